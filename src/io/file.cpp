@@ -1,0 +1,168 @@
+#include "io/file.h"
+
+#include "io/error.h"
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace tr {
+
+void throwCannotOpen(const std::string& path)
+{
+    throw Error("Cannot open file " + path);
+}
+
+void throwReadError()
+{
+    throw Error("Stream read error");
+}
+
+namespace {
+
+std::FILE* openFile(const std::filesystem::path& path, File::Mode mode)
+{
+    const char* how = mode == File::Mode::Read ? "rb" : mode == File::Mode::ReadWrite ? "r+b" : "w+b";
+#ifdef _WIN32
+    const wchar_t* whow = mode == File::Mode::Read ? L"rb" : mode == File::Mode::ReadWrite ? L"r+b" : L"w+b";
+    (void)how;
+    return _wfopen(path.c_str(), whow);
+#else
+    // A folder opens fine with fopen on Linux and then fails every read;
+    // refuse it at the door like Windows does.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        return nullptr;
+    return std::fopen(path.c_str(), how);
+#endif
+}
+
+} // namespace
+
+File::File(const std::filesystem::path& path, Mode mode) : path_(path)
+{
+    file_ = openFile(path, mode);
+    if (!file_)
+        throwCannotOpen(path.string());
+}
+
+File::~File() { close(); }
+
+File::File(File&& other) noexcept : path_(std::move(other.path_)), file_(std::exchange(other.file_, nullptr)) {}
+
+File& File::operator=(File&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        path_ = std::move(other.path_);
+        file_ = std::exchange(other.file_, nullptr);
+    }
+    return *this;
+}
+
+void File::close() noexcept
+{
+    if (file_)
+        std::fclose(file_);
+    file_ = nullptr;
+}
+
+int64_t File::size() const
+{
+    const int64_t here = position();
+    if (fseeko(file_, 0, SEEK_END) != 0)
+        throwReadError();
+    const int64_t end = ftello(file_);
+    fseeko(file_, here, SEEK_SET);
+    return end;
+}
+
+int64_t File::position() const { return ftello(file_); }
+
+void File::seek(int64_t offset)
+{
+    if (offset < 0 || fseeko(file_, offset, SEEK_SET) != 0)
+        throw Error("Stream seek error");
+}
+
+size_t File::readSome(void* buffer, size_t count)
+{
+    if (count == 0)
+        return 0;
+    return std::fread(buffer, 1, count, file_);
+}
+
+void File::read(void* buffer, size_t count)
+{
+    if (readSome(buffer, count) != count)
+        throwReadError();
+}
+
+std::vector<uint8_t> File::readBytes(size_t count)
+{
+    // Never allocate more than the file can still deliver: a count taken
+    // from a damaged header must fail as a short read, not as a huge buffer.
+    const int64_t left = size() - position();
+    if (left < 0 || count > uint64_t(left))
+        throwReadError();
+    std::vector<uint8_t> bytes(count);
+    read(bytes.data(), count);
+    return bytes;
+}
+
+uint8_t File::readU8()
+{
+    uint8_t b;
+    read(&b, 1);
+    return b;
+}
+
+uint16_t File::readU16()
+{
+    uint8_t b[2];
+    read(b, 2);
+    return getU16(b);
+}
+
+uint32_t File::readU32()
+{
+    uint8_t b[4];
+    read(b, 4);
+    return getU32(b);
+}
+
+int32_t File::readI32() { return int32_t(readU32()); }
+
+void File::write(const void* buffer, size_t count)
+{
+    if (count && std::fwrite(buffer, 1, count, file_) != count)
+        throw Error("Stream write error");
+}
+
+void File::writeU32(uint32_t value)
+{
+    uint8_t b[4];
+    putU32(b, value);
+    write(b, 4);
+}
+
+void File::flush()
+{
+    if (std::fflush(file_) != 0)
+        throw Error("Stream write error");
+}
+
+std::vector<uint8_t> readWholeFile(const std::filesystem::path& path)
+{
+    File f(path, File::Mode::Read);
+    return f.readBytes(size_t(f.size()));
+}
+
+void writeWholeFile(const std::filesystem::path& path, const void* data, size_t size)
+{
+    File f(path, File::Mode::Create);
+    f.write(data, size);
+    f.flush();
+}
+
+} // namespace tr

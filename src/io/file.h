@@ -1,0 +1,80 @@
+#pragma once
+// A file opened for one command and closed when the object goes away, also
+// when the command fails. Reads are exact: a read that finds fewer bytes
+// than asked for raises "Stream read error", so a reader never works on
+// bytes it did not get. Offsets and sizes are 64-bit; the formats narrow
+// them where their own fields are 32-bit.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tr {
+
+class File {
+public:
+    enum class Mode {
+        Read,      // read only; the file must exist
+        ReadWrite, // read and write in place; the file must exist, its length is kept
+        Create,    // created, or emptied when it exists; read and write
+    };
+
+    File(const std::filesystem::path& path, Mode mode);
+    ~File();
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+
+    const std::filesystem::path& path() const { return path_; }
+    int64_t size() const;
+    int64_t position() const;
+    void seek(int64_t offset);
+
+    void read(void* buffer, size_t count);          // exact, or "Stream read error"
+    size_t readSome(void* buffer, size_t count);    // up to count; 0 at the end
+    std::vector<uint8_t> readBytes(size_t count);   // exact
+    uint8_t readU8();
+    uint16_t readU16();
+    uint32_t readU32();
+    int32_t readI32();
+
+    void write(const void* buffer, size_t count);   // all of it, or "Stream write error"
+    void writeU32(uint32_t value);
+    void flush();
+
+private:
+    void close() noexcept;
+    std::filesystem::path path_;
+    std::FILE* file_ = nullptr;
+};
+
+// Whole-file helpers for small files and tests.
+std::vector<uint8_t> readWholeFile(const std::filesystem::path& path);
+void writeWholeFile(const std::filesystem::path& path, const void* data, size_t size);
+inline void writeWholeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
+{
+    writeWholeFile(path, bytes.data(), bytes.size());
+}
+
+// Little-endian field access on byte buffers: file formats here are all LE.
+inline uint16_t getU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+inline uint32_t getU32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+inline void putU16(uint8_t* p, uint16_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+inline void putU32(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
+
+} // namespace tr

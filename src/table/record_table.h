@@ -1,0 +1,158 @@
+#pragma once
+// RecordTable: the in-memory table that holds every list both programs show
+// or walk (directory entries, textures, export items, patch items).
+//
+// It behaves like the datasets desktop database tools bind grids to: typed,
+// named fields; a current row that commands move with first()/next() and
+// that the grids follow; one after-scroll event after every change of the
+// current row; and a suspend/resume pair that keeps bound views from
+// redrawing while a command fills or walks the table. Those semantics are
+// what the windows rely on (a listing reacts to the after-scroll event, a
+// fill suspends the views), so they are kept exactly rather than replaced by
+// plain vectors.
+//
+// Values are empty until set; an empty field reads as 0, false or "".
+// Text fields hold single-byte text and are cut to their declared width.
+// Field names are matched without regard to letter case, so "ext;name;pos"
+// and "Ext;Name;Pos" are the same sort order.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace tr {
+
+enum class FieldType { Integer, Text, Boolean };
+
+struct FieldDef {
+    std::string name;
+    FieldType type = FieldType::Integer;
+    int width = 0; // declared width of a text field, in characters
+};
+
+using Value = std::variant<std::monostate, int32_t, bool, std::string>;
+
+// What a bound view hears. Nothing reaches it while updates are suspended;
+// resuming sends one tableReset and one currentChanged.
+class TableListener {
+public:
+    virtual ~TableListener() = default;
+    virtual void tableReset() = 0;             // rows added, removed or reordered
+    virtual void rowChanged(int row) = 0;      // values of one row changed
+    virtual void currentChanged(int row) = 0;  // current row moved (-1: none)
+};
+
+class RecordTable {
+public:
+    using Row = std::vector<Value>;
+
+    explicit RecordTable(std::vector<FieldDef> fields, size_t reserveRows = 0);
+
+    // --- schema
+    const std::vector<FieldDef>& fields() const { return fields_; }
+    int fieldCount() const { return int(fields_.size()); }
+    // Index of a field by name, ignoring letter case; throws tr::Error when
+    // the table has no such field.
+    int fieldIndex(std::string_view name) const;
+    int findField(std::string_view name) const; // -1 when absent
+
+    // --- rows
+    int count() const { return int(rows_.size()); }
+    bool isEmpty() const { return rows_.empty(); }
+    void clear();
+
+    // Starts a new row with every field empty; set its fields with set()
+    // and add it with post(), which makes it the current row. Exactly the
+    // append/post pair of a dataset, so readers can fill a row field by field.
+    void append();
+    void set(int field, Value value);            // on the row being appended, or the current row
+    void set(std::string_view field, Value value) { set(fieldIndex(field), std::move(value)); }
+    void post();
+    void cancel();                               // drops a row started by append()
+    bool appending() const { return appending_; }
+
+    // Adds a complete row in one step (fields in declared order).
+    void appendRow(Row values);
+
+    void deleteCurrent();
+
+    // --- reading
+    const Value& value(int row, int field) const;
+    int32_t integer(int row, int field) const;
+    bool boolean(int row, int field) const;
+    const std::string& text(int row, int field) const;
+    bool isNull(int row, int field) const;
+    // The value as a grid shows it: decimal for integers, "True"/"False",
+    // empty for an empty field.
+    std::string displayText(int row, int field) const;
+
+    // Same, on the current row (which must exist).
+    int32_t integer(std::string_view field) const { return integer(current_, fieldIndex(field)); }
+    const std::string& text(std::string_view field) const { return text(current_, fieldIndex(field)); }
+    bool boolean(std::string_view field) const { return boolean(current_, fieldIndex(field)); }
+
+    // --- current row
+    int current() const { return current_; } // -1 when the table is empty
+    void setCurrent(int row);                // fires after-scroll when it moves
+    void first();
+    void next();                             // past the last row sets eof()
+    bool eof() const { return eof_; }
+
+    // --- ordering and search
+    // Ascending sort on a ";"-separated list of field names: text without
+    // regard to letter case, empty values first, ties kept in the order the
+    // rows were added. The current row stays current, and that counts as a
+    // change of the current row (the after-scroll event fires).
+    void sort(std::string_view fieldList);
+
+    // Finds a row whose field matches text: the current row when it does,
+    // else the first match from the top. Text fields match by beginning,
+    // ignoring case; other fields by equality with text converted to the
+    // field's type (a text that does not convert matches nothing). The
+    // found row becomes current; nothing moves when nothing matches.
+    bool locate(int field, std::string_view text);
+
+    // --- views and events
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return suspend_ > 0; }
+    void addListener(TableListener* listener);
+    void removeListener(TableListener* listener);
+
+    // Runs after every change of the current row, suspended views or not.
+    std::function<void()> afterScroll;
+
+private:
+    struct Stored {
+        uint64_t sequence; // order of addition, the last key of every sort
+        Row values;
+    };
+    void store(Value& slot, int field, Value value) const;
+    void moveTo(int row, bool always);
+    void notifyReset();
+    void notifyRow(int row);
+    void notifyCurrent();
+    bool matches(int row, int field, std::string_view text, const Value& converted) const;
+
+    std::vector<FieldDef> fields_;
+    std::vector<Stored> rows_;
+    Row pending_;
+    bool appending_ = false;
+    uint64_t nextSequence_ = 0;
+    int current_ = -1;
+    bool eof_ = true;
+    int suspend_ = 0;
+    bool dirtyWhileSuspended_ = false;
+    std::vector<TableListener*> listeners_;
+};
+
+// Case-insensitive comparison of single-byte text (ASCII letters folded);
+// the rule every name comparison of the system follows.
+int compareTextNoCase(std::string_view a, std::string_view b);
+bool equalsNoCase(std::string_view a, std::string_view b);
+bool startsWithNoCase(std::string_view text, std::string_view prefix);
+std::string toLowerAscii(std::string_view text);
+
+} // namespace tr
