@@ -1,0 +1,55 @@
+#pragma once
+// One texture record of a texture dictionary as the texture table lists it.
+//
+// Fields that an unrecognised record leaves empty are optionals here: they
+// become empty cells in the table (read as 0 or false), which is how the grid
+// and the sorts tell such a row apart from a texture whose size is 0.
+#include "table/record_table.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tr {
+
+struct TextureEntry {
+    int32_t pos = 0;                 // place in the dictionary, from 1
+    int32_t dirId = 0;               // Pos of the dictionary's directory entry
+    std::string name;                // texture name
+    std::string desc;                // mask name, often empty
+    std::optional<int32_t> size;     // size word: bytes of pixel data
+    std::string type;                // "8bit paletted", "16bit", "32bit" or empty
+    std::string dimensions;          // "<width>x<height>"
+    std::optional<int32_t> imagePos; // byte offset of the palette (8 bits) or size word
+    std::optional<bool> paletted;
+    int32_t width = 0;
+    int32_t height = 0;
+    std::optional<int32_t> bits;     // 8, 16 or 32
+    int32_t sizeBytes = 0;           // record length without its closing chunk header
+    int32_t fpos = 0;                // byte offset of the record in the data file
+
+    // True for the three kinds whose pixel layout is known.
+    bool recognised() const { return bits.has_value() && imagePos.has_value(); }
+};
+
+constexpr size_t TextureTableReserve = 5000;
+constexpr int TextureNameWidth = 32;
+constexpr int TextureDescWidth = 32;
+constexpr int TextureTypeWidth = 40;
+constexpr int TextureDimensionsWidth = 40;
+
+// Fields in declared order: Pos, DirID, Name, Desc, Size, Type, Dimensions,
+// ImagePos, Paletted, Width, Height, Bits, SizeBytes, FPos.
+RecordTable makeTextureTable();
+
+// The field definitions alone, for tables that extend the texture row with
+// columns of their own.
+std::vector<FieldDef> textureTableFields();
+
+// Appends and posts one row; empty optionals stay empty fields.
+void appendTextureEntry(RecordTable& table, const TextureEntry& texture);
+
+// Reads a row back; empty fields become empty optionals (or "" for Type).
+TextureEntry textureEntryAt(const RecordTable& table, int row);
+
+} // namespace tr

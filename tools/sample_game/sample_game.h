@@ -1,0 +1,93 @@
+#pragma once
+// Builders for game files, for tests, benchmarks and the sample game folder.
+// Everything they write carries true chunk sizes and 2048-byte aligned
+// archive entries, as the game's own files do, so the readers meet the same
+// layout they meet in a real game folder.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tr::sample {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Rgba {
+    uint8_t r = 0, g = 0, b = 0, a = 255;
+};
+
+// --- texture records (one RenderWare texture native chunk each)
+
+// Any record: header with the given TypeWord, then body as given (palette,
+// size word, pixels...). The chunk sizes cover header and body, and the
+// closing extension chunk follows.
+Bytes textureRecord(const std::string& name, const std::string& mask, int width, int height,
+                    uint32_t typeWord, const Bytes& body);
+
+// 8-bit paletted: 256-entry palette (shorter lists are padded with black)
+// and one index per pixel.
+Bytes paletted8Record(const std::string& name, const std::string& mask, int width, int height,
+                      const std::vector<Rgba>& palette, const Bytes& indices);
+// 16-bit: two bytes per pixel, stored as given.
+Bytes colour16Record(const std::string& name, const std::string& mask, int width, int height,
+                     const Bytes& pixels);
+// 32-bit: B G R A per pixel, stored as given.
+Bytes colour32Record(const std::string& name, const std::string& mask, int width, int height,
+                     const Bytes& bgra);
+// 8-bit paletted with several mipmap levels: a kind the readers do not
+// recognise; each level has its own size word and pixels.
+Bytes mipmapped8Record(const std::string& name, const std::string& mask, int width, int height,
+                       int levels, const std::vector<Rgba>& palette);
+
+// --- dictionaries and archives
+
+// A texture dictionary of the given records (count = records.size()).
+Bytes dictionary(const std::vector<Bytes>& records);
+// Same, with a count of our choosing (to build broken dictionaries).
+Bytes dictionaryWithCount(const std::vector<Bytes>& records, int32_t count);
+
+struct ArchiveEntry {
+    std::string name; // at most 24 bytes are stored
+    Bytes bytes;      // padded to whole sectors in the data file
+};
+
+struct Archive {
+    Bytes dir; // 32-byte entries
+    Bytes img; // 2048-byte sectors
+};
+Archive archive(const std::vector<ArchiveEntry>& entries);
+void writeArchive(const std::filesystem::path& dirFile, const std::vector<ArchiveEntry>& entries);
+
+// A directory entry of our choosing, for archives whose entries lie.
+Bytes directoryEntry(uint32_t positionSectors, uint32_t sizeSectors, const std::string& name);
+
+// --- pictures
+
+// Pixel content that looks like a real texture: a gradient with shapes and a
+// word drawn over it (w x h, B G R A top first; alpha varies when withAlpha).
+Bytes picture32(int width, int height, const std::string& label, bool withAlpha, int seed);
+// The same reduced to a palette and indices (alpha kept in the palette).
+void picture8(int width, int height, const std::string& label, bool withAlpha, int seed,
+              std::vector<Rgba>& palette, Bytes& indices);
+// 16-bit pixels (A1R5G5B5).
+Bytes picture16(int width, int height, const std::string& label, int seed);
+
+// --- whole folders
+
+// DIR/models/gta3.dir + gta3.img, DIR/txd/*.txd, DIR/pictures/*.
+void makeSampleGame(const std::filesystem::path& dir);
+
+// A large archive for benchmarks: entryCount entries of which
+// dictionaryCount are dictionaries holding textureCount textures in all.
+// bigDictionaryTextures textures go to a dictionary named "big.txd".
+struct LargeArchiveStats {
+    int entries = 0;
+    int dictionaries = 0;
+    int textures = 0;
+    int64_t imgBytes = 0;
+};
+LargeArchiveStats makeLargeArchive(const std::filesystem::path& dirFile, int entryCount = 6000,
+                                   int dictionaryCount = 1500, int textureCount = 15000,
+                                   int bigDictionaryTextures = 200);
+
+} // namespace tr::sample
