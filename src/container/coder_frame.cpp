@@ -1,0 +1,174 @@
+#include "container/coder_frame.h"
+
+#include "container/coder_methods.h"
+#include "container/container_errors.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace tr {
+
+int32_t PercentOf(int32_t a, int32_t b)
+{
+    // Above 100000 the product a * 100 could leave 32 bits; divide b first.
+    if (b > 100000)
+        return a / (b / 100);
+    if (b == 0)
+        return 100; // nothing to do counts as all done rather than dividing by zero
+    return int32_t(int64_t(a) * 100 / b);
+}
+
+namespace {
+
+// Yields the processor once: the pause the frame takes between chunks.
+void pause() { std::this_thread::yield(); }
+
+} // namespace
+
+uint8_t TCompThreadSafety::nextInputByteSlow()
+{
+    endOfInput_ = true;
+    if (stillToRead_ <= 0)
+        return 0;
+    chunkLength_ = std::min(chunkLength_, stillToRead_);
+    const int got = int(source_->readSome(inBuf_, size_t(chunkLength_)));
+    stillToRead_ -= got;
+    inPos_ = 0;
+    inEnd_ = got;
+    if (got == 0)
+        return 0;
+    // The sum is taken over whole chunks here; RunCoder takes back what the
+    // coder never asked for, so it equals the sum of the bytes handed out.
+    for (int i = 0; i < got; ++i)
+        inputSum_ += inBuf_[i];
+    if (descrambleInput_)
+        scramble(inBuf_, got);
+    if (OnShowProgress) {
+        readSoFar_ += got;
+        int percent = PercentOf(readSoFar_, readSoFar_ + stillToRead_);
+        OnShowProgress(percent);
+        if (percent == -1)
+            return 0; // the coder sees the end of its input
+    }
+    pause();
+    endOfInput_ = false;
+    return inBuf_[inPos_++];
+}
+
+void TCompThreadSafety::setOutputStop()
+{
+    outStop_ = int(std::clamp<int64_t>(outputLimit_ - flushed_, 0, kBufferSize));
+}
+
+void TCompThreadSafety::emitOutputByteSlow(uint8_t b)
+{
+    if (OutputCount() >= outputLimit_)
+        throw EUnableToCompress();
+    if (outPos_ == kBufferSize) {
+        pause();
+        flushOutput();
+    }
+    outBuf_[outPos_++] = b;
+}
+
+void TCompThreadSafety::flushOutput()
+{
+    // Scrambling and summing happen here, once per chunk; nothing reads the
+    // buffer before it is written, so this equals doing them per byte.
+    if (scrambleOutput_)
+        scramble(outBuf_, outPos_);
+    for (int i = 0; i < outPos_; ++i)
+        outputSum_ += outBuf_[i];
+    dest_->write(outBuf_, size_t(outPos_));
+    flushed_ += outPos_;
+    outPos_ = 0;
+    setOutputStop();
+}
+
+void TCompThreadSafety::scramble(uint8_t* bytes, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        bytes[i] ^= keyBytes_[keyIndex_];
+        keyIndex_ = (keyIndex_ + 1) & 3;
+    }
+}
+
+int32_t TCompThreadSafety::RunCoder(Stream& dest, Stream& source, int32_t sourceLength, int32_t destLength,
+                                    int method, CoderDirection direction, bool descramble, uint32_t& checksum,
+                                    bool limitOutput)
+{
+    if (OnShowProgress) {
+        int percent = 0;
+        OnShowProgress(percent);
+        if (percent == -1)
+            return 0;
+    }
+
+    const bool compressing = direction == CoderDirection::Compress;
+    inBufStorage_.assign(kBufferSize, 0);
+    outBufStorage_.assign(kBufferSize, 0);
+    inBuf_ = inBufStorage_.data();
+    outBuf_ = outBufStorage_.data();
+    inPos_ = inEnd_ = outPos_ = 0;
+    source_ = &source;
+    dest_ = &dest;
+    endOfInput_ = false;
+    stillToRead_ = sourceLength;
+    chunkLength_ = kBufferSize;
+    readSoFar_ = 0;
+    flushed_ = 0;
+    inputSum_ = outputSum_ = 0;
+    keyIndex_ = 0;
+    for (int i = 0; i < 4; ++i)
+        keyBytes_[i] = uint8_t(uint32_t(Key) >> (8 * i));
+    outputLimit_ = compressing && limitOutput ? std::max<int32_t>(sourceLength, 0) : INT64_MAX;
+    scrambleOutput_ = compressing && Key != 0;
+    descrambleInput_ = !compressing && Key != 0 && descramble;
+    rle = RleRunState{};
+    setOutputStop();
+
+    struct ReleaseBuffers {
+        TCompThreadSafety& f;
+        ~ReleaseBuffers()
+        {
+            f.inBufStorage_ = {};
+            f.outBufStorage_ = {};
+            f.inBuf_ = f.outBuf_ = nullptr;
+            f.inPos_ = f.inEnd_ = f.outPos_ = f.outStop_ = 0;
+            f.source_ = f.dest_ = nullptr;
+        }
+    } release{*this};
+
+    if (const CoderMethod* m = coderMethodByIndex(method)) {
+        if (compressing && m->compress)
+            m->compress(*this);
+        else if (!compressing && m->expand)
+            m->expand(*this, destLength);
+    }
+
+    // Take back the bytes of the last chunk the coder never asked for.
+    uint32_t unread = 0;
+    for (int i = inPos_; i < inEnd_; ++i)
+        unread += inBuf_[i];
+    if (descrambleInput_) {
+        // Those bytes were descrambled in place; the input sum counts them raw.
+        unread = 0;
+        int k = (keyIndex_ - (inEnd_ - inPos_)) & 3;
+        for (int i = inPos_; i < inEnd_; ++i, k = (k + 1) & 3)
+            unread += uint8_t(inBuf_[i] ^ keyBytes_[k]);
+    }
+    const uint32_t inputSum = inputSum_ - unread;
+
+    if (outPos_ > 0)
+        flushOutput();
+    checksum = compressing ? inputSum : outputSum_;
+    const int64_t count = flushed_;
+
+    if (OnShowProgress) {
+        int percent = 100;
+        OnShowProgress(percent);
+    }
+    return int32_t(count);
+}
+
+} // namespace tr

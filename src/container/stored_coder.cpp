@@ -1,0 +1,21 @@
+// The stored method "NON": the entry's data are the source bytes themselves.
+// Both directions copy until the input ends; an expansion therefore copies
+// exactly the entry's compressed length whatever the destination length says,
+// and a compression fills the output limit exactly, so storing never fails.
+#include "container/coder_methods.h"
+
+namespace tr {
+
+void compressStored(TCompThreadSafety& frame)
+{
+    for (;;) {
+        const uint8_t b = frame.NextInputByte();
+        if (frame.EndOfInput())
+            return;
+        frame.EmitOutputByte(b);
+    }
+}
+
+void expandStored(TCompThreadSafety& frame, int32_t /*destLength*/) { compressStored(frame); }
+
+} // namespace tr

@@ -1,0 +1,37 @@
+#include "container/stream.h"
+
+#include "io/error.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tr {
+
+void MemoryStream::seek(int64_t offset)
+{
+    if (offset < 0)
+        throw Error("Stream seek error");
+    pos_ = size_t(offset);
+}
+
+size_t MemoryStream::readSome(void* buffer, size_t count)
+{
+    if (pos_ >= bytes_.size())
+        return 0;
+    const size_t n = std::min(count, bytes_.size() - pos_);
+    std::memcpy(buffer, bytes_.data() + pos_, n);
+    pos_ += n;
+    return n;
+}
+
+void MemoryStream::write(const void* buffer, size_t count)
+{
+    if (count == 0)
+        return;
+    if (pos_ + count > bytes_.size())
+        bytes_.resize(pos_ + count);
+    std::memcpy(bytes_.data() + pos_, buffer, count);
+    pos_ += count;
+}
+
+} // namespace tr
