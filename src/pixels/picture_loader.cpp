@@ -1,0 +1,83 @@
+// The reader list comes from Qt at run time, so the dialog offers exactly the
+// kinds this installation can decode; a format name such as "jpeg" and its
+// twin "jpg" become one entry with both patterns.
+#include "pixels/picture_loader.h"
+
+#include "io/error.h"
+
+#include <QImageReader>
+#include <QStringList>
+#include <map>
+
+namespace tr {
+
+namespace {
+
+// Reader names that are spellings of another kind, folded into its entry.
+const std::map<QString, QString>& aliasOf()
+{
+    static const std::map<QString, QString> aliases = {
+        {"jpg", "jpeg"}, {"tif", "tiff"}, {"dib", "bmp"}, {"pgm", "pnm"}, {"ppm", "pnm"}, {"pbm", "pnm"},
+    };
+    return aliases;
+}
+
+// Kinds that are not pictures to import (vector drawings would be rendered
+// at an arbitrary size) and stay out of the list.
+bool offeredForImport(const QString& format)
+{
+    return format != "svg" && format != "svgz";
+}
+
+QString describe(const QString& kind)
+{
+    static const std::map<QString, QString> names = {
+        {"bmp", "Bitmap file"}, {"ico", "Windows icon"}, {"cur", "Windows cursor"}, {"gif", "GIF image"},
+        {"jpeg", "JPEG image"}, {"png", "PNG image"}, {"tiff", "TIFF image"}, {"tga", "Targa image"},
+        {"webp", "WebP image"}, {"pnm", "Portable anymap"}, {"xbm", "X bitmap"}, {"xpm", "X pixmap"},
+        {"icns", "Apple icon"}, {"wbmp", "Wireless bitmap"}, {"mng", "MNG animation"},
+    };
+    auto it = names.find(kind);
+    return it != names.end() ? it->second : kind.toUpper() + " image";
+}
+
+} // namespace
+
+QString pictureFileFilter()
+{
+    std::map<QString, QStringList> patterns; // kind -> "*.ext" patterns, sorted by kind
+    for (const QByteArray& raw : QImageReader::supportedImageFormats()) {
+        const QString format = QString::fromLatin1(raw).toLower();
+        if (!offeredForImport(format))
+            continue;
+        auto alias = aliasOf().find(format);
+        const QString kind = alias != aliasOf().end() ? alias->second : format;
+        QStringList& list = patterns[kind];
+        const QString pattern = "*." + format;
+        if (!list.contains(pattern))
+            list << pattern;
+    }
+    QStringList all;
+    QStringList entries;
+    for (auto& [kind, list] : patterns) {
+        all << list;
+        entries << describe(kind) + " (" + list.join(' ') + ")";
+    }
+    return "All pictures (" + all.join(' ') + ")" + (entries.isEmpty() ? QString() : ";;" + entries.join(";;"));
+}
+
+QImage LoadPicture(const std::filesystem::path& path)
+{
+    const QString name = QString::fromStdString(path.string());
+    QImageReader reader(name);
+    reader.setAutoTransform(true);
+    QImage image = reader.read(); // the first image of the file
+    if (image.isNull()) {
+        if (reader.error() == QImageReader::FileNotFoundError)
+            throwCannotOpen(path.string());
+        throw Error("Cannot read the picture " + path.string() + ": " + reader.errorString().toStdString());
+    }
+    return image;
+}
+
+} // namespace tr
