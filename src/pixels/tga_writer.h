@@ -22,9 +22,9 @@ struct DecodedImage {
 
 // Reads the uncompressed TGA kinds this program writes: true-colour 16, 24
 // and 32 bits and 8-bit colour-mapped or grey, either row origin. The image
-// is read as its header announces it; pixels missing at the end of the data
-// stay black and transparent, as a lenient image reader shows them. Other
-// kinds, and headers that cannot be right, raise a tr::Error.
+// is read as its header announces it: data shorter than that raises a
+// tr::Error, as do other kinds and colour maps this program never writes;
+// bytes beyond the announced pixels are ignored.
 DecodedImage decodeTga(const std::vector<uint8_t>& tga);
 
 // Grey level of one pixel: (299 R + 587 G + 114 B) div 1000, at most 255.
