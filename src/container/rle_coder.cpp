@@ -95,9 +95,11 @@ void expandRLE(TCompThreadSafety& frame, int32_t /*destLength*/)
         } else {
             // A count missing at the end of a damaged stream reads as 0; the
             // entry's checksum then reports the damage.
-            uint8_t n = frame.NextInputByte();
-            if (frame.EndOfInput())
-                n = kEscapedSelf;
+            const uint8_t n = frame.NextInputByte();
+            if (frame.EndOfInput()) {
+                frame.EmitOutputByte(kEscape);
+                return;
+            }
             if (n == kEscapedSelf) {
                 frame.EmitOutputByte(kEscape);
             } else {
