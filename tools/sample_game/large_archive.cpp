@@ -1,0 +1,116 @@
+// A large archive for benchmarks, in the proportions of a full game
+// (thousands of entries, a quarter of them dictionaries of about ten small
+// textures each) plus one big dictionary. Records are stamped from a few
+// prepared templates with their names patched in, so making tens of
+// megabytes takes a moment, not minutes; the readers do not care that the
+// pixels repeat.
+#include "sample_game.h"
+
+#include "formats/archive_directory.h"
+#include "formats/texture_dictionary.h"
+#include "io/error.h"
+#include "io/file.h"
+
+#include <cstring>
+
+namespace tr::sample {
+
+namespace {
+
+void rename(Bytes& record, const std::string& name)
+{
+    std::memset(&record[TextureHeader::NameOffset], 0, TextureHeader::NameSize);
+    std::memcpy(&record[TextureHeader::NameOffset], name.data(), std::min<size_t>(name.size(), TextureHeader::NameSize));
+}
+
+std::vector<Bytes> templates(int size)
+{
+    std::vector<Rgba> palette;
+    Bytes indices;
+    picture8(size, size, "T8", true, 1, palette, indices);
+    return {paletted8Record("t", "", size, size, palette, indices),
+            colour16Record("t", "", size, size, picture16(size, size, "T16", 2)),
+            colour32Record("t", "tm", size, size, picture32(size, size, "T32", true, 3))};
+}
+
+Bytes stampedDictionary(const std::vector<Bytes>& kinds, int count, int dictionaryNumber)
+{
+    std::vector<Bytes> records;
+    records.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        Bytes r = kinds[size_t(i) % kinds.size()];
+        rename(r, "tex" + std::to_string(dictionaryNumber) + "_" + std::to_string(i));
+        records.push_back(std::move(r));
+    }
+    return dictionary(records);
+}
+
+} // namespace
+
+LargeArchiveStats makeLargeArchive(const std::filesystem::path& dirFile, int entryCount, int dictionaryCount,
+                                   int textureCount, int bigDictionaryTextures)
+{
+    if (dictionaryCount < 1 || entryCount < dictionaryCount || textureCount < bigDictionaryTextures)
+        throw Error("A large archive needs at least one dictionary and room for the big one");
+    const std::vector<Bytes> small = templates(32);
+    const std::vector<Bytes> big = [] {
+        std::vector<Bytes> kinds = templates(64);
+        for (Bytes& r : templates(128))
+            kinds.push_back(std::move(r));
+        return kinds;
+    }();
+    Bytes filler(4096);
+    for (size_t i = 0; i < filler.size(); ++i)
+        filler[i] = uint8_t(i * 131 + i / 17);
+
+    std::filesystem::path imgFile = dirFile;
+    imgFile.replace_extension(".img");
+    File img(imgFile, File::Mode::Create);
+    Bytes dir;
+    dir.reserve(size_t(entryCount) * DirectoryEntrySize);
+    LargeArchiveStats stats;
+    int64_t sector = 0;
+    const Bytes padding(SectorSize, 0);
+
+    auto add = [&](const std::string& name, const Bytes& bytes) {
+        const int64_t sectors = (int64_t(bytes.size()) + SectorSize - 1) / SectorSize;
+        const Bytes entry = directoryEntry(uint32_t(sector), uint32_t(sectors), name);
+        dir.insert(dir.end(), entry.begin(), entry.end());
+        img.write(bytes.data(), bytes.size());
+        img.write(padding.data(), size_t(sectors * SectorSize - int64_t(bytes.size())));
+        sector += sectors;
+        ++stats.entries;
+    };
+
+    // The ordinary dictionaries share what the big one leaves, spread evenly.
+    const int ordinary = dictionaryCount - 1;
+    const int shared = textureCount - bigDictionaryTextures;
+    int dictionariesMade = 0;
+    for (int e = 0; e < entryCount; ++e) {
+        const bool isDictionary = int64_t(e) * dictionaryCount / entryCount !=
+                                  int64_t(e + 1) * dictionaryCount / entryCount;
+        if (!isDictionary) {
+            const size_t size = 512 + size_t(e * 397 % 3584);
+            add((e % 2 ? "model" : "coll") + std::to_string(e) + (e % 2 ? ".dff" : ".col"),
+                Bytes(filler.begin(), filler.begin() + long(size)));
+            continue;
+        }
+        if (dictionariesMade == dictionaryCount / 2) {
+            add("big.txd", stampedDictionary(big, bigDictionaryTextures, dictionariesMade));
+            stats.textures += bigDictionaryTextures;
+        } else {
+            const int k = dictionariesMade < dictionaryCount / 2 ? dictionariesMade : dictionariesMade - 1;
+            const int count = ordinary == 0 ? 0 : shared * (k + 1) / ordinary - shared * k / ordinary;
+            add("dict" + std::to_string(dictionariesMade) + ".txd", stampedDictionary(small, count, dictionariesMade));
+            stats.textures += count;
+        }
+        ++dictionariesMade;
+    }
+    stats.dictionaries = dictionariesMade;
+    stats.imgBytes = sector * SectorSize;
+    img.flush();
+    writeWholeFile(dirFile, dir);
+    return stats;
+}
+
+} // namespace tr::sample

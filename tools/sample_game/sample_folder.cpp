@@ -1,0 +1,126 @@
+// The sample game folder: a small archive and a few loose dictionaries laid
+// out as in a game install (models/gta3.dir + gta3.img, txd/*.txd), plus
+// picture files to import. It holds every texture kind, names that fill
+// their fields to the last byte, mask names, a dictionary without textures,
+// an unrecognised record (an 8-bit texture with mipmap levels) between
+// ordinary ones, entries that are not dictionaries, and upper-case names.
+#include "sample_game.h"
+
+#include "io/error.h"
+#include "io/file.h"
+
+#include <QImage>
+
+namespace tr::sample {
+
+namespace {
+
+Bytes paletted(const std::string& name, const std::string& mask, int w, int h, bool alpha, int seed,
+               const std::string& label)
+{
+    std::vector<Rgba> palette;
+    Bytes indices;
+    picture8(w, h, label, alpha, seed, palette, indices);
+    return paletted8Record(name, mask, w, h, palette, indices);
+}
+
+Bytes colour32(const std::string& name, const std::string& mask, int w, int h, bool alpha, int seed,
+               const std::string& label)
+{
+    return colour32Record(name, mask, w, h, picture32(w, h, label, alpha, seed));
+}
+
+Bytes colour16(const std::string& name, int w, int h, int seed, const std::string& label)
+{
+    return colour16Record(name, "", w, h, picture16(w, h, label, seed));
+}
+
+Bytes notATexture(const std::string& tag, size_t size)
+{
+    Bytes bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = uint8_t(tag[i % tag.size()] + i / 7);
+    return bytes;
+}
+
+void writeDictionary(const std::filesystem::path& file, const std::vector<Bytes>& records)
+{
+    writeWholeFile(file, dictionary(records));
+}
+
+void savePicture(const std::filesystem::path& file, int w, int h, bool alpha, int seed, const char* format,
+                 QImage::Format target)
+{
+    const Bytes px = picture32(w, h, file.stem().string(), alpha, seed);
+    QImage image(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<uint32_t*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
+            line[x] = uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+        }
+    }
+    if (!image.convertToFormat(target).save(QString::fromStdString(file.string()), format))
+        throw Error("Cannot write the picture " + file.string());
+}
+
+} // namespace
+
+void makeSampleGame(const std::filesystem::path& dir)
+{
+    std::filesystem::create_directories(dir / "models");
+    std::filesystem::create_directories(dir / "txd");
+    std::filesystem::create_directories(dir / "pictures");
+
+    const std::string name32 = "texture_name_with_32_characters1";
+    const std::string mask32 = "mask_name_with_exactly_32_chars_";
+    std::vector<Rgba> mipPalette;
+    Bytes unused;
+    picture8(4, 4, "", false, 9, mipPalette, unused);
+
+    const Bytes generic = dictionary({
+        paletted("wall_brick", "", 64, 64, false, 1, "BRICK"),
+        colour32("road", "roadm", 64, 64, true, 2, "ROAD"),
+        colour16("sky", 64, 32, 3, "SKY"),
+        mipmapped8Record("tree_mip", "", 32, 32, 6, mipPalette),
+        paletted(name32, mask32, 32, 32, true, 4, "32"),
+        colour32("glass", "glassm", 128, 128, true, 5, "GLASS"),
+    });
+    const Bytes vehicles = dictionary({
+        colour32("car_body", "", 128, 64, false, 6, "CAR"),
+        paletted("car_window", "car_windowm", 64, 32, true, 7, "WIN"),
+        colour16("plate", 64, 16, 8, "LC 123"),
+        paletted("Wheel", "", 32, 32, false, 9, "W"),
+    });
+    const Bytes longName = dictionary({
+        paletted("sign", "", 32, 16, false, 10, "SIGN"),
+        colour32("poster", "", 64, 64, false, 11, "POSTER"),
+    });
+    const Bytes radar = dictionary({paletted("radar00", "", 128, 128, false, 12, "RADAR")});
+
+    writeArchive(dir / "models" / "gta3.dir",
+                 {
+                     {"player.dff", notATexture("model", 5000)},
+                     {"generic.txd", generic},
+                     {"vehicles.txd", vehicles},
+                     {"generic.col", notATexture("collision", 3000)},
+                     {"long_dictionary_name.txd", longName},
+                     {"empty.txd", dictionary({})},
+                     {"RADAR00.TXD", radar},
+                     {"police.dff", notATexture("police", 2048)},
+                 });
+
+    writeDictionary(dir / "txd" / "hud.txd", {colour32("radar_centre", "", 32, 32, true, 13, "HUD"),
+                                              paletted("crosshair", "crosshairm", 32, 32, true, 14, "X")});
+    writeDictionary(dir / "txd" / "LOADSC0.TXD", {colour32("loadsc0", "", 256, 128, false, 15, "LOADING")});
+    writeDictionary(dir / "txd" / "fonts.txd", {paletted("font1", "font1m", 128, 128, true, 16, "ABC 123")});
+
+    const auto pictures = dir / "pictures";
+    savePicture(pictures / "photo.png", 160, 120, false, 20, "PNG", QImage::Format_RGB32);
+    savePicture(pictures / "photo.jpg", 160, 120, false, 20, "JPEG", QImage::Format_RGB32);
+    savePicture(pictures / "sprite.png", 64, 64, true, 21, "PNG", QImage::Format_ARGB32);
+    savePicture(pictures / "icon.bmp", 48, 48, false, 22, "BMP", QImage::Format_RGB32);
+    savePicture(pictures / "mask.png", 64, 64, false, 23, "PNG", QImage::Format_Grayscale8);
+}
+
+} // namespace tr::sample
