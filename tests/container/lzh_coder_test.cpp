@@ -1,0 +1,146 @@
+// "LZH" through the coder frame: the position prefix code, empty and tiny
+// sources, round trips across window and tree-rebuild boundaries, the output
+// limit, and damaged streams that must still end after exactly L bytes.
+#include "container/container_errors.h"
+#include "container/lzh_coder.h"
+#include "container/rle_lzh_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tr::test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::string bitsOf(LzhPositionPrefix p)
+{
+    std::string s;
+    for (int i = p.length - 1; i >= 0; --i)
+        s += (p.code >> i & 1) ? '1' : '0';
+    return s;
+}
+
+TEST(LzhPositionPrefix, CanonicalCodes)
+{
+    const struct {
+        int u;
+        const char* bits;
+    } vectors[] = {
+        {0, "000"},     {1, "0010"},     {3, "0100"},      {4, "01010"},     {11, "10001"},
+        {12, "100100"}, {23, "101111"},  {24, "1100000"},  {47, "1110111"},  {48, "11110000"},
+        {63, "11111111"},
+    };
+    for (const auto& v : vectors)
+        EXPECT_EQ(bitsOf(lzhPositionPrefix(v.u)), v.bits) << "u = " << v.u;
+}
+
+// A decoder peeks 8 bits; that only works if no code is a prefix of another.
+TEST(LzhPositionPrefix, IsPrefixFree)
+{
+    for (int a = 0; a < 64; ++a) {
+        for (int b = 0; b < 64; ++b) {
+            if (a == b)
+                continue;
+            const std::string x = bitsOf(lzhPositionPrefix(a)), y = bitsOf(lzhPositionPrefix(b));
+            EXPECT_NE(y.rfind(x, 0), 0u) << x << " is a prefix of " << y;
+        }
+    }
+}
+
+TEST(LzhCompress, EmptySourceGivesEmptyStream)
+{
+    const CoderResult r = runCompress(methodLZH, {}, true);
+    EXPECT_TRUE(r.bytes.empty());
+    EXPECT_EQ(r.checksum, 0u);
+}
+
+TEST(LzhExpand, ZeroOrNegativeLengthReadsNothing)
+{
+    for (int32_t length : {0, -5}) {
+        TCompThreadSafety frame;
+        MemoryStream in(Bytes{0x12, 0x34, 0x56}), out;
+        uint32_t checksum = 1;
+        EXPECT_EQ(frame.RunCoder(out, in, 3, length, methodLZH, CoderDirection::Expand, false, checksum), 0);
+        EXPECT_EQ(in.position(), 0) << length;
+        EXPECT_EQ(checksum, 0u);
+    }
+}
+
+// Literal sources shorter than the first match threshold, the 60-byte look-
+// ahead, the initial spaces that text may match, and one symbol after the
+// other until the tree has been rebuilt several times.
+class LzhRoundTrip : public testing::TestWithParam<std::tuple<Sample, size_t>> {};
+
+TEST_P(LzhRoundTrip, ExpandGivesTheSourceBack)
+{
+    const auto [kind, size] = GetParam();
+    const Bytes source = makeSample(kind, size, uint32_t(size) + 7);
+    const CoderResult packed = runCompress(methodLZH, source);
+    EXPECT_EQ(packed.checksum, byteSum(source));
+    const CoderResult unpacked = runExpand(methodLZH, packed.bytes, int32_t(source.size()));
+    ASSERT_EQ(unpacked.bytes.size(), source.size());
+    ASSERT_TRUE(unpacked.bytes == source);
+    EXPECT_EQ(unpacked.checksum, packed.checksum);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boundaries, LzhRoundTrip,
+    testing::Combine(testing::Values(Sample::Flat, Sample::Noise, Sample::FewSymbols, Sample::Texture32,
+                                     Sample::FarRepeats),
+                     testing::Values(size_t(1), size_t(2), size_t(3), size_t(59), size_t(60), size_t(61),
+                                     size_t(4036), size_t(4097), size_t(9000))));
+
+// Long enough for tens of thousands of symbols: every one of these crosses
+// the halving rebuild at root frequency 32768 at least once.
+INSTANTIATE_TEST_SUITE_P(
+    Rebuild, LzhRoundTrip,
+    testing::Values(std::tuple{Sample::Noise, size_t(120000)}, std::tuple{Sample::FewSymbols, size_t(300000)},
+                    std::tuple{Sample::Texture16, size_t(400000)}, std::tuple{Sample::Paletted8, size_t(300000)},
+                    std::tuple{Sample::EscapeBytes, size_t(100000)},
+                    std::tuple{Sample::Texture32, size_t(2 << 20)}));
+
+// Matches must really be found: a flat source is almost all 60-byte matches;
+// in a source that repeats its first 4000 random bytes over and over, those
+// cost about their own size and the 36000 repeated ones next to nothing.
+TEST(LzhCompress, FindsLongAndFarMatches)
+{
+    EXPECT_LT(runCompress(methodLZH, makeSample(Sample::Flat, 100000)).bytes.size(), 100000u / 40);
+    EXPECT_LT(runCompress(methodLZH, makeSample(Sample::FarRepeats, 40000)).bytes.size(), 6000u);
+}
+
+TEST(LzhCompress, OutputLimitStopsAGrowingStream)
+{
+    EXPECT_THROW(runCompress(methodLZH, makeSample(Sample::Noise, 5000), /*limited=*/true), EUnableToCompress);
+    EXPECT_NO_THROW(runCompress(methodLZH, makeSample(Sample::Texture32, 5000), true));
+}
+
+// Damaged streams: whatever the bytes, expansion ends after exactly the
+// destination length, and a stream cut short does not give the source's sum.
+TEST(LzhExpand, DamagedStreamsEndAtTheDestinationLength)
+{
+    const Bytes source = makeSample(Sample::Texture16, 50000);
+    const Bytes packed = runCompress(methodLZH, source).bytes;
+    for (size_t keep : {size_t(0), size_t(1), packed.size() / 2, packed.size() - 1}) {
+        const CoderResult r = runExpand(methodLZH, Bytes(packed.begin(), packed.begin() + long(keep)),
+                                        int32_t(source.size()));
+        EXPECT_EQ(r.bytes.size(), source.size()) << "kept " << keep;
+        EXPECT_NE(r.checksum, byteSum(source)) << "kept " << keep;
+    }
+    // A destination shorter than the stream's content cuts it, also inside
+    // a match; a longer one is filled from zero bits.
+    for (int32_t length : {1, 333, 49999, 50001, 70000}) {
+        const CoderResult r = runExpand(methodLZH, packed, length);
+        ASSERT_EQ(r.bytes.size(), size_t(length));
+        const size_t common = std::min(source.size(), size_t(length));
+        EXPECT_TRUE(std::equal(source.begin(), source.begin() + long(common), r.bytes.begin())) << length;
+    }
+    for (uint32_t seed = 1; seed <= 3; ++seed) {
+        const CoderResult r = runExpand(methodLZH, makeSample(Sample::Noise, 3000, seed), 200000);
+        EXPECT_EQ(r.bytes.size(), 200000u);
+    }
+}
+
+} // namespace
+} // namespace tr::test
