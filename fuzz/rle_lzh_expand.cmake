@@ -1,0 +1,1 @@
+tr_add_fuzzer(rle_lzh_expand rle_lzh_expand.cpp tr_container)
