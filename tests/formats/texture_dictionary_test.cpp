@@ -1,0 +1,300 @@
+#include "formats/texture_dictionary.h"
+
+#include "fixture_files.h"
+#include "formats/archive_directory.h"
+#include "io/error.h"
+#include "sample_game.h"
+
+#include <gtest/gtest.h>
+
+namespace tr {
+namespace {
+
+using sample::Bytes;
+using testing::writeScratch;
+
+Bytes indices(int w, int h) { return Bytes(size_t(w) * size_t(h), 3); }
+Bytes rec8(const std::string& name, int w, int h, const std::string& mask = "")
+{
+    return sample::paletted8Record(name, mask, w, h, {}, indices(w, h));
+}
+Bytes rec16(const std::string& name, int w, int h) { return sample::colour16Record(name, "", w, h, Bytes(size_t(w * h * 2), 1)); }
+Bytes rec32(const std::string& name, int w, int h) { return sample::colour32Record(name, "", w, h, Bytes(size_t(w * h * 4), 2)); }
+Bytes recMip(const std::string& name, int levels) { return sample::mipmapped8Record(name, "", 16, 16, levels, {}); }
+
+// A loose dictionary file of the given records.
+std::filesystem::path looseFile(const std::vector<Bytes>& records, const std::string& name = "t.txd")
+{
+    return writeScratch(name, sample::dictionary(records));
+}
+
+std::vector<TextureEntry> listLoose(const std::filesystem::path& file)
+{
+    return readDictionaryTextures(file, 0, 1, -1);
+}
+
+TEST(TextureDictionary, ReadsEachRecognisedKind)
+{
+    struct Case {
+        Bytes record;
+        const char* type;
+        int bits;
+        bool paletted;
+        int32_t size;
+        int32_t sizeBytes;
+        int32_t imageOffset; // from the record's first byte
+    };
+    // 32-bit 64x64: Size 16384, SizeBytes 16500, ImagePos f + 112;
+    // 8-bit 128x128: Size 16384, SizeBytes 17524.
+    const std::vector<Case> cases = {
+        {rec32("c32", 64, 64), "32bit", 32, false, 16384, 16500, 112},
+        {rec8("c8", 128, 128), "8bit paletted", 8, true, 16384, 17524, 112},
+        {rec16("c16", 8, 4), "16bit", 16, false, 64, 180, 112},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const auto rows = listLoose(looseFile({c.record, rec32("after", 2, 2)}));
+        ASSERT_EQ(rows.size(), 2u);
+        const TextureEntry& t = rows[0];
+        EXPECT_EQ(t.pos, 1);
+        EXPECT_EQ(t.dirId, 1);
+        EXPECT_EQ(t.fpos, 28); // first record of a loose dictionary
+        EXPECT_EQ(t.type, c.type);
+        EXPECT_EQ(t.bits, c.bits);
+        EXPECT_EQ(t.paletted, c.paletted);
+        EXPECT_EQ(t.size, c.size);
+        EXPECT_EQ(t.sizeBytes, c.sizeBytes);
+        EXPECT_EQ(t.imagePos, 28 + c.imageOffset);
+        EXPECT_TRUE(t.recognised());
+        // The next record starts behind the pixels and the closing chunk header.
+        EXPECT_EQ(rows[1].fpos, 28 + c.sizeBytes + 12);
+        EXPECT_EQ(rows[1].pos, 2);
+        EXPECT_EQ(rows[1].name, "after");
+    }
+}
+
+TEST(TextureDictionary, ArchiveEntryPositionsAreAbsolute)
+{
+    const Bytes txd = sample::dictionary({rec32("wall", 64, 64), rec8("floor", 128, 128)});
+    const auto dirFile = testing::scratchDir() / "gta3.dir";
+    sample::writeArchive(dirFile, {{"first.dff", Bytes(5000, 1)}, {"generic.txd", txd}});
+    const auto entries = readDirectoryEntries(dirFile);
+    ASSERT_EQ(entries.size(), 2u);
+    const int32_t f = entries[1].fpos;
+    EXPECT_EQ(f, 3 * 2048);
+
+    RecordTable table = makeTextureTable();
+    ReadDictionary(dataFileFor(dirFile), entries[1], table);
+    ASSERT_EQ(table.count(), 2);
+    const TextureEntry wall = textureEntryAt(table, 0);
+    EXPECT_EQ(wall.dirId, 2);
+    EXPECT_EQ(wall.fpos, f + 28);
+    EXPECT_EQ(wall.imagePos, f + 140);
+    EXPECT_EQ(wall.size, 16384);
+    EXPECT_EQ(wall.sizeBytes, 16500);
+    EXPECT_EQ(wall.dimensions, "64x64");
+    EXPECT_EQ(wall.width, 64);
+    EXPECT_EQ(wall.height, 64);
+    const TextureEntry floor = textureEntryAt(table, 1);
+    EXPECT_EQ(floor.fpos, f + 28 + 16512);
+    EXPECT_EQ(floor.imagePos, floor.fpos + 112);
+    EXPECT_EQ(floor.sizeBytes, 17524);
+}
+
+TEST(TextureDictionary, NamesFillTheirFieldsAndAreReadSeparately)
+{
+    const std::string name32 = "abcdefghijklmnopqrstuvwxyz012345";
+    const std::string mask32 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ6789!_";
+    const auto rows = listLoose(looseFile({rec8(name32, 2, 2, mask32), rec8("short", 2, 2, "m")}));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].name, name32);
+    EXPECT_EQ(rows[0].desc, mask32);
+    EXPECT_EQ(rows[1].name, "short");
+    EXPECT_EQ(rows[1].desc, "m");
+}
+
+TEST(TextureDictionary, CountOfZeroOrLessListsNothing)
+{
+    for (int32_t count : {0, -1, INT32_MIN}) {
+        SCOPED_TRACE(count);
+        EXPECT_TRUE(listLoose(writeScratch("c.txd", sample::dictionaryWithCount({rec32("x", 2, 2)}, count))).empty());
+    }
+}
+
+TEST(TextureDictionary, UnrecognisedRecordGetsAnEmptyRowAndIsSteppedOver)
+{
+    const Bytes mip = recMip("tree", 6);
+    const auto file = looseFile({rec8("a", 4, 4), mip, rec32("b", 2, 2)});
+    RecordTable table = makeTextureTable();
+    ReadDictionary(file, readDirectoryEntries(file)[0], table);
+    ASSERT_EQ(table.count(), 3);
+    for (const char* empty : {"Size", "Type", "ImagePos", "Paletted", "Bits"})
+        EXPECT_TRUE(table.isNull(1, table.fieldIndex(empty))) << empty;
+    const TextureEntry tree = textureEntryAt(table, 1);
+    EXPECT_FALSE(tree.recognised());
+    EXPECT_EQ(tree.name, "tree");
+    EXPECT_EQ(tree.sizeBytes, 100);
+    EXPECT_EQ(tree.dimensions, "16x16");
+    const TextureEntry b = textureEntryAt(table, 2);
+    EXPECT_EQ(b.name, "b");
+    EXPECT_EQ(b.fpos, tree.fpos + int32_t(mip.size()));
+    EXPECT_EQ(b.type, "32bit");
+}
+
+Bytes withU32(Bytes bytes, size_t at, uint32_t value)
+{
+    putU32(&bytes[at], value);
+    return bytes;
+}
+
+Bytes cutTo(Bytes bytes, size_t length)
+{
+    bytes.resize(length);
+    return bytes;
+}
+
+// Broken dictionaries end the listing with an error naming the dictionary;
+// the rows before the fault stay in the table.
+struct BrokenCase {
+    const char* what;
+    Bytes txd;
+    int rowsKept;
+    const char* message; // a part of the error text
+};
+
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.what; }
+
+class BrokenDictionary : public ::testing::TestWithParam<BrokenCase> {};
+
+TEST_P(BrokenDictionary, EndsWithAClearErrorAndKeepsEarlierRows)
+{
+    const auto file = writeScratch("broken.txd", GetParam().txd);
+    RecordTable table = makeTextureTable();
+    try {
+        ReadDictionary(file, readDirectoryEntries(file)[0], table);
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        const std::string text = e.what();
+        EXPECT_NE(text.find("Texture dictionary broken.txd"), std::string::npos) << text;
+        EXPECT_NE(text.find(GetParam().message), std::string::npos) << text;
+    }
+    EXPECT_EQ(table.count(), GetParam().rowsKept);
+}
+
+const Bytes good = rec32("good", 2, 2);          // 112 + 4 + 16 + 12 bytes
+const size_t secondRecord = 28 + 144;            // where a second record starts
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BrokenDictionary,
+    ::testing::Values(
+        BrokenCase{"count beyond the records", sample::dictionaryWithCount({good, good}, 5), 2, "claims 5 textures"},
+        BrokenCase{"pixel size beyond the file",
+                   withU32(sample::dictionary({good, rec32("huge", 2, 2)}), secondRecord + 112, 0x7fffffff), 1,
+                   "texture 2 (huge)"},
+        BrokenCase{"palette cut off", cutTo(sample::dictionary({good, rec8("pal", 2, 2)}), secondRecord + 500), 1,
+                   "texture 2 (pal)"},
+        BrokenCase{"unrecognised record with a chunk too short",
+                   withU32(sample::dictionary({good, recMip("mip", 2)}), secondRecord + 4, 20), 1,
+                   "texture 2 (mip)"},
+        BrokenCase{"unrecognised record with a chunk past the end",
+                   withU32(sample::dictionary({good, recMip("mip", 2), good}), secondRecord + 4, 0xfffffff0), 2,
+                   "claims 3 textures"},
+        BrokenCase{"too short for a count", Bytes(20, 0), 0, "too short"}),
+    [](const auto& info) {
+        std::string name = info.param.what;
+        for (char& c : name)
+            if (!isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
+
+TEST(TextureDictionary, EntrySizeBoundsTheDictionary)
+{
+    // The count claims a third texture; the bytes behind the entry (the next
+    // archive entry, here another dictionary) must not be taken for it.
+    const Bytes first = sample::dictionaryWithCount({rec32("a", 2, 2), rec32("b", 2, 2)}, 3);
+    const Bytes second = sample::dictionary({rec32("c", 2, 2)});
+    Bytes joined = first;
+    joined.insert(joined.end(), second.begin(), second.end());
+    const auto file = writeScratch("joined.img", joined);
+    EXPECT_THROW(readDictionaryTextures(file, 0, 1, int64_t(first.size())), Error);
+
+    const auto dirFile = testing::scratchDir() / "gta3.dir";
+    sample::writeArchive(dirFile, {{"first.txd", first}, {"second.txd", second}});
+    const auto entries = readDirectoryEntries(dirFile);
+    RecordTable table = makeTextureTable();
+    EXPECT_THROW(ReadDictionary(dataFileFor(dirFile), entries[0], table), Error);
+    // Inside the archive the third header falls on the entry's zero padding,
+    // whose chunk header cannot hold a texture.
+    EXPECT_EQ(table.count(), 2);
+}
+
+TEST(TextureDictionary, DictionaryOutsideTheDataFileIsRefused)
+{
+    const auto file = looseFile({rec32("a", 2, 2)});
+    for (int32_t fpos : {-2048, 1 << 20}) {
+        SCOPED_TRACE(fpos);
+        RecordTable table = makeTextureTable();
+        EXPECT_THROW(ReadDictionary(file, ResourceEntry{4, "far.txd", 2048, fpos, "txd"}, table), Error);
+        EXPECT_TRUE(table.isEmpty());
+    }
+}
+
+TEST(TextureDictionary, MissingDataFileRaisesTheFileLayerMessage)
+{
+    const auto path = testing::scratchDir() / "absent.img";
+    RecordTable table = makeTextureTable();
+    try {
+        ReadDictionary(path, ResourceEntry{1, "a.txd", 2048, 0, "txd"}, table);
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open file " + path.string());
+    }
+}
+
+TEST(TextureEntryTable, RowsRoundTripWithEmptyFieldsKeptEmpty)
+{
+    RecordTable table = makeTextureTable();
+    TextureEntry known;
+    known.pos = 2;
+    known.dirId = 7;
+    known.name = "wall";
+    known.desc = "wallm";
+    known.size = 64;
+    known.type = "8bit paletted";
+    known.dimensions = "8x8";
+    known.imagePos = 1000;
+    known.paletted = false; // an explicit false must come back as false, not empty
+    known.width = 8;
+    known.height = 8;
+    known.bits = 8;
+    known.sizeBytes = 1204;
+    known.fpos = 888;
+    TextureEntry unknown;
+    unknown.pos = 3;
+    unknown.name = "tree";
+    unknown.dimensions = "16x16";
+    unknown.sizeBytes = 100;
+    appendTextureEntry(table, known);
+    appendTextureEntry(table, unknown);
+
+    const TextureEntry a = textureEntryAt(table, 0);
+    EXPECT_EQ(a.size, known.size);
+    EXPECT_EQ(a.imagePos, known.imagePos);
+    EXPECT_EQ(a.paletted, std::optional<bool>(false));
+    EXPECT_EQ(a.bits, known.bits);
+    EXPECT_EQ(a.desc, "wallm");
+    EXPECT_EQ(a.fpos, 888);
+    const TextureEntry b = textureEntryAt(table, 1);
+    EXPECT_FALSE(b.size || b.imagePos || b.paletted || b.bits);
+    EXPECT_TRUE(table.isNull(1, table.fieldIndex("Type")));
+
+    const std::vector<std::string> order = {"Pos", "DirID", "Name", "Desc", "Size", "Type", "Dimensions",
+                                            "ImagePos", "Paletted", "Width", "Height", "Bits", "SizeBytes", "FPos"};
+    ASSERT_EQ(table.fields().size(), order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        EXPECT_EQ(table.fields()[i].name, order[i]);
+}
+
+} // namespace
+} // namespace tr
