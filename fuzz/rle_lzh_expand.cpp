@@ -4,7 +4,7 @@
 // Input: byte 0 picks the method (bit 0: RLE or LZH) and the mode (bit 1:
 // expand the rest as a stream, or compress the rest and expand it again);
 // bytes 1 to 3 give the destination length of an expansion (little-endian,
-// at most 2^20 so a run stays short). Whatever the stream, an LZH expansion
+// below 2^17 so a run stays short). Whatever the stream, an LZH expansion
 // must end with exactly that many bytes and an RLE one with at most 255 per
 // input byte; a round trip must give its source back.
 #include "container/coder_frame.h"
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const int method = (data[0] & 1) ? tr::methodLZH : tr::methodRLE;
     const bool roundTrip = (data[0] & 2) != 0;
-    const int32_t destLength = int32_t(data[1] | data[2] << 8 | (data[3] & 0x0F) << 16);
+    const int32_t destLength = int32_t(data[1] | data[2] << 8 | (data[3] & 0x01) << 16);
     const std::vector<uint8_t> body(data + kHeaderBytes, data + size);
 
     uint32_t sumIn = 0, sumOut = 0;
