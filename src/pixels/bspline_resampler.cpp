@@ -6,9 +6,11 @@
 // When the picture shrinks, the kernel is stretched by the shrink factor so
 // that every source pixel still contributes (otherwise a quarter-size
 // picture would be point-sampled and alias); when it grows, the kernel keeps
-// its unit width. The weights of one output pixel are normalised to sum 1,
-// so flat areas stay exactly flat. Taps that fall outside the picture take
-// the nearest edge pixel (edge clamping), which keeps borders from fading.
+// its unit width. Near the borders the kernel is cut at the picture's edge:
+// taps outside the picture are dropped and the weights of the rest are
+// normalised to sum 1 (as everywhere), so flat areas stay exactly flat and an
+// edge pixel is not counted once for every tap that would lie beyond it. This
+// is also how ImageMagick's resize treats borders, so the two agree closely.
 //
 // Rows are filtered first into a float buffer of target width, then columns,
 // so each pass touches memory in order; only the final values are rounded.
@@ -27,7 +29,7 @@ constexpr double KernelSupport = 2.0; // the kernel is zero at and beyond |x| = 
 constexpr int Channels = 4;           // R, G, B, A
 
 // The taps of one output pixel along one axis: source indices (already
-// clamped into the picture) and their normalised weights.
+// the picture) and their normalised weights.
 struct Taps {
     std::vector<int> first;      // per output position: offset into index/weight
     std::vector<int> count;      // per output position: number of taps
@@ -53,9 +55,9 @@ Taps buildTaps(int sourceLength, int targetLength)
         taps.first[size_t(x)] = int(taps.index.size());
         for (int i = lo; i <= hi; ++i) {
             const double weight = BSplineWeight((i + 0.5 - centre) / stretch);
-            if (weight <= 0)
+            if (weight <= 0 || i < 0 || i >= sourceLength)
                 continue;
-            taps.index.push_back(std::clamp(i, 0, sourceLength - 1));
+            taps.index.push_back(i);
             w.push_back(weight);
             sum += weight;
         }

@@ -27,7 +27,7 @@ namespace {
 
 constexpr int GridBits = 5;                   // bits per channel kept by the grid
 constexpr int GridSide = (1 << GridBits) + 1; // 32 cells plus a zero border for prefix sums
-constexpr int RefinementPasses = 6;           // k-means passes after the box split
+constexpr int RefinementPasses = 8;           // k-means passes after the box split
 constexpr double SettledShift = 0.05;         // mean centre movement (levels) that ends refinement early
 
 struct Moments {

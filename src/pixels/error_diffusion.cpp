@@ -4,11 +4,17 @@
 // 3/16 below left, 5/16 below, 1/16 below right. Rows run top to bottom,
 // each left to right.
 //
-// The wanted value is clamped to the 0..255 cube before the choice. Without
-// that, a region whose colour lies outside the palette's hull keeps adding
-// error that no entry can pay back, the error grows without bound and
-// streaks across the picture; with it, every carried error is bounded by the
-// distance from the cube to the palette.
+// Two clamps keep the errors from running away. The wanted value is clamped
+// to the 0..255 cube before the choice. And the error passed on is at most
+// half the distance from the chosen entry to its nearest other entry: a
+// colour that lies between two neighbouring entries is at most that far
+// from the nearer one, so the shading between neighbours (what dithering is
+// for) passes on in full, while the large error of a colour that no entry
+// comes near (outside the palette's hull, or between entries far apart) is
+// cut back. Without this a region of such a colour keeps adding error that
+// no entry can pay back, and the surplus comes out as speckles of far-off
+// colours and streaks. The clamp only shortens the error vector; its
+// direction and the four weights stay those of Floyd-Steinberg.
 //
 // The errors of the current and the next row live in two float rows with one
 // spare cell on each side, so the neighbours at the picture's edges need no
@@ -17,12 +23,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tr {
 
 namespace {
 
 constexpr float Right = 7.0f / 16, BelowLeft = 3.0f / 16, Below = 5.0f / 16, BelowRight = 1.0f / 16;
+constexpr float ErrorReach = 0.5f; // passed-on error, in units of the distance to the nearest other entry
 constexpr int GreyLevels = 16;  // levels 0, 17, ..., 255
 constexpr float GreyStep = 17;  // 255 / (GreyLevels - 1)
 
@@ -49,6 +57,26 @@ struct ErrorRows {
     std::vector<float> current, next;
 };
 
+// Per entry, the largest error it passes on: ErrorReach times the distance
+// to its nearest other entry (unbounded for a palette of one colour).
+std::vector<float> errorLimits(const std::vector<Rgb>& palette)
+{
+    std::vector<float> limit(palette.size(), std::numeric_limits<float>::max());
+    for (size_t a = 0; a < palette.size(); ++a) {
+        float nearest = std::numeric_limits<float>::max();
+        for (size_t b = 0; b < palette.size(); ++b) {
+            const float dr = float(palette[a].r) - palette[b].r, dg = float(palette[a].g) - palette[b].g,
+                        db = float(palette[a].b) - palette[b].b;
+            const float d = dr * dr + dg * dg + db * db;
+            if (b != a && d > 0)
+                nearest = std::min(nearest, d);
+        }
+        if (nearest < std::numeric_limits<float>::max())
+            limit[a] = ErrorReach * std::sqrt(nearest);
+    }
+    return limit;
+}
+
 } // namespace
 
 std::vector<uint8_t> DiffuseToPalette(const RgbaImage& picture, const std::vector<Rgb>& palette)
@@ -57,6 +85,7 @@ std::vector<uint8_t> DiffuseToPalette(const RgbaImage& picture, const std::vecto
     if (palette.empty())
         return indices;
     const PaletteSearch search(palette);
+    const std::vector<float> limit = errorLimits(palette);
     ErrorRows<3> errors(picture.width);
     size_t i = 0;
     for (int y = 0; y < picture.height; ++y) {
@@ -69,7 +98,13 @@ std::vector<uint8_t> DiffuseToPalette(const RgbaImage& picture, const std::vecto
             const int k = search.nearest(want[0], want[1], want[2]);
             indices[i] = uint8_t(k);
             const Rgb& got = palette[size_t(k)];
-            const float error[3] = {want[0] - got.r, want[1] - got.g, want[2] - got.b};
+            float error[3] = {want[0] - got.r, want[1] - got.g, want[2] - got.b};
+            const float length = std::sqrt(error[0] * error[0] + error[1] * error[1] + error[2] * error[2]);
+            if (length > limit[size_t(k)]) {
+                const float shrink = limit[size_t(k)] / length;
+                for (float& e : error)
+                    e *= shrink;
+            }
             errors.spread(x, error);
         }
         errors.nextRow();
