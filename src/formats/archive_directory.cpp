@@ -62,11 +62,14 @@ ResourceEntry looseDictionaryEntry(const std::filesystem::path& chosen)
     return entry;
 }
 
-template <typename Sink>
-void forEachDirectoryEntry(const std::filesystem::path& chosen, Sink&& sink)
+// Hands every entry of the directory to sink, after telling reserve how
+// many there will be.
+template <typename Reserve, typename Sink>
+void forEachDirectoryEntry(const std::filesystem::path& chosen, Reserve&& reserve, Sink&& sink)
 {
     File file(chosen, File::Mode::Read);
     const int64_t count = file.size() / DirectoryEntrySize;
+    reserve(count);
     std::vector<uint8_t> buffer;
     int64_t done = 0;
     while (done < count) {
@@ -143,7 +146,9 @@ std::vector<ResourceEntry> readDirectoryEntries(const std::filesystem::path& cho
         entries.push_back(looseDictionaryEntry(chosen));
         return entries;
     }
-    forEachDirectoryEntry(chosen, [&](const ResourceEntry& entry) { entries.push_back(entry); });
+    forEachDirectoryEntry(
+        chosen, [&](int64_t count) { entries.reserve(size_t(count)); },
+        [&](ResourceEntry& entry) { entries.push_back(std::move(entry)); });
     return entries;
 }
 
@@ -153,7 +158,8 @@ void ReadDirectory(const std::filesystem::path& chosen, RecordTable& table)
         appendResourceEntry(table, looseDictionaryEntry(chosen));
         return;
     }
-    forEachDirectoryEntry(chosen, [&](const ResourceEntry& entry) { appendResourceEntry(table, entry); });
+    forEachDirectoryEntry(
+        chosen, [](int64_t) {}, [&](const ResourceEntry& entry) { appendResourceEntry(table, entry); });
 }
 
 } // namespace tr

@@ -36,6 +36,7 @@
 #include "io/file.h"
 #include "pixels/tga_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -71,16 +72,34 @@ StoredTexture readStoredTexture(const std::filesystem::path& dataFile, const Tex
     return stored;
 }
 
+// The header alone, with room reserved for the pixels that follow, so they
+// are written once rather than over a zero fill.
 std::vector<uint8_t> headerFor(const TextureEntry& texture, uint8_t bitsPerPixel, uint8_t descriptor,
                                size_t pixelBytes)
 {
-    std::vector<uint8_t> image(PreviewHeaderSize + pixelBytes, 0);
+    std::vector<uint8_t> image(PreviewHeaderSize, 0);
+    image.reserve(PreviewHeaderSize + pixelBytes);
     image[2] = TrueColourImage;
     putU16(&image[12], uint16_t(texture.width));
     putU16(&image[14], uint16_t(texture.height));
     image[16] = bitsPerPixel;
     image[17] = descriptor;
     return image;
+}
+
+// Appends count output pixels of four bytes, made by convert(first, out, n)
+// for pixels first .. first + n - 1, through a small buffer that stays in the
+// first-level cache.
+template <typename Convert>
+void appendPixels(std::vector<uint8_t>& image, size_t count, Convert convert)
+{
+    constexpr size_t Chunk = 4096; // pixels per pass
+    uint8_t buffer[4 * Chunk];
+    for (size_t done = 0; done < count; done += Chunk) {
+        const size_t n = std::min(Chunk, count - done);
+        convert(done, buffer, n);
+        image.insert(image.end(), buffer, buffer + 4 * n);
+    }
 }
 
 bool isPaletted(const TextureEntry& texture) { return texture.paletted.value_or(false); }
@@ -90,7 +109,7 @@ bool is32Bit(const TextureEntry& texture) { return texture.bits.value_or(0) == 3
 std::vector<uint8_t> passThrough16(const TextureEntry& texture, const StoredTexture& stored)
 {
     std::vector<uint8_t> image = headerFor(texture, 16, BottomFirstNoAlpha, stored.pixels.size());
-    std::memcpy(image.data() + PreviewHeaderSize, stored.pixels.data(), stored.pixels.size());
+    image.insert(image.end(), stored.pixels.begin(), stored.pixels.end());
     return image;
 }
 
@@ -109,14 +128,16 @@ std::vector<uint8_t> BuildColourImage(const std::filesystem::path& dataFile, con
             bgra[size_t(i)] = {e[2], e[1], e[0], e[3]};
         }
         std::vector<uint8_t> image = headerFor(texture, 32, TopFirstWithAlpha, 4 * count);
-        uint8_t* out = image.data() + PreviewHeaderSize;
-        for (size_t i = 0; i < count; ++i, out += 4)
-            std::memcpy(out, bgra[stored.pixels[i]].data(), 4);
+        appendPixels(image, count, [&](size_t first, uint8_t* out, size_t n) {
+            const uint8_t* in = stored.pixels.data() + first;
+            for (size_t i = 0; i < n; ++i)
+                std::memcpy(out + 4 * i, bgra[in[i]].data(), 4);
+        });
         return image;
     }
     if (is32Bit(texture)) {
         std::vector<uint8_t> image = headerFor(texture, 32, TopFirstWithAlpha, count);
-        std::memcpy(image.data() + PreviewHeaderSize, stored.pixels.data(), count);
+        image.insert(image.end(), stored.pixels.begin(), stored.pixels.end());
         return image;
     }
     return passThrough16(texture, stored);
@@ -127,18 +148,25 @@ std::vector<uint8_t> BuildAlphaImage(const std::filesystem::path& dataFile, cons
     const StoredTexture stored = readStoredTexture(dataFile, texture);
     const size_t count = stored.pixels.size();
     if (isPaletted(texture)) {
+        std::array<uint32_t, PaletteEntries> grey;
+        for (int i = 0; i < PaletteEntries; ++i)
+            grey[size_t(i)] = 0x01010101u * stored.palette[size_t(i) * PaletteEntrySize + 3];
         std::vector<uint8_t> image = headerFor(texture, 32, TopFirstWithAlpha, 4 * count);
-        uint8_t* out = image.data() + PreviewHeaderSize;
-        for (size_t i = 0; i < count; ++i, out += 4)
-            std::memset(out, stored.palette[size_t(stored.pixels[i]) * PaletteEntrySize + 3], 4);
+        appendPixels(image, count, [&](size_t first, uint8_t* out, size_t n) {
+            const uint8_t* in = stored.pixels.data() + first;
+            for (size_t i = 0; i < n; ++i)
+                std::memcpy(out + 4 * i, &grey[in[i]], 4);
+        });
         return image;
     }
     if (is32Bit(texture)) {
         const size_t texels = count / 4; // a cut-off last texel has no alpha byte
         std::vector<uint8_t> image = headerFor(texture, 32, TopFirstWithAlpha, 4 * texels);
-        uint8_t* out = image.data() + PreviewHeaderSize;
-        for (size_t i = 0; i < texels; ++i, out += 4)
-            std::memset(out, stored.pixels[4 * i + 3], 4);
+        appendPixels(image, texels, [&](size_t first, uint8_t* out, size_t n) {
+            const uint8_t* in = stored.pixels.data() + 4 * first;
+            for (size_t i = 0; i < n; ++i)
+                std::memset(out + 4 * i, in[4 * i + 3], 4);
+        });
         return image;
     }
     return passThrough16(texture, stored);

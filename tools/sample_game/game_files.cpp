@@ -80,10 +80,14 @@ Bytes paletteBytes(const std::vector<Rgba>& palette)
     return out;
 }
 
+// A size word and the bytes it counts.
 void putBlock(Bytes& body, const Bytes& block)
 {
-    put32(body, uint32_t(block.size()));
-    body.insert(body.end(), block.begin(), block.end());
+    const size_t at = body.size();
+    body.resize(at + SizeWordSize + block.size());
+    putU32(&body[at], uint32_t(block.size()));
+    if (!block.empty())
+        std::memcpy(&body[at + SizeWordSize], block.data(), block.size());
 }
 
 } // namespace

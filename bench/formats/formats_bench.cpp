@@ -1,0 +1,120 @@
+// Listing and preview costs on a game-sized archive, each against the
+// cheapest way to touch the same bytes: the directory listing and sort (as
+// Open does) and the listing of a 200-texture dictionary against one plain
+// read of their bytes, the preview of a 1024 x 1024 paletted texture
+// against a memcpy of as many bytes as the preview holds. Prints a table of
+// median times over repeated runs with warm file caches.
+//
+//   formats_bench [WORK_DIR]   (default: a folder under the system temp dir)
+#include "formats/archive_directory.h"
+#include "formats/texture_dictionary.h"
+#include "io/file.h"
+#include "pixels/preview_image.h"
+#include "sample_game.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+constexpr int Repeats = 51;
+
+double medianMicroseconds(const std::function<void()>& work)
+{
+    work(); // warm the file cache and the allocator
+    std::vector<double> times;
+    for (int i = 0; i < Repeats; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::nth_element(times.begin(), times.begin() + Repeats / 2, times.end());
+    return times[Repeats / 2];
+}
+
+void row(const char* what, double ours, double baseline, const char* baselineName, double aim)
+{
+    std::printf("%-44s %10.1f us  %-26s %10.1f us  ratio %6.2f  (aim <= %.0f)\n", what, ours, baselineName, baseline,
+                ours / baseline, aim);
+}
+
+std::vector<uint8_t> plainRead(const std::filesystem::path& file, int64_t offset, size_t size)
+{
+    tr::File f(file, tr::File::Mode::Read);
+    f.seek(offset);
+    std::vector<uint8_t> bytes(size);
+    f.read(bytes.data(), size);
+    return bytes;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::filesystem::path work =
+        argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path() / "tr-formats-bench";
+    std::filesystem::create_directories(work);
+    const auto dirFile = work / "large.dir";
+
+    const auto made = std::chrono::steady_clock::now();
+    const tr::sample::LargeArchiveStats stats = tr::sample::makeLargeArchive(dirFile);
+    const double makeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - made).count();
+    std::printf("large archive: %d entries, %d dictionaries, %d textures, %.1f MB, made in %.2f s\n", stats.entries,
+                stats.dictionaries, stats.textures, double(stats.imgBytes) / 1e6, makeSeconds);
+
+    // --- directory listing
+    const auto dirSize = size_t(std::filesystem::file_size(dirFile));
+    const double dirRead = medianMicroseconds([&] { plainRead(dirFile, 0, dirSize); });
+    const double listOnly = medianMicroseconds([&] { tr::readDirectoryEntries(dirFile); });
+    const double listTable = medianMicroseconds([&] {
+        tr::RecordTable table = tr::makeDirectoryTable();
+        tr::ReadDirectory(dirFile, table);
+    });
+    const double listSorted = medianMicroseconds([&] {
+        tr::RecordTable table = tr::makeDirectoryTable();
+        tr::ReadDirectory(dirFile, table);
+        table.sort("Name;Pos");
+    });
+    row("readDirectoryEntries (no table)", listOnly, dirRead, "plain read of the .dir", 3);
+    row("ReadDirectory into the table", listTable, dirRead, "plain read of the .dir", 3);
+    row("ReadDirectory + sort Name;Pos", listSorted, dirRead, "plain read of the .dir", 3);
+
+    // --- the 200-texture dictionary
+    const auto dataFile = tr::dataFileFor(dirFile);
+    tr::ResourceEntry big;
+    for (const tr::ResourceEntry& e : tr::readDirectoryEntries(dirFile))
+        if (e.name == "big.txd")
+            big = e;
+    const double dictRead = medianMicroseconds([&] { plainRead(dataFile, big.fpos, size_t(big.size)); });
+    size_t listed = 0;
+    const double dictList = medianMicroseconds([&] {
+        tr::RecordTable table = tr::makeTextureTable();
+        tr::ReadDictionary(dataFile, big, table);
+        listed = size_t(table.count());
+    });
+    std::printf("big.txd: %zu textures, %d bytes\n", listed, big.size);
+    row("ReadDictionary (200 textures)", dictList, dictRead, "plain read of the entry", 3);
+
+    // --- preview of a 1024 x 1024 paletted texture
+    const int side = 1024;
+    std::vector<tr::sample::Rgba> palette;
+    std::vector<uint8_t> indices;
+    tr::sample::picture8(side, side, "BENCH", true, 5, palette, indices);
+    const auto txd = work / "big8.txd";
+    tr::writeWholeFile(txd, tr::sample::dictionary({tr::sample::paletted8Record("big8", "", side, side, palette, indices)}));
+    const tr::TextureEntry texture = tr::readDictionaryTextures(txd, 0, 1, -1).at(0);
+    const size_t outputSize = tr::PreviewHeaderSize + size_t(4) * side * side;
+    std::vector<uint8_t> from(outputSize, 1), to(outputSize, 2);
+    const double copy = medianMicroseconds([&] {
+        std::memcpy(to.data(), from.data(), outputSize);
+        asm volatile("" : : "r"(to.data()) : "memory");
+    });
+    const double preview = medianMicroseconds([&] { tr::BuildColourImage(txd, texture); });
+    const double alpha = medianMicroseconds([&] { tr::BuildAlphaImage(txd, texture); });
+    row("BuildColourImage 1024x1024 8-bit", preview, copy, "memcpy of the output size", 4);
+    row("BuildAlphaImage 1024x1024 8-bit", alpha, copy, "memcpy of the output size", 4);
+    return 0;
+}
