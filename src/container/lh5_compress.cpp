@@ -1,4 +1,309 @@
+// "LH5" compression, in the manner of the ar002 encoder.
+//
+// The input slides through a 16640-byte window: strings start at positions
+// 8192..16383 and may run 256 bytes on; when pos reaches 16384 the upper half
+// moves down and the next 8 KB is read behind it. The Patricia trie finds the
+// longest match of each position; matching is lazy: a match is taken only if
+// the next position does not offer a longer one, otherwise the current byte
+// goes out as a literal and the decision moves one byte on.
+//
+// Symbols wait in a block buffer (per group of eight, a flag byte whose bits
+// mark matches, then 1 byte per literal or 3 per match) while their
+// frequencies are counted. When a new flag byte is due and the buffer holds
+// 16360 bytes or more, the block is sent: its C, T and P codes are built from
+// the counts, the tables go out, then the symbols. The last block follows the
+// end of input, then 7 zero bits so that every real bit reaches a whole byte;
+// the bits of an unfinished last byte are dropped.
+//
+// All output goes through the frame, whose output limit ends a run that would
+// not shrink the data with EUnableToCompress.
 #include "container/coder_methods.h"
+#include "container/lh5_bit_writer.h"
+#include "container/lh5_format.h"
+#include "container/lh5_huffman.h"
+#include "container/lh5_match_finder.h"
+
+#include <cstring>
+#include <memory>
+
 namespace tr {
-void compressLH5(TCompThreadSafety&) {}
+
+namespace {
+
+using namespace lh5;
+
+class Lh5Encoder {
+public:
+    explicit Lh5Encoder(TCompThreadSafety& frame) : frame_(frame), bits_(frame) {}
+
+    void run();
+
+private:
+    int readInto(int at, int count);
+    void advance();
+    void output(int c, int p);
+    void sendBlock();
+    void countTFreq();
+    void writePTLengths(int n, int countBits, int special);
+    void writeCLengths();
+    void encodeP(uint32_t p);
+
+    TCompThreadSafety& frame_;
+    BitWriter bits_;
+    MatchFinder mf_;
+    int remainder_ = 0;
+
+    uint8_t buffer_[kBlockBufferSize];
+    int outputPos_ = 0;
+    int flagPos_ = 0;
+    unsigned outputMask_ = 0;
+
+    uint32_t cFreq_[2 * kNC - 1] = {};
+    uint32_t pFreq_[2 * kNP - 1] = {};
+    uint32_t tFreq_[2 * kNT - 1] = {};
+    uint8_t cLength_[kNC] = {};
+    uint16_t cCode_[kNC] = {};
+    uint8_t ptLength_[kNPT] = {};
+    uint16_t ptCode_[kNPT] = {};
+    HuffmanScratch scratch_;
+};
+
+int Lh5Encoder::readInto(int at, int count)
+{
+    int n = 0;
+    while (n < count) {
+        const uint8_t b = frame_.NextInputByte();
+        if (frame_.EndOfInput())
+            break;
+        mf_.text[at + n++] = b;
+    }
+    return n;
 }
+
+void Lh5Encoder::advance()
+{
+    --remainder_;
+    if (++mf_.pos == 2 * kDictionarySize) {
+        std::memmove(&mf_.text[0], &mf_.text[kDictionarySize], kDictionarySize + kMaxMatch);
+        remainder_ += readInto(kDictionarySize + kMaxMatch, kDictionarySize);
+        mf_.pos = kDictionarySize;
+    }
+    mf_.deleteNode();
+    mf_.insertNode();
+}
+
+void Lh5Encoder::run()
+{
+    constexpr int kStart = kDictionarySize + kMaxMatch; // first string position (8448)
+    remainder_ = readInto(kStart, kDictionarySize);
+    if (remainder_ == 0)
+        return;
+    std::memset(&mf_.text[kStart + remainder_], ' ', size_t(MatchFinder::kWindowSize - kStart - remainder_));
+
+    mf_.pos = kStart;
+    mf_.matchLength = 0;
+    mf_.matchPosition = 0;
+    mf_.insertNode();
+    while (remainder_ > 0) {
+        const int lastLength = mf_.matchLength;
+        const int lastPosition = mf_.matchPosition;
+        advance();
+        if (mf_.matchLength > remainder_)
+            mf_.matchLength = remainder_;
+        if (mf_.matchLength > lastLength || lastLength < kThreshold) {
+            output(mf_.text[mf_.pos - 1], 0);
+        } else {
+            output(lastLength + (256 - kThreshold), (mf_.pos - lastPosition - 2) & (kDictionarySize - 1));
+            for (int k = lastLength - 1; k > 0; --k)
+                advance();
+            if (mf_.matchLength > remainder_)
+                mf_.matchLength = remainder_;
+        }
+    }
+    sendBlock();
+    bits_.put(7, 0);
+}
+
+void Lh5Encoder::output(int c, int p)
+{
+    if ((outputMask_ >>= 1) == 0) {
+        outputMask_ = 0x80;
+        if (outputPos_ >= kBlockFlushPoint) {
+            sendBlock();
+            outputPos_ = 0;
+        }
+        flagPos_ = outputPos_++;
+        buffer_[flagPos_] = 0;
+    }
+    buffer_[outputPos_++] = uint8_t(c);
+    ++cFreq_[c];
+    if (c >= 256) {
+        buffer_[flagPos_] |= uint8_t(outputMask_);
+        buffer_[outputPos_++] = uint8_t(p >> 8);
+        buffer_[outputPos_++] = uint8_t(p);
+        int bitsOfP = 0;
+        for (int q = p; q; q >>= 1)
+            ++bitsOfP;
+        ++pFreq_[bitsOfP];
+    }
+}
+
+void Lh5Encoder::countTFreq()
+{
+    for (uint32_t& f : tFreq_)
+        f = 0;
+    int n = kNC;
+    while (n > 0 && cLength_[n - 1] == 0)
+        --n;
+    int i = 0;
+    while (i < n) {
+        const int k = cLength_[i++];
+        if (k == 0) {
+            int count = 1;
+            while (i < n && cLength_[i] == 0) {
+                ++i;
+                ++count;
+            }
+            if (count <= 2)
+                tFreq_[0] += uint32_t(count);
+            else if (count <= 18)
+                ++tFreq_[1];
+            else if (count == 19) {
+                ++tFreq_[0];
+                ++tFreq_[1];
+            } else
+                ++tFreq_[2];
+        } else {
+            ++tFreq_[k + 2];
+        }
+    }
+}
+
+void Lh5Encoder::writePTLengths(int n, int countBits, int special)
+{
+    while (n > 0 && ptLength_[n - 1] == 0)
+        --n;
+    bits_.put(countBits, uint32_t(n));
+    int i = 0;
+    while (i < n) {
+        const int k = ptLength_[i++];
+        if (k <= 6)
+            bits_.put(3, uint32_t(k));
+        else
+            bits_.put(k - 3, (1u << (k - 3)) - 2); // k - 4 ones and a zero after the 3 bits 111
+        if (i == special) {
+            while (i < 6 && ptLength_[i] == 0)
+                ++i;
+            bits_.put(2, uint32_t(i - 3) & 3);
+        }
+    }
+}
+
+void Lh5Encoder::writeCLengths()
+{
+    int n = kNC;
+    while (n > 0 && cLength_[n - 1] == 0)
+        --n;
+    bits_.put(kCBits, uint32_t(n));
+    int i = 0;
+    while (i < n) {
+        const int k = cLength_[i++];
+        if (k == 0) {
+            int count = 1;
+            while (i < n && cLength_[i] == 0) {
+                ++i;
+                ++count;
+            }
+            if (count <= 2) {
+                for (int j = 0; j < count; ++j)
+                    bits_.put(ptLength_[0], ptCode_[0]);
+            } else if (count <= 18) {
+                bits_.put(ptLength_[1], ptCode_[1]);
+                bits_.put(4, uint32_t(count - 3));
+            } else if (count == 19) {
+                bits_.put(ptLength_[0], ptCode_[0]);
+                bits_.put(ptLength_[1], ptCode_[1]);
+                bits_.put(4, 15);
+            } else {
+                bits_.put(ptLength_[2], ptCode_[2]);
+                bits_.put(kCBits, uint32_t(count - 20));
+            }
+        } else {
+            bits_.put(ptLength_[k + 2], ptCode_[k + 2]);
+        }
+    }
+}
+
+void Lh5Encoder::encodeP(uint32_t p)
+{
+    int c = 0;
+    for (uint32_t q = p; q; q >>= 1)
+        ++c;
+    bits_.put(ptLength_[c], ptCode_[c]);
+    if (c > 1)
+        bits_.put(c - 1, p & (0xFFFFu >> (17 - c)));
+}
+
+void Lh5Encoder::sendBlock()
+{
+    int root = makeTree(kNC, cFreq_, cLength_, cCode_, scratch_);
+    const uint32_t size = cFreq_[root];
+    bits_.put(16, size);
+    if (root >= kNC) {
+        countTFreq();
+        root = makeTree(kNT, tFreq_, ptLength_, ptCode_, scratch_);
+        if (root >= kNT) {
+            writePTLengths(kNT, kTBits, kTSpecial);
+        } else {
+            bits_.put(kTBits, 0);
+            bits_.put(kTBits, uint32_t(root));
+        }
+        writeCLengths();
+    } else {
+        bits_.put(kTBits, 0);
+        bits_.put(kTBits, 0);
+        bits_.put(kCBits, 0);
+        bits_.put(kCBits, uint32_t(root));
+    }
+    root = makeTree(kNP, pFreq_, ptLength_, ptCode_, scratch_);
+    if (root >= kNP) {
+        writePTLengths(kNP, kPBits, -1);
+    } else {
+        bits_.put(kPBits, 0);
+        bits_.put(kPBits, uint32_t(root));
+    }
+
+    int at = 0;
+    unsigned flags = 0;
+    for (uint32_t i = 0; i < size; ++i) {
+        if (i % 8 == 0)
+            flags = buffer_[at++];
+        else
+            flags <<= 1;
+        if (flags & 0x80) {
+            const int c = buffer_[at++] + 256;
+            bits_.put(cLength_[c], cCode_[c]);
+            uint32_t k = uint32_t(buffer_[at++]) << 8;
+            k += buffer_[at++];
+            encodeP(k);
+        } else {
+            const int c = buffer_[at++];
+            bits_.put(cLength_[c], cCode_[c]);
+        }
+    }
+    for (uint32_t& f : cFreq_)
+        f = 0;
+    for (uint32_t& f : pFreq_)
+        f = 0;
+}
+
+} // namespace
+
+void compressLH5(TCompThreadSafety& frame)
+{
+    // About 170 KB of tables: allocated once for the run, on the heap.
+    const auto encoder = std::make_unique<Lh5Encoder>(frame);
+    encoder->run();
+}
+
+} // namespace tr

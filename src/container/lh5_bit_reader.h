@@ -1,0 +1,65 @@
+#pragma once
+// Most-significant-bit-first reader over the coder frame's input, shared by
+// the LH5 expander. Bits sit left-aligned in a 64-bit buffer so that a code
+// of up to 16 bits plus its extra bits can be peeked with one shift. After
+// the input ends the reader supplies zero bytes, as the format expects; it
+// counts them so the expander can tell when no real bit is left.
+#include "container/coder_frame.h"
+
+#include <cstdint>
+
+namespace tr::lh5 {
+
+class BitReader {
+public:
+    explicit BitReader(TCompThreadSafety& frame) : frame_(frame) {}
+
+    // Makes at least n (<= 57) bits available.
+    void need(int n)
+    {
+        if (count_ < n)
+            fill();
+    }
+    // The next n (1..32) bits without consuming them; call need() first.
+    uint32_t peek(int n) const { return uint32_t(buffer_ >> (64 - n)); }
+    void skip(int n)
+    {
+        buffer_ <<= n;
+        count_ -= n;
+    }
+    uint32_t get(int n)
+    {
+        if (n == 0)
+            return 0;
+        need(n);
+        const uint32_t v = peek(n);
+        skip(n);
+        return v;
+    }
+    // The bit at `index` places behind the next one (0 = next bit).
+    bool bitAt(int index) const { return (buffer_ >> (63 - index)) & 1; }
+
+    // True when every bit of the real input has been consumed.
+    bool exhausted() const { return zeroBytes_ * 8 >= count_; }
+
+private:
+    void fill()
+    {
+        while (count_ <= 56) {
+            uint64_t b = frame_.NextInputByte();
+            if (frame_.EndOfInput()) {
+                b = 0;
+                ++zeroBytes_;
+            }
+            buffer_ |= b << (56 - count_);
+            count_ += 8;
+        }
+    }
+
+    TCompThreadSafety& frame_;
+    uint64_t buffer_ = 0;   // next bit in bit 63
+    int count_ = 0;         // valid bits in buffer_
+    int64_t zeroBytes_ = 0; // bytes supplied after the end of input
+};
+
+} // namespace tr::lh5

@@ -1,0 +1,57 @@
+#pragma once
+// The LH5 compressor's match finder: a Patricia trie over the strings that
+// start at each of the last 8192 window positions. Every position is inserted
+// once as the window slides and deleted once as it leaves; insertion walks
+// down from the longest match of the previous position (one byte shorter),
+// so finding the longest, most recent match costs amortised constant work
+// per byte instead of a search of the window.
+//
+// Node numbers: 0 is none; 1..8191 are branch nodes from a free list;
+// 8192 + c is the root of strings beginning with byte c; a leaf is numbered
+// by its window position (8192..16383). A leaf below pos is the string at
+// that position, one at pos or above the string 8192 bytes earlier. Children
+// hang in hash chains (bucket = parent + 16 * byte + 16384), which replaces a
+// 256-way child array per node. A branch node's position is the most recent
+// string that passed through it; the flag bit marks positions not yet passed
+// up to the ancestors (done lazily, so an insertion need not walk to the root).
+#include "container/lh5_format.h"
+
+#include <cstdint>
+
+namespace tr::lh5 {
+
+class MatchFinder {
+public:
+    static constexpr int kWindowSize = 2 * kDictionarySize + kMaxMatch + 1; // bytes
+    static constexpr int kRootBase = kDictionarySize;             // first root node
+    static constexpr int kNodes = kDictionarySize + 256;          // branch nodes and roots
+    static constexpr int kLeafEnd = 2 * kDictionarySize;          // leaves end here
+    static constexpr int kHashBase = 2 * kDictionarySize;         // first bucket
+    static constexpr int kHashEnd = kHashBase + kNodes - 1 + 16 * 255 + 1; // one past the last bucket
+    static constexpr uint16_t kPassUpFlag = 0x8000;               // position still to pass upwards
+
+    MatchFinder();
+    void insertNode();
+    void deleteNode();
+
+    uint8_t text[kWindowSize] = {};
+    int pos = 0;
+    int matchLength = 0;
+    int matchPosition = 0;
+
+private:
+    static int bucket(int q, int c) { return q + (c << (kDictionaryBits - 9)) + kHashBase; }
+    int child(int q, int c);
+    void makeChild(int q, int c, int r);
+    void split(int old);
+
+    uint8_t level_[kNodes + 1];
+    uint16_t childCount_[kNodes + 1];
+    uint16_t position_[kNodes + 1];
+    uint16_t parent_[kLeafEnd + 1];
+    uint16_t prev_[kLeafEnd + 1];
+    uint16_t next_[kHashEnd + 1];
+    int avail_ = 1; // head of the free list of branch nodes
+};
+
+} // namespace tr::lh5
