@@ -5,6 +5,9 @@
 
 #include "io/error.h"
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
 #include <QImageReader>
 #include <QStringList>
 #include <map>
@@ -41,6 +44,27 @@ QString describe(const QString& kind)
     return it != names.end() ? it->second : kind.toUpper() + " image";
 }
 
+// Qt's TGA reader accepts only files that end in the TGA 2.0 footer, but
+// most TGA files (this editor's own exports among them) are of the original
+// kind without one. Such a file is read again with an empty footer appended
+// in memory: extension and developer area offsets 0, then the signature.
+constexpr char TgaFooterSignature[] = "TRUEVISION-XFILE."; // with its closing zero: 18 bytes
+constexpr int TgaFooterOffsetBytes = 8;                    // two 32-bit offsets, both 0 = absent
+
+QImage readTgaWithFooter(const QString& name)
+{
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = file.readAll();
+    bytes.append(QByteArray(TgaFooterOffsetBytes, '\0'));
+    bytes.append(TgaFooterSignature, sizeof TgaFooterSignature);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "tga");
+    return reader.read();
+}
+
 } // namespace
 
 QString pictureFileFilter()
@@ -72,6 +96,9 @@ QImage LoadPicture(const std::filesystem::path& path)
     QImageReader reader(name);
     reader.setAutoTransform(true);
     QImage image = reader.read(); // the first image of the file
+    if (image.isNull() && reader.error() != QImageReader::FileNotFoundError
+        && QString::fromStdString(path.extension().string()).compare(".tga", Qt::CaseInsensitive) == 0)
+        image = readTgaWithFooter(name);
     if (image.isNull()) {
         if (reader.error() == QImageReader::FileNotFoundError)
             throwCannotOpen(path.string());
