@@ -2,6 +2,7 @@
 
 #include "container/coder_methods.h"
 #include "container/container_errors.h"
+#include "io/error.h"
 
 #include <algorithm>
 #include <thread>
@@ -29,14 +30,14 @@ uint8_t TCompThreadSafety::nextInputByteSlow()
 {
     endOfInput_ = true;
     if (stillToRead_ <= 0)
-        return 0;
+        return pastEnd();
     chunkLength_ = std::min(chunkLength_, stillToRead_);
     const int got = int(source_->readSome(inBuf_, size_t(chunkLength_)));
     stillToRead_ -= got;
     inPos_ = 0;
     inEnd_ = got;
     if (got == 0)
-        return 0;
+        return pastEnd();
     // The sum is taken over whole chunks here; RunCoder takes back what the
     // coder never asked for, so it equals the sum of the bytes handed out.
     for (int i = 0; i < got; ++i)
@@ -53,6 +54,16 @@ uint8_t TCompThreadSafety::nextInputByteSlow()
     pause();
     endOfInput_ = false;
     return inBuf_[inPos_++];
+}
+
+uint8_t TCompThreadSafety::pastEnd()
+{
+    // Expanders read zero bits after the end of a cut stream; a few reads
+    // past the end are normal, thousands mean the data cannot be what the
+    // entry claims. Ending there bounds the work a hostile size can cause.
+    if (++readsPastEnd_ > kReadsPastEndLimit)
+        throwReadError();
+    return 0;
 }
 
 void TCompThreadSafety::setOutputStop()
@@ -116,6 +127,7 @@ int32_t TCompThreadSafety::RunCoder(Stream& dest, Stream& source, int32_t source
     stillToRead_ = sourceLength;
     chunkLength_ = kBufferSize;
     readSoFar_ = 0;
+    readsPastEnd_ = 0;
     flushed_ = 0;
     inputSum_ = outputSum_ = 0;
     keyIndex_ = 0;

@@ -114,7 +114,10 @@ public:
                      CoderDirection direction, bool descramble, uint32_t& checksum, bool limitOutput = true);
 
 private:
+    static constexpr int kReadsPastEndLimit = 4096; // calls after the end before giving up
+
     uint8_t nextInputByteSlow();
+    uint8_t pastEnd();
     void emitOutputByteSlow(uint8_t b);
     void flushOutput();
     void setOutputStop();
@@ -133,6 +136,7 @@ private:
     int32_t stillToRead_ = 0;   // bytes of the source not yet read
     int32_t chunkLength_ = kBufferSize;
     int32_t readSoFar_ = 0;     // for progress
+    int32_t readsPastEnd_ = 0;  // NextInputByte calls after the source ended
     int64_t flushed_ = 0;       // bytes already written to dest
     int64_t outputLimit_ = 0;   // total bytes this run may output
     uint32_t inputSum_ = 0;     // sum of every chunk read (before descrambling)

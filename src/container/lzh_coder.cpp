@@ -50,7 +50,7 @@ constexpr int kMatchSymbolBias = kLiteralCount - kLiteralThreshold - 1; // symbo
 constexpr int kNodeCount = 2 * kSymbolCount - 1; // 627: leaves and inner nodes
 constexpr int kRoot = kNodeCount - 1;            // 626
 constexpr unsigned kRebuildFrequency = 32768;    // root frequency that triggers halving
-constexpr uint16_t kFrequencySentinel = 0xFFFF;  // behind the last node, stops the swap search
+constexpr unsigned kFrequencySentinel = 0xFFFF;  // behind the last node, stops the swap search
 constexpr uint8_t kWindowFill = 0x20;            // the initial window is spaces
 constexpr int kWindowStart = kWindowSize - kLongestMatch; // 4036: first position written
 constexpr int kMirror = kLongestMatch - 1;       // bytes copied behind the window end
@@ -112,16 +112,17 @@ public:
     {
         for (int i = 0; i < kSymbolCount; ++i) {
             freq_[i] = 1;
-            son_[i] = int16_t(i + kNodeCount);
-            parent_[i + kNodeCount] = int16_t(i);
+            son_[i] = i + kNodeCount;
+            parent_[i + kNodeCount] = i;
         }
         for (int i = 0, j = kSymbolCount; j <= kRoot; i += 2, ++j) {
-            freq_[j] = uint16_t(freq_[i] + freq_[i + 1]);
-            son_[j] = int16_t(i);
-            parent_[i] = parent_[i + 1] = int16_t(j);
+            freq_[j] = freq_[i] + freq_[i + 1];
+            son_[j] = i;
+            parent_[i] = parent_[i + 1] = j;
         }
         freq_[kNodeCount] = kFrequencySentinel;
         parent_[kRoot] = 0;
+        refreshGrandsons();
     }
 
     // Counts one more occurrence of symbol c, keeping the nodes sorted by
@@ -131,23 +132,27 @@ public:
     {
         if (freq_[kRoot] == kRebuildFrequency)
             rebuild();
-        int node = parent_[c + kNodeCount];
-        do {
+        climbFrom(parent_[c + kNodeCount]);
+    }
+
+    // The same update for a symbol just decoded along `path` (positions
+    // from the root down to the leaf). The walk up uses the recorded path
+    // until the first exchange moves a node off it, so most levels cost no
+    // dependent parent lookup.
+    void updateAlong(int c, const int* path, int depth)
+    {
+        if (freq_[kRoot] == kRebuildFrequency) {
+            update(c); // the rebuild moves every node; the path is void
+            return;
+        }
+        for (int level = depth - 1; level >= 0; --level) {
+            const int node = path[level];
             const unsigned k = ++freq_[node];
-            if (k > freq_[node + 1]) {
-                int l = node + 1;
-                while (k > freq_[l + 1])
-                    ++l;
-                freq_[node] = freq_[l];
-                freq_[l] = uint16_t(k);
-                const int i = son_[node];
-                const int j = son_[l];
-                adopt(l, i);
-                adopt(node, j);
-                node = l;
+            if (k > freq_[node + 1]) [[unlikely]] {
+                climbFrom(parentOf(exchange(node, k)));
+                return;
             }
-            node = parent_[node];
-        } while (node != 0);
+        }
     }
 
     // Position of symbol c's leaf; the root's children are 0 (son) and 1 (son + 1).
@@ -156,15 +161,78 @@ public:
     // Child of an inner node for the next code bit; leaves return >= kNodeCount.
     int child(int node, int bit) const { return son_[node + bit]; }
     int rootSon() const { return son_[kRoot]; }
+    // son of the child (son + bit) of an inner node, in one lookup.
+    int grandson(int node, int bit) const { return grandson_[node][bit]; }
 
 private:
+    // Counts one more at `node` and every node above it, exchanging where
+    // a node overtakes its neighbours.
+    void climbFrom(int node)
+    {
+        do {
+            const unsigned k = ++freq_[node];
+            if (k > freq_[node + 1])
+                node = exchange(node, k);
+            node = parent_[node];
+        } while (node != 0);
+    }
+
+    // The node at `node` has just reached frequency k, above its right
+    // neighbour: it changes places (frequency and subtree) with the last
+    // node still below k. Returns its new position.
+    int exchange(int node, unsigned k)
+    {
+        const int l = lastBelow(node + 1, k);
+        freq_[node] = freq_[l];
+        freq_[l] = k;
+        const int i = son_[node];
+        const int j = son_[l];
+        adopt(l, i);
+        adopt(node, j);
+        return l;
+    }
+
+    // Last position from `from` on whose frequency is below k, given that
+    // freq[from] is. Positions behind `from` are sorted, and a run of equal
+    // frequencies can be hundreds of nodes long (all leaves start at 1, and
+    // halving makes many equal again), so the run's end is found by
+    // galloping and bisection rather than by stepping.
+    int lastBelow(int from, unsigned k) const
+    {
+        int low = from;       // freq below k
+        int high = from + 1;  // candidate; the sentinel stops every search
+        for (int step = 2; freq_[high] < k; step *= 2) {
+            low = high;
+            high = std::min(low + step, kNodeCount);
+        }
+        while (high - low > 1) {
+            const int mid = (low + high) / 2;
+            (freq_[mid] < k ? low : high) = mid;
+        }
+        return low;
+    }
+
     // Node position `at` takes over subtree `son` (a leaf code or an inner pair).
     void adopt(int at, int son)
     {
-        son_[at] = int16_t(son);
-        parent_[son] = int16_t(at);
-        if (son < kNodeCount)
-            parent_[son + 1] = int16_t(at);
+        son_[at] = son;
+        parent_[son] = at;
+        if (son < kNodeCount) {
+            parent_[son + 1] = at;
+            grandson_[at][0] = son_[son];
+            grandson_[at][1] = son_[son + 1];
+        }
+        grandson_[parent_[at]][at & 1] = son;
+    }
+
+    void refreshGrandsons()
+    {
+        for (int i = 0; i < kNodeCount; ++i) {
+            if (son_[i] < kNodeCount) {
+                grandson_[i][0] = son_[son_[i]];
+                grandson_[i][1] = son_[son_[i] + 1];
+            }
+        }
     }
 
     // Leaves move to the front with halved counts (never below 1); the inner
@@ -175,7 +243,7 @@ private:
         int j = 0;
         for (int i = 0; i < kNodeCount; ++i) {
             if (son_[i] >= kNodeCount) {
-                freq_[j] = uint16_t((freq_[i] + 1) / 2);
+                freq_[j] = (freq_[i] + 1) / 2;
                 son_[j] = son_[i];
                 ++j;
             }
@@ -188,20 +256,24 @@ private:
             ++k;
             std::memmove(&freq_[k + 1], &freq_[k], size_t(n - k) * sizeof freq_[0]);
             std::memmove(&son_[k + 1], &son_[k], size_t(n - k) * sizeof son_[0]);
-            freq_[k] = uint16_t(f);
-            son_[k] = int16_t(i);
+            freq_[k] = f;
+            son_[k] = i;
         }
         for (int i = 0; i < kNodeCount; ++i) {
             const int k = son_[i];
-            parent_[k] = int16_t(i);
+            parent_[k] = i;
             if (k < kNodeCount)
-                parent_[k + 1] = int16_t(i);
+                parent_[k + 1] = i;
         }
+        refreshGrandsons();
     }
 
-    uint16_t freq_[kNodeCount + 1];
-    int16_t son_[kNodeCount];
-    int16_t parent_[kNodeCount + kSymbolCount]; // nodes, then leaves by symbol + 627
+    uint32_t freq_[kNodeCount + 1];
+    int32_t son_[kNodeCount];
+    int32_t parent_[kNodeCount + kSymbolCount]; // nodes, then leaves by symbol + 627
+    // son_[son_[i] + b] for each inner node i: the decoder's walk then needs
+    // one lookup per level that does not wait for the level before.
+    int32_t grandson_[kNodeCount][2];
 };
 
 // ---- bit output -------------------------------------------------------------
@@ -251,14 +323,31 @@ class BitReader {
 public:
     explicit BitReader(TCompThreadSafety& frame) : frame_(frame) {}
 
-    unsigned bit()
+    // Hands bits to `step` while it asks for more (and `more` is set at
+    // the start). The buffer stays in registers for the whole walk: the
+    // tree walk is one dependent load per bit and should pay nothing else.
+    template <typename Step>
+    void walk(Step&& step, bool more)
     {
-        if (count_ == 0)
+        if (count_ < 32)
             refill();
-        const unsigned b = unsigned(buffer_ >> 63);
-        buffer_ <<= 1;
-        --count_;
-        return b;
+        uint64_t buffer = buffer_;
+        int count = count_;
+        while (more) {
+            if (count == 0) [[unlikely]] {
+                buffer_ = buffer;
+                count_ = 0;
+                refill();
+                buffer = buffer_;
+                count = count_;
+            }
+            const unsigned b = unsigned(buffer >> 63);
+            buffer <<= 1;
+            --count;
+            more = step(b);
+        }
+        buffer_ = buffer;
+        count_ = count;
     }
 
     unsigned bits(int n) // 1 to 16
@@ -513,11 +602,20 @@ void encodePosition(BitWriter& out, int d)
 
 int decodeSymbol(AdaptiveTree& tree, BitReader& in)
 {
-    int node = tree.rootSon();
-    while (node < kNodeCount)
-        node = tree.child(node, int(in.bit()));
-    const int c = node - kNodeCount;
-    tree.update(c);
+    int path[kNodeCount]; // no path is longer than the tree has nodes
+    int depth = 0;
+    int position = kRoot;
+    int son = tree.rootSon();
+    path[depth++] = position;
+    in.walk([&](unsigned bit) {
+        const int parent = position;
+        position = son + int(bit);
+        son = tree.grandson(parent, int(bit));
+        path[depth++] = position;
+        return son < kNodeCount;
+    }, son < kNodeCount);
+    const int c = son - kNodeCount;
+    tree.updateAlong(c, path, depth);
     return c;
 }
 

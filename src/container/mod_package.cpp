@@ -1,0 +1,141 @@
+#include "container/mod_package.h"
+
+#include "container/coder_frame.h"
+#include "io/error.h"
+#include "io/file.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tr {
+
+namespace {
+
+// Offsets of the fields inside a record.
+constexpr int kIMGNameAt = 0;
+constexpr int kTXDNameAt = 41;
+constexpr int kImageNameAt = 82;
+constexpr int kArcNameAt = 123;
+constexpr int kBitsAt = 164;
+constexpr int kCountSize = 4; // the record count in front of the records
+
+void putShortString(uint8_t* field, const std::string& value)
+{
+    const size_t n = std::min<size_t>(value.size(), ModFileRecord::kMaxNameLength);
+    field[0] = uint8_t(n);
+    std::memcpy(field + 1, value.data(), n);
+}
+
+std::string getShortString(const uint8_t* field)
+{
+    const size_t n = std::min<size_t>(field[0], ModFileRecord::kMaxNameLength);
+    return std::string(reinterpret_cast<const char*>(field + 1), n);
+}
+
+bool isTxd(const std::string& name)
+{
+    if (name.size() < 4)
+        return false;
+    std::string ext = name.substr(name.size() - 4);
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return ext == ".txd";
+}
+
+} // namespace
+
+std::string modIMGName(const std::string& imgNameDir)
+{
+    const size_t slash = imgNameDir.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? imgNameDir : imgNameDir.substr(slash + 1);
+    if (isTxd(name))
+        return name;
+    const size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos)
+        name.resize(dot);
+    return name + ".dir";
+}
+
+std::string modArcName(int32_t pos) { return "pos" + std::to_string(pos); }
+
+ModFileRecord modRecordFor(const ModItem& item)
+{
+    return {modIMGName(item.IMGNameDir), item.TXDName, item.ImageName, modArcName(item.Pos), item.Bits};
+}
+
+std::vector<uint8_t> encodeFileList(const std::vector<ModFileRecord>& records)
+{
+    std::vector<uint8_t> bytes(kCountSize);
+    putU32(bytes.data(), uint32_t(records.size()));
+    // One buffer for every record, as the original writer did: bytes behind a
+    // short string may keep characters of an earlier, longer value.
+    uint8_t record[ModFileRecord::kSize] = {};
+    for (const ModFileRecord& r : records) {
+        putShortString(record + kIMGNameAt, r.IMGName);
+        putShortString(record + kTXDNameAt, r.TXDName);
+        putShortString(record + kImageNameAt, r.ImageName);
+        putShortString(record + kArcNameAt, r.ArcName);
+        putU32(record + kBitsAt, uint32_t(r.Bits));
+        bytes.insert(bytes.end(), record, record + ModFileRecord::kSize);
+    }
+    return bytes;
+}
+
+std::vector<ModFileRecord> decodeFileList(const std::vector<uint8_t>& bytes)
+{
+    std::vector<ModFileRecord> records;
+    if (bytes.size() < size_t(kCountSize))
+        return records;
+    const int32_t count = int32_t(getU32(bytes.data()));
+    const size_t held = (bytes.size() - kCountSize) / ModFileRecord::kSize;
+    const size_t n = count <= 0 ? 0 : std::min(size_t(count), held);
+    records.reserve(n);
+    for (size_t k = 0; k < n; ++k) {
+        const uint8_t* rec = bytes.data() + kCountSize + k * ModFileRecord::kSize;
+        records.push_back({getShortString(rec + kIMGNameAt), getShortString(rec + kTXDNameAt),
+                           getShortString(rec + kImageNameAt), getShortString(rec + kArcNameAt),
+                           int32_t(getU32(rec + kBitsAt))});
+    }
+    return records;
+}
+
+std::vector<uint8_t> readItemBytes(const ModItem& item)
+{
+    File f(item.IMGNameDir, File::Mode::Read);
+    f.seek(item.FPos);
+    return f.readBytes(size_t(std::max<int32_t>(item.Size, 0)));
+}
+
+void writeModPackage(TCompress& compress, const std::filesystem::path& path, const std::vector<ModItem>& items,
+                     const ModByteSource& bytesOf)
+{
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+
+    std::vector<ModFileRecord> records;
+    records.reserve(items.size());
+    for (const ModItem& item : items)
+        records.push_back(modRecordFor(item));
+    MemoryStream list(encodeFileList(records));
+    compress.AppendStreamEntry(path, list, kFileListEntry, methodLH5);
+
+    for (const ModItem& item : items) {
+        MemoryStream texture(bytesOf(item));
+        compress.AppendStreamEntry(path, texture, modArcName(item.Pos), methodLH5);
+    }
+}
+
+std::vector<ModFileRecord> readModFileList(TCompress& compress, const std::filesystem::path& path)
+{
+    return decodeFileList(readModEntry(compress, path, kFileListEntry));
+}
+
+std::vector<uint8_t> readModEntry(TCompress& compress, const std::filesystem::path& path, const std::string& arcName)
+{
+    MemoryStream out;
+    compress.ExtractStreamEntry(path, out, arcName);
+    return out.bytes();
+}
+
+} // namespace tr

@@ -1,0 +1,83 @@
+#pragma once
+// A texture mod package (".GTA3_Mod"): an archive whose entry "filelist"
+// lists the textures and whose entries "pos<N>" hold each texture's stored
+// bytes. The file list is a signed 32-bit record count and that many
+// 168-byte ModFileRecords:
+//
+//   0 IMGName   41  short string: length byte, then up to 40 characters
+//   41 TXDName  41  short string
+//   82 ImageName 41 short string
+//   123 ArcName 41  short string, the entry holding the texture's bytes
+//   164 Bits    4   signed 32-bit bits per pixel (information only)
+//
+// The characters behind a short string's length carry no meaning (the
+// writer reuses one record buffer, so they may hold an earlier record's
+// longer value).
+#include "container/tcompress.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tr {
+
+struct ModFileRecord {
+    static constexpr int kSize = 168;        // bytes per record
+    static constexpr int kNameField = 41;    // bytes per short-string field
+    static constexpr int kMaxNameLength = 40; // characters a field holds
+
+    std::string IMGName;
+    std::string TXDName;
+    std::string ImageName;
+    std::string ArcName;
+    int32_t Bits = 0;
+
+    bool operator==(const ModFileRecord&) const = default;
+};
+
+// One texture to package, as the export list holds it.
+struct ModItem {
+    int32_t Pos = 0;          // item number; the entry is "pos" + Pos
+    std::string IMGNameDir;   // full path of the file the texture was read from
+    std::string TXDName;
+    std::string ImageName;
+    int64_t FPos = 0;         // offset of the texture record in IMGNameDir
+    int32_t Size = 0;         // bytes of the texture record
+    int32_t Bits = 0;
+};
+
+inline const char* kFileListEntry = "filelist";
+
+// IMGName of a texture read from `imgNameDir`: its file name, with the
+// extension replaced by ".dir" unless it is ".txd" (any case).
+std::string modIMGName(const std::string& imgNameDir);
+// "pos" + number.
+std::string modArcName(int32_t pos);
+// The record the editor writes for an item.
+ModFileRecord modRecordFor(const ModItem& item);
+
+// File list bytes for records (names cut to 40 characters), and back. The
+// reader uses only records that the bytes hold in full and never reads a
+// name beyond its field, whatever its length byte says.
+std::vector<uint8_t> encodeFileList(const std::vector<ModFileRecord>& records);
+std::vector<ModFileRecord> decodeFileList(const std::vector<uint8_t>& bytes);
+
+// Reads the stored bytes of an item (default: Size bytes at FPos of IMGNameDir).
+using ModByteSource = std::function<std::vector<uint8_t>(const ModItem&)>;
+std::vector<uint8_t> readItemBytes(const ModItem& item);
+
+// Writes a package: deletes any file at `path`, adds "filelist", then one
+// "pos<N>" entry per item in order, every entry with "LH5".
+void writeModPackage(TCompress& compress, const std::filesystem::path& path, const std::vector<ModItem>& items,
+                     const ModByteSource& bytesOf = readItemBytes);
+
+// The package's file list (empty when it has no "filelist" entry).
+std::vector<ModFileRecord> readModFileList(TCompress& compress, const std::filesystem::path& path);
+
+// The expanded bytes of the entry `arcName` (empty when there is none).
+std::vector<uint8_t> readModEntry(TCompress& compress, const std::filesystem::path& path,
+                                  const std::string& arcName);
+
+} // namespace tr

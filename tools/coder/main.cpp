@@ -1,0 +1,83 @@
+// coder: runs one of the container's coders on a raw stream, without any
+// archive around it.
+//
+//   coder compress METHOD IN OUT       whole file IN -> raw stream OUT
+//   coder expand METHOD SIZE IN OUT    raw stream IN -> SIZE bytes OUT
+//
+// METHOD is a method ID of the container ("NON", "LH5", ...). Compression
+// runs without the output limit, so a stream longer than its input is
+// written too. The coders are the very ones the archive component runs.
+#include "container/coder_frame.h"
+#include "container/coder_methods.h"
+#include "io/error.h"
+#include "io/file.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr, "usage: coder compress METHOD IN OUT\n"
+                         "       coder expand METHOD SIZE IN OUT\n");
+    return 2;
+}
+
+const tr::CoderMethod& methodFor(const std::string& id, bool compress)
+{
+    const tr::CoderMethod* m = tr::coderMethodById(id);
+    if (!m || (compress ? m->compress == nullptr : m->expand == nullptr))
+        throw tr::Error("Unknown method: " + id);
+    return *m;
+}
+
+int run(int argc, char** argv)
+{
+    if (argc < 2)
+        return usage();
+    const std::string command = argv[1];
+    const bool compress = command == "compress";
+    if (!(compress && argc == 5) && !(command == "expand" && argc == 6))
+        return usage();
+
+    const tr::CoderMethod& method = methodFor(argv[2], compress);
+    int32_t size = 0;
+    if (!compress) {
+        const char* text = argv[3];
+        const auto [end, ec] = std::from_chars(text, text + std::strlen(text), size);
+        if (ec != std::errc() || *end != 0 || size < 0)
+            throw tr::Error(std::string("Bad size: ") + text);
+    }
+    const char* inPath = argv[compress ? 3 : 4];
+    const char* outPath = argv[compress ? 4 : 5];
+
+    tr::File in(inPath, tr::File::Mode::Read);
+    const int64_t inSize = in.size();
+    if (inSize > INT32_MAX)
+        throw tr::Error(std::string("Input too large: ") + inPath);
+    tr::File out(outPath, tr::File::Mode::Create);
+    tr::FileStream source(in);
+    tr::FileStream dest(out);
+    tr::TCompThreadSafety frame;
+    uint32_t checksum = 0;
+    frame.RunCoder(dest, source, int32_t(inSize), size, method.index,
+                   compress ? tr::CoderDirection::Compress : tr::CoderDirection::Expand, false, checksum,
+                   /*limitOutput=*/false);
+    out.flush();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "coder: %s\n", e.what());
+        return 1;
+    }
+}
