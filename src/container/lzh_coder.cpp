@@ -158,8 +158,6 @@ public:
     // Position of symbol c's leaf; the root's children are 0 (son) and 1 (son + 1).
     int leafOf(int c) const { return parent_[c + kNodeCount]; }
     int parentOf(int node) const { return parent_[node]; }
-    // Child of an inner node for the next code bit; leaves return >= kNodeCount.
-    int child(int node, int bit) const { return son_[node + bit]; }
     int rootSon() const { return son_[kRoot]; }
     // son of the child (son + bit) of an inner node, in one lookup.
     int grandson(int node, int bit) const { return grandson_[node][bit]; }
