@@ -22,7 +22,14 @@ namespace {
 
 constexpr int Repeats = 51;
 
-double medianMicroseconds(const std::function<void()>& work)
+// Median and best of the runs: the machine is shared, so the median shows
+// the typical cost and the best what the code does when left alone.
+struct Timing {
+    double median = 0;
+    double best = 0;
+};
+
+Timing time(const std::function<void()>& work)
 {
     work(); // warm the file cache and the allocator
     std::vector<double> times;
@@ -31,14 +38,15 @@ double medianMicroseconds(const std::function<void()>& work)
         work();
         times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     }
-    std::nth_element(times.begin(), times.begin() + Repeats / 2, times.end());
-    return times[Repeats / 2];
+    std::sort(times.begin(), times.end());
+    return {times[Repeats / 2], times.front()};
 }
 
-void row(const char* what, double ours, double baseline, const char* baselineName, double aim)
+void row(const char* what, Timing ours, Timing baseline, const char* baselineName, double aim)
 {
-    std::printf("%-44s %10.1f us  %-26s %10.1f us  ratio %6.2f  (aim <= %.0f)\n", what, ours, baselineName, baseline,
-                ours / baseline, aim);
+    std::printf("%-36s %9.1f us  %-26s %8.1f us  ratio %6.2f  (best %8.1f / %7.1f us = %6.2f)  aim <= %.0f\n", what,
+                ours.median, baselineName, baseline.median, ours.median / baseline.median, ours.best, baseline.best,
+                ours.best / baseline.best, aim);
 }
 
 std::vector<uint8_t> plainRead(const std::filesystem::path& file, int64_t offset, size_t size)
@@ -67,13 +75,13 @@ int main(int argc, char** argv)
 
     // --- directory listing
     const auto dirSize = size_t(std::filesystem::file_size(dirFile));
-    const double dirRead = medianMicroseconds([&] { plainRead(dirFile, 0, dirSize); });
-    const double listOnly = medianMicroseconds([&] { tr::readDirectoryEntries(dirFile); });
-    const double listTable = medianMicroseconds([&] {
+    const Timing dirRead = time([&] { plainRead(dirFile, 0, dirSize); });
+    const Timing listOnly = time([&] { tr::readDirectoryEntries(dirFile); });
+    const Timing listTable = time([&] {
         tr::RecordTable table = tr::makeDirectoryTable();
         tr::ReadDirectory(dirFile, table);
     });
-    const double listSorted = medianMicroseconds([&] {
+    const Timing listSorted = time([&] {
         tr::RecordTable table = tr::makeDirectoryTable();
         tr::ReadDirectory(dirFile, table);
         table.sort("Name;Pos");
@@ -88,9 +96,9 @@ int main(int argc, char** argv)
     for (const tr::ResourceEntry& e : tr::readDirectoryEntries(dirFile))
         if (e.name == "big.txd")
             big = e;
-    const double dictRead = medianMicroseconds([&] { plainRead(dataFile, big.fpos, size_t(big.size)); });
+    const Timing dictRead = time([&] { plainRead(dataFile, big.fpos, size_t(big.size)); });
     size_t listed = 0;
-    const double dictList = medianMicroseconds([&] {
+    const Timing dictList = time([&] {
         tr::RecordTable table = tr::makeTextureTable();
         tr::ReadDictionary(dataFile, big, table);
         listed = size_t(table.count());
@@ -108,12 +116,12 @@ int main(int argc, char** argv)
     const tr::TextureEntry texture = tr::readDictionaryTextures(txd, 0, 1, -1).at(0);
     const size_t outputSize = tr::PreviewHeaderSize + size_t(4) * side * side;
     std::vector<uint8_t> from(outputSize, 1), to(outputSize, 2);
-    const double copy = medianMicroseconds([&] {
+    const Timing copy = time([&] {
         std::memcpy(to.data(), from.data(), outputSize);
         asm volatile("" : : "r"(to.data()) : "memory");
     });
-    const double preview = medianMicroseconds([&] { tr::BuildColourImage(txd, texture); });
-    const double alpha = medianMicroseconds([&] { tr::BuildAlphaImage(txd, texture); });
+    const Timing preview = time([&] { tr::BuildColourImage(txd, texture); });
+    const Timing alpha = time([&] { tr::BuildAlphaImage(txd, texture); });
     row("BuildColourImage 1024x1024 8-bit", preview, copy, "memcpy of the output size", 4);
     row("BuildAlphaImage 1024x1024 8-bit", alpha, copy, "memcpy of the output size", 4);
     return 0;

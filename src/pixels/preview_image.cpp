@@ -39,6 +39,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
 namespace tr {
 
@@ -51,7 +52,10 @@ constexpr uint8_t BottomFirstNoAlpha = 0x00;
 // The stored bytes of one texture: palette (8 bits only) and pixel data.
 struct StoredTexture {
     std::array<uint8_t, PaletteSize> palette{};
-    std::vector<uint8_t> pixels;
+    // Read straight from the file into storage nobody fills first: for a
+    // large texture the zero fill of a vector costs as much as the read.
+    std::unique_ptr<uint8_t[]> pixels;
+    size_t size = 0;
 };
 
 StoredTexture readStoredTexture(const std::filesystem::path& dataFile, const TextureEntry& texture)
@@ -68,7 +72,9 @@ StoredTexture readStoredTexture(const std::filesystem::path& dataFile, const Tex
     // buffer is sized by it.
     if (int64_t(size) > file.size() - file.position())
         throwReadError();
-    stored.pixels = file.readBytes(size);
+    stored.pixels.reset(new uint8_t[size]);
+    stored.size = size;
+    file.read(stored.pixels.get(), size);
     return stored;
 }
 
@@ -108,8 +114,8 @@ bool is32Bit(const TextureEntry& texture) { return texture.bits.value_or(0) == 3
 // For a 16-bit texture both images are the stored pixels behind a 16-bit header.
 std::vector<uint8_t> passThrough16(const TextureEntry& texture, const StoredTexture& stored)
 {
-    std::vector<uint8_t> image = headerFor(texture, 16, BottomFirstNoAlpha, stored.pixels.size());
-    image.insert(image.end(), stored.pixels.begin(), stored.pixels.end());
+    std::vector<uint8_t> image = headerFor(texture, 16, BottomFirstNoAlpha, stored.size);
+    image.insert(image.end(), stored.pixels.get(), stored.pixels.get() + stored.size);
     return image;
 }
 
@@ -118,7 +124,7 @@ std::vector<uint8_t> passThrough16(const TextureEntry& texture, const StoredText
 std::vector<uint8_t> BuildColourImage(const std::filesystem::path& dataFile, const TextureEntry& texture)
 {
     const StoredTexture stored = readStoredTexture(dataFile, texture);
-    const size_t count = stored.pixels.size();
+    const size_t count = stored.size;
     if (isPaletted(texture)) {
         // Each palette entry R G B A becomes the TGA pixel B G R A once, so
         // the per-pixel work is one four-byte copy.
@@ -129,7 +135,7 @@ std::vector<uint8_t> BuildColourImage(const std::filesystem::path& dataFile, con
         }
         std::vector<uint8_t> image = headerFor(texture, 32, TopFirstWithAlpha, 4 * count);
         appendPixels(image, count, [&](size_t first, uint8_t* out, size_t n) {
-            const uint8_t* in = stored.pixels.data() + first;
+            const uint8_t* in = stored.pixels.get() + first;
             for (size_t i = 0; i < n; ++i)
                 std::memcpy(out + 4 * i, bgra[in[i]].data(), 4);
         });
@@ -137,7 +143,7 @@ std::vector<uint8_t> BuildColourImage(const std::filesystem::path& dataFile, con
     }
     if (is32Bit(texture)) {
         std::vector<uint8_t> image = headerFor(texture, 32, TopFirstWithAlpha, count);
-        image.insert(image.end(), stored.pixels.begin(), stored.pixels.end());
+        image.insert(image.end(), stored.pixels.get(), stored.pixels.get() + count);
         return image;
     }
     return passThrough16(texture, stored);
@@ -146,14 +152,14 @@ std::vector<uint8_t> BuildColourImage(const std::filesystem::path& dataFile, con
 std::vector<uint8_t> BuildAlphaImage(const std::filesystem::path& dataFile, const TextureEntry& texture)
 {
     const StoredTexture stored = readStoredTexture(dataFile, texture);
-    const size_t count = stored.pixels.size();
+    const size_t count = stored.size;
     if (isPaletted(texture)) {
         std::array<uint32_t, PaletteEntries> grey;
         for (int i = 0; i < PaletteEntries; ++i)
             grey[size_t(i)] = 0x01010101u * stored.palette[size_t(i) * PaletteEntrySize + 3];
         std::vector<uint8_t> image = headerFor(texture, 32, TopFirstWithAlpha, 4 * count);
         appendPixels(image, count, [&](size_t first, uint8_t* out, size_t n) {
-            const uint8_t* in = stored.pixels.data() + first;
+            const uint8_t* in = stored.pixels.get() + first;
             for (size_t i = 0; i < n; ++i)
                 std::memcpy(out + 4 * i, &grey[in[i]], 4);
         });
@@ -163,7 +169,7 @@ std::vector<uint8_t> BuildAlphaImage(const std::filesystem::path& dataFile, cons
         const size_t texels = count / 4; // a cut-off last texel has no alpha byte
         std::vector<uint8_t> image = headerFor(texture, 32, TopFirstWithAlpha, 4 * texels);
         appendPixels(image, texels, [&](size_t first, uint8_t* out, size_t n) {
-            const uint8_t* in = stored.pixels.data() + 4 * first;
+            const uint8_t* in = stored.pixels.get() + 4 * first;
             for (size_t i = 0; i < n; ++i)
                 std::memset(out + 4 * i, in[4 * i + 3], 4);
         });
