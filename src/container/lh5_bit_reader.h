@@ -39,8 +39,13 @@ public:
     // The bit at `index` places behind the next one (0 = next bit).
     bool bitAt(int index) const { return (buffer_ >> (63 - index)) & 1; }
 
-    // True when every bit of the real input has been consumed.
-    bool exhausted() const { return zeroBytes_ * 8 >= count_; }
+    // Bits of the real input still buffered (not the zeros after its end);
+    // exact once need() has filled the buffer.
+    int realBitsLeft() const
+    {
+        const int64_t real = count_ - zeroBytes_ * 8;
+        return real > 0 ? int(real) : 0;
+    }
 
 private:
     void fill()

@@ -10,8 +10,9 @@
 // alphabet and sets of lengths that do not fill the code space exactly raise
 // ELZHBadDecodeTable; lengths announced beyond an alphabet's size are read and
 // dropped. A stream that is cut short reads as zero bits; once a new block
-// header would have to start behind the last real bit the expansion stops
-// there, so a huge claimed size cannot make it spin on padding (the
+// header would need bits behind the last real one the expansion stops
+// there (fewer real bits than the shortest header means the writer's padding),
+// so a huge claimed size cannot make it spin on padding (the
 // container's checksum test then reports the damage).
 #include "container/coder_methods.h"
 #include "container/container_errors.h"
@@ -29,6 +30,9 @@ namespace {
 using namespace lh5;
 
 constexpr int kTreeLinks = 2 * kNC - 1; // nodes of the largest tree
+// The shortest valid block header: size 16, T as a single symbol 5 + 5, C as
+// two lengths of 1 sent with that empty T code 9 + 0, P single 4 + 4 bits.
+constexpr int kMinBlockHeaderBits = 16 + 2 * kTBits + kCBits + 2 * kPBits;
 
 struct DecoderStorage {
     uint8_t window[kDictionarySize];
@@ -49,8 +53,8 @@ public:
     {
         if (blockLeft_ != 0)
             return true;
-        bits_.need(16);
-        if (bits_.exhausted())
+        bits_.need(kMinBlockHeaderBits);
+        if (bits_.realBitsLeft() < kMinBlockHeaderBits)
             return false;
         readBlockHeader();
         return true;

@@ -316,7 +316,8 @@ private:
 
 // Valid bits sit left-aligned in a 64-bit buffer, refilled a byte at a time.
 // Past the end of the input every bit reads as 0: a stream's last byte is
-// padded, and a damaged stream is caught by the entry checksum.
+// padded, and a damaged stream is caught by the entry checksum (or, when it
+// is far too short for its length, by the frame's bound on such reads).
 class BitReader {
 public:
     explicit BitReader(TCompThreadSafety& frame) : frame_(frame) {}
@@ -359,18 +360,15 @@ public:
     }
 
 private:
+    // Reads on past the end (the frame answers 0) rather than filling in
+    // zeros itself: the frame counts such reads and ends a stream that
+    // claims far more output than its bytes can hold.
     void refill()
     {
         while (count_ <= 56) {
-            uint8_t b = 0;
-            if (!ended_) {
-                b = frame_.NextInputByte();
-                // Once the frame has reported the end it is never asked again.
-                if (frame_.EndOfInput()) {
-                    ended_ = true;
-                    b = 0;
-                }
-            }
+            uint8_t b = frame_.NextInputByte();
+            if (frame_.EndOfInput())
+                b = 0;
             buffer_ |= uint64_t(b) << (56 - count_);
             count_ += 8;
         }
@@ -379,7 +377,6 @@ private:
     TCompThreadSafety& frame_;
     uint64_t buffer_ = 0;
     int count_ = 0;
-    bool ended_ = false;
 };
 
 // ---- match trees ------------------------------------------------------------
