@@ -34,6 +34,7 @@
 #include "formats/texture_dictionary.h"
 #include "io/error.h"
 #include "io/file.h"
+#include "pixels/tga_layout.h"
 #include "pixels/tga_writer.h"
 
 #include <algorithm>
@@ -45,8 +46,7 @@ namespace tr {
 
 namespace {
 
-constexpr uint8_t TrueColourImage = 2;
-constexpr uint8_t TopFirstWithAlpha = 0x28; // 8 alpha bits, first row at the top
+constexpr uint8_t TopFirstWithAlpha = tga::TopFirstBit | 8; // 8 alpha bits, first row at the top
 constexpr uint8_t BottomFirstNoAlpha = 0x00;
 
 // The stored bytes of one texture: palette (8 bits only) and pixel data.
@@ -85,11 +85,11 @@ std::vector<uint8_t> headerFor(const TextureEntry& texture, uint8_t bitsPerPixel
 {
     std::vector<uint8_t> image(PreviewHeaderSize, 0);
     image.reserve(PreviewHeaderSize + pixelBytes);
-    image[2] = TrueColourImage;
-    putU16(&image[12], uint16_t(texture.width));
-    putU16(&image[14], uint16_t(texture.height));
-    image[16] = bitsPerPixel;
-    image[17] = descriptor;
+    image[tga::ImageTypeOffset] = tga::TrueColourImage;
+    putU16(&image[tga::WidthOffset], uint16_t(texture.width));
+    putU16(&image[tga::HeightOffset], uint16_t(texture.height));
+    image[tga::DepthOffset] = bitsPerPixel;
+    image[tga::DescriptorOffset] = descriptor;
     return image;
 }
 

@@ -34,6 +34,7 @@
 #include "io/error.h"
 #include "io/file.h"
 #include "pixels/preview_image.h"
+#include "pixels/tga_layout.h"
 
 #include <algorithm>
 #include <array>
@@ -43,13 +44,7 @@ namespace tr {
 
 namespace {
 
-constexpr int TgaHeaderSize = 18;
-constexpr uint8_t ColourMappedImage = 1;
-constexpr uint8_t TrueColourImage = 2;
-constexpr uint8_t GreyImage = 3;
-constexpr uint8_t TopFirstBit = 0x20;   // descriptor bit 5: first row at the top
-constexpr uint8_t RightFirstBit = 0x10; // descriptor bit 4: first pixel at the right
-constexpr uint8_t AlphaBitsMask = 0x0f; // descriptor bits 0-3: attribute bits per pixel
+using namespace tga;
 constexpr int GreyLevels = 256;
 constexpr int GreyMapEntrySize = 3;     // B, G, R
 constexpr int MaxTgaSide = 0xffff;      // width and height are 16-bit fields
@@ -64,21 +59,21 @@ uint8_t expand5(unsigned v) { return uint8_t((v << 3) | (v >> 2)); }
 
 DecodedImage decodeTga(const std::vector<uint8_t>& tga)
 {
-    if (tga.size() < TgaHeaderSize)
+    if (tga.size() < HeaderSize)
         unreadable("the header is cut short");
     const uint8_t* h = tga.data();
-    const uint8_t idLength = h[0];
-    const uint8_t mapType = h[1];
-    const uint8_t imageType = h[2];
-    const unsigned mapFirst = getU16(h + 3);
-    const unsigned mapLength = getU16(h + 5);
-    const uint8_t mapEntryBits = h[7];
-    const int width = getU16(h + 12);
-    const int height = getU16(h + 14);
-    const uint8_t depth = h[16];
-    const uint8_t descriptor = h[17];
+    const uint8_t idLength = h[IdLengthOffset];
+    const uint8_t mapType = h[MapTypeOffset];
+    const uint8_t imageType = h[ImageTypeOffset];
+    const unsigned mapFirst = getU16(h + MapFirstOffset);
+    const unsigned mapLength = getU16(h + MapLengthOffset);
+    const uint8_t mapEntryBits = h[MapEntryBitsOffset];
+    const int width = getU16(h + WidthOffset);
+    const int height = getU16(h + HeightOffset);
+    const uint8_t depth = h[DepthOffset];
+    const uint8_t descriptor = h[DescriptorOffset];
 
-    size_t offset = TgaHeaderSize + idLength;
+    size_t offset = HeaderSize + idLength;
     std::vector<std::array<uint8_t, 4>> map;
     if (mapType == 1) {
         if (mapEntryBits != 24 && mapEntryBits != 32)
@@ -168,15 +163,15 @@ std::vector<uint8_t> encodeGreyTga(const DecodedImage& picture)
         throw Error("The picture holds fewer pixels than its size announces");
 
     std::vector<uint8_t> file(GreyTgaPixelOffset + w * h, 0);
-    file[1] = 1;
-    file[2] = ColourMappedImage;
-    putU16(&file[5], GreyLevels);
-    file[7] = GreyMapEntrySize * 8;
-    putU16(&file[12], uint16_t(w));
-    putU16(&file[14], uint16_t(h));
-    file[16] = 8;
+    file[MapTypeOffset] = 1;
+    file[ImageTypeOffset] = ColourMappedImage;
+    putU16(&file[MapLengthOffset], GreyLevels);
+    file[MapEntryBitsOffset] = GreyMapEntrySize * 8;
+    putU16(&file[WidthOffset], uint16_t(w));
+    putU16(&file[HeightOffset], uint16_t(h));
+    file[DepthOffset] = 8; // one grey level per pixel
     for (int i = 0; i < GreyLevels; ++i)
-        std::memset(&file[TgaHeaderSize + size_t(i) * GreyMapEntrySize], i, GreyMapEntrySize);
+        std::memset(&file[HeaderSize + size_t(i) * GreyMapEntrySize], i, GreyMapEntrySize);
     uint8_t* out = file.data() + GreyTgaPixelOffset;
     for (size_t row = h; row-- > 0;) {
         const uint8_t* px = picture.bgra.data() + row * w * 4;
