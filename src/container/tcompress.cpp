@@ -283,6 +283,7 @@ void TCompress::expandEntry(Stream& file, Stream& dest, const EntryHeader& e, co
     if (e.LockFlag > 0 && Key == 0)
         throw EInvalidKey();
     uint32_t checksum = 0;
+    bool complete = true;
     if (e.Method == methodCUS && OnExpand) {
         int32_t sum = 0;
         OnExpand(dest, file, e.CompressedSize, e.UncompressedSize, archiveId, sum);
@@ -292,8 +293,12 @@ void TCompress::expandEntry(Stream& file, Stream& dest, const EntryHeader& e, co
         state_.OnShowProgress = OnShowProgress;
         const auto started = std::chrono::steady_clock::now();
         try {
-            state_.RunCoder(dest, file, e.CompressedSize, e.UncompressedSize, e.Method, CoderDirection::Expand,
-                            e.LockFlag == kLocked, checksum);
+            const int32_t produced = state_.RunCoder(dest, file, e.CompressedSize, e.UncompressedSize, e.Method,
+                                                     CoderDirection::Expand, e.LockFlag == kLocked, checksum);
+            // The LZ coders produce exactly the entry's length from intact
+            // data; fewer bytes mean the data ran out, whatever the sum says.
+            if ((e.Method == methodLH5 || e.Method == methodLZH) && produced < e.UncompressedSize)
+                complete = false;
         } catch (const ELZHBadDecodeTable&) {
             if (e.LockFlag > 0)
                 throw EInvalidKey();
@@ -302,11 +307,11 @@ void TCompress::expandEntry(Stream& file, Stream& dest, const EntryHeader& e, co
         elapsedMs_ = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
                          .count();
     }
-    if (checksum == e.Checksum || (e.Checksum == 0 && e.Method == methodNON))
+    if (complete && (checksum == e.Checksum || (e.Checksum == 0 && e.Method == methodNON)))
         return;
     if (e.LockFlag <= 0)
         throw EBadChecksum();
-    if (uint32_t(Key) + checksum != e.Checksum)
+    if (!complete || uint32_t(Key) + checksum != e.Checksum)
         throw EInvalidKey();
 }
 

@@ -1,0 +1,412 @@
+// The archive component on real files in the test's scratch folder: header
+// and entry layout, additions, the store fallback, the walk's rules, the
+// failure table and the key rules.
+#include "container/container_errors.h"
+#include "container/lh5_test_support.h"
+#include "container/rle_lzh_harness.h"
+#include "container/tcompress.h"
+#include "io/file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace tr::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+class TCompressTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* tmp = std::getenv("TR_TEST_TMP");
+        dir_ = fs::path(tmp ? tmp : fs::temp_directory_path().string()) / "tcompress";
+        fs::create_directories(dir_);
+        path_ = dir_ / (std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".mod");
+        fs::remove(path_);
+    }
+
+    void add(const Bytes& data, const std::string& name, int method = methodLH5)
+    {
+        MemoryStream s(data);
+        tc_.AppendStreamEntry(path_, s, name, method);
+    }
+    Bytes extract(const std::string& name)
+    {
+        MemoryStream out;
+        tc_.ExtractStreamEntry(path_, out, name);
+        return out.bytes();
+    }
+    Bytes file() const { return readWholeFile(path_); }
+    void writeFile(const Bytes& b) const { writeWholeFile(path_, b); }
+
+    fs::path dir_, path_;
+    TCompress tc_;
+};
+
+TEST_F(TCompressTest, FirstEntryCreatesTheHeaderAndEntryLayout)
+{
+    const Bytes list = makeText(600);
+    add(list, "filelist");
+    const Bytes f = file();
+    ASSERT_GE(f.size(), 21u + 25u + 8u);
+    EXPECT_EQ(std::string(f.begin(), f.begin() + 8), std::string("VORK\x1A" "LH5"));
+    EXPECT_EQ(getU32(&f[8]), 600u);      // TotalUncompressedSize
+    EXPECT_EQ(f[12], 1);                 // caMulti
+    EXPECT_EQ(getU32(&f[13]), 0u);       // Reserved
+    EXPECT_EQ(getU32(&f[17]), 0u);       // LockFlag
+    const EntryHeader e = TCompress::decodeEntryHeader(&f[21]);
+    EXPECT_EQ(e.NameLength, 8);
+    EXPECT_EQ(e.Reserved1, 0);
+    EXPECT_EQ(e.Reserved2, 0);
+    EXPECT_EQ(e.UncompressedSize, 600);
+    EXPECT_EQ(e.Method, methodLH5);
+    EXPECT_EQ(e.Checksum, byteSum(list));
+    EXPECT_EQ(e.LockFlag, 0);
+    EXPECT_EQ(std::string(f.begin() + 46, f.begin() + 54), "filelist");
+    EXPECT_EQ(f.size(), size_t(54 + e.CompressedSize));
+    EXPECT_EQ(extract("filelist"), list);
+}
+
+TEST_F(TCompressTest, SecondEntryAppendsAndTouchesOnlyTheTotal)
+{
+    add(makeText(300), "filelist");
+    const Bytes before = file();
+    add(makeSample(Sample::Texture32, 5000), "pos1", methodNON);
+    const Bytes after = file();
+    ASSERT_GT(after.size(), before.size());
+    EXPECT_EQ(getU32(&after[8]), 5300u);
+    EXPECT_TRUE(std::equal(before.begin() + 12, before.end(), after.begin() + 12));
+    EXPECT_TRUE(std::equal(before.begin(), before.begin() + 8, after.begin())) << "signature and ID kept";
+    EXPECT_EQ(extract("pos1"), makeSample(Sample::Texture32, 5000));
+}
+
+TEST_F(TCompressTest, LaterAdditionsKeepTheArchiveMethodId)
+{
+    add(Bytes(10, 1), "a", methodNON);
+    add(makeText(2000), "b", methodLH5);
+    const Bytes f = file();
+    EXPECT_EQ(std::string(f.begin() + 5, f.begin() + 8), "NON");
+    EXPECT_EQ(extract("b"), makeText(2000));
+}
+
+TEST_F(TCompressTest, EmptyStreamGivesAnEmptyLh5Entry)
+{
+    add({}, "empty");
+    const EntryHeader e = TCompress::decodeEntryHeader(&file()[21]);
+    EXPECT_EQ(e.UncompressedSize, 0);
+    EXPECT_EQ(e.CompressedSize, 0);
+    EXPECT_EQ(e.Method, methodLH5);
+    EXPECT_EQ(e.Checksum, 0u);
+    EXPECT_EQ(tc_.CompressionRatio(), 100);
+    EXPECT_TRUE(extract("empty").empty());
+}
+
+TEST_F(TCompressTest, DataThatDoesNotShrinkIsStoredWithoutLeftovers)
+{
+    for (size_t size : {1u, 300u, 20000u}) {
+        fs::remove(path_);
+        const Bytes noise = makeSample(Sample::Noise, size, uint32_t(size));
+        add(noise, "pos7");
+        const Bytes f = file();
+        const EntryHeader e = TCompress::decodeEntryHeader(&f[21]);
+        EXPECT_EQ(e.Method, methodNON);
+        EXPECT_EQ(e.CompressedSize, int32_t(size));
+        EXPECT_EQ(f.size(), 21 + 25 + 4 + size) << "no bytes of the failed attempt remain";
+        EXPECT_TRUE(std::equal(noise.begin(), noise.end(), f.begin() + 50));
+        EXPECT_EQ(extract("pos7"), noise);
+    }
+}
+
+TEST_F(TCompressTest, SourceIsTakenFromItsPositionToItsEnd)
+{
+    const Bytes data = makeText(4000);
+    MemoryStream s(data);
+    s.seek(1000);
+    tc_.AppendStreamEntry(path_, s, "x", methodLH5);
+    EXPECT_EQ(s.position(), 4000);
+    EXPECT_EQ(extract("x"), Bytes(data.begin() + 1000, data.end()));
+}
+
+TEST_F(TCompressTest, NamesMatchIgnoringAsciiCaseOnly)
+{
+    add(makeText(100), "filelist");
+    add(Bytes{1, 2, 3}, "\xC4pos", methodNON);
+    EXPECT_EQ(extract("FILELIST"), makeText(100));
+    EXPECT_EQ(extract("FileList"), makeText(100));
+    EXPECT_TRUE(extract("filelis").empty());
+    EXPECT_TRUE(extract("nothere").empty());
+    EXPECT_EQ(extract("\xC4POS"), (Bytes{1, 2, 3}));
+    EXPECT_TRUE(extract("\xE4pos").empty()) << "bytes outside A-Z must match exactly";
+}
+
+TEST_F(TCompressTest, EntriesOfOneNameExpandInFileOrderIntoOneStream)
+{
+    add(Bytes{1, 2}, "dup", methodNON);
+    add(makeText(500), "other");
+    add(makeText(700, 9), "DUP");
+    Bytes expected{1, 2};
+    const Bytes second = makeText(700, 9);
+    expected.insert(expected.end(), second.begin(), second.end());
+    EXPECT_EQ(extract("dup"), expected);
+}
+
+TEST_F(TCompressTest, MissingNameLeavesTheDestinationAlone)
+{
+    add(makeText(100), "filelist");
+    MemoryStream out(Bytes{9, 9});
+    out.seek(1);
+    tc_.ExtractStreamEntry(path_, out, "pos1");
+    EXPECT_EQ(out.bytes(), (Bytes{9, 9}));
+    EXPECT_EQ(out.position(), 1);
+}
+
+TEST_F(TCompressTest, TotalSizeBoundsTheWalk)
+{
+    add(makeText(100), "a");
+    // An incomplete later entry, as a failed addition leaves it: not counted.
+    Bytes f = file();
+    EntryHeader e;
+    e.NameLength = 1;
+    e.UncompressedSize = 3;
+    e.CompressedSize = 3;
+    uint8_t raw[25];
+    TCompress::encodeEntryHeader(e, raw);
+    f.insert(f.end(), raw, raw + 25);
+    f.push_back('a');
+    f.insert(f.end(), {7, 7, 7});
+    writeFile(f);
+    EXPECT_EQ(extract("a"), makeText(100));
+}
+
+TEST_F(TCompressTest, ShortFilesHoldNoEntriesAndAreStartedAnew)
+{
+    writeFile(Bytes{'V', 'O', 'R', 'K'});
+    EXPECT_TRUE(extract("a").empty());
+    add(makeText(50), "a");
+    const Bytes f = file();
+    EXPECT_EQ(std::string(f.begin(), f.begin() + 5), std::string("VORK\x1A"));
+    EXPECT_EQ(extract("a"), makeText(50));
+}
+
+struct HeaderFault {
+    const char* what;
+    std::function<void(Bytes&)> damage;
+    std::string message;
+};
+
+TEST_F(TCompressTest, HeaderFaultsRaiseTheirClassOnAddAndExtract)
+{
+    const std::vector<HeaderFault> faults = {
+        {"signature", [](Bytes& f) { f[0] = 'v'; }, "Can't recognize compressed file header"},
+        {"signature end byte", [](Bytes& f) { f[4] = 0; }, "Can't recognize compressed file header"},
+        {"archive type 0", [](Bytes& f) { f[12] = 0; }, "Archive type must be caMulti"},
+        {"method ABC", [](Bytes& f) { f[5] = 'A', f[6] = 'B', f[7] = 'C'; },
+         "Unrecognized compression method: \"ABC\" in header"},
+        {"method lh5", [](Bytes& f) { f[5] = 'l'; }, "Unrecognized compression method: \"lH5\" in header"},
+    };
+    for (const HeaderFault& fault : faults) {
+        SCOPED_TRACE(fault.what);
+        fs::remove(path_);
+        add(makeText(100), "a");
+        Bytes f = file();
+        fault.damage(f);
+        writeFile(f);
+        for (bool adding : {false, true}) {
+            try {
+                if (adding)
+                    add(Bytes{1}, "b");
+                else
+                    extract("a");
+                ADD_FAILURE() << "no exception";
+            } catch (const Error& e) {
+                EXPECT_EQ(e.what(), fault.message);
+            }
+            EXPECT_EQ(file(), f) << "the file stays unchanged";
+        }
+    }
+    EXPECT_THROW(TCompress().ExtractStreamEntry(dir_ / "missing.mod", *std::make_unique<MemoryStream>(), "a"),
+                 Error);
+}
+
+TEST_F(TCompressTest, RecognizeHandlerTurnsUnknownIdsIntoCustom)
+{
+    add(makeText(100), "a");
+    Bytes f = file();
+    f[5] = 'X';
+    writeFile(f);
+    tc_.OnRecognize = [](const std::string& id, bool& ok) { ok = id == "XH5"; };
+    EXPECT_EQ(extract("a"), makeText(100)) << "the entry's own Method byte still decides";
+}
+
+// Damage inside an entry. Each case changes the file after one LH5 entry of
+// text was written and expects the named failure.
+struct EntryFault {
+    const char* what;
+    std::function<void(Bytes&)> damage;
+    std::function<void(TCompress&, MemoryStream&)> run;
+};
+
+TEST_F(TCompressTest, DamagedEntriesEndInTheirExceptions)
+{
+    const Bytes text = makeText(30000);
+    add(text, "a");
+    const Bytes good = file();
+    const int data = 21 + 25 + 1;
+    const size_t end = good.size();
+    auto expectFailure = [&](const char* what, const std::function<void(Bytes&)>& damage) {
+        SCOPED_TRACE(what);
+        Bytes f = good;
+        damage(f);
+        writeFile(f);
+        MemoryStream out;
+        try {
+            tc_.ExtractStreamEntry(path_, out, "a");
+            ADD_FAILURE() << "no exception";
+        } catch (const EBadChecksum&) {
+        } catch (const ELZHBadDecodeTable&) {
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), "Stream read error");
+        }
+        EXPECT_LE(out.bytes().size(), text.size() + 256) << "bytes written stay bounded";
+    };
+    // (The block size bytes are left alone: the expander stops at the entry's
+    // length whatever the block claims, so they may change harmlessly.)
+    for (size_t at : {size_t(data + 3), size_t(data + 5), size_t(data + 100), end / 2, end - 2})
+        expectFailure("one data byte changed", [at](Bytes& f) { f[at] ^= 0x5A; });
+    expectFailure("data truncated", [&](Bytes& f) { f.resize(end / 2); });
+    expectFailure("hostile UncompressedSize", [](Bytes& f) { putU32(&f[21 + 8], 0x7FFFFFFF); });
+
+    // A size reaching past the end of the last entry reads what is there.
+    Bytes past = good;
+    putU32(&past[21 + 12], 0x7FFFFFF0);
+    writeFile(past);
+    EXPECT_EQ(extract("a"), text);
+
+    Bytes f = good;
+    putU32(&f[21 + 17], getU32(&f[21 + 17]) + 1);
+    writeFile(f);
+    MemoryStream out;
+    EXPECT_THROW(tc_.ExtractStreamEntry(path_, out, "a"), EBadChecksum);
+    EXPECT_EQ(out.bytes(), text) << "bytes already written stay";
+}
+
+TEST_F(TCompressTest, StoredEntryWithChecksumZeroIsAccepted)
+{
+    add(Bytes{5, 6, 7}, "s", methodNON);
+    Bytes f = file();
+    putU32(&f[21 + 17], 0);
+    writeFile(f);
+    EXPECT_EQ(extract("s"), (Bytes{5, 6, 7}));
+    putU32(&f[21 + 17], 1);
+    writeFile(f);
+    EXPECT_THROW(extract("s"), EBadChecksum);
+}
+
+TEST_F(TCompressTest, NegativeOrUnknownFieldsNeitherCrashNorLoop)
+{
+    add(makeText(100), "a");
+    add(makeText(100), "b");
+    const Bytes good = file();
+    const size_t second = 21 + 25 + 1 + getU32(&good[21 + 12]);
+    struct Case {
+        const char* what;
+        size_t offset;
+        uint32_t value;
+        int width;
+    };
+    const Case cases[] = {
+        {"negative name length", 21, 0xFFFF, 2},
+        {"negative compressed size", 21 + 12, uint32_t(-47), 4},
+        {"second entry's compressed size points back", second + 12, uint32_t(-int64_t(second)), 4},
+        {"unknown method byte", 21 + 16, 9, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes f = good;
+        if (c.width == 1)
+            f[c.offset] = uint8_t(c.value);
+        else if (c.width == 2)
+            putU16(&f[c.offset], uint16_t(c.value));
+        else
+            putU32(&f[c.offset], c.value);
+        writeFile(f);
+        try {
+            extract("b");
+            extract("a");
+        } catch (const Error&) {
+        }
+    }
+}
+
+TEST_F(TCompressTest, LockedEntriesNeedTheKey)
+{
+    TCompress locked;
+    locked.Key = 0x01020304;
+    const Bytes text = makeText(5000);
+    MemoryStream src(text);
+    locked.AppendStreamEntry(path_, src, "k", methodLH5);
+    const Bytes f = file();
+    EXPECT_EQ(getU32(&f[17]), 2u);
+    const EntryHeader e = TCompress::decodeEntryHeader(&f[21]);
+    EXPECT_EQ(e.LockFlag, 2);
+    EXPECT_EQ(e.Checksum, byteSum(text) + 0x01020304u);
+
+    MemoryStream out;
+    locked.ExtractStreamEntry(path_, out, "k");
+    EXPECT_EQ(out.bytes(), text);
+    EXPECT_THROW(extract("k"), EInvalidKey) << "a component without a key";
+    TCompress wrong;
+    wrong.Key = 77;
+    MemoryStream junk;
+    EXPECT_THROW(wrong.ExtractStreamEntry(path_, junk, "k"), EInvalidKey);
+}
+
+TEST_F(TCompressTest, CustomMethodCallsTheHandlers)
+{
+    tc_.OnCompress = [](Stream& dest, Stream& source, std::string& id, int32_t& size, int32_t& sum) {
+        uint8_t b;
+        size = 0;
+        while (source.readSome(&b, 1) == 1) {
+            const uint8_t x = b ^ 0xFF;
+            dest.write(&x, 1);
+            sum += b;
+            ++size;
+        }
+        id = "ZZZ";
+    };
+    tc_.OnExpand = [](Stream& dest, Stream& source, int32_t srcSize, int32_t, const std::string& id,
+                      int32_t& sum) {
+        EXPECT_EQ(id, "ZZZ");
+        for (int32_t i = 0; i < srcSize; ++i) {
+            uint8_t b;
+            source.readSome(&b, 1);
+            b ^= 0xFF;
+            dest.write(&b, 1);
+            sum += b;
+        }
+    };
+    tc_.OnRecognize = [](const std::string&, bool& ok) { ok = true; };
+    add(Bytes{1, 2, 3}, "c", methodCUS);
+    const Bytes f = file();
+    EXPECT_EQ(std::string(f.begin() + 5, f.begin() + 8), "ZZZ");
+    EXPECT_EQ(f[21 + 16], methodCUS);
+    EXPECT_EQ(extract("c"), (Bytes{1, 2, 3}));
+}
+
+TEST_F(TCompressTest, AddingWithoutAHandlerStoresAnEmptyCustomEntry)
+{
+    add(Bytes{1, 2, 3}, "c", methodCUS);
+    const EntryHeader e = TCompress::decodeEntryHeader(&file()[21]);
+    EXPECT_EQ(e.Method, methodCUS);
+    EXPECT_EQ(e.CompressedSize, 0);
+    EXPECT_EQ(e.UncompressedSize, 3);
+}
+
+} // namespace
+} // namespace tr::test
