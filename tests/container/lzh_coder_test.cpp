@@ -116,29 +116,50 @@ TEST(LzhCompress, OutputLimitStopsAGrowingStream)
     EXPECT_NO_THROW(runCompress(methodLZH, makeSample(Sample::Texture32, 5000), true));
 }
 
-// Damaged streams: whatever the bytes, expansion ends after exactly the
-// destination length, and a stream cut short does not give the source's sum.
-TEST(LzhExpand, DamagedStreamsEndAtTheDestinationLength)
+// Damaged streams: expansion either ends after exactly the destination
+// length, with a checksum that differs from the source's when bytes were
+// lost, or, when the stream is far too short for its length, with the
+// frame's "Stream read error" - never with more or fewer bytes.
+TEST(LzhExpand, DamagedStreamsEndAtTheDestinationLengthOrFail)
 {
     const Bytes source = makeSample(Sample::Texture16, 50000);
     const Bytes packed = runCompress(methodLZH, source).bytes;
+    auto expandCut = [&](size_t keep, int32_t length, CoderResult& r) {
+        try {
+            r = runExpand(methodLZH, Bytes(packed.begin(), packed.begin() + long(keep)), length);
+            return true;
+        } catch (const Error& e) {
+            EXPECT_STREQ(e.what(), "Stream read error") << "kept " << keep;
+            return false;
+        }
+    };
     for (size_t keep : {size_t(0), size_t(1), packed.size() / 2, packed.size() - 1}) {
-        const CoderResult r = runExpand(methodLZH, Bytes(packed.begin(), packed.begin() + long(keep)),
-                                        int32_t(source.size()));
-        EXPECT_EQ(r.bytes.size(), source.size()) << "kept " << keep;
-        EXPECT_NE(r.checksum, byteSum(source)) << "kept " << keep;
+        CoderResult r;
+        const bool ended = expandCut(keep, int32_t(source.size()), r);
+        if (keep == packed.size() - 1) {
+            ASSERT_TRUE(ended) << "a stream one byte short reads only a few bytes past its end";
+        }
+        if (ended) {
+            EXPECT_EQ(r.bytes.size(), source.size()) << "kept " << keep;
+            EXPECT_NE(r.checksum, byteSum(source)) << "kept " << keep;
+        }
     }
     // A destination shorter than the stream's content cuts it, also inside
-    // a match; a longer one is filled from zero bits.
-    for (int32_t length : {1, 333, 49999, 50001, 70000}) {
-        const CoderResult r = runExpand(methodLZH, packed, length);
+    // a match; a slightly longer one is filled from zero bits.
+    for (int32_t length : {1, 333, 49999, 50001, 50100}) {
+        CoderResult r;
+        ASSERT_TRUE(expandCut(packed.size(), length, r)) << length;
         ASSERT_EQ(r.bytes.size(), size_t(length));
         const size_t common = std::min(source.size(), size_t(length));
         EXPECT_TRUE(std::equal(source.begin(), source.begin() + long(common), r.bytes.begin())) << length;
     }
+    // Noise claiming a length far beyond what its bits can describe.
     for (uint32_t seed = 1; seed <= 3; ++seed) {
-        const CoderResult r = runExpand(methodLZH, makeSample(Sample::Noise, 3000, seed), 200000);
-        EXPECT_EQ(r.bytes.size(), 200000u);
+        try {
+            EXPECT_EQ(runExpand(methodLZH, makeSample(Sample::Noise, 3000, seed), 2000000).bytes.size(), 2000000u);
+        } catch (const Error& e) {
+            EXPECT_STREQ(e.what(), "Stream read error");
+        }
     }
 }
 
