@@ -70,9 +70,19 @@ std::string toLowerAscii(std::string_view text)
     return out;
 }
 
-RecordTable::RecordTable(std::vector<FieldDef> fields, size_t reserveRows) : fields_(std::move(fields))
+RecordTable::RecordTable(std::vector<FieldDef> fields, size_t reserveRows)
+    : fields_(std::move(fields)), columns_(fields_.size())
 {
-    rows_.reserve(reserveRows);
+    for (size_t f = 0; f < fields_.size(); ++f) {
+        Column& c = columns_[f];
+        if (fields_[f].type == FieldType::Text) {
+            c.texts.reserve(reserveRows);
+        } else {
+            c.numbers.reserve(reserveRows);
+            c.present.reserve(reserveRows);
+        }
+    }
+    order_.reserve(reserveRows);
 }
 
 int RecordTable::findField(std::string_view name) const
@@ -94,7 +104,13 @@ int RecordTable::fieldIndex(std::string_view name) const
 void RecordTable::clear()
 {
     const bool hadCurrent = current_ >= 0;
-    rows_.clear();
+    for (Column& c : columns_) {
+        c.numbers.clear();
+        c.present.clear();
+        c.texts.clear();
+    }
+    order_.clear();
+    slots_ = 0;
     appending_ = false;
     current_ = -1;
     eof_ = true;
@@ -104,13 +120,11 @@ void RecordTable::clear()
         afterScroll();
 }
 
-void RecordTable::store(Value& slot, int field, Value value) const
+void RecordTable::checked(Value& value, int field) const
 {
     const FieldDef& def = fields_.at(size_t(field));
-    if (std::holds_alternative<std::monostate>(value)) {
-        slot = std::monostate{};
+    if (std::holds_alternative<std::monostate>(value))
         return;
-    }
     switch (def.type) {
     case FieldType::Integer:
         if (!std::holds_alternative<int32_t>(value))
@@ -129,7 +143,27 @@ void RecordTable::store(Value& slot, int field, Value value) const
         break;
     }
     }
-    slot = std::move(value);
+}
+
+void RecordTable::storeAt(uint32_t slot, int field, Value value)
+{
+    Column& c = columns_[size_t(field)];
+    switch (fields_[size_t(field)].type) {
+    case FieldType::Integer:
+        c.present[slot] = std::holds_alternative<int32_t>(value);
+        c.numbers[slot] = c.present[slot] ? std::get<int32_t>(value) : 0;
+        break;
+    case FieldType::Boolean:
+        c.present[slot] = std::holds_alternative<bool>(value);
+        c.numbers[slot] = c.present[slot] ? int32_t(std::get<bool>(value)) : 0;
+        break;
+    case FieldType::Text:
+        if (auto* text = std::get_if<std::string>(&value))
+            c.texts[slot] = std::move(*text);
+        else
+            c.texts[slot].clear();
+        break;
+    }
 }
 
 void RecordTable::append()
@@ -140,13 +174,14 @@ void RecordTable::append()
 
 void RecordTable::set(int field, Value value)
 {
+    checked(value, field);
     if (appending_) {
-        store(pending_.at(size_t(field)), field, std::move(value));
+        pending_.at(size_t(field)) = std::move(value);
         return;
     }
     if (current_ < 0)
         throw Error("No current row");
-    store(rows_[size_t(current_)].values.at(size_t(field)), field, std::move(value));
+    storeAt(slot(current_), field, std::move(value));
     notifyRow(current_);
 }
 
@@ -155,8 +190,18 @@ void RecordTable::post()
     if (!appending_)
         return;
     appending_ = false;
-    rows_.push_back(Stored{nextSequence_++, std::move(pending_)});
-    pending_.clear();
+    const uint32_t s = slots_++;
+    for (size_t f = 0; f < fields_.size(); ++f) {
+        Column& c = columns_[f];
+        if (fields_[f].type == FieldType::Text) {
+            c.texts.emplace_back();
+        } else {
+            c.numbers.push_back(0);
+            c.present.push_back(0);
+        }
+        storeAt(s, int(f), std::move(pending_[f]));
+    }
+    order_.push_back(s);
     notifyReset();
     moveTo(count() - 1, true);
 }
@@ -171,8 +216,10 @@ void RecordTable::appendRow(Row values)
 {
     append();
     const size_t n = std::min(values.size(), fields_.size());
-    for (size_t i = 0; i < n; ++i)
-        store(pending_[i], int(i), std::move(values[i]));
+    for (size_t i = 0; i < n; ++i) {
+        checked(values[i], int(i));
+        pending_[i] = std::move(values[i]);
+    }
     post();
 }
 
@@ -180,59 +227,67 @@ void RecordTable::deleteCurrent()
 {
     if (current_ < 0)
         return;
-    rows_.erase(rows_.begin() + current_);
+    order_.erase(order_.begin() + current_);
     if (current_ >= count())
         current_ = count() - 1;
-    eof_ = rows_.empty();
+    eof_ = order_.empty();
     notifyReset();
     notifyCurrent();
     if (afterScroll)
         afterScroll();
 }
 
-const Value& RecordTable::value(int row, int field) const
+Value RecordTable::value(int row, int field) const
 {
-    return rows_.at(size_t(row)).values.at(size_t(field));
+    const uint32_t s = slot(row);
+    const Column& c = columns_.at(size_t(field));
+    switch (fields_[size_t(field)].type) {
+    case FieldType::Integer:
+        return c.present[s] ? Value(c.numbers[s]) : Value();
+    case FieldType::Boolean:
+        return c.present[s] ? Value(c.numbers[s] != 0) : Value();
+    case FieldType::Text:
+        return c.texts[s].empty() ? Value() : Value(c.texts[s]);
+    }
+    return {};
 }
 
 int32_t RecordTable::integer(int row, int field) const
 {
-    const Value& v = value(row, field);
-    if (auto* i = std::get_if<int32_t>(&v))
-        return *i;
-    return 0;
+    return fields_.at(size_t(field)).type == FieldType::Integer ? columns_[size_t(field)].numbers[slot(row)] : 0;
 }
 
 bool RecordTable::boolean(int row, int field) const
 {
-    const Value& v = value(row, field);
-    if (auto* b = std::get_if<bool>(&v))
-        return *b;
-    return false;
+    return fields_.at(size_t(field)).type == FieldType::Boolean && columns_[size_t(field)].numbers[slot(row)] != 0;
 }
 
 const std::string& RecordTable::text(int row, int field) const
 {
-    const Value& v = value(row, field);
-    if (auto* s = std::get_if<std::string>(&v))
-        return *s;
-    return emptyText();
+    if (fields_.at(size_t(field)).type != FieldType::Text)
+        return emptyText();
+    return columns_[size_t(field)].texts[slot(row)];
 }
 
 bool RecordTable::isNull(int row, int field) const
 {
-    return std::holds_alternative<std::monostate>(value(row, field));
+    const uint32_t s = slot(row);
+    const Column& c = columns_.at(size_t(field));
+    return fields_[size_t(field)].type == FieldType::Text ? c.texts[s].empty() : !c.present[s];
 }
 
 std::string RecordTable::displayText(int row, int field) const
 {
-    const Value& v = value(row, field);
-    if (auto* i = std::get_if<int32_t>(&v))
-        return std::to_string(*i);
-    if (auto* b = std::get_if<bool>(&v))
-        return *b ? "True" : "False";
-    if (auto* s = std::get_if<std::string>(&v))
-        return *s;
+    const uint32_t s = slot(row);
+    const Column& c = columns_.at(size_t(field));
+    switch (fields_[size_t(field)].type) {
+    case FieldType::Integer:
+        return c.present[s] ? std::to_string(c.numbers[s]) : std::string();
+    case FieldType::Boolean:
+        return c.present[s] ? (c.numbers[s] ? "True" : "False") : std::string();
+    case FieldType::Text:
+        return c.texts[s];
+    }
     return {};
 }
 
@@ -258,7 +313,7 @@ void RecordTable::setCurrent(int row)
 
 void RecordTable::first()
 {
-    if (rows_.empty()) {
+    if (order_.empty()) {
         eof_ = true;
         return;
     }
@@ -275,75 +330,94 @@ void RecordTable::next()
     moveTo(current_ + 1, false);
 }
 
+namespace {
+
+// The first eight bytes of a text, letters folded, as one big-endian number:
+// comparing two of them orders most texts without touching their strings.
+uint64_t foldedPrefix(const std::string& text)
+{
+    uint64_t key = 0;
+    for (size_t i = 0; i < 8; ++i) {
+        const unsigned char c = i < text.size() ? foldAscii(static_cast<unsigned char>(text[i])) : 0;
+        key = key << 8 | c;
+    }
+    return key;
+}
+
+} // namespace
+
 void RecordTable::sort(std::string_view fieldList)
 {
     std::vector<int> keys;
     for (std::string_view name : splitFieldList(fieldList))
         keys.push_back(fieldIndex(name));
-    if (rows_.empty())
+    if (order_.empty())
         return;
 
-    const uint64_t currentSequence = current_ >= 0 ? rows_[size_t(current_)].sequence : 0;
-    auto less = [&](const Stored& a, const Stored& b) {
-        for (int k : keys) {
-            const Value& va = a.values[size_t(k)];
-            const Value& vb = b.values[size_t(k)];
-            const bool na = std::holds_alternative<std::monostate>(va);
-            const bool nb = std::holds_alternative<std::monostate>(vb);
-            if (na || nb) {
-                if (na != nb)
-                    return na; // empty values first
+    // Text keys compare by their folded prefixes first; only texts that agree
+    // in their first eight bytes (and are that long) are compared in full.
+    std::vector<std::vector<uint64_t>> prefixes(keys.size());
+    for (size_t k = 0; k < keys.size(); ++k) {
+        if (fields_[size_t(keys[k])].type != FieldType::Text)
+            continue;
+        const std::vector<std::string>& texts = columns_[size_t(keys[k])].texts;
+        prefixes[k].resize(texts.size());
+        for (size_t s = 0; s < texts.size(); ++s)
+            prefixes[k][s] = foldedPrefix(texts[s]);
+    }
+
+    const uint32_t currentSlot = current_ >= 0 ? slot(current_) : 0;
+    auto less = [&](uint32_t a, uint32_t b) {
+        for (size_t k = 0; k < keys.size(); ++k) {
+            const Column& c = columns_[size_t(keys[k])];
+            if (fields_[size_t(keys[k])].type == FieldType::Text) {
+                const uint64_t pa = prefixes[k][a], pb = prefixes[k][b];
+                if (pa != pb)
+                    return pa < pb;
+                if (c.texts[a].size() <= 8 && c.texts[b].size() <= 8) {
+                    if (c.texts[a].size() != c.texts[b].size())
+                        return c.texts[a].size() < c.texts[b].size();
+                    continue;
+                }
+                const int r = compareTextNoCase(c.texts[a], c.texts[b]);
+                if (r != 0)
+                    return r < 0;
                 continue;
             }
-            int c = 0;
-            switch (fields_[size_t(k)].type) {
-            case FieldType::Integer: {
-                const int32_t ia = std::get<int32_t>(va), ib = std::get<int32_t>(vb);
-                c = ia < ib ? -1 : ia > ib ? 1 : 0;
-                break;
-            }
-            case FieldType::Boolean:
-                c = int(std::get<bool>(va)) - int(std::get<bool>(vb));
-                break;
-            case FieldType::Text:
-                c = compareTextNoCase(std::get<std::string>(va), std::get<std::string>(vb));
-                break;
-            }
-            if (c != 0)
-                return c < 0;
+            if (c.present[a] != c.present[b])
+                return c.present[a] < c.present[b]; // empty values first
+            if (c.numbers[a] != c.numbers[b])
+                return c.numbers[a] < c.numbers[b];
         }
-        return a.sequence < b.sequence;
+        return a < b; // order of addition
     };
-    std::sort(rows_.begin(), rows_.end(), less);
+    std::sort(order_.begin(), order_.end(), less);
 
     int newCurrent = -1;
-    if (current_ >= 0) {
-        for (int i = 0; i < count(); ++i)
-            if (rows_[size_t(i)].sequence == currentSequence) {
-                newCurrent = i;
-                break;
-            }
-    }
+    if (current_ >= 0)
+        newCurrent = int(std::find(order_.begin(), order_.end(), currentSlot) - order_.begin());
     notifyReset();
     moveTo(newCurrent, true);
 }
 
 bool RecordTable::matches(int row, int field, std::string_view text, const Value& converted) const
 {
-    const Value& v = value(row, field);
+    const uint32_t s = slot(row);
+    const Column& c = columns_[size_t(field)];
     switch (fields_[size_t(field)].type) {
     case FieldType::Text:
-        return startsWithNoCase(this->text(row, field), text);
+        return startsWithNoCase(c.texts[s], text);
     case FieldType::Integer:
+        return c.present[s] && c.numbers[s] == std::get<int32_t>(converted);
     case FieldType::Boolean:
-        return !std::holds_alternative<std::monostate>(v) && v == converted;
+        return c.present[s] && (c.numbers[s] != 0) == std::get<bool>(converted);
     }
     return false;
 }
 
 bool RecordTable::locate(int field, std::string_view text)
 {
-    if (field < 0 || field >= fieldCount() || rows_.empty())
+    if (field < 0 || field >= fieldCount() || order_.empty())
         return false;
     Value converted;
     const FieldType type = fields_[size_t(field)].type;

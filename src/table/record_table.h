@@ -59,8 +59,8 @@ public:
     int findField(std::string_view name) const; // -1 when absent
 
     // --- rows
-    int count() const { return int(rows_.size()); }
-    bool isEmpty() const { return rows_.empty(); }
+    int count() const { return int(order_.size()); }
+    bool isEmpty() const { return order_.empty(); }
     void clear();
 
     // Starts a new row with every field empty; set its fields with set()
@@ -79,7 +79,7 @@ public:
     void deleteCurrent();
 
     // --- reading
-    const Value& value(int row, int field) const;
+    Value value(int row, int field) const;
     int32_t integer(int row, int field) const;
     bool boolean(int row, int field) const;
     const std::string& text(int row, int field) const;
@@ -125,11 +125,20 @@ public:
     std::function<void()> afterScroll;
 
 private:
-    struct Stored {
-        uint64_t sequence; // order of addition, the last key of every sort
-        Row values;
+    // Rows live column by column, each at a fixed slot given when it was
+    // added; the visible order is a permutation of slots. Filling a table
+    // costs no allocation per row (short texts stay inside their strings),
+    // and a sort moves 4-byte slot numbers instead of rows. The slot number
+    // is also the order of addition, the last key of every sort. Text
+    // fields need no empty flag: an empty text is an empty value.
+    struct Column {
+        std::vector<int32_t> numbers;   // Integer and Boolean fields
+        std::vector<uint8_t> present;   // Integer and Boolean: 0 while empty
+        std::vector<std::string> texts; // Text fields
     };
-    void store(Value& slot, int field, Value value) const;
+    uint32_t slot(int row) const { return order_.at(size_t(row)); }
+    void checked(Value& value, int field) const;
+    void storeAt(uint32_t slot, int field, Value value);
     void moveTo(int row, bool always);
     void notifyReset();
     void notifyRow(int row);
@@ -137,10 +146,11 @@ private:
     bool matches(int row, int field, std::string_view text, const Value& converted) const;
 
     std::vector<FieldDef> fields_;
-    std::vector<Stored> rows_;
+    std::vector<Column> columns_;
+    std::vector<uint32_t> order_; // visible row -> slot
+    uint32_t slots_ = 0;          // slots in use (deleted rows keep theirs)
     Row pending_;
     bool appending_ = false;
-    uint64_t nextSequence_ = 0;
     int current_ = -1;
     bool eof_ = true;
     int suspend_ = 0;

@@ -9,7 +9,7 @@ namespace {
 
 RecordTable makeTable()
 {
-    return RecordTable({{"Pos", FieldType::Integer}, {"Name", FieldType::Text, 8}, {"Ext", FieldType::Text, 4},
+    return RecordTable({{"Pos", FieldType::Integer}, {"Name", FieldType::Text, 12}, {"Ext", FieldType::Text, 4},
                         {"Flag", FieldType::Boolean}});
 }
 
@@ -30,12 +30,12 @@ TEST(RecordTable, AppendPostCutsTextToWidthAndEmptyFieldsReadAsZero)
 {
     RecordTable t = makeTable();
     t.append();
-    t.set("name", std::string("ABCDEFGHIJ"));
+    t.set("name", std::string("ABCDEFGHIJKLMNOP"));
     EXPECT_TRUE(t.isEmpty()) << "a row counts only once posted";
     t.post();
     ASSERT_EQ(t.count(), 1);
     EXPECT_EQ(t.current(), 0);
-    EXPECT_EQ(t.text(0, 1), "ABCDEFGH");
+    EXPECT_EQ(t.text(0, 1), "ABCDEFGHIJKL");
     EXPECT_EQ(t.integer(0, 0), 0);
     EXPECT_FALSE(t.boolean(0, 3));
     EXPECT_EQ(t.displayText(0, 0), "");
@@ -60,8 +60,8 @@ TEST(RecordTable, SortIsCaseInsensitiveStableEmptyFirstAndKeepsCurrent)
     EXPECT_EQ(t.integer(t.current(), 0), 4) << "current row follows its row";
     EXPECT_EQ(scrolls, 1) << "a sort re-announces the current row";
 
-    t.sort("ext;name;pos"); // field names in any case; empty values first
-    EXPECT_EQ(positions(t), (std::vector<int>{4, 3, 2, 5, 1}));
+    t.sort("ext;name;pos"); // field names in any case; empty text is an empty value
+    EXPECT_EQ(positions(t), (std::vector<int>{3, 4, 2, 5, 1}));
 }
 
 TEST(RecordTable, SortTiesKeepOrderOfAdditionNotCurrentOrder)
@@ -72,6 +72,18 @@ TEST(RecordTable, SortTiesKeepOrderOfAdditionNotCurrentOrder)
     t.sort("Pos");
     t.sort("Name"); // sorting by Pos first must not matter for ties
     EXPECT_EQ(positions(t), (std::vector<int>{2, 4, 6, 1, 3, 5}));
+}
+
+TEST(RecordTable, SortComparesTextsBeyondTheirFirstEightLetters)
+{
+    RecordTable t = makeTable();
+    add(t, 1, "generic_b");
+    add(t, 2, "GENERIC_a");
+    add(t, 3, "generic");
+    add(t, 4, "generica");
+    add(t, 5, "Generic_a");
+    t.sort("Name");
+    EXPECT_EQ(positions(t), (std::vector<int>{3, 2, 5, 1, 4}));
 }
 
 TEST(RecordTable, NavigationAndAfterScroll)
