@@ -1,0 +1,171 @@
+// "RLE" and "LZH" entries through the archive component and the coder tool:
+// round trips from empty to a few MB (tree rebuilds included), the fallback
+// to storing, and damaged entries that must end in the checksum error.
+#include "container/container_errors.h"
+#include "container/rle_lzh_harness.h"
+#include "container/tcompress.h"
+
+#include "io/file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace tr::test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+namespace fs = std::filesystem;
+
+constexpr size_t kMethodIdOffset = 5;
+constexpr size_t kFirstEntry = 21;              // behind the archive header
+constexpr size_t kUncompressedSizeOffset = 8;   // within an entry header
+constexpr size_t kCompressedSizeOffset = 12;
+constexpr size_t kMethodOffset = 16;
+constexpr size_t kEntryHeaderBytes = 25;
+
+fs::path scratch(const std::string& name)
+{
+    const char* tmp = std::getenv("TR_TEST_TMP");
+    const fs::path dir = tmp ? fs::path(tmp) : fs::temp_directory_path() / "rle_lzh_archive";
+    fs::create_directories(dir);
+    const fs::path file = dir / name;
+    fs::remove(file);
+    return file;
+}
+
+const char* idOf(int method) { return method == methodRLE ? "RLE" : "LZH"; }
+
+// One entry named "data" in a new archive.
+fs::path writeArchive(const std::string& fileName, int method, const Bytes& source)
+{
+    const fs::path path = scratch(fileName);
+    TCompress archive;
+    MemoryStream in(source);
+    archive.AppendStreamEntry(path, in, "data", method);
+    return path;
+}
+
+Bytes extract(const fs::path& path)
+{
+    TCompress archive;
+    MemoryStream out;
+    archive.ExtractStreamEntry(path, out, "DATA");
+    return out.bytes();
+}
+
+struct ArchiveCase {
+    int method;
+    Sample kind;
+    size_t size;
+};
+
+class RleLzhArchiveRoundTrip : public testing::TestWithParam<ArchiveCase> {};
+
+TEST_P(RleLzhArchiveRoundTrip, EntryExpandsToTheSource)
+{
+    const ArchiveCase c = GetParam();
+    const Bytes source = makeSample(c.kind, c.size, 11);
+    const fs::path path = writeArchive(std::string(idOf(c.method)) + std::to_string(int(c.kind)) + "_" +
+                                           std::to_string(c.size) + ".GTA3_Mod",
+                                       c.method, source);
+    const Bytes file = readWholeFile(path);
+    EXPECT_EQ(std::string(file.begin() + kMethodIdOffset, file.begin() + kMethodIdOffset + 3), idOf(c.method));
+    // Stored exactly when the method's stream would be longer than the source.
+    const bool grows = runCompress(c.method, source).bytes.size() > source.size();
+    const int expectedMethod = grows ? methodNON : c.method;
+    EXPECT_EQ(file[kFirstEntry + kMethodOffset], expectedMethod);
+    EXPECT_EQ(extract(path), source);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archive, RleLzhArchiveRoundTrip,
+    testing::Values(ArchiveCase{methodRLE, Sample::Flat, 0}, ArchiveCase{methodLZH, Sample::Flat, 0},
+                    ArchiveCase{methodRLE, Sample::Flat, 1}, ArchiveCase{methodLZH, Sample::Flat, 1},
+                    ArchiveCase{methodRLE, Sample::Paletted8, 70000}, ArchiveCase{methodLZH, Sample::Paletted8, 70000},
+                    ArchiveCase{methodRLE, Sample::Noise, 3000}, ArchiveCase{methodLZH, Sample::Noise, 3000},
+                    ArchiveCase{methodLZH, Sample::FewSymbols, 200000},
+                    ArchiveCase{methodRLE, Sample::Flat, 3 << 20}, ArchiveCase{methodLZH, Sample::Texture32, 3 << 20}),
+    [](const auto& info) {
+        const ArchiveCase& c = info.param;
+        return std::string(idOf(c.method)) + "_sample" + std::to_string(int(c.kind)) + "_" + std::to_string(c.size);
+    });
+
+// Damage to an entry's data or sizes ends in the container's checksum
+// error, for both methods.
+TEST(RleLzhArchiveDamage, EndsInTheChecksumError)
+{
+    const Bytes source = makeSample(Sample::Paletted8, 20000, 5);
+    const size_t data = kFirstEntry + kEntryHeaderBytes + 4; // name "data"
+    const struct {
+        const char* what;
+        void (*damage)(Bytes& file, size_t data);
+    } damages[] = {
+        {"a byte of the data changed", [](Bytes& f, size_t d) { f[d + (f.size() - d) / 2] ^= 0x5A; }},
+        {"the data cut by its last byte",
+         [](Bytes& f, size_t) { putU32(&f[kFirstEntry + kCompressedSizeOffset], getU32(&f[kFirstEntry + kCompressedSizeOffset]) - 1); }},
+        {"the last bytes of the data zeroed", [](Bytes& f, size_t) { std::fill(f.end() - 4, f.end(), 0); }},
+    };
+    for (int method : {methodRLE, methodLZH}) {
+        const fs::path path = writeArchive(std::string("damaged_") + idOf(method) + ".GTA3_Mod", method, source);
+        const Bytes intact = readWholeFile(path);
+        ASSERT_EQ(intact[kFirstEntry + kMethodOffset], method);
+        for (const auto& d : damages) {
+            Bytes file = intact;
+            d.damage(file, data);
+            writeWholeFile(path, file);
+            EXPECT_THROW(extract(path), EBadChecksum) << idOf(method) << ": " << d.what;
+        }
+    }
+}
+
+// "LZH" expands to the entry's UncompressedSize, so a wrong size is caught;
+// "RLE" expands its whole data whatever the size says, so the same change
+// reads back the source unharmed (the size is the reader's to check).
+TEST(RleLzhArchiveDamage, WrongUncompressedSize)
+{
+    const Bytes source = makeSample(Sample::Paletted8, 20000, 6);
+    for (int method : {methodRLE, methodLZH}) {
+        const fs::path path = writeArchive(std::string("size_") + idOf(method) + ".GTA3_Mod", method, source);
+        Bytes file = readWholeFile(path);
+        uint8_t* size = &file[kFirstEntry + kUncompressedSizeOffset];
+        for (uint32_t wrong : {uint32_t(source.size() - 100), uint32_t(source.size() + 100)}) {
+            putU32(size, wrong);
+            // The archive header's total bounds the walk; keep it large enough.
+            putU32(&file[8], uint32_t(source.size() + 100));
+            writeWholeFile(path, file);
+            if (method == methodLZH)
+                EXPECT_THROW(extract(path), EBadChecksum) << wrong;
+            else
+                EXPECT_EQ(extract(path), source) << wrong;
+        }
+    }
+}
+
+// The coder tool runs the same coders on raw streams.
+TEST(RleLzhCoderTool, RoundTripsBothMethods)
+{
+    const char* bin = std::getenv("TR_BIN_DIR");
+    const fs::path tool = fs::path(bin ? bin : ".") / "coder";
+    if (!fs::exists(tool))
+        GTEST_SKIP() << "coder tool not built";
+    const Bytes source = makeSample(Sample::Paletted8, 30000, 8);
+    const fs::path in = scratch("tool_in.bin");
+    writeWholeFile(in, source);
+    for (int method : {methodRLE, methodLZH}) {
+        const fs::path packed = scratch(std::string("tool_") + idOf(method) + ".raw");
+        const fs::path out = scratch(std::string("tool_") + idOf(method) + ".out");
+        const std::string compress = tool.string() + " compress " + idOf(method) + " " + in.string() + " " + packed.string();
+        const std::string expand = tool.string() + " expand " + idOf(method) + " " + std::to_string(source.size()) + " " +
+                                   packed.string() + " " + out.string();
+        ASSERT_EQ(std::system(compress.c_str()), 0) << compress;
+        ASSERT_EQ(std::system(expand.c_str()), 0) << expand;
+        EXPECT_EQ(readWholeFile(packed), runCompress(method, source).bytes) << idOf(method);
+        EXPECT_EQ(readWholeFile(out), source) << idOf(method);
+    }
+}
+
+} // namespace
+} // namespace tr::test
