@@ -1,0 +1,1 @@
+tr_add_fuzzer(container_archive container_archive.cpp tr_container)
