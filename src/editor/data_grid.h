@@ -1,0 +1,47 @@
+#pragma once
+// A grid bound to a RecordTable: it shows chosen fields as columns, follows
+// the table's current row and moves it when the user picks a row. Column
+// titles are buttons that report the clicked column; there is no sort marker.
+// Cells are never edited, and the selection stays visible without focus.
+#include "table/record_table_model.h"
+
+#include <QTableView>
+#include <functional>
+#include <vector>
+
+namespace tr {
+
+class DataGrid : public QTableView {
+    Q_OBJECT
+public:
+    DataGrid(RecordTable& table, std::vector<RecordTableModel::Column> columns, QWidget* parent = nullptr);
+
+    RecordTable& table() const { return model_->table(); }
+    RecordTableModel* recordModel() const { return model_; }
+    // The field shown in the current column (the first column when none).
+    int currentField() const;
+    // The current cell's rectangle in screen coordinates.
+    QRect currentCellOnScreen() const;
+    // Makes a row current as a user's click would.
+    void selectRow(int row, int column = 0);
+
+    // Runs the grid's reactions (row picked, title clicked) inside the
+    // window's error handler; set by the window that owns the grid.
+    std::function<void(const std::function<void()>&)> runner;
+
+signals:
+    void titleClicked(int column);
+
+private:
+    void followTable(int row);
+    void userMovedTo(const QModelIndex& current);
+    void run(const std::function<void()>& step);
+
+    RecordTableModel* model_;
+    bool following_ = false;
+};
+
+// The row colour of both grids: light blue-grey.
+inline constexpr QRgb GridRowColour = 0xFFC8D3E8;
+
+} // namespace tr

@@ -1,0 +1,140 @@
+#include "editor/export_commands.h"
+
+#include "formats/safe_name.h"
+#include "io/error.h"
+#include "io/file.h"
+
+#include <QImage>
+#include <QImageWriter>
+#include <QString>
+#include <algorithm>
+
+namespace tr {
+
+namespace {
+
+// Extension of the files both TGA commands write.
+constexpr std::string_view TgaExtension = ".tga";
+// Bytes copied per step when an entry is extracted; entries run to megabytes.
+constexpr size_t CopyChunk = 1 << 16;
+
+void copyBytes(File& source, int64_t offset, int64_t count, const std::filesystem::path& target)
+{
+    File out(target, File::Mode::Create);
+    source.seek(offset);
+    std::vector<uint8_t> buffer(size_t(std::min<int64_t>(std::max<int64_t>(count, 0), CopyChunk)));
+    for (int64_t left = count; left > 0;) {
+        const size_t step = size_t(std::min<int64_t>(left, int64_t(buffer.size())));
+        source.read(buffer.data(), step);
+        out.write(buffer.data(), step);
+        left -= int64_t(step);
+    }
+    out.flush();
+}
+
+} // namespace
+
+std::string proposeTextureFileName(std::string_view textureName)
+{
+    const size_t dot = textureName.rfind('.');
+    std::string base(dot == std::string_view::npos ? textureName : textureName.substr(0, dot));
+    return base + std::string(TgaExtension);
+}
+
+std::string proposeAlphaFileName(std::string_view desc, std::string_view textureName)
+{
+    return std::string(desc.empty() ? textureName : desc) + std::string(TgaExtension);
+}
+
+std::filesystem::path alphaTargetFor(const std::filesystem::path& chosen)
+{
+    const std::string text = chosen.string();
+    if (toLowerAscii(text).find(TgaExtension) != std::string::npos)
+        return chosen;
+    return std::filesystem::path(text + std::string(TgaExtension));
+}
+
+void requireSafeName(std::string_view what, std::string_view name)
+{
+    if (!isSafeFileName(name))
+        throw Error(std::string(what) + " name \"" + std::string(name) +
+                    "\" cannot be used as a file name in the chosen folder; nothing was written");
+}
+
+void extractEntry(const std::filesystem::path& dataFile, const ResourceEntry& entry,
+                  const std::filesystem::path& target)
+{
+    File source(dataFile, File::Mode::Read);
+    copyBytes(source, entry.fpos, entry.size, target);
+}
+
+void extractEntries(const std::filesystem::path& dataFile, const RecordTable& directory,
+                    const std::vector<std::string>& items, const std::filesystem::path& folder)
+{
+    for (const std::string& item : items)
+        requireSafeName("Entry", item);
+    File source(dataFile, File::Mode::Read);
+    const int nameField = directory.fieldIndex("Name");
+    for (const std::string& item : items) {
+        for (int row = 0; row < directory.count(); ++row) {
+            if (!equalsNoCase(directory.text(row, nameField), item))
+                continue;
+            const ResourceEntry entry = resourceEntryAt(directory, row);
+            copyBytes(source, entry.fpos, entry.size, folder / item);
+            break;
+        }
+    }
+}
+
+void exportAllTextures(const std::filesystem::path& dataFile, const std::vector<TextureEntry>& textures,
+                       const std::filesystem::path& folder)
+{
+    for (const TextureEntry& texture : textures)
+        requireSafeName("Texture", texture.name + std::string(TgaExtension));
+    for (const TextureEntry& texture : textures)
+        SaveTGA(dataFile, texture, folder / (texture.name + std::string(TgaExtension)));
+}
+
+std::vector<TextureEntry> texturesInTableOrder(const RecordTable& textures)
+{
+    std::vector<TextureEntry> rows;
+    rows.reserve(size_t(textures.count()));
+    for (int row = 0; row < textures.count(); ++row)
+        rows.push_back(textureEntryAt(textures, row));
+    return rows;
+}
+
+DecodedImage greyPicture(const DecodedImage& picture)
+{
+    DecodedImage grey = picture;
+    for (size_t i = 0; i + 3 < grey.bgra.size(); i += 4) {
+        const uint8_t level = greyLevel(grey.bgra[i + 2], grey.bgra[i + 1], grey.bgra[i]);
+        grey.bgra[i] = grey.bgra[i + 1] = grey.bgra[i + 2] = level;
+        grey.bgra[i + 3] = 255;
+    }
+    return grey;
+}
+
+void savePictureByExtension(const DecodedImage& grey, const std::filesystem::path& target)
+{
+    const std::string extension = toLowerAscii(target.extension().string());
+    if (extension == TgaExtension) {
+        SaveGreyTGA(grey, target);
+        return;
+    }
+    const QByteArray format = QByteArray::fromStdString(extension.empty() ? extension : extension.substr(1));
+    if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format))
+        throw Error("Cannot save " + target.string() + ": no picture writer for the extension \"" +
+                    extension + "\"");
+    QImage image(grey.width, grey.height, QImage::Format_Grayscale8);
+    for (int y = 0; y < grey.height; ++y) {
+        uchar* line = image.scanLine(y);
+        for (int x = 0; x < grey.width; ++x)
+            line[x] = grey.bgra[(size_t(y) * size_t(grey.width) + size_t(x)) * 4];
+    }
+    QImageWriter writer(QString::fromStdString(target.string()), format);
+    if (!writer.write(image))
+        throw Error("Cannot save " + target.string() + ": " + writer.errorString().toStdString());
+}
+
+} // namespace tr

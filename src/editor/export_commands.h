@@ -1,0 +1,66 @@
+#pragma once
+// The work of the commands that copy data out of the open resource: saving a
+// texture or its alpha channel as TGA, extracting raw entries, exporting
+// every texture of a dictionary. The main window asks the user for names and
+// folders and then calls these; the headless commands call them directly.
+//
+// Names read from the archive or a dictionary become file names inside a
+// folder the user chose. A name that could leave that folder ("/", "\",
+// "..", NUL) is refused before anything is written, naming the culprit.
+#include "formats/resource_entry.h"
+#include "formats/texture_entry.h"
+#include "pixels/tga_writer.h"
+#include "table/record_table.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tr {
+
+// "Save Texture": the name with its extension (from the last ".") replaced
+// by ".tga", or ".tga" added when it has none.
+std::string proposeTextureFileName(std::string_view textureName);
+// "Save Alpha-Channel": mask name + ".tga", or the texture name + ".tga"
+// when there is no mask name; nothing is replaced.
+std::string proposeAlphaFileName(std::string_view desc, std::string_view textureName);
+// The name the alpha picture is written to: the chosen one, with ".tga"
+// appended unless its lower-case form already holds ".tga".
+std::filesystem::path alphaTargetFor(const std::filesystem::path& chosen);
+
+// Raises a tr::Error naming the name when it may not become a file name in
+// the chosen folder; what names the refused thing is e.g. "Texture".
+void requireSafeName(std::string_view what, std::string_view name);
+
+// Copies an entry's bytes, exactly as stored, into target (created or
+// replaced).
+void extractEntry(const std::filesystem::path& dataFile, const ResourceEntry& entry,
+                  const std::filesystem::path& target);
+
+// "Mass Extract TXDs": for each item, the first row of the directory table
+// (in its current order) whose Name equals it ignoring case is copied to
+// folder/item; items without a row are skipped. Every item's name is
+// checked before the first file is written.
+void extractEntries(const std::filesystem::path& dataFile, const RecordTable& directory,
+                    const std::vector<std::string>& items, const std::filesystem::path& folder);
+
+// "Export all textures": each texture, in the order given, to
+// folder/<Name>.tga; a later texture of the same name replaces an earlier
+// one's file. Every name is checked before the first file is written.
+void exportAllTextures(const std::filesystem::path& dataFile, const std::vector<TextureEntry>& textures,
+                       const std::filesystem::path& folder);
+
+// The rows of the texture table, in its current order.
+std::vector<TextureEntry> texturesInTableOrder(const RecordTable& textures);
+
+// The alpha view's picture turned into 256 grey levels, as the view keeps
+// it after "Save Alpha-Channel" (each of B, G, R holds the level; A 255).
+DecodedImage greyPicture(const DecodedImage& picture);
+
+// Writes a grey picture in the format registered for the target's
+// extension: the grey TGA for ".tga", else the picture writers Qt offers.
+// An extension without a writer raises a tr::Error and writes nothing.
+void savePictureByExtension(const DecodedImage& grey, const std::filesystem::path& target);
+
+} // namespace tr

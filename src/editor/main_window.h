@@ -1,0 +1,136 @@
+#pragma once
+// TForm1, the editor's main window: the directory grid on the left, the
+// texture grid and the two preview views on the right, one toolbar that
+// serves as the menu bar. Each command's work lives in plain functions
+// (resource_listing, export_commands, import_command); the window asks the
+// user through userDialogs(), keeps the state between commands and runs
+// every command inside runCommand, whose guards put the cursor, the locks
+// and the table views back however the command ends.
+#include "editor/image_view.h"
+#include "table/record_table.h"
+
+#include <QMainWindow>
+#include <QString>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+class QAction;
+class QKeyEvent;
+class QMenu;
+class QSplitter;
+class QToolBar;
+class QToolButton;
+
+namespace tr {
+
+class DataGrid;
+class TSchnellsucheForm;
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Window and application captions, and the start and smallest size.
+    static constexpr const char* Caption = "Texrigger Beta3 ";
+    static constexpr const char* ApplicationTitle = "Mirvante Texrigger :)";
+    static constexpr int StartWidth = 720;
+    static constexpr int StartHeight = 444;
+
+    // Open without the dialog (the program's file argument; tests).
+    void openPath(const std::filesystem::path& chosen);
+
+    // --- state kept between commands
+    const std::filesystem::path& dataFile() const { return DataFile; }
+    bool dirLock() const { return DirLock; }
+    bool txdLock() const { return TXDLock; }
+    const std::string& txdSortField() const { return TXDSortField; }
+    const std::string& findText() const { return FindText; }
+    RecordTable& RxM() { return rxm_; }
+    RecordTable& QueryTXD() { return queryTxd_; }
+
+    // --- controls, for the program's start and for tests
+    DataGrid* Grid() const { return grid_; }
+    DataGrid* GridTXD() const { return gridTxd_; }
+    ImageView* ImageScrollBox1() const { return colourView_; }
+    ImageView* ImageScrollBox2() const { return alphaView_; }
+    QWidget* Panel2() const { return panel2_; }
+    QSplitter* Splitter2() const { return splitter2_; }
+    QToolBar* TBXToolbar1() const { return toolbar_; }
+    QMenu* PopUpDir() const { return popUpDir_; }
+    QToolButton* TBXSubmenuItem1() const { return exportButton_; }
+    QToolButton* TBXSubmenuItem2() const { return importButton_; }
+    TSchnellsucheForm* quickSearch() const { return quickSearch_; }
+    QAction* action(const char* name) const;
+
+    // The change-of-selection reactions (also called by other commands).
+    void RxMAfterScroll();
+    void QueryTXDAfterScroll();
+
+    // Find (F3/F4); ask decides whether the search text is asked for.
+    void BtnFindClick(bool ask);
+    void BtnReplaceClick();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildToolbar();
+    void buildLayout();
+    QAction* makeAction(const char* name, const QString& text, int picture, void (TForm1::*handler)());
+    void run(const std::function<void()>& command);
+
+    void BtnOpenClick();
+    void BtnSaveTGAClick();
+    void BtnSaveAlphaClick();
+    void BtnExportSingleClick();
+    void BtnMassExportClick();
+    void BtnExtractTGAClick();
+    void BtnSortExtClick();
+    void BtnZoomClick();
+    void BtnAlphaClick();
+    void BtnImportClick();
+    void BtnImportAlphaClick();
+    void BtnExportClick();
+    void BtnExportShowClick();
+    void TBXSubmenuItem1Popup();
+    void TBXSubmenuItem2Popup();
+    void PopUpDirPopup();
+    void GridTitleBtnClick(int column);
+    void GridTXDTitleBtnClick(int column);
+    void GridKeyDown(DataGrid& grid, const QKeyEvent& key);
+
+    void ShowPic();
+    void ShowAlpha();
+    void setTextureItemsEnabled(bool enabled);
+    void fitAlphaView();
+    std::optional<std::filesystem::path> chooseExportFolder();
+    bool hasCurrentTexture() const { return queryTxd_.current() >= 0; }
+
+    std::filesystem::path DataFile;
+    bool DirLock = false;
+    bool TXDLock = false;
+    std::string TXDSortField;
+    std::string FindText;
+    RecordTable rxm_;
+    RecordTable queryTxd_;
+
+    QToolBar* toolbar_ = nullptr;
+    QToolButton* exportButton_ = nullptr;
+    QToolButton* importButton_ = nullptr;
+    QMenu* popUpDir_ = nullptr;
+    DataGrid* grid_ = nullptr;
+    DataGrid* gridTxd_ = nullptr;
+    QSplitter* splitter1_ = nullptr;
+    QSplitter* splitter2_ = nullptr;
+    QWidget* panel2_ = nullptr;
+    ImageView* colourView_ = nullptr;
+    ImageView* alphaView_ = nullptr;
+    TSchnellsucheForm* quickSearch_ = nullptr;
+};
+
+} // namespace tr

@@ -1,0 +1,105 @@
+#include "editor/quick_search_form.h"
+
+#include "editor/command_guards.h"
+#include "editor/data_grid.h"
+#include "table/record_table.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScreen>
+
+namespace tr {
+
+QPoint quickSearchPosition(const QRect& cellOnScreen, const QSize& popupSize, int screenWidth)
+{
+    int left = cellOnScreen.left() + cellOnScreen.width();
+    if (left + popupSize.width() > screenWidth)
+        left = cellOnScreen.left() - popupSize.width();
+    return QPoint(left, cellOnScreen.top());
+}
+
+TSchnellsucheForm::TSchnellsucheForm(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), ks_(new QLineEdit(this))
+{
+    setObjectName("TSchnellsucheForm");
+    setWindowTitle("Suche nach:");
+    setFixedSize(PopupWidth, PopupHeight);
+    ks_->setObjectName("KS");
+    ks_->setGeometry(0, 0, PopupWidth, PopupHeight);
+    ks_->installEventFilter(this);
+    connect(ks_, &QLineEdit::textChanged, this, &TSchnellsucheForm::KSChange);
+}
+
+void TSchnellsucheForm::prepare(DataGrid& grid, const QKeyEvent& key)
+{
+    searchTable_ = &grid.table();
+    searchField_ = grid.currentField();
+    searchGrid_ = &grid;
+    QCoreApplication::postEvent(ks_, new QKeyEvent(QEvent::KeyPress, key.key(), key.modifiers(), key.text()));
+}
+
+void TSchnellsucheForm::showEvent(QShowEvent* event)
+{
+    closing_ = false;
+    SetPosition();
+    if (searchTable_ && searchField_ >= 0) {
+        const FieldDef& field = searchTable_->fields().at(size_t(searchField_));
+        ks_->setMaxLength(field.type == FieldType::Text ? field.width + 1 : NumberTextLength);
+    }
+    ks_->setFocus();
+    QDialog::showEvent(event);
+}
+
+void TSchnellsucheForm::SetPosition()
+{
+    if (!searchGrid_)
+        return;
+    QScreen* screen = searchGrid_->screen() ? searchGrid_->screen() : QGuiApplication::primaryScreen();
+    move(quickSearchPosition(searchGrid_->currentCellOnScreen(), size(), screen->geometry().width()));
+}
+
+void TSchnellsucheForm::KSChange(const QString& text)
+{
+    if (closing_ || text.isEmpty() || !searchTable_)
+        return;
+    bool found = false;
+    // A row reached in the texture grid is shown at once; should showing it
+    // fail, the message appears and the search goes on.
+    runCommand(parentWidget(), [&] { found = searchTable_->locate(searchField_, text.toLatin1().toStdString()); });
+    if (found) {
+        SetPosition();
+        return;
+    }
+    // Taking the character back is itself a change and searches again
+    // with the shorter text.
+    ks_->setText(text.chopped(1));
+    ks_->setCursorPosition(int(ks_->text().size()));
+}
+
+bool TSchnellsucheForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ks_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+            closing_ = true;
+            searchGrid_ = nullptr;
+            accept();
+            return true;
+        }
+        if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
+            accept();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TSchnellsucheForm::done(int result)
+{
+    closing_ = true;
+    ks_->clear();
+    QDialog::done(result);
+}
+
+} // namespace tr

@@ -1,0 +1,48 @@
+#include "editor/resource_listing.h"
+
+#include "editor/text_functions.h"
+#include "formats/archive_directory.h"
+#include "formats/texture_dictionary.h"
+
+namespace tr {
+
+std::filesystem::path openResource(const std::filesystem::path& chosen, RecordTable& directory)
+{
+    const std::filesystem::path dataFile = dataFileFor(chosen);
+    ReadDirectory(chosen, directory);
+    if (resourceKindOf(chosen) == ResourceKind::Archive)
+        directory.sort(DirectoryOpenOrder);
+    directory.first();
+    return dataFile;
+}
+
+bool isTextureDictionaryName(std::string_view name)
+{
+    return toLowerAscii(name).find(".txd") != std::string::npos;
+}
+
+std::string textureSortOrder(std::string_view sortField)
+{
+    return Param("%1;Pos", {std::string(sortField)});
+}
+
+void listTextures(const std::filesystem::path& dataFile, const ResourceEntry& dictionary,
+                  RecordTable& textures, std::string_view sortField)
+{
+    ReadDictionary(dataFile, dictionary, textures);
+    if (!textures.isEmpty()) {
+        textures.sort(textureSortOrder(sortField));
+        textures.first();
+    }
+}
+
+int findRowNoCase(const RecordTable& table, std::string_view field, std::string_view text)
+{
+    const int index = table.fieldIndex(field);
+    for (int row = 0; row < table.count(); ++row)
+        if (equalsNoCase(table.text(row, index), text))
+            return row;
+    return -1;
+}
+
+} // namespace tr

@@ -1,0 +1,160 @@
+// The headless commands, run as the built program on the fixture archive:
+// listings row by row, written files byte by byte, and the exit codes and
+// messages of failures.
+#include "editor/editor_fixture.h"
+#include "formats/archive_directory.h"
+#include "formats/texture_dictionary.h"
+#include "pixels/preview_image.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace tr {
+namespace {
+
+using test::editorFixture;
+using test::fileBytes;
+using test::freshFolder;
+
+struct Run {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+Run texrigger(const QStringList& arguments)
+{
+    QProcess process;
+    process.setProgram(QString::fromLocal8Bit(std::getenv("TR_BIN_DIR")) + "/texrigger");
+    process.setArguments(arguments);
+    process.start();
+    process.waitForFinished(60000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+}
+
+QString q(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        out.push_back(text.substr(start, end - start));
+    return out;
+}
+
+TextureEntry textureOf(const std::filesystem::path& data, const std::string& entryName, const std::string& name)
+{
+    for (ResourceEntry entry : readDirectoryEntries(editorFixture().dir)) {
+        if (entry.name != entryName)
+            continue;
+        if (data == editorFixture().looseTxd)
+            entry = ResourceEntry{1, "loose.txd", -1, 0, ""};
+        for (const TextureEntry& t : readDictionaryTextures(data, entry.fpos, entry.pos, entry.size))
+            if (t.name == name)
+                return t;
+    }
+    ADD_FAILURE() << "no texture " << name;
+    return {};
+}
+
+TEST(Headless, ListsTheDirectoryInOpenOrder)
+{
+    const Run run = texrigger({"--list", q(editorFixture().dir)});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> rows = lines(run.out);
+    ASSERT_EQ(rows.size(), test::namesInOpenOrder().size() + 1);
+    EXPECT_EQ(rows[0], "Pos\tName\tFPos\tSize\tExt");
+    for (size_t i = 1; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].substr(rows[i].find('\t') + 1, test::namesInOpenOrder()[i - 1].size() + 1),
+                  test::namesInOpenOrder()[i - 1] + "\t");
+    // Pos 2 is model.dff: second sector run after road.txd, 100 bytes padded to one sector.
+    EXPECT_EQ(rows[6].substr(0, 10), "2\tmodel.df");
+    EXPECT_EQ(rows[6].substr(rows[6].rfind('\t')), "\tdff");
+    EXPECT_EQ(rows[7], "6\tnoext\t" + std::to_string(readDirectoryEntries(editorFixture().dir)[5].fpos) + "\t2048\t");
+}
+
+TEST(Headless, ListsTexturesSortedByNameWithEmptyFieldsBlank)
+{
+    const Run run = texrigger({"--list", q(editorFixture().dir), "ROAD.TXD"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> rows = lines(run.out);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0], "Pos\tName\tDesc\tType\tDimensions\tSize\tSizeBytes\tFPos\tImagePos\tBits");
+    const int32_t fpos = readDirectoryEntries(editorFixture().dir)[0].fpos;
+    // a.b, mip, road, Zeta: by name ignoring case.
+    EXPECT_EQ(rows[1].substr(0, 5), "2\ta.b");
+    EXPECT_EQ(rows[2], "4\tmip\t\t\t4x4\t\t100\t" + std::to_string(textureOf(editorFixture().img, "road.txd", "mip").fpos) + "\t\t");
+    EXPECT_EQ(rows[3], "1\troad\troadm\t32bit\t2x2\t16\t132\t" + std::to_string(fpos + 28) + "\t" +
+                           std::to_string(fpos + 140) + "\t32");
+    EXPECT_EQ(rows[4].substr(0, 7), "3\tZeta\t");
+}
+
+TEST(Headless, WritesTheSameBytesAsTheCommands)
+{
+    const auto& f = editorFixture();
+    const std::filesystem::path out = freshFolder("headless-out");
+    struct Case {
+        QStringList arguments;
+        std::filesystem::path written;
+        std::vector<uint8_t> expected;
+    };
+    const TextureEntry road = textureOf(f.img, "road.txd", "road");
+    const TextureEntry palette = textureOf(f.img, "road.txd", "a.b");
+    std::vector<uint8_t> model = sample::archive(f.entries).img;
+    const ResourceEntry dff = readDirectoryEntries(f.dir)[1];
+    model = std::vector<uint8_t>(model.begin() + dff.fpos, model.begin() + dff.fpos + dff.size);
+    const std::vector<Case> cases = {
+        {{"--save-tga", q(f.dir), "road.txd", "ROAD", q(out / "r.tga")}, out / "r.tga", BuildColourImage(f.img, road)},
+        {{"--save-tga", q(f.looseTxd), "loose.txd", "a.b", q(out / "l.tga")}, out / "l.tga",
+         BuildColourImage(f.looseTxd, textureOf(f.looseTxd, "road.txd", "a.b"))},
+        {{"--save-alpha", q(f.dir), "road.txd", "a.b", q(out / "x.bmp")}, out / "x.bmp.tga",
+         BuildAlphaGreyImage(f.img, palette)},
+        {{"--extract", q(f.dir), "MODEL.DFF", q(out / "m.dff")}, out / "m.dff", model},
+        {{"--export-all", q(f.dir), "road.txd", q(out / "all")}, out / "all" / "a.b.tga", BuildColourImage(f.img, palette)},
+    };
+    for (const Case& c : cases) {
+        const Run run = texrigger(c.arguments);
+        ASSERT_EQ(run.exitCode, 0) << c.arguments.join(' ').toStdString() << ": " << run.err;
+        EXPECT_EQ(fileBytes(c.written), c.expected) << c.arguments.join(' ').toStdString();
+    }
+    EXPECT_TRUE(std::filesystem::exists(out / "all" / "road.tga"));
+    EXPECT_TRUE(std::filesystem::exists(out / "all" / "Zeta.tga"));
+}
+
+TEST(Headless, FailuresExitNonZeroWithAMessage)
+{
+    const auto& f = editorFixture();
+    const std::filesystem::path out = freshFolder("headless-fail");
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        std::string message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"--list", q(out / "missing.dir")}, 1, "Cannot open file"},
+             {{"--list", q(f.dir), "nosuch.txd"}, 1, "nosuch.txd"},
+             {{"--save-tga", q(f.dir), "road.txd", "nosuch", q(out / "n.tga")}, 1, "nosuch"},
+             {{"--save-tga", q(f.dir), "road.txd", "mip", q(out / "mip.tga")}, 1, "mip"},
+             {{"--export-all", q(f.dir), "../up.txd", q(out / "up")}, 1, "../esc"},
+             {{"--save-alpha", q(f.dir), "road.txd", "road", q(out / "a.tga.nope")}, 1, "nope"},
+             {{"--list"}, 2, "Usage"},
+             {{"--extract", q(f.dir), "noext"}, 2, "Usage"},
+             {{"--frobnicate", "x"}, 2, "Usage"},
+         }) {
+        const Run run = texrigger(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments.join(' ').toStdString();
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+    // Refused and failed commands leave nothing behind.
+    EXPECT_TRUE(std::filesystem::is_empty(out / "up"));
+    EXPECT_FALSE(std::filesystem::exists(out / "n.tga") || std::filesystem::exists(out / "a.tga.nope"));
+    const Run help = texrigger({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("--export-all PATH ENTRY DIR"), std::string::npos);
+}
+
+} // namespace
+} // namespace tr

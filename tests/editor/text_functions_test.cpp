@@ -1,0 +1,98 @@
+// Param and Split, the file-name proposals of the export commands and the
+// placement of the quick-search popup: plain functions, tested by tables.
+#include "editor/export_commands.h"
+#include "editor/quick_search_form.h"
+#include "editor/text_functions.h"
+
+#include <gtest/gtest.h>
+
+namespace tr {
+namespace {
+
+struct ParamCase {
+    std::string format;
+    std::vector<ParamValue> values;
+    std::string expected;
+};
+
+class ParamTest : public ::testing::TestWithParam<ParamCase> {};
+
+TEST_P(ParamTest, FillsPlaceholdersInOrder)
+{
+    EXPECT_EQ(Param(GetParam().format, GetParam().values), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParamTest,
+    ::testing::Values(ParamCase{"%1;Pos", {std::string("Name")}, "Name;Pos"},
+                      ParamCase{"%1|%2", {std::string("road"), int32_t(7)}, "road|7"},
+                      ParamCase{"%1|%2", {true, int16_t(-3)}, "|-3"},
+                      ParamCase{"%1%1-%2", {std::string("x"), double(1.5)}, "xx-"},
+                      ParamCase{"%1|%2|%3|%4|%5|%6|%7",
+                                {std::string("C:\\g\\gta3.img"), std::string("gta3.img"), std::string("a.txd"),
+                                 std::string("t"), int32_t(8), int32_t(2076), int32_t(17524)},
+                                "C:\\g\\gta3.img|gta3.img|a.txd|t|8|2076|17524"},
+                      // Each step works on the result of the one before.
+                      ParamCase{"%1 %2", {std::string("%2"), std::string("b")}, "b b"},
+                      // 8-bit and 64-bit integers count as empty text.
+                      ParamCase{"[%1][%2]", {int8_t(5), int64_t(5)}, "[][]"},
+                      ParamCase{"no placeholder", {int32_t(1)}, "no placeholder"}));
+
+struct SplitCase {
+    std::string data;
+    int index;
+    std::string expected;
+};
+
+class SplitTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitTest, TakesTheNumberedField)
+{
+    EXPECT_EQ(Split(GetParam().data, '|', GetParam().index), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SplitTest,
+                         ::testing::Values(SplitCase{"a|b|c", 2, "b"}, SplitCase{"a|b|c", 3, "c"},
+                                           SplitCase{"whole", 1, "whole"}, SplitCase{"whole", 2, ""},
+                                           SplitCase{"a||c", 2, ""}, SplitCase{"a||c", 3, "c"},
+                                           SplitCase{"a|b|", 3, ""}, SplitCase{"a|b|", 4, ""},
+                                           SplitCase{"", 1, ""}, SplitCase{"a|b", 0, ""},
+                                           SplitCase{"a|b", 101, ""}));
+
+TEST(ExportNames, ProposalsAndAlphaTargets)
+{
+    struct Proposal {
+        std::string name, desc, texture, alpha;
+    };
+    for (const Proposal& p : std::vector<Proposal>{{"road", "roadm", "road.tga", "roadm.tga"},
+                                                   {"a.b", "", "a.tga", "a.b.tga"},
+                                                   {"noext", "", "noext.tga", "noext.tga"},
+                                                   {"x.y.z", "m.n", "x.y.tga", "m.n.tga"}}) {
+        EXPECT_EQ(proposeTextureFileName(p.name), p.texture) << p.name;
+        EXPECT_EQ(proposeAlphaFileName(p.desc, p.name), p.alpha) << p.name;
+    }
+    for (auto [chosen, target] : std::vector<std::pair<std::string, std::string>>{
+             {"x.bmp", "x.bmp.tga"}, {"X.TGA", "X.TGA"}, {"dir/a", "dir/a.tga"}, {"a.tga.png", "a.tga.png"}})
+        EXPECT_EQ(alphaTargetFor(chosen).string(), target);
+}
+
+TEST(QuickSearchPlacement, BesideTheCellOrLeftOfItAtTheScreenEdge)
+{
+    const QSize popup(122, 21);
+    struct Case {
+        QRect cell;
+        int screenWidth;
+        QPoint expected;
+    };
+    for (const Case& c : std::vector<Case>{
+             {QRect(100, 50, 80, 18), 1024, QPoint(180, 50)},
+             {QRect(900, 70, 80, 18), 1024, QPoint(778, 70)},
+             // Exactly reaching the edge still fits.
+             {QRect(822, 10, 80, 18), 1024, QPoint(902, 10)},
+             {QRect(823, 10, 80, 18), 1024, QPoint(701, 10)},
+         })
+        EXPECT_EQ(quickSearchPosition(c.cell, popup, c.screenWidth), c.expected) << c.cell.x();
+}
+
+} // namespace
+} // namespace tr
