@@ -5,13 +5,16 @@
 // expand the rest as a stream, or compress the rest and expand it again);
 // bytes 1 to 3 give the destination length of an expansion (little-endian,
 // below 2^17 so a run stays short). Whatever the stream, an LZH expansion
-// must end with exactly that many bytes and an RLE one with at most 255 per
-// input byte; a round trip must give its source back.
+// must end with exactly that many bytes (or with the frame's read error when
+// it reads far past its end) and an RLE one with at most 255 per input byte;
+// a round trip must give its source back.
 #include "container/coder_frame.h"
 #include "container/stream.h"
+#include "io/error.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -50,7 +53,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
 
-    const std::vector<uint8_t> out = run(method, tr::CoderDirection::Expand, body, destLength, sumOut);
+    std::vector<uint8_t> out;
+    try {
+        out = run(method, tr::CoderDirection::Expand, body, destLength, sumOut);
+    } catch (const tr::Error& e) {
+        // The frame ends a stream that reads far past its end; nothing else
+        // may fail.
+        if (method != tr::methodLZH || std::strcmp(e.what(), "Stream read error") != 0)
+            std::abort();
+        return 0;
+    }
     uint32_t sum = 0;
     for (uint8_t b : out)
         sum += b;
