@@ -1,0 +1,1 @@
+tr_add_fuzzer(pixels_prepare pixels_prepare.cpp tr_picture)
