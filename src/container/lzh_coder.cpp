@@ -22,12 +22,16 @@
 // source therefore never reads an unwritten position.
 //
 // The compressor finds matches with binary search trees of the 60-byte
-// strings in the window, as LZHUF does, but spreads them over 4096 roots
-// chosen by the first byte and a hash of the next two, which keeps each tree
-// shallow on texture data, where a few byte values dominate. Every node also
-// remembers how long a prefix it shares with its parent, so a descent can
-// start comparing where the known-equal bytes end. Neither changes which
-// match is found, so the stream is that of LZHUF.
+// strings in the window, as LZHUF does, but over 4096 roots chosen by the
+// first byte and a hash of the next two (LZHUF has one root per first byte),
+// which keeps each tree shallow on texture data, where a few byte values
+// dominate. A match needs three equal bytes, so every candidate lives in the
+// new string's own tree, and the longest one always lies on its insertion
+// path; among equally long ones the nearest met on that path is sent. Every
+// node also remembers how long a prefix it shares with its parent, so a
+// descent can start comparing where the known-equal bytes end; that saves
+// comparisons and changes nothing in the stream. Any LZHUF ("-lh1-")
+// expander reads these streams.
 #include "container/lzh_coder.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 // The "LZH" method (index 2): LZ77 over a 4 KB window with an adaptive
-// Huffman code, bit for bit the stream of the classic LZHUF coder (the one
-// LHA archivers call "-lh1-").
+// Huffman code, in the stream format of the classic LZHUF coder (the one LHA
+// archivers call "-lh1-").
 #include "container/coder_frame.h"
 
 #include <cstdint>
