@@ -5,6 +5,7 @@
 #include "io/error.h"
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
 namespace tr {
@@ -21,8 +22,10 @@ int32_t PercentOf(int32_t a, int32_t b)
 
 namespace {
 
-// Yields the processor once: the pause the frame takes between chunks.
-void pause() { std::this_thread::yield(); }
+// The pause the frame takes between chunks: a zero-length sleep. On Linux it
+// returns at once; giving up the time slice instead (sched_yield) made a run
+// wait several times its own CPU time whenever other processes were busy.
+void pause() { std::this_thread::sleep_for(std::chrono::nanoseconds(0)); }
 
 } // namespace
 

@@ -88,6 +88,12 @@ public:
         emitOutputByteSlow(b);
     }
 
+    // Room for n bytes written straight into the output buffer, or null when
+    // they would reach a flush or the output limit (then emit them one by
+    // one). Bytes written there count once OutputCommit(n) is called.
+    uint8_t* OutputRoom(int n) { return n <= outStop_ - outPos_ ? outBuf_ + outPos_ : nullptr; }
+    void OutputCommit(int n) { outPos_ += n; }
+
     // Bytes emitted so far in this run.
     int64_t OutputCount() const { return flushed_ + outPos_; }
 

@@ -194,6 +194,7 @@ void expandLH5(TCompThreadSafety& frame, int32_t destLength)
     Lh5Decoder decoder(frame, s);
 
     constexpr uint32_t kMask = kDictionarySize - 1;
+    uint8_t* const window = s.window;
     uint32_t r = 0;
     int64_t produced = 0;
     while (produced < destLength) {
@@ -201,21 +202,33 @@ void expandLH5(TCompThreadSafety& frame, int32_t destLength)
             return;
         const int c = decoder.decodeC();
         if (c < 256) {
-            s.window[r] = uint8_t(c);
+            window[r] = uint8_t(c);
             r = (r + 1) & kMask;
             frame.EmitOutputByte(uint8_t(c));
             ++produced;
-        } else {
-            const int length = c - (256 - kThreshold);
-            uint32_t i = (r - decoder.decodeP() - 1) & kMask;
-            produced += length;
+            continue;
+        }
+        const int length = c - (256 - kThreshold);
+        uint32_t i = (r - decoder.decodeP() - 1) & kMask;
+        produced += length;
+        if (uint8_t* out = frame.OutputRoom(length)) {
+            // The usual case: straight into the output buffer.
             for (int k = 0; k < length; ++k) {
-                const uint8_t b = s.window[i];
+                const uint8_t b = window[i];
                 i = (i + 1) & kMask;
-                s.window[r] = b;
+                window[r] = b;
                 r = (r + 1) & kMask;
-                frame.EmitOutputByte(b);
+                out[k] = b;
             }
+            frame.OutputCommit(length);
+            continue;
+        }
+        for (int k = 0; k < length; ++k) {
+            const uint8_t b = window[i];
+            i = (i + 1) & kMask;
+            window[r] = b;
+            r = (r + 1) & kMask;
+            frame.EmitOutputByte(b);
         }
     }
 }

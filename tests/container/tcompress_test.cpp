@@ -399,6 +399,19 @@ TEST_F(TCompressTest, CustomMethodCallsTheHandlers)
     EXPECT_EQ(extract("c"), (Bytes{1, 2, 3}));
 }
 
+TEST_F(TCompressTest, WriteFailureWhileAddingIsDiskFull)
+{
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    MemoryStream s(makeSample(Sample::Noise, 200000));
+    try {
+        tc_.AppendStreamEntry("/dev/full", s, "pos1", methodLH5);
+        ADD_FAILURE() << "no exception";
+    } catch (const EInsufficientDiskSpace& e) {
+        EXPECT_STREQ(e.what(), "Disk protected or full during compression");
+    }
+}
+
 TEST_F(TCompressTest, AddingWithoutAHandlerStoresAnEmptyCustomEntry)
 {
     add(Bytes{1, 2, 3}, "c", methodCUS);
