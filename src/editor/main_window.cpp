@@ -86,6 +86,8 @@ TForm1::~TForm1()
     qApp->removeEventFilter(this);
     rxm_.afterScroll = nullptr;
     queryTxd_.afterScroll = nullptr;
+    // The grids listen to the tables, which go before the window's children.
+    delete takeCentralWidget();
 }
 
 void TForm1::run(const std::function<void()>& command) { runCommand(this, command); }
@@ -625,7 +627,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     auto* key = static_cast<QKeyEvent*>(event);
     auto* widget = static_cast<QWidget*>(watched);
 
-    if (widget->window() == this && (widget == QApplication::focusWidget() || widget == this)) {
+    // A key ignored by the focused control travels on to its parents; it
+    // is handled once, where it starts.
+    QWidget* focus = QApplication::focusWidget();
+    const QWidget* start = focus && focus->window() == this ? focus : this;
+    if (widget == start) {
         // The three keys are seen here first and still reach the control.
         switch (key->key()) {
         case Qt::Key_F3:

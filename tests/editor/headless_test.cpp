@@ -17,13 +17,13 @@ using test::editorFixture;
 using test::fileBytes;
 using test::freshFolder;
 
-struct Run {
+struct ProgramRun {
     int exitCode = -1;
     std::string out;
     std::string err;
 };
 
-Run texrigger(const QStringList& arguments)
+ProgramRun texrigger(const QStringList& arguments)
 {
     QProcess process;
     process.setProgram(QString::fromLocal8Bit(std::getenv("TR_BIN_DIR")) + "/texrigger");
@@ -62,7 +62,7 @@ TextureEntry textureOf(const std::filesystem::path& data, const std::string& ent
 
 TEST(Headless, ListsTheDirectoryInOpenOrder)
 {
-    const Run run = texrigger({"--list", q(editorFixture().dir)});
+    const ProgramRun run = texrigger({"--list", q(editorFixture().dir)});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<std::string> rows = lines(run.out);
     ASSERT_EQ(rows.size(), test::namesInOpenOrder().size() + 1);
@@ -78,7 +78,7 @@ TEST(Headless, ListsTheDirectoryInOpenOrder)
 
 TEST(Headless, ListsTexturesSortedByNameWithEmptyFieldsBlank)
 {
-    const Run run = texrigger({"--list", q(editorFixture().dir), "ROAD.TXD"});
+    const ProgramRun run = texrigger({"--list", q(editorFixture().dir), "ROAD.TXD"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<std::string> rows = lines(run.out);
     ASSERT_EQ(rows.size(), 5u);
@@ -113,15 +113,15 @@ TEST(Headless, WritesTheSameBytesAsTheCommands)
         {{"--save-alpha", q(f.dir), "road.txd", "a.b", q(out / "x.bmp")}, out / "x.bmp.tga",
          BuildAlphaGreyImage(f.img, palette)},
         {{"--extract", q(f.dir), "MODEL.DFF", q(out / "m.dff")}, out / "m.dff", model},
-        {{"--export-all", q(f.dir), "road.txd", q(out / "all")}, out / "all" / "a.b.tga", BuildColourImage(f.img, palette)},
+        {{"--export-all", q(f.dir), "alpha.txd", q(out / "all")}, out / "all" / "second8.tga",
+         BuildColourImage(f.img, textureOf(f.img, "Alpha.TXD", "second8"))},
     };
     for (const Case& c : cases) {
-        const Run run = texrigger(c.arguments);
+        const ProgramRun run = texrigger(c.arguments);
         ASSERT_EQ(run.exitCode, 0) << c.arguments.join(' ').toStdString() << ": " << run.err;
         EXPECT_EQ(fileBytes(c.written), c.expected) << c.arguments.join(' ').toStdString();
     }
-    EXPECT_TRUE(std::filesystem::exists(out / "all" / "road.tga"));
-    EXPECT_TRUE(std::filesystem::exists(out / "all" / "Zeta.tga"));
+    EXPECT_TRUE(std::filesystem::exists(out / "all" / "first32.tga"));
 }
 
 TEST(Headless, FailuresExitNonZeroWithAMessage)
@@ -144,14 +144,14 @@ TEST(Headless, FailuresExitNonZeroWithAMessage)
              {{"--extract", q(f.dir), "noext"}, 2, "Usage"},
              {{"--frobnicate", "x"}, 2, "Usage"},
          }) {
-        const Run run = texrigger(c.arguments);
+        const ProgramRun run = texrigger(c.arguments);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments.join(' ').toStdString();
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
     // Refused and failed commands leave nothing behind.
     EXPECT_TRUE(std::filesystem::is_empty(out / "up"));
     EXPECT_FALSE(std::filesystem::exists(out / "n.tga") || std::filesystem::exists(out / "a.tga.nope"));
-    const Run help = texrigger({"--help"});
+    const ProgramRun help = texrigger({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("--export-all PATH ENTRY DIR"), std::string::npos);
 }

@@ -263,7 +263,9 @@ TEST_F(EditorWindow, SelectionListsTexturesAndShowsThem)
     EXPECT_EQ(names(window.QueryTXD()), (std::vector<std::string>{"mip", "Zeta", "road", "a.b"}));
     selectEntry("Alpha.TXD");
     EXPECT_EQ(names(window.QueryTXD()), (std::vector<std::string>{"first32", "second8"}));
-    EXPECT_EQ(dialogs.messages.size(), 2) << "mip, first by Type, cannot be shown";
+    selectEntry("road.txd");
+    EXPECT_EQ(currentName(window.QueryTXD()), "mip");
+    EXPECT_EQ(dialogs.messages.size(), 2) << "mip, now first, cannot be shown";
 }
 
 TEST_F(EditorWindow, ImportAlphaCaptionFollowsTheTextureSelection)
@@ -402,6 +404,7 @@ TEST_F(EditorWindow, SaveTextureAndAlphaChannelWriteTheViewsPictures)
     for (const char* texture : {"a.b", "Zeta"}) {
         selectTexture(texture);
         dialogs.files.push_back(q(out / (std::string(texture) + ".bmp")));
+        openAndClose(window.TBXSubmenuItem1()->menu());
         trigger("BtnSaveAlpha");
         const FileRequest saveAlpha = dialogs.fileRequests.back();
         EXPECT_EQ(saveAlpha.proposedPath, QString(texture) + ".tga");
