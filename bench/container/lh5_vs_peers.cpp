@@ -8,10 +8,12 @@
 //
 // Columns: our compressed size and jlha's (-lh5-), compression MB/s of ours
 // and jlha's, expansion MB/s of ours, lhasa, 7-Zip and bsdtar, all measured
-// as MB of original data per second of wall time (best of three runs). The
+// as MB of original data per CPU second (user + system) of the whole process
+// tree, best of five runs: on a shared machine wall time mostly measures the
+// neighbours. Pass --wall to time by the clock instead. The
 // peers expand our own stream, wrapped in a level-0 LHA header.
 //
-// Usage: bench-lh5-peers [WORK_DIR]   (default: a folder under /tmp)
+// Usage: bench-lh5-peers [--wall] [WORK_DIR]   (default: a folder under /tmp)
 #include "io/file.h"
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -28,18 +31,33 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-constexpr int kRuns = 3; // timing runs per command; the best counts
+constexpr int kRuns = 5; // timing runs per command; the best counts
+
+// CPU seconds (user + system) that the children of this process used so far.
+double childCpu()
+{
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Best time of a whole command (shell included): by default the
+// CPU time the processes used (other load on the machine barely changes
+// it), or with --wall the clock time.
+bool useCpu = true;
 
 double seconds(const std::string& command)
 {
     double best = 1e9;
     for (int i = 0; i < kRuns; ++i) {
+        const double c0 = childCpu();
         const auto t0 = std::chrono::steady_clock::now();
         if (std::system(command.c_str()) != 0) {
             std::fprintf(stderr, "failed: %s\n", command.c_str());
             return -1;
         }
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        best = std::min(best, useCpu ? childCpu() - c0 : wall);
     }
     return best;
 }
@@ -177,7 +195,12 @@ int64_t jlhaPackedSize(const fs::path& archive)
 int main(int argc, char** argv)
 {
     const fs::path coder = fs::absolute(fs::path(argv[0])).parent_path() / "coder";
-    const fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "bench-lh5-peers";
+    int arg = 1;
+    if (argc > arg && std::string(argv[arg]) == "--wall") {
+        useCpu = false;
+        ++arg;
+    }
+    const fs::path dir = argc > arg ? fs::path(argv[arg]) : fs::temp_directory_path() / "bench-lh5-peers";
     fs::create_directories(dir);
 
     struct Item {
@@ -210,7 +233,10 @@ int main(int argc, char** argv)
         const double cOurs = seconds(q(coder) + " compress LH5 " + q(in) + " " + q(packed));
         const Bytes stream = tr::readWholeFile(packed);
         tr::writeWholeFile(ours, lh5Archive(it.name, stream, it.bytes));
-        const double xOurs = seconds(q(coder) + " expand LH5 " + size + " " + q(packed) + " " + q(out));
+        // Every expander writes to /dev/null while timed, as the peers' -p / -so
+        // modes do; the round trip is checked by one run into a file.
+        const double xOurs = seconds(q(coder) + " expand LH5 " + size + " " + q(packed) + " /dev/null");
+        seconds(q(coder) + " expand LH5 " + size + " " + q(packed) + " " + q(out));
         if (tr::readWholeFile(out) != it.bytes)
             std::fprintf(stderr, "%s: round trip differs!\n", it.name.c_str());
         const double cJlha = seconds("cd " + q(dir) + " && rm -f " + q(theirs) + " && jlha co5q " + q(theirs) + " " +
