@@ -1,7 +1,7 @@
 // Palette choice in two stages.
 //
 // Stage one, Wu's variance-minimising box split: the colours are binned into
-// a 32 x 32 x 32 grid that records, per cell, the pixel count and the sums
+// a 64 x 64 x 64 grid that records, per cell, the pixel count and the sums
 // of R, G, B and of R^2 + G^2 + B^2. Prefix sums over the grid give these
 // moments for any box in constant time, so a box's squared error
 // (sum of squares - |sum|^2 / count) and the best plane to cut it at are
@@ -12,7 +12,7 @@
 // Stage two, k-means (Lloyd) passes over the distinct colours at full 8-bit
 // precision, weighted by their pixel counts: every colour goes to its
 // nearest palette entry and each entry moves to the mean of its colours.
-// The grid of stage one is coarse (3 bits lost per channel); these passes
+// The grid of stage one is coarse (2 bits lost per channel); these passes
 // undo that and pull the palette to a local minimum of the squared error,
 // which is exactly what the PSNR of the result measures.
 #include "pixels/colour_quantiser.h"
@@ -25,8 +25,8 @@ namespace tr {
 
 namespace {
 
-constexpr int GridBits = 5;                   // bits per channel kept by the grid
-constexpr int GridSide = (1 << GridBits) + 1; // 32 cells plus a zero border for prefix sums
+constexpr int GridBits = 6;                   // bits per channel kept by the grid
+constexpr int GridSide = (1 << GridBits) + 1; // 64 cells plus a zero border for prefix sums
 constexpr int RefinementPasses = 8;           // k-means passes after the box split
 constexpr double SettledShift = 0.05;         // mean centre movement (levels) that ends refinement early
 
