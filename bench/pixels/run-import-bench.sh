@@ -13,7 +13,9 @@ cache=${TR_BENCH_CACHE:-$build/bench-pictures}
 "$root/scripts/install-deps.sh" bench
 if [[ ! -d $cache/ex ]]; then
   mkdir -p "$cache"
-  (cd "$cache" && apt-get download python3-skimage desktop-base >/dev/null && for d in *.deb; do dpkg -x "$d" ex; done)
+  (cd "$cache" && { apt-get download python3-skimage desktop-base >/dev/null 2>&1 \
+     || { apt-get update -qq && apt-get download python3-skimage desktop-base >/dev/null; }; } \
+     && for d in *.deb; do dpkg -x "$d" ex; done)
 fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTR_BENCH=ON -DTR_TESTS=OFF -DTR_GUI=OFF >/dev/null
 cmake --build "$build" --target bench-import-quality -j2 >/dev/null
