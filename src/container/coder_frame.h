@@ -77,6 +77,12 @@ public:
     }
     bool EndOfInput() const { return endOfInput_; }
 
+    // Bytes already buffered that NextInputByte would hand out next, for
+    // readers that take several at once; InputSkip(n) consumes n of them.
+    int InputBuffered() const { return inEnd_ - inPos_; }
+    const uint8_t* InputPointer() const { return inBuf_ + inPos_; }
+    void InputSkip(int n) { inPos_ += n; }
+
     // Appends one byte to the output; raises EUnableToCompress at the first
     // byte beyond the output limit.
     void EmitOutputByte(uint8_t b)

@@ -50,6 +50,16 @@ public:
 private:
     void fill()
     {
+        const int want = (64 - count_) >> 3; // whole bytes that fit
+        if (frame_.InputBuffered() >= want) {
+            const uint8_t* p = frame_.InputPointer();
+            for (int k = 0; k < want; ++k) {
+                buffer_ |= uint64_t(p[k]) << (56 - count_);
+                count_ += 8;
+            }
+            frame_.InputSkip(want);
+            return;
+        }
         while (count_ <= 56) {
             uint64_t b = frame_.NextInputByte();
             if (frame_.EndOfInput()) {

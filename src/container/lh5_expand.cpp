@@ -209,18 +209,26 @@ void expandLH5(TCompThreadSafety& frame, int32_t destLength)
             continue;
         }
         const int length = c - (256 - kThreshold);
-        uint32_t i = (r - decoder.decodeP() - 1) & kMask;
+        const uint32_t distance = decoder.decodeP() + 1;
+        uint32_t i = (r - distance) & kMask;
         produced += length;
-        if (uint8_t* out = frame.OutputRoom(length)) {
-            // The usual case: straight into the output buffer.
-            for (int k = 0; k < length; ++k) {
-                const uint8_t b = window[i];
-                i = (i + 1) & kMask;
-                window[r] = b;
-                r = (r + 1) & kMask;
-                out[k] = b;
-            }
+        uint8_t* out = frame.OutputRoom(length);
+        if (out && i + uint32_t(length) <= kMask && r + uint32_t(length) <= kMask) {
+            // The usual case: no wrap in the window, room in the output
+            // buffer. Overlapping copies (distance < length) repeat the last
+            // `distance` bytes, so they go byte by byte in order.
+            uint8_t* dst = window + r;
+            const uint8_t* src = window + i;
+            if (distance >= uint32_t(length))
+                std::memmove(dst, src, size_t(length)); // src may lie ahead when i wrapped
+            else if (distance == 1)
+                std::memset(dst, *src, size_t(length));
+            else
+                for (int k = 0; k < length; ++k)
+                    dst[k] = src[k];
+            std::memcpy(out, dst, size_t(length));
             frame.OutputCommit(length);
+            r += uint32_t(length);
             continue;
         }
         for (int k = 0; k < length; ++k) {

@@ -59,7 +59,17 @@ using TRecognizeEvent = std::function<void(const std::string& compressId, bool& 
 
 class TCompress {
 public:
-    // Settings. Both programs keep Key 0 and assign no handler.
+    // Settings. Both programs keep Key 0, the flags false, TargetPath empty
+    // and assign no handler; only Key and the handlers affect the two
+    // operations here.
+    bool MakeDirectories = false;
+    bool ExceptionOnFileError = false;
+    bool CheckSpaceBeforeExpand = false;
+    const std::string& TargetPath() const { return targetPath_; }
+    void setTargetPath(const std::string& path) // kept with a trailing backslash
+    {
+        targetPath_ = path.empty() || path.back() == '\\' ? path : path + '\\';
+    }
     int32_t Key = 0;
     TCompressEvent OnCompress;
     TExpandEvent OnExpand;
@@ -92,6 +102,7 @@ private:
     bool checkHeader(Stream& file, ArchiveHeader& h, int& methodIndex);
     void expandEntry(Stream& file, Stream& dest, const EntryHeader& e, const std::string& archiveId);
 
+    std::string targetPath_;
     TCompThreadSafety state_;
     int32_t ratio_ = 0;
     int64_t elapsedMs_ = 0;

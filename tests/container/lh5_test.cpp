@@ -252,6 +252,20 @@ TEST(Lh5RoundTrip, SizesAndKindsComeBackUnchanged)
     }
 }
 
+// A match whose source wraps round the end of the expander's ring and runs
+// into the bytes it is writing (distance close to 8192, ring position small).
+TEST(Lh5RoundTrip, FarMatchAcrossTheRingEnd)
+{
+    for (int distance : {8150, 8191, 8192}) {
+        SCOPED_TRACE(distance);
+        Bytes source = makeSample(Sample::Noise, 8192 + 400, uint32_t(distance));
+        for (int k = 0; k < 250; ++k)
+            source[size_t(8192 + 20 + k)] = source[size_t(8192 + 20 + k - distance)];
+        const Bytes packed = runCompress(methodLH5, source).bytes;
+        EXPECT_EQ(runExpand(methodLH5, packed, int32_t(source.size())).bytes, source);
+    }
+}
+
 TEST(Lh5RoundTrip, FewMegabytesOfMixedData)
 {
     Bytes source = makeText(1 << 20);

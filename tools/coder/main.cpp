@@ -12,12 +12,57 @@
 #include "io/error.h"
 #include "io/file.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
+
+// A file read or written sequentially through one 256 KB buffer: the coder
+// still sees 8 KB chunks through its frame, but the system sees few calls.
+// (Holding whole files in memory instead costs a page fault per 4 KB.)
+class BufferedStream : public tr::Stream {
+public:
+    explicit BufferedStream(tr::File& file) : file_(file), buffer_(kSize) {}
+    int64_t size() const override { return file_.size(); }
+    int64_t position() const override { return file_.position() - (end_ - at_) + written_; }
+    void seek(int64_t) override { throw tr::Error("Stream seek error"); }
+    size_t readSome(void* to, size_t count) override
+    {
+        if (at_ == end_) {
+            at_ = 0;
+            end_ = file_.readSome(buffer_.data(), kSize);
+        }
+        const size_t n = std::min(count, end_ - at_);
+        std::memcpy(to, buffer_.data() + at_, n);
+        at_ += n;
+        return n;
+    }
+    void write(const void* from, size_t count) override
+    {
+        if (written_ + count > kSize)
+            flush();
+        if (count >= kSize)
+            return file_.write(from, count);
+        std::memcpy(buffer_.data() + written_, from, count);
+        written_ += count;
+    }
+    void flush()
+    {
+        file_.write(buffer_.data(), written_);
+        written_ = 0;
+    }
+
+private:
+    static constexpr size_t kSize = 256 << 10; // bytes per system call
+    tr::File& file_;
+    std::vector<uint8_t> buffer_;
+    size_t at_ = 0, end_ = 0; // unread part of the buffer when reading
+    size_t written_ = 0;      // filled part when writing
+};
 
 int usage()
 {
@@ -59,13 +104,14 @@ int run(int argc, char** argv)
     if (inSize > INT32_MAX)
         throw tr::Error(std::string("Input too large: ") + inPath);
     tr::File out(outPath, tr::File::Mode::Create);
-    tr::FileStream source(in);
-    tr::FileStream dest(out);
+    BufferedStream source(in);
+    BufferedStream dest(out);
     tr::TCompThreadSafety frame;
     uint32_t checksum = 0;
     frame.RunCoder(dest, source, int32_t(inSize), size, method.index,
                    compress ? tr::CoderDirection::Compress : tr::CoderDirection::Expand, false, checksum,
                    /*limitOutput=*/false);
+    dest.flush();
     out.flush();
     return 0;
 }
