@@ -27,6 +27,16 @@ namespace {
 // wait several times its own CPU time whenever other processes were busy.
 void pause() { std::this_thread::sleep_for(std::chrono::nanoseconds(0)); }
 
+// Sum of a chunk in a local accumulator, which the compiler can vectorise
+// (a member would have to be stored after every byte).
+uint32_t byteSum(const uint8_t* bytes, int count)
+{
+    uint32_t sum = 0;
+    for (int i = 0; i < count; ++i)
+        sum += bytes[i];
+    return sum;
+}
+
 } // namespace
 
 uint8_t TCompThreadSafety::nextInputByteSlow()
@@ -43,8 +53,7 @@ uint8_t TCompThreadSafety::nextInputByteSlow()
         return pastEnd();
     // The sum is taken over whole chunks here; RunCoder takes back what the
     // coder never asked for, so it equals the sum of the bytes handed out.
-    for (int i = 0; i < got; ++i)
-        inputSum_ += inBuf_[i];
+    inputSum_ += byteSum(inBuf_, got);
     if (descrambleInput_)
         scramble(inBuf_, got);
     if (OnShowProgress) {
@@ -91,8 +100,7 @@ void TCompThreadSafety::flushOutput()
     // buffer before it is written, so this equals doing them per byte.
     if (scrambleOutput_)
         scramble(outBuf_, outPos_);
-    for (int i = 0; i < outPos_; ++i)
-        outputSum_ += outBuf_[i];
+    outputSum_ += byteSum(outBuf_, outPos_);
     dest_->write(outBuf_, size_t(outPos_));
     flushed_ += outPos_;
     outPos_ = 0;

@@ -20,6 +20,7 @@
 #include "container/lh5_decode_table.h"
 #include "container/lh5_format.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -223,9 +224,16 @@ void expandLH5(TCompThreadSafety& frame, int32_t destLength)
                 std::memmove(dst, src, size_t(length)); // src may lie ahead when i wrapped
             else if (distance == 1)
                 std::memset(dst, *src, size_t(length));
-            else
+            else if (src < dst) {
+                // A repeating pattern of `distance` bytes: copy one period,
+                // then double what is there (a multiple of the period).
+                std::memcpy(dst, src, distance);
+                for (uint32_t have = distance; have < uint32_t(length); have *= 2)
+                    std::memcpy(dst + have, dst, std::min(have, uint32_t(length) - have));
+            } else {
                 for (int k = 0; k < length; ++k)
                     dst[k] = src[k];
+            }
             std::memcpy(out, dst, size_t(length));
             frame.OutputCommit(length);
             r += uint32_t(length);
