@@ -85,6 +85,12 @@ RecordTable::RecordTable(std::vector<FieldDef> fields, size_t reserveRows)
     order_.reserve(reserveRows);
 }
 
+RecordTable::~RecordTable()
+{
+    for (TableListener* l : std::vector<TableListener*>(listeners_))
+        l->tableDestroyed();
+}
+
 int RecordTable::findField(std::string_view name) const
 {
     for (size_t i = 0; i < fields_.size(); ++i)

@@ -42,6 +42,9 @@ public:
     virtual void tableReset() = 0;             // rows added, removed or reordered
     virtual void rowChanged(int row) = 0;      // values of one row changed
     virtual void currentChanged(int row) = 0;  // current row moved (-1: none)
+    // The table is going away; a view that outlives it must forget it.
+    // Windows destroy their tables (members) before their child grids.
+    virtual void tableDestroyed() = 0;
 };
 
 class RecordTable {
@@ -49,6 +52,9 @@ public:
     using Row = std::vector<Value>;
 
     explicit RecordTable(std::vector<FieldDef> fields, size_t reserveRows = 0);
+    ~RecordTable();
+    RecordTable(RecordTable&&) = default;
+    RecordTable& operator=(RecordTable&&) = default;
 
     // --- schema
     const std::vector<FieldDef>& fields() const { return fields_; }

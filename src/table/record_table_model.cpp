@@ -3,18 +3,22 @@
 namespace tr {
 
 RecordTableModel::RecordTableModel(RecordTable& table, std::vector<Column> columns, QObject* parent)
-    : QAbstractTableModel(parent), table_(table), columns_(std::move(columns))
+    : QAbstractTableModel(parent), table_(&table), columns_(std::move(columns))
 {
     for (const Column& c : columns_)
-        fields_.push_back(table_.fieldIndex(c.field.toStdString()));
-    table_.addListener(this);
+        fields_.push_back(table_->fieldIndex(c.field.toStdString()));
+    table_->addListener(this);
 }
 
-RecordTableModel::~RecordTableModel() { table_.removeListener(this); }
+RecordTableModel::~RecordTableModel()
+{
+    if (table_)
+        table_->removeListener(this);
+}
 
 int RecordTableModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : table_.count();
+    return parent.isValid() || !table_ ? 0 : table_->count();
 }
 
 int RecordTableModel::columnCount(const QModelIndex& parent) const
@@ -24,14 +28,14 @@ int RecordTableModel::columnCount(const QModelIndex& parent) const
 
 QVariant RecordTableModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= table_.count())
+    if (!table_ || !index.isValid() || index.row() >= table_->count())
         return {};
     const int field = fields_[size_t(index.column())];
     if (role == Qt::DisplayRole) {
-        const std::string text = table_.displayText(index.row(), field);
+        const std::string text = table_->displayText(index.row(), field);
         return QString::fromLatin1(text.data(), qsizetype(text.size()));
     }
-    if (role == Qt::TextAlignmentRole && table_.fields()[size_t(field)].type == FieldType::Integer)
+    if (role == Qt::TextAlignmentRole && table_->fields()[size_t(field)].type == FieldType::Integer)
         return int(Qt::AlignRight | Qt::AlignVCenter);
     return {};
 }
@@ -62,5 +66,12 @@ void RecordTableModel::rowChanged(int row)
 }
 
 void RecordTableModel::currentChanged(int row) { emit currentRowChanged(row); }
+
+void RecordTableModel::tableDestroyed()
+{
+    beginResetModel();
+    table_ = nullptr;
+    endResetModel();
+}
 
 } // namespace tr

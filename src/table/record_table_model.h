@@ -23,7 +23,7 @@ public:
     RecordTableModel(RecordTable& table, std::vector<Column> columns, QObject* parent = nullptr);
     ~RecordTableModel() override;
 
-    RecordTable& table() const { return table_; }
+    RecordTable& table() const { return *table_; }
     int fieldOfColumn(int column) const { return fields_.at(size_t(column)); }
     const Column& column(int column) const { return columns_.at(size_t(column)); }
 
@@ -41,8 +41,9 @@ private:
     void tableReset() override;
     void rowChanged(int row) override;
     void currentChanged(int row) override;
+    void tableDestroyed() override;
 
-    RecordTable& table_;
+    RecordTable* table_; // null once the table is gone
     std::vector<Column> columns_;
     std::vector<int> fields_;
 };

@@ -149,6 +149,7 @@ public:
     void tableReset() override { ++resets; }
     void rowChanged(int) override { ++rows; }
     void currentChanged(int) override { ++currents; }
+    void tableDestroyed() override {}
 };
 
 TEST(RecordTable, SuspendedViewsHearOneResetOnResumeButAfterScrollStillFires)
