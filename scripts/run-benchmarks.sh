@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds the benchmark programs (release build in build-bench/) and runs
+# each of them; every program prints its own table of figures.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build-bench
+"$root/scripts/install-deps.sh" bench
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTR_BENCH=ON -DTR_TESTS=OFF -DTR_GUI=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)"
+
+echo "== Listing and preview"
+"$build/bin/formats_bench"
+echo "== LH5 against the LHA, 7-Zip and libarchive peers"
+"$build/bin/bench-lh5-peers"
+echo "== RLE and LZH beside LH5"
+"$build/bin/bench-coders-rle-lzh"
+echo "== Picture preparation against ImageMagick and pngquant"
+"$root/bench/pixels/run-import-bench.sh" "$build"
