@@ -118,6 +118,8 @@ struct LocateCase {
     int resultPos; // Pos of the current row afterwards
 };
 
+void PrintTo(const LocateCase& c, std::ostream* os) { *os << c.field << " '" << c.text << "' from row " << c.startRow; }
+
 class RecordTableLocate : public testing::TestWithParam<LocateCase> {};
 
 TEST_P(RecordTableLocate, FindsCurrentRowFirstThenFromTop)

@@ -1,0 +1,72 @@
+#include "io/error.h"
+#include "io/file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace tr {
+namespace {
+
+std::filesystem::path scratch(const char* name)
+{
+    const char* tmp = std::getenv("TR_TEST_TMP");
+    std::filesystem::path dir = tmp ? tmp : std::filesystem::temp_directory_path() / "tr-io-tests";
+    std::filesystem::create_directories(dir);
+    return dir / name;
+}
+
+std::string messageOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+TEST(File, ReadsAreExactAndLittleEndian)
+{
+    const auto path = scratch("exact.bin");
+    writeWholeFile(path, std::vector<uint8_t>{0x01, 0x02, 0x03, 0x04, 0xFF, 0xFE});
+    File f(path, File::Mode::Read);
+    EXPECT_EQ(f.size(), 6);
+    EXPECT_EQ(f.readU32(), 0x04030201u);
+    EXPECT_EQ(f.readU16(), 0xFEFFu);
+    EXPECT_EQ(f.position(), 6);
+    EXPECT_EQ(messageOf([&] { f.readU8(); }), "Stream read error");
+    f.seek(2);
+    // A count from a damaged header must fail as a short read, not allocate.
+    EXPECT_EQ(messageOf([&] { f.readBytes(size_t(1) << 40); }), "Stream read error");
+    EXPECT_EQ(f.readBytes(4), (std::vector<uint8_t>{0x03, 0x04, 0xFF, 0xFE}));
+}
+
+TEST(File, OpenFailuresNameThePath)
+{
+    const auto missing = scratch("missing.bin");
+    std::filesystem::remove(missing);
+    EXPECT_EQ(messageOf([&] { File(missing, File::Mode::Read); }), "Cannot open file " + missing.string());
+    EXPECT_EQ(messageOf([&] { File(missing.parent_path(), File::Mode::Read); }),
+              "Cannot open file " + missing.parent_path().string())
+        << "a folder is no file";
+}
+
+TEST(File, ReadWriteKeepsTheLengthAndCreateReplaces)
+{
+    const auto path = scratch("inplace.bin");
+    writeWholeFile(path, std::vector<uint8_t>(8, 0xAA));
+    {
+        File f(path, File::Mode::ReadWrite);
+        f.seek(2);
+        f.writeU32(0x11223344);
+        f.flush();
+    }
+    EXPECT_EQ(readWholeFile(path), (std::vector<uint8_t>{0xAA, 0xAA, 0x44, 0x33, 0x22, 0x11, 0xAA, 0xAA}));
+    writeWholeFile(path, std::vector<uint8_t>{7});
+    EXPECT_EQ(readWholeFile(path), (std::vector<uint8_t>{7}));
+}
+
+} // namespace
+} // namespace tr
