@@ -14,6 +14,7 @@
 // peers expand our own stream, wrapped in a level-0 LHA header.
 //
 // Usage: bench-lh5-peers [--wall] [WORK_DIR]   (default: a folder under /tmp)
+#include "container/lha_member.h"
 #include "io/file.h"
 
 #include <algorithm>
@@ -145,39 +146,9 @@ Bytes ordinaryBinary(size_t total)
     return all;
 }
 
-uint16_t lhaCrc16(const Bytes& bytes)
-{
-    uint16_t crc = 0;
-    for (uint8_t b : bytes) {
-        crc ^= b;
-        for (int k = 0; k < 8; ++k)
-            crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0xA001) : uint16_t(crc >> 1);
-    }
-    return crc;
-}
-
-// Level-0 LHA archive of one member: the peers' way into our stream.
 Bytes lh5Archive(const std::string& name, const Bytes& packed, const Bytes& original)
 {
-    Bytes h(22 + name.size() + 2);
-    h[0] = uint8_t(h.size() - 2);
-    const std::string method = "-lh5-";
-    std::copy(method.begin(), method.end(), h.begin() + 2);
-    tr::putU32(&h[7], uint32_t(packed.size()));
-    tr::putU32(&h[11], uint32_t(original.size()));
-    tr::putU32(&h[15], 0x5A210000);
-    h[19] = 0x20;
-    h[20] = 0;
-    h[21] = uint8_t(name.size());
-    std::copy(name.begin(), name.end(), h.begin() + 22);
-    tr::putU16(&h[22 + name.size()], lhaCrc16(original));
-    uint8_t sum = 0;
-    for (size_t i = 2; i < h.size(); ++i)
-        sum = uint8_t(sum + h[i]);
-    h[1] = sum;
-    h.insert(h.end(), packed.begin(), packed.end());
-    h.push_back(0);
-    return h;
+    return tr::lha::level0Archive("-lh5-", name, packed, original);
 }
 
 // Packed size of jlha's first member (level-2 header).

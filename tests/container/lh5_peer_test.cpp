@@ -6,6 +6,7 @@
 // where a peer is not installed.
 #include "container/lh5_test_support.h"
 #include "container/rle_lzh_harness.h"
+#include "container/lha_member.h"
 #include "io/file.h"
 
 #include <gtest/gtest.h>
@@ -42,39 +43,9 @@ int run(const std::string& command) { return std::system(command.c_str()); }
 
 std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
-// CRC-16 of LHA: reflected polynomial 0xA001, starting at 0.
-uint16_t lhaCrc16(const Bytes& bytes)
-{
-    uint16_t crc = 0;
-    for (uint8_t b : bytes) {
-        crc ^= b;
-        for (int k = 0; k < 8; ++k)
-            crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0xA001) : uint16_t(crc >> 1);
-    }
-    return crc;
-}
-
 Bytes lh5Archive(const std::string& name, const Bytes& packed, const Bytes& original)
 {
-    Bytes h(22 + name.size() + 2);
-    h[0] = uint8_t(h.size() - 2);            // header size behind these two bytes
-    const std::string method = "-lh5-";
-    std::copy(method.begin(), method.end(), h.begin() + 2);
-    putU32(&h[7], uint32_t(packed.size()));  // packed size
-    putU32(&h[11], uint32_t(original.size())); // original size
-    putU32(&h[15], 0x5A210000);              // DOS time stamp: 2025-01-01 00:00
-    h[19] = 0x20;                            // attribute: archive
-    h[20] = 0;                               // header level 0
-    h[21] = uint8_t(name.size());            // name length
-    std::copy(name.begin(), name.end(), h.begin() + 22);
-    putU16(&h[22 + name.size()], lhaCrc16(original)); // CRC of the original bytes
-    uint8_t sum = 0;
-    for (size_t i = 2; i < h.size(); ++i)
-        sum = uint8_t(sum + h[i]);
-    h[1] = sum;                              // header checksum
-    h.insert(h.end(), packed.begin(), packed.end());
-    h.push_back(0);                          // end of archive
-    return h;
+    return tr::lha::level0Archive("-lh5-", name, packed, original);
 }
 
 struct Packed {

@@ -6,6 +6,7 @@
 // is not installed.
 #include "container/rle_lzh_harness.h"
 
+#include "container/lha_member.h"
 #include "io/file.h"
 
 #include <gtest/gtest.h>
@@ -22,43 +23,9 @@ namespace fs = std::filesystem;
 
 const char* const kLhasa = "/usr/bin/lhasa";
 
-// CRC-16 of LHA (reflected polynomial 0xA001, starting at 0), over the
-// original bytes.
-uint16_t lhaCrc16(const Bytes& bytes)
-{
-    uint16_t crc = 0;
-    for (uint8_t b : bytes) {
-        crc ^= b;
-        for (int k = 0; k < 8; ++k)
-            crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0xA001) : uint16_t(crc >> 1);
-    }
-    return crc;
-}
-
-// Level-0 header: size and sum of the header bytes behind them, method,
-// packed and original sizes, DOS time stamp, attribute, level, name, CRC;
-// then the data and a zero byte that ends the archive.
 Bytes lh1Archive(const std::string& name, const Bytes& packed, const Bytes& original)
 {
-    Bytes h(22 + name.size() + 2);
-    const std::string method = "-lh1-";
-    std::copy(method.begin(), method.end(), h.begin() + 2);
-    putU32(&h[7], uint32_t(packed.size()));
-    putU32(&h[11], uint32_t(original.size()));
-    putU32(&h[15], 0x5A210000);   // 2025-01-01 00:00 in DOS date/time form
-    h[19] = 0x20;                 // archive attribute
-    h[20] = 0;                    // header level
-    h[21] = uint8_t(name.size());
-    std::copy(name.begin(), name.end(), h.begin() + 22);
-    putU16(&h[22 + name.size()], lhaCrc16(original));
-    h[0] = uint8_t(h.size() - 2);
-    uint8_t sum = 0;
-    for (size_t i = 2; i < h.size(); ++i)
-        sum = uint8_t(sum + h[i]);
-    h[1] = sum;
-    h.insert(h.end(), packed.begin(), packed.end());
-    h.push_back(0);
-    return h;
+    return tr::lha::level0Archive("-lh1-", name, packed, original);
 }
 
 fs::path scratch()
