@@ -1,3 +1,4 @@
+#include "case_names.h"
 #include "formats/texture_dictionary.h"
 
 #include "fixture_files.h"
@@ -200,13 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
                    withU32(sample::dictionary({good, recMip("mip", 2), good}), secondRecord + 4, 0xfffffff0), 2,
                    "claims 3 textures"},
         BrokenCase{"too short for a count", Bytes(20, 0), 0, "too short"}),
-    [](const auto& info) {
-        std::string name = info.param.what;
-        for (char& c : name)
-            if (!isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+    tr::testing_support::NameFromWhat());
 
 TEST(TextureDictionary, EntrySizeBoundsTheDictionary)
 {

@@ -1,3 +1,4 @@
+#include "case_names.h"
 #include "pixels/preview_image.h"
 
 #include "formats/archive_directory.h"
@@ -82,13 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The pixel count follows the size word, not the announced size.
         ImageCase{"size word shorter than width x height", sample::colour32Record("w", "", 300, 2, {9, 8, 7, 6}),
                   join(header(300, 2, 32, 0x28), {9, 8, 7, 6}), join(header(300, 2, 32, 0x28), {6, 6, 6, 6})}),
-    [](const auto& info) {
-        std::string name = info.param.what;
-        for (char& c : name)
-            if (!isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+    tr::testing_support::NameFromWhat());
 
 TEST(PreviewImage, WideTextureSplitsWidthIntoLowAndHighByte)
 {

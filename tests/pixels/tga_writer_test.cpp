@@ -1,3 +1,4 @@
+#include "case_names.h"
 #include "pixels/tga_writer.h"
 
 #include "formats/fixture_files.h"
@@ -152,13 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {255, 255, 255, 0, 255, 255, 255, 255}},
         DecodeCase{"grey", plus(tgaHeader(3, 2, 1, 8, 0x20), {7, 200}), 2, 1, {7, 7, 7, 255, 200, 200, 200, 255}},
         DecodeCase{"extra bytes ignored", plus(tgaHeader(2, 1, 1, 32, 0x28), {1, 2, 3, 4, 9, 9}), 1, 1, {1, 2, 3, 4}}),
-    [](const auto& info) {
-        std::string name = info.param.what;
-        for (char& c : name)
-            if (!isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+    tr::testing_support::NameFromWhat());
 
 TEST(DecodeTgaRoundTrip, GreyFileReadsBackAsItsPicture)
 {
