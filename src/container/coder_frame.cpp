@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace tr {
@@ -92,6 +93,23 @@ void TCompThreadSafety::emitOutputByteSlow(uint8_t b)
         flushOutput();
     }
     outBuf_[outPos_++] = b;
+}
+
+void TCompThreadSafety::EmitOutputBytes(const uint8_t* bytes, size_t count)
+{
+    while (count > 0) {
+        const size_t room = size_t(outStop_ - outPos_);
+        if (room == 0) {
+            emitOutputByteSlow(*bytes++);
+            --count;
+            continue;
+        }
+        const size_t n = std::min(room, count);
+        std::memcpy(outBuf_ + outPos_, bytes, n);
+        outPos_ += int(n);
+        bytes += n;
+        count -= n;
+    }
 }
 
 void TCompThreadSafety::flushOutput()

@@ -94,6 +94,10 @@ public:
         emitOutputByteSlow(b);
     }
 
+    // Appends `count` bytes, exactly as that many EmitOutputByte calls would
+    // (same flushes, same limit), but copying whole runs into the buffer.
+    void EmitOutputBytes(const uint8_t* bytes, size_t count);
+
     // Room for n bytes written straight into the output buffer, or null when
     // they would reach a flush or the output limit (then emit them one by
     // one). Bytes written there count once OutputCommit(n) is called.

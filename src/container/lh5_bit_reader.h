@@ -4,15 +4,27 @@
 // of up to 16 bits plus its extra bits can be peeked with one shift. After
 // the input ends the reader supplies zero bytes, as the format expects; it
 // counts them so the expander can tell when no real bit is left.
+//
+// Refills take eight buffered bytes with one big-endian load and keep as many
+// whole bytes as fit; only at the end of the frame's chunk does the reader go
+// byte by byte through the frame, and before it does it calls the owner's
+// hook, so an expander that stages its output can hand it over first (the
+// frame may report progress, read the next chunk or raise there).
 #include "container/coder_frame.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace tr::lh5 {
 
 class BitReader {
 public:
-    explicit BitReader(TCompThreadSafety& frame) : frame_(frame) {}
+    using Hook = void (*)(void* context);
+    explicit BitReader(TCompThreadSafety& frame, Hook beforeFrameRead = nullptr, void* context = nullptr)
+        : frame_(frame), beforeFrameRead_(beforeFrameRead), context_(context)
+    {
+    }
 
     // Makes at least n (<= 57) bits available.
     void need(int n)
@@ -50,7 +62,23 @@ public:
 private:
     void fill()
     {
-        const int want = (64 - count_) >> 3; // whole bytes that fit
+        const int want = (64 - count_) >> 3; // whole bytes that fit (1..8, as count_ <= 56)
+        if (frame_.InputBuffered() >= 8) [[likely]] {
+            uint64_t v;
+            std::memcpy(&v, frame_.InputPointer(), sizeof v);
+            if constexpr (std::endian::native == std::endian::little)
+                v = __builtin_bswap64(v);
+            v &= ~uint64_t(0) << (64 - 8 * want);
+            buffer_ |= v >> count_;
+            count_ += 8 * want;
+            frame_.InputSkip(want);
+            return;
+        }
+        fillSlow(want);
+    }
+
+    [[gnu::noinline]] void fillSlow(int want)
+    {
         if (frame_.InputBuffered() >= want) {
             const uint8_t* p = frame_.InputPointer();
             for (int k = 0; k < want; ++k) {
@@ -60,6 +88,8 @@ private:
             frame_.InputSkip(want);
             return;
         }
+        if (beforeFrameRead_)
+            beforeFrameRead_(context_);
         while (count_ <= 56) {
             uint64_t b = frame_.NextInputByte();
             if (frame_.EndOfInput()) {
@@ -72,6 +102,8 @@ private:
     }
 
     TCompThreadSafety& frame_;
+    Hook beforeFrameRead_;
+    void* context_;
     uint64_t buffer_ = 0;   // next bit in bit 63
     int count_ = 0;         // valid bits in buffer_
     int64_t zeroBytes_ = 0; // bytes supplied after the end of input

@@ -14,6 +14,16 @@
 // there (fewer real bits than the shortest header means the writer's padding),
 // so a huge claimed size cannot make it spin on padding (the
 // container's checksum test then reports the damage).
+//
+// For speed the "ring" is a straight run of memory: the last 8192 bytes sit
+// in front of a 64 KB stretch the symbols are written into, so a match never
+// wraps and copies in 16-byte pieces (the slack behind the stretch takes the
+// overrun); when the stretch is full its last 8192 bytes move to the front.
+// Literal C codes resolve, with their length, in one table look-up. The
+// staged bytes go to the frame in runs, at the latest before the bit reader
+// asks the frame for input or a block header is read, i.e. before anything
+// can raise: the frame holds exactly what byte-by-byte emission would have
+// given it at every point where an error or a progress report can happen.
 #include "container/coder_methods.h"
 #include "container/container_errors.h"
 #include "container/lh5_bit_reader.h"
@@ -35,8 +45,16 @@ constexpr int kTreeLinks = 2 * kNC - 1; // nodes of the largest tree
 // two lengths of 1 sent with that empty T code 9 + 0, P single 4 + 4 bits.
 constexpr int kMinBlockHeaderBits = 16 + 2 * kTBits + kCBits + 2 * kPBits;
 
+constexpr int kStretch = 1 << 16; // bytes decoded between two slides of the history
+constexpr int kCopySlack = 16;    // bytes a 16-byte piece of a match may write past its end
+// C table entries: symbol, its code length at kFastLengthShift and the flag
+// kFastSymbol, or (flag clear) the tree node to continue at.
+constexpr uint32_t kFastSymbol = 0x80000000u;
+constexpr int kFastLengthShift = 16;
+
 struct DecoderStorage {
-    uint8_t window[kDictionarySize];
+    uint8_t history[kDictionarySize + kStretch + kMaxMatch + kCopySlack];
+    uint32_t cFast[1 << kCTableBits];
     uint16_t left[kTreeLinks];
     uint16_t right[kTreeLinks];
     uint8_t cLength[kNC];
@@ -47,7 +65,13 @@ struct DecoderStorage {
 
 class Lh5Decoder {
 public:
-    Lh5Decoder(TCompThreadSafety& frame, DecoderStorage& s) : bits_(frame), s_(s) {}
+    Lh5Decoder(TCompThreadSafety& frame, DecoderStorage& s)
+        : bits_(frame, &Lh5Decoder::handOverHook, this), frame_(frame), s_(s)
+    {
+    }
+
+    // Decodes until destLength bytes (or the end of a last match) are out.
+    void run(int32_t destLength);
 
     // False when a new block would start behind the real input.
     bool nextBlockReady()
@@ -65,11 +89,12 @@ public:
     {
         --blockLeft_;
         bits_.need(kMaxCodeLength);
-        uint32_t j = s_.cTable[bits_.peek(kCTableBits)];
-        if (j < uint32_t(kNC)) {
-            bits_.skip(s_.cLength[j]);
-            return int(j);
+        const uint32_t e = s_.cFast[bits_.peek(kCTableBits)];
+        if (e & kFastSymbol) [[likely]] {
+            bits_.skip(int(e >> kFastLengthShift) & 0x1F);
+            return int(e & 0xFFFF);
         }
+        uint32_t j = e;
         int at = kCTableBits;
         do
             j = bits_.bitAt(at++) ? s_.right[j] : s_.left[j];
@@ -88,6 +113,15 @@ public:
     }
 
 private:
+    static void handOverHook(void* self) { static_cast<Lh5Decoder*>(self)->handOver(); }
+    void handOver()
+    {
+        frame_.EmitOutputBytes(handed_, size_t(out_ - handed_));
+        handed_ = out_;
+    }
+
+    void copyMatch(uint32_t distance, int length);
+
     uint32_t decodePT(int alphabet)
     {
         bits_.need(kMaxCodeLength);
@@ -157,6 +191,8 @@ private:
             std::memset(s_.cLength, 0, sizeof s_.cLength);
             for (uint16_t& e : s_.cTable)
                 e = uint16_t(only);
+            for (uint32_t& e : s_.cFast)
+                e = kFastSymbol | only;
             return;
         }
         int i = 0;
@@ -176,12 +212,76 @@ private:
         for (; i < kNC; ++i)
             s_.cLength[i] = 0;
         makeDecodeTable(kNC, s_.cLength, kCTableBits, s_.cTable, s_.left, s_.right);
+        for (int i = 0; i < 1 << kCTableBits; ++i) {
+            const uint32_t j = s_.cTable[i];
+            s_.cFast[i] = j < uint32_t(kNC) ? kFastSymbol | uint32_t(s_.cLength[j]) << kFastLengthShift | j : j;
+        }
     }
 
     BitReader bits_;
+    TCompThreadSafety& frame_;
     DecoderStorage& s_;
     uint16_t blockLeft_ = 0; // symbols still to read in this block (16-bit, like its field)
+    uint8_t* out_ = nullptr;    // where the next byte goes in the history
+    uint8_t* handed_ = nullptr; // first byte not yet given to the frame
 };
+
+void Lh5Decoder::copyMatch(uint32_t distance, int length)
+{
+    uint8_t* dst = out_;
+    const uint8_t* src = dst - distance; // inside the history: out_ is at least a window ahead of its start
+    if (distance >= 16) {
+        // Each piece reads only bytes already written, even when it overlaps.
+        for (int k = 0; k < length; k += 16)
+            std::memcpy(dst + k, src + k, 16);
+    } else if (distance >= 8) {
+        for (int k = 0; k < length; k += 8)
+            std::memcpy(dst + k, src + k, 8);
+    } else if (distance == 1) {
+        std::memset(dst, *src, size_t(length));
+    } else {
+        // A repeating pattern of `distance` bytes: copy one period, then
+        // double what is there (a multiple of the period).
+        std::memcpy(dst, src, distance);
+        for (uint32_t have = distance; have < uint32_t(length); have *= 2)
+            std::memcpy(dst + have, dst, std::min(have, uint32_t(length) - have));
+    }
+}
+
+void Lh5Decoder::run(int32_t destLength)
+{
+    uint8_t* const history = s_.history;
+    uint8_t* const stretch = history + kDictionarySize;
+    std::memset(history, kInitialWindowByte, kDictionarySize);
+    out_ = handed_ = stretch;
+    int64_t remaining = destLength;
+    for (;;) {
+        uint8_t* const from = out_;
+        uint8_t* const stop = out_ + std::min<int64_t>(remaining, stretch + kStretch - out_);
+        while (out_ < stop) {
+            if (blockLeft_ == 0) {
+                handOver(); // a header may raise
+                if (!nextBlockReady())
+                    return;
+            }
+            const int c = decodeC();
+            if (c < 256) {
+                *out_++ = uint8_t(c);
+                continue;
+            }
+            const int length = c - (256 - kThreshold);
+            const uint32_t distance = decodeP() + 1;
+            copyMatch(distance, length);
+            out_ += length;
+        }
+        remaining -= out_ - from;
+        handOver();
+        if (remaining <= 0)
+            return;
+        std::memmove(history, out_ - kDictionarySize, kDictionarySize);
+        out_ = handed_ = stretch;
+    }
+}
 
 } // namespace
 
@@ -190,63 +290,8 @@ void expandLH5(TCompThreadSafety& frame, int32_t destLength)
     if (destLength <= 0)
         return;
     const auto storage = std::make_unique<DecoderStorage>();
-    DecoderStorage& s = *storage;
-    std::memset(s.window, kInitialWindowByte, sizeof s.window);
-    Lh5Decoder decoder(frame, s);
-
-    constexpr uint32_t kMask = kDictionarySize - 1;
-    uint8_t* const window = s.window;
-    uint32_t r = 0;
-    int64_t produced = 0;
-    while (produced < destLength) {
-        if (!decoder.nextBlockReady())
-            return;
-        const int c = decoder.decodeC();
-        if (c < 256) {
-            window[r] = uint8_t(c);
-            r = (r + 1) & kMask;
-            frame.EmitOutputByte(uint8_t(c));
-            ++produced;
-            continue;
-        }
-        const int length = c - (256 - kThreshold);
-        const uint32_t distance = decoder.decodeP() + 1;
-        uint32_t i = (r - distance) & kMask;
-        produced += length;
-        uint8_t* out = frame.OutputRoom(length);
-        if (out && i + uint32_t(length) <= kMask && r + uint32_t(length) <= kMask) {
-            // The usual case: no wrap in the window, room in the output
-            // buffer. Overlapping copies (distance < length) repeat the last
-            // `distance` bytes, so they go byte by byte in order.
-            uint8_t* dst = window + r;
-            const uint8_t* src = window + i;
-            if (distance >= uint32_t(length))
-                std::memmove(dst, src, size_t(length)); // src may lie ahead when i wrapped
-            else if (distance == 1)
-                std::memset(dst, *src, size_t(length));
-            else if (src < dst) {
-                // A repeating pattern of `distance` bytes: copy one period,
-                // then double what is there (a multiple of the period).
-                std::memcpy(dst, src, distance);
-                for (uint32_t have = distance; have < uint32_t(length); have *= 2)
-                    std::memcpy(dst + have, dst, std::min(have, uint32_t(length) - have));
-            } else {
-                for (int k = 0; k < length; ++k)
-                    dst[k] = src[k];
-            }
-            std::memcpy(out, dst, size_t(length));
-            frame.OutputCommit(length);
-            r += uint32_t(length);
-            continue;
-        }
-        for (int k = 0; k < length; ++k) {
-            const uint8_t b = window[i];
-            i = (i + 1) & kMask;
-            window[r] = b;
-            r = (r + 1) & kMask;
-            frame.EmitOutputByte(b);
-        }
-    }
+    Lh5Decoder decoder(frame, *storage);
+    decoder.run(destLength);
 }
 
 } // namespace tr
