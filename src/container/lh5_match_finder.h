@@ -10,8 +10,12 @@
 // 8192 + c is the root of strings beginning with byte c; a leaf is numbered
 // by its window position (8192..16383). A leaf below pos is the string at
 // that position, one at pos or above the string 8192 bytes earlier. Children
-// hang in hash chains (bucket = parent + 16 * byte + 16384), which replaces a
-// 256-way child array per node. A branch node's position is the most recent
+// hang in hash chains, which replaces a 256-way child array per node: the
+// bucket is a multiplicative hash of the parent with the byte XORed into its
+// low bits, so one parent's children never share a bucket (a chain is
+// searched by parent alone) and 32768 buckets for at most 16383 children keep
+// the chains short. Which bucket a child sits in never changes which child
+// is found, so the matches do not depend on it. A branch node's position is the most recent
 // string that passed through it; the flag bit marks positions not yet passed
 // up to the ancestors (done lazily, so an insertion need not walk to the root).
 #include "container/lh5_format.h"
@@ -27,7 +31,8 @@ public:
     static constexpr int kNodes = kDictionarySize + 256;          // branch nodes and roots
     static constexpr int kLeafEnd = 2 * kDictionarySize;          // leaves end here
     static constexpr int kHashBase = 2 * kDictionarySize;         // first bucket
-    static constexpr int kHashEnd = kHashBase + kNodes - 1 + 16 * 255 + 1; // one past the last bucket
+    static constexpr int kHashBits = 15;                          // log2 of the bucket count
+    static constexpr int kHashEnd = kHashBase + (1 << kHashBits);  // one past the last bucket
     static constexpr uint16_t kPassUpFlag = 0x8000;               // position still to pass upwards
 
     MatchFinder();
@@ -40,7 +45,10 @@ public:
     int matchPosition = 0;
 
 private:
-    static int bucket(int q, int c) { return q + (c << (kDictionaryBits - 9)) + kHashBase; }
+    static int bucket(int q, int c)
+    {
+        return kHashBase + int((uint32_t(q) * 0x9E3779B1u >> (32 - kHashBits)) ^ uint32_t(c));
+    }
     int child(int q, int c);
     void makeChild(int q, int c, int r);
     void split(int old);
