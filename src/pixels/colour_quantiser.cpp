@@ -1,20 +1,26 @@
-// Palette choice in two stages.
+// Palette choice in two stages, and a last fit to the dithered result.
 //
-// Stage one, Wu's variance-minimising box split: the colours are binned into
-// a 64 x 64 x 64 grid that records, per cell, the pixel count and the sums
-// of R, G, B and of R^2 + G^2 + B^2. Prefix sums over the grid give these
-// moments for any box in constant time, so a box's squared error
-// (sum of squares - |sum|^2 / count) and the best plane to cut it at are
-// cheap to find. The box with the largest error is cut, along the axis and
-// at the plane that leaves the two halves with the least error, until there
-// are N boxes; their mean colours are the first palette.
+// Stage one, a variance-minimising box split over the distinct colours at
+// full 8-bit precision: a box is a range of the colour list with its pixel
+// count and the sums of R, G, B and of R^2 + G^2 + B^2, so its squared error
+// is (sum of squares - |sum|^2 / count). To plan a box's cut, one pass over
+// its colours fills a 256-plane histogram of these sums per axis, and a scan
+// of the prefix sums finds the plane that leaves the halves the least error.
+// The cut that removes the most error is made next (the colours are
+// partitioned in place), until there are N boxes; their mean colours are the
+// first palette. Working on the real colours rather than a coarse grid
+// matters for smooth artwork: its many close shades would share grid cells
+// and could never be told apart.
 //
-// Stage two, k-means (Lloyd) passes over the distinct colours at full 8-bit
-// precision, weighted by their pixel counts: every colour goes to its
-// nearest palette entry and each entry moves to the mean of its colours.
-// The grid of stage one is coarse (2 bits lost per channel); these passes
-// undo that and pull the palette to a local minimum of the squared error,
-// which is exactly what the PSNR of the result measures.
+// Stage two, k-means (Lloyd) passes over the distinct colours, weighted by
+// their pixel counts: every colour goes to its nearest palette entry and
+// each entry moves to the mean of its colours, a local minimum of the
+// squared error, which is what the PSNR of the result measures.
+//
+// Once the picture has been dithered onto the palette, the entries the
+// diffusion picked are known, and the entry that gives the least squared
+// error over the pixels that took it is their mean colour. Moving each entry
+// there and dithering again fits the palette to how it is really used.
 #include "pixels/colour_quantiser.h"
 
 #include <algorithm>
@@ -25,136 +31,133 @@ namespace tr {
 
 namespace {
 
-constexpr int GridBits = 6;                   // bits per channel kept by the grid
-constexpr int GridSide = (1 << GridBits) + 1; // 64 cells plus a zero border for prefix sums
-constexpr int RefinementPasses = 8;           // k-means passes after the box split
-constexpr double SettledShift = 0.05;         // mean centre movement (levels) that ends refinement early
+constexpr int Levels = 256;           // values per channel
+constexpr int RefinementPasses = 8;   // k-means passes after the box split
+constexpr double SettledShift = 0.05; // mean centre movement (levels) that ends refinement early
 
-struct Moments {
-    std::vector<double> weight, r, g, b, squares;
-    Moments()
-        : weight(size_t(GridSide) * GridSide * GridSide), r(weight.size()), g(weight.size()), b(weight.size()),
-          squares(weight.size())
-    {
-    }
+// Pixel count and the sums of R, G, B and of R^2 + G^2 + B^2 over a set of colours.
+struct Sums {
+    double w = 0, r = 0, g = 0, b = 0, squares = 0;
+    void add(const Sums& o) { w += o.w; r += o.r; g += o.g; b += o.b; squares += o.squares; }
+    Sums minus(const Sums& o) const { return {w - o.w, r - o.r, g - o.g, b - o.b, squares - o.squares}; }
+    double spread() const { return (r * r + g * g + b * b) / w; }
+    double error() const { return w > 0 ? std::max(0.0, squares - spread()) : 0; }
 };
 
-size_t cell(int r, int g, int b) { return (size_t(r) * GridSide + size_t(g)) * GridSide + size_t(b); }
+// A distinct colour (R, G, B) and its pixel count.
+struct Colour {
+    uint8_t v[3];
+    double w;
+};
 
-// A box of grid cells: lower bounds exclusive, upper bounds inclusive.
+// A box: the colours [begin, end) of the working list, and their sums.
 struct Box {
-    int lo[3];
-    int hi[3];
+    size_t begin, end;
+    Sums sums;
 };
 
-double volume(const Box& x, const std::vector<double>& m)
+Sums sumsOf(const Colour& c)
 {
-    const int r0 = x.lo[0], r1 = x.hi[0], g0 = x.lo[1], g1 = x.hi[1], b0 = x.lo[2], b1 = x.hi[2];
-    return m[cell(r1, g1, b1)] - m[cell(r1, g1, b0)] - m[cell(r1, g0, b1)] + m[cell(r1, g0, b0)]
-           - m[cell(r0, g1, b1)] + m[cell(r0, g1, b0)] + m[cell(r0, g0, b1)] - m[cell(r0, g0, b0)];
+    const double r = c.v[0], g = c.v[1], b = c.v[2];
+    return {c.w, c.w * r, c.w * g, c.w * b, c.w * (r * r + g * g + b * b)};
 }
 
-struct BoxSums {
-    double w, r, g, b;
+// The best cut of a box: colours with value <= plane on the axis go to the
+// lower half. An axis below 0 means no cut separates any colours.
+struct Plan {
+    int axis = -1, plane = 0;
+    Sums lower;
+    double gain = 0; // squared error the cut removes
 };
 
-BoxSums sums(const Box& x, const Moments& m)
+// Finds the axis and plane that leave the two halves the least error, from
+// one 256-plane histogram of the box's sums per axis.
+Plan plan(const std::vector<Colour>& list, const Box& first)
 {
-    return {volume(x, m.weight), volume(x, m.r), volume(x, m.g), volume(x, m.b)};
-}
-
-double squaredError(const Box& x, const Moments& m)
-{
-    const BoxSums s = sums(x, m);
-    if (s.w <= 0)
-        return 0;
-    return volume(x, m.squares) - (s.r * s.r + s.g * s.g + s.b * s.b) / s.w;
-}
-
-// Cuts the box in two along the axis and plane that leave the least error;
-// false when no cut separates any pixels.
-bool cut(Box& first, Box& second, const Moments& m)
-{
-    const BoxSums whole = sums(first, m);
     double bestScore = -1;
     int bestAxis = -1, bestPlane = 0;
+    Sums bestLower;
+    std::array<Sums, Levels> planes;
     for (int axis = 0; axis < 3; ++axis) {
-        for (int plane = first.lo[axis] + 1; plane < first.hi[axis]; ++plane) {
-            Box lower = first;
-            lower.hi[axis] = plane;
-            const BoxSums a = sums(lower, m);
-            const BoxSums b = {whole.w - a.w, whole.r - a.r, whole.g - a.g, whole.b - a.b};
-            if (a.w <= 0 || b.w <= 0)
+        planes.fill(Sums{});
+        int lo = Levels, hi = -1;
+        for (size_t i = first.begin; i < first.end; ++i) {
+            const int v = list[i].v[axis];
+            planes[size_t(v)].add(sumsOf(list[i]));
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+        Sums lower;
+        for (int plane = lo; plane < hi; ++plane) {
+            lower.add(planes[size_t(plane)]);
+            if (lower.w <= 0)
+                continue;
+            const Sums upper = first.sums.minus(lower);
+            if (upper.w <= 0)
                 continue;
             // Minimising the halves' error is maximising sum |S|^2 / w.
-            const double score = (a.r * a.r + a.g * a.g + a.b * a.b) / a.w + (b.r * b.r + b.g * b.g + b.b * b.b) / b.w;
+            const double score = lower.spread() + upper.spread();
             if (score > bestScore) {
                 bestScore = score;
                 bestAxis = axis;
                 bestPlane = plane;
+                bestLower = lower;
             }
         }
     }
+    Plan p;
     if (bestAxis < 0)
-        return false;
-    second = first;
-    first.hi[bestAxis] = bestPlane;
-    second.lo[bestAxis] = bestPlane;
-    return true;
+        return p;
+    p.axis = bestAxis;
+    p.plane = bestPlane;
+    p.lower = bestLower;
+    p.gain = first.sums.error() - bestLower.error() - first.sums.minus(bestLower).error();
+    return p;
+}
+
+// Cuts the box as planned: its colours are partitioned in place, so the
+// halves are again contiguous ranges of the list.
+void apply(std::vector<Colour>& list, Box& first, Box& second, const Plan& p)
+{
+    const auto middle = std::partition(list.begin() + std::ptrdiff_t(first.begin), list.begin() + std::ptrdiff_t(first.end),
+                                       [&](const Colour& c) { return c.v[p.axis] <= p.plane; });
+    second = {size_t(middle - list.begin()), first.end, first.sums.minus(p.lower)};
+    first = {first.begin, second.begin, p.lower};
 }
 
 std::vector<std::array<double, 3>> splitBoxes(const std::vector<ColourCount>& colours, int maxColours)
 {
-    Moments m;
+    std::vector<Colour> list;
+    list.reserve(colours.size());
+    Sums all;
     for (const ColourCount& c : colours) {
-        const int r = int(c.rgb >> 16) & 255, g = int(c.rgb >> 8) & 255, b = int(c.rgb) & 255;
-        const size_t i = cell((r >> (8 - GridBits)) + 1, (g >> (8 - GridBits)) + 1, (b >> (8 - GridBits)) + 1);
-        const double w = c.count;
-        m.weight[i] += w;
-        m.r[i] += w * r;
-        m.g[i] += w * g;
-        m.b[i] += w * b;
-        m.squares[i] += w * double(r * r + g * g + b * b);
+        list.push_back({{uint8_t(c.rgb >> 16), uint8_t(c.rgb >> 8), uint8_t(c.rgb)}, double(c.count)});
+        all.add(sumsOf(list.back()));
     }
-    // Prefix sums along each axis in turn.
-    for (std::vector<double>* v : {&m.weight, &m.r, &m.g, &m.b, &m.squares}) {
-        auto& a = *v;
-        for (int r = 1; r < GridSide; ++r)
-            for (int g = 1; g < GridSide; ++g)
-                for (int b = 1; b < GridSide; ++b)
-                    a[cell(r, g, b)] += a[cell(r, g, b - 1)];
-        for (int r = 1; r < GridSide; ++r)
-            for (int g = 1; g < GridSide; ++g)
-                for (int b = 1; b < GridSide; ++b)
-                    a[cell(r, g, b)] += a[cell(r, g - 1, b)];
-        for (int r = 1; r < GridSide; ++r)
-            for (int g = 1; g < GridSide; ++g)
-                for (int b = 1; b < GridSide; ++b)
-                    a[cell(r, g, b)] += a[cell(r - 1, g, b)];
-    }
-
-    std::vector<Box> boxes{{{0, 0, 0}, {GridSide - 1, GridSide - 1, GridSide - 1}}};
-    std::vector<double> error{squaredError(boxes[0], m)};
+    std::vector<Box> boxes{{0, list.size(), all}};
+    std::vector<Plan> plans{plan(list, boxes[0])};
+    // The next cut is the one that removes the most error, not simply a cut
+    // of the box with the most error: a wide box of few, far-apart colours
+    // can gain less from one cut than a dense box gains.
+    auto key = [&](size_t i) { return plans[i].axis < 0 ? -1.0 : plans[i].gain; };
     while (int(boxes.size()) < maxColours) {
-        const size_t next = size_t(std::max_element(error.begin(), error.end()) - error.begin());
-        if (error[next] <= 0)
+        size_t next = 0;
+        for (size_t i = 1; i < boxes.size(); ++i)
+            if (key(i) > key(next))
+                next = i;
+        if (key(next) <= 0)
             break;
         Box second{};
-        if (!cut(boxes[next], second, m)) {
-            error[next] = 0;
-            continue;
-        }
+        apply(list, boxes[next], second, plans[next]);
         boxes.push_back(second);
-        error[next] = squaredError(boxes[next], m);
-        error.push_back(squaredError(second, m));
+        plans[next] = plan(list, boxes[next]);
+        plans.push_back(plan(list, second));
     }
 
     std::vector<std::array<double, 3>> centres;
-    for (const Box& x : boxes) {
-        const BoxSums s = sums(x, m);
-        if (s.w > 0)
-            centres.push_back({s.r / s.w, s.g / s.w, s.b / s.w});
-    }
+    for (const Box& x : boxes)
+        if (x.sums.w > 0)
+            centres.push_back({x.sums.r / x.sums.w, x.sums.g / x.sums.w, x.sums.b / x.sums.w});
     return centres;
 }
 
@@ -212,6 +215,27 @@ std::vector<ColourCount> CountColours(const RgbaImage& picture)
         i = j;
     }
     return counts;
+}
+
+std::vector<Rgb> FitPaletteToIndices(const RgbaImage& picture, const std::vector<Rgb>& palette,
+                                     const std::vector<uint8_t>& indices)
+{
+    std::vector<std::array<double, 4>> acc(palette.size(), {0, 0, 0, 0});
+    const uint8_t* p = picture.rgba.data();
+    for (size_t i = 0; i < indices.size() && i < picture.pixelCount(); ++i, p += 4) {
+        if (indices[i] >= palette.size())
+            continue;
+        auto& a = acc[indices[i]];
+        a[0] += p[0];
+        a[1] += p[1];
+        a[2] += p[2];
+        a[3] += 1;
+    }
+    std::vector<Rgb> fitted = palette;
+    for (size_t k = 0; k < palette.size(); ++k)
+        if (acc[k][3] > 0) // an entry no pixel took keeps its colour
+            fitted[k] = toRgb({acc[k][0] / acc[k][3], acc[k][1] / acc[k][3], acc[k][2] / acc[k][3]});
+    return fitted;
 }
 
 std::vector<Rgb> ChoosePalette(const RgbaImage& picture, int maxColours)

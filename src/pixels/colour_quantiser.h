@@ -3,6 +3,7 @@
 #include "pixels/palette_search.h"
 #include "pixels/rgba_image.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace tr {
@@ -12,6 +13,12 @@ namespace tr {
 // distinct colours than that gets exactly its own colours, in ascending
 // order of their packed value 0xRRGGBB.
 std::vector<Rgb> ChoosePalette(const RgbaImage& picture, int maxColours);
+
+// The palette with each entry moved to the mean colour of the pixels that
+// the indices (one per pixel, as from DiffuseToPalette) give it; entries no
+// pixel took stay as they are.
+std::vector<Rgb> FitPaletteToIndices(const RgbaImage& picture, const std::vector<Rgb>& palette,
+                                     const std::vector<uint8_t>& indices);
 
 // The distinct colours of the picture with the number of pixels of each,
 // ascending by packed value 0xRRGGBB.

@@ -102,8 +102,9 @@ PreparedPicture ReduceResampled(const RgbaImage& resampled, Reduction reduction)
     switch (reduction) {
     case Reduction::Colour256:
     case Reduction::Colour16: {
-        const std::vector<Rgb> palette =
+        const std::vector<Rgb> chosen =
             ChoosePalette(resampled, reduction == Reduction::Colour16 ? SmallPalette : FullPalette);
+        const std::vector<Rgb> palette = FitPaletteToIndices(resampled, chosen, DiffuseToPalette(resampled, chosen));
         return paletted(w, h, palette, DiffuseToPalette(resampled, palette));
     }
     case Reduction::TrueColour: {
