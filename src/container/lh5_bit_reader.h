@@ -51,6 +51,38 @@ public:
     // The bit at `index` places behind the next one (0 = next bit).
     bool bitAt(int index) const { return (buffer_ >> (63 - index)) & 1; }
 
+    // A hot loop may keep the bit buffer in registers: it takes the state,
+    // refills it with refillFast while the frame has eight bytes buffered,
+    // and otherwise puts it back and calls need() (the slow path), after
+    // which it takes the state again. The bits seen are the same either way.
+    struct State {
+        uint64_t buffer; // next bit in bit 63
+        int count;       // valid bits in buffer
+    };
+    State save() const { return {buffer_, count_}; }
+    void restore(State st)
+    {
+        buffer_ = st.buffer;
+        count_ = st.count;
+    }
+    // Fills `st` like fill() when eight input bytes are buffered; false
+    // (nothing done) otherwise. Call only with st.count <= 56.
+    static bool refillFast(TCompThreadSafety& frame, State& st)
+    {
+        if (frame.InputBuffered() < 8)
+            return false;
+        const int want = (64 - st.count) >> 3;
+        uint64_t v;
+        std::memcpy(&v, frame.InputPointer(), sizeof v);
+        if constexpr (std::endian::native == std::endian::little)
+            v = __builtin_bswap64(v);
+        v &= ~uint64_t(0) << (64 - 8 * want);
+        st.buffer |= v >> st.count;
+        st.count += 8 * want;
+        frame.InputSkip(want);
+        return true;
+    }
+
     // Bits of the real input still buffered (not the zeros after its end);
     // exact once need() has filled the buffer.
     int realBitsLeft() const
@@ -62,19 +94,12 @@ public:
 private:
     void fill()
     {
-        const int want = (64 - count_) >> 3; // whole bytes that fit (1..8, as count_ <= 56)
-        if (frame_.InputBuffered() >= 8) [[likely]] {
-            uint64_t v;
-            std::memcpy(&v, frame_.InputPointer(), sizeof v);
-            if constexpr (std::endian::native == std::endian::little)
-                v = __builtin_bswap64(v);
-            v &= ~uint64_t(0) << (64 - 8 * want);
-            buffer_ |= v >> count_;
-            count_ += 8 * want;
-            frame_.InputSkip(want);
+        State st = save();
+        if (refillFast(frame_, st)) [[likely]] {
+            restore(st);
             return;
         }
-        fillSlow(want);
+        fillSlow((64 - count_) >> 3);
     }
 
     [[gnu::noinline]] void fillSlow(int want)

@@ -85,33 +85,6 @@ public:
         return true;
     }
 
-    int decodeC()
-    {
-        --blockLeft_;
-        bits_.need(kMaxCodeLength);
-        const uint32_t e = s_.cFast[bits_.peek(kCTableBits)];
-        if (e & kFastSymbol) [[likely]] {
-            bits_.skip(int(e >> kFastLengthShift) & 0x1F);
-            return int(e & 0xFFFF);
-        }
-        uint32_t j = e;
-        int at = kCTableBits;
-        do
-            j = bits_.bitAt(at++) ? s_.right[j] : s_.left[j];
-        while (j >= uint32_t(kNC));
-        bits_.skip(s_.cLength[j]);
-        return int(j);
-    }
-
-    // The distance minus one of a match.
-    uint32_t decodeP()
-    {
-        const uint32_t s = decodePT(kNP);
-        if (s == 0)
-            return 0;
-        return (1u << (s - 1)) + bits_.get(int(s) - 1);
-    }
-
 private:
     static void handOverHook(void* self) { static_cast<Lh5Decoder*>(self)->handOver(); }
     void handOver()
@@ -254,32 +227,104 @@ void Lh5Decoder::run(int32_t destLength)
     uint8_t* const stretch = history + kDictionarySize;
     std::memset(history, kInitialWindowByte, kDictionarySize);
     out_ = handed_ = stretch;
+
+    // The loop keeps the bit buffer, the output position and the block's
+    // symbol count in locals (registers); they go back to the members before
+    // anything that reads them there: the slow refill (whose hook hands the
+    // output over) and the block header.
+    const uint32_t* const cFast = s_.cFast;
+    const uint16_t* const ptTable = s_.ptTable;
+    const uint8_t* const ptLength = s_.ptLength;
+    const uint8_t* const cLength = s_.cLength;
+    const uint16_t* const left = s_.left;
+    const uint16_t* const right = s_.right;
+    BitReader::State st = bits_.save();
+    uint8_t* out = out_;
+    uint16_t blockLeft = blockLeft_; // wraps like the field: a header of 0 means 65536 symbols
+    auto need = [&](int n) {
+        if (st.count < n) [[unlikely]] {
+            if (!BitReader::refillFast(frame_, st)) {
+                bits_.restore(st);
+                out_ = out;
+                bits_.need(n);
+                st = bits_.save();
+            }
+        }
+    };
+    auto skip = [&](int n) {
+        st.buffer <<= n;
+        st.count -= n;
+    };
+
     int64_t remaining = destLength;
     for (;;) {
-        uint8_t* const from = out_;
-        uint8_t* const stop = out_ + std::min<int64_t>(remaining, stretch + kStretch - out_);
-        while (out_ < stop) {
-            if (blockLeft_ == 0) {
+        uint8_t* const from = out;
+        uint8_t* const stop = out + std::min<int64_t>(remaining, stretch + kStretch - out);
+        while (out < stop) {
+            if (blockLeft == 0) {
+                bits_.restore(st);
+                out_ = out;
+                blockLeft_ = 0;
                 handOver(); // a header may raise
                 if (!nextBlockReady())
                     return;
+                st = bits_.save();
+                blockLeft = blockLeft_;
             }
-            const int c = decodeC();
+            --blockLeft;
+            need(kMaxCodeLength);
+            const uint32_t e = cFast[st.buffer >> (64 - kCTableBits)];
+            int c;
+            if (e & kFastSymbol) [[likely]] {
+                skip(int(e >> kFastLengthShift) & 0x1F);
+                c = int(e & 0xFFFF);
+            } else {
+                uint32_t j = e;
+                int at = kCTableBits;
+                do
+                    j = (st.buffer >> (63 - at++)) & 1 ? right[j] : left[j];
+                while (j >= uint32_t(kNC));
+                skip(cLength[j]);
+                c = int(j);
+            }
             if (c < 256) {
-                *out_++ = uint8_t(c);
+                *out++ = uint8_t(c);
                 continue;
             }
             const int length = c - (256 - kThreshold);
-            const uint32_t distance = decodeP() + 1;
+            need(kMaxCodeLength);
+            uint32_t p = ptTable[st.buffer >> (64 - kPTTableBits)];
+            if (p >= uint32_t(kNP)) {
+                int at = kPTTableBits;
+                do
+                    p = (st.buffer >> (63 - at++)) & 1 ? right[p] : left[p];
+                while (p >= uint32_t(kNP));
+            }
+            skip(ptLength[p]);
+            uint32_t distance = 1;
+            if (p != 0) {
+                const int extra = int(p) - 1;
+                uint32_t v = 0;
+                if (extra != 0) {
+                    need(extra);
+                    v = uint32_t(st.buffer >> (64 - extra));
+                    skip(extra);
+                }
+                distance = (1u << extra) + v + 1;
+            }
+            out_ = out;
             copyMatch(distance, length);
-            out_ += length;
+            out += length;
         }
-        remaining -= out_ - from;
+        remaining -= out - from;
+        out_ = out;
         handOver();
-        if (remaining <= 0)
+        if (remaining <= 0) {
+            bits_.restore(st);
             return;
-        std::memmove(history, out_ - kDictionarySize, kDictionarySize);
-        out_ = handed_ = stretch;
+        }
+        std::memmove(history, out - kDictionarySize, kDictionarySize);
+        out = out_ = handed_ = stretch;
     }
 }
 
