@@ -155,6 +155,38 @@ TEST(ChoosePalette, ManyColoursGiveAtMostTheAskedNumberAndMapBack)
     }
 }
 
+TEST(ChoosePalette, TellsApartShadesOnlyOneLevelApart)
+{
+    // Smooth artwork is made of such shades: a palette choice that bins
+    // colours coarsely merges them and leaves entries unused.
+    RgbaImage img(16, 16);
+    for (size_t i = 0; i < img.pixelCount(); ++i) {
+        const uint8_t v = i == 0 ? 255 : uint8_t(i % 4);
+        img.rgba[4 * i] = v;
+        img.rgba[4 * i + 1] = v;
+        img.rgba[4 * i + 2] = i == 0 ? 255 : 7;
+        img.rgba[4 * i + 3] = 255;
+    }
+    const std::vector<tr::Rgb> palette = tr::ChoosePalette(img, 4);
+    ASSERT_EQ(palette.size(), 4u);
+    std::set<int> levels;
+    for (const tr::Rgb& c : palette)
+        levels.insert(c.r);
+    EXPECT_EQ(levels.size(), 4u);
+}
+
+TEST(FitPaletteToIndices, EntriesMoveToTheMeanOfTheirPixelsAndUnusedOnesStay)
+{
+    RgbaImage img = flat(4, 1, 10, 20, 30);
+    img.pixel(1, 0)[0] = 13; // entry 0 takes (10,20,30) and (13,20,30): mean 11.5 rounds to 12
+    img.pixel(2, 0)[2] = 200;
+    img.pixel(3, 0)[2] = 210; // entry 2 takes (10,20,200) and (10,20,210)
+    const std::vector<tr::Rgb> palette = {{0, 0, 0}, {50, 50, 50}, {9, 9, 9}};
+    const std::vector<tr::Rgb> fitted = tr::FitPaletteToIndices(img, palette, {0, 0, 2, 2});
+    const std::vector<tr::Rgb> expected = {{12, 20, 30}, {50, 50, 50}, {10, 20, 205}};
+    EXPECT_EQ(fitted, expected);
+}
+
 TEST(DiffuseToPalette, PictureWhoseColoursAreAllInThePaletteMapsExactly)
 {
     RgbaImage img = gradient(16, 16);
