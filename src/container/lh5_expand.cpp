@@ -19,7 +19,7 @@
 // in front of a 64 KB stretch the symbols are written into, so a match never
 // wraps and copies in 16-byte pieces (the slack behind the stretch takes the
 // overrun); when the stretch is full its last 8192 bytes move to the front.
-// Literal C codes resolve, with their length, in one table look-up. The
+// C codes of up to 12 bits resolve, with their length, in one look-up. The
 // staged bytes go to the frame in runs, at the latest before the bit reader
 // asks the frame for input or a block header is read, i.e. before anything
 // can raise: the frame holds exactly what byte-by-byte emission would have
