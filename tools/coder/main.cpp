@@ -21,7 +21,7 @@
 
 namespace {
 
-// A file read or written sequentially through one 256 KB buffer: the coder
+// A file read or written sequentially through one 32 KB buffer: the coder
 // still sees 8 KB chunks through its frame, but the system sees few calls.
 // (Holding whole files in memory instead costs a page fault per 4 KB.)
 class BufferedStream : public tr::Stream {
@@ -57,7 +57,9 @@ public:
     }
 
 private:
-    static constexpr size_t kSize = 256 << 10; // bytes per system call
+    // Bytes per system call: enough to make calls rare, small enough that a
+    // short run does not pay for faulting in pages it never uses.
+    static constexpr size_t kSize = 32 << 10;
     tr::File& file_;
     std::vector<uint8_t> buffer_;
     size_t at_ = 0, end_ = 0; // unread part of the buffer when reading
