@@ -55,6 +55,7 @@ constexpr int kNodeCount = 2 * kSymbolCount - 1; // 627: leaves and inner nodes
 constexpr int kRoot = kNodeCount - 1;            // 626
 constexpr unsigned kRebuildFrequency = 32768;    // root frequency that triggers halving
 constexpr unsigned kFrequencySentinel = 0xFFFF;  // behind the last node, stops the swap search
+constexpr int kScanAhead = 8;                    // nodes the swap search checks at once
 constexpr uint8_t kWindowFill = 0x20;            // the initial window is spaces
 constexpr int kWindowStart = kWindowSize - kLongestMatch; // 4036: first position written
 constexpr int kMirror = kLongestMatch - 1;       // bytes copied behind the window end
@@ -124,7 +125,7 @@ public:
             son_[j] = i;
             parent_[i] = parent_[i + 1] = j;
         }
-        freq_[kNodeCount] = kFrequencySentinel;
+        std::fill(std::begin(freq_) + kNodeCount, std::end(freq_), kFrequencySentinel);
         parent_[kRoot] = 0;
         refreshGrandsons();
     }
@@ -201,8 +202,15 @@ private:
     // galloping and bisection rather than by stepping.
     int lastBelow(int from, unsigned k) const
     {
-        int low = from;       // freq below k
-        int high = from + 1;  // candidate; the sentinel stops every search
+        // Most runs are short: count the next few below k without branching
+        // (sorted, so they form a prefix) and gallop only past a long run.
+        int below = 0;
+        for (int i = 1; i <= kScanAhead; ++i)
+            below += freq_[from + i] < k;
+        if (below < kScanAhead)
+            return from + below;
+        int low = from + kScanAhead; // freq below k
+        int high = low + 1;          // candidate; the sentinel stops every search
         for (int step = 2; freq_[high] < k; step *= 2) {
             low = high;
             high = std::min(low + step, kNodeCount);
@@ -270,7 +278,8 @@ private:
         refreshGrandsons();
     }
 
-    uint32_t freq_[kNodeCount + 1];
+    // Sentinels behind the last node, enough for the look-ahead of lastBelow.
+    uint32_t freq_[kNodeCount + kScanAhead];
     int32_t son_[kNodeCount];
     int32_t parent_[kNodeCount + kSymbolCount]; // nodes, then leaves by symbol + 627
     // son_[son_[i] + b] for each inner node i: the decoder's walk then needs
@@ -717,11 +726,25 @@ void expandLZH(TCompThreadSafety& frame, int32_t destLength)
         // A damaged stream may end in a match that runs past the
         // destination length; the entry never grows beyond it.
         const int count = std::min(c - kMatchSymbolBias, destLength - produced);
-        for (int k = 0; k < count; ++k) {
-            const uint8_t b = window[(from + k) & kWindowMask];
-            frame.EmitOutputByte(b);
-            window[r] = b;
-            r = (r + 1) & kWindowMask;
+        // Byte by byte even when the room is there: a near match overlaps
+        // the bytes it is writing. Writing straight into the frame's buffer
+        // spares the per-byte bound check (and the reloads of the frame's
+        // position that each byte store would otherwise force).
+        if (uint8_t* out = frame.OutputRoom(count)) [[likely]] {
+            for (int k = 0; k < count; ++k) {
+                const uint8_t b = window[(from + k) & kWindowMask];
+                out[k] = b;
+                window[(r + k) & kWindowMask] = b;
+            }
+            frame.OutputCommit(count);
+            r = (r + count) & kWindowMask;
+        } else {
+            for (int k = 0; k < count; ++k) {
+                const uint8_t b = window[(from + k) & kWindowMask];
+                frame.EmitOutputByte(b);
+                window[r] = b;
+                r = (r + 1) & kWindowMask;
+            }
         }
         produced += count;
     }
