@@ -11,7 +11,7 @@
 //   0   1  0   no image identification field
 //   1   1  0   no colour map
 //   2   1  2   uncompressed true colour
-//   3   5  0   colour map specification
+//   3   5  0   colour map fields (first entry, length, entry size)
 //   8   4  0   x and y origin
 //   12  2  width in pixels, low byte first
 //   14  2  height in pixels, low byte first
