@@ -43,17 +43,24 @@ void MatchFinder::makeChild(int q, int c, int r)
     ++childCount_[q];
 }
 
+void MatchFinder::takeSiblingPlace(int node, int old)
+{
+    // node stands where old stood in its bucket's sibling ring; old's own
+    // links are left for the caller to reuse or clear.
+    const int before = prev_[old];
+    prev_[node] = uint16_t(before);
+    next_[before] = uint16_t(node);
+    const int after = next_[old];
+    next_[node] = uint16_t(after);
+    prev_[after] = uint16_t(node);
+}
+
 void MatchFinder::split(int old)
 {
     const int node = avail_;
     avail_ = next_[node];
     childCount_[node] = 0;
-    int t = prev_[old];
-    prev_[node] = uint16_t(t);
-    next_[t] = uint16_t(node);
-    t = next_[old];
-    next_[node] = uint16_t(t);
-    prev_[t] = uint16_t(node);
+    takeSiblingPlace(node, old);
     parent_[node] = parent_[old];
     level_[node] = uint8_t(matchLength);
     position_[node] = uint16_t(pos);
@@ -126,12 +133,7 @@ void MatchFinder::insertNode()
     }
     // A full-length match: the new leaf replaces the old one, which keeps a
     // link to it so a later walk from the old position finds the new one.
-    int t = prev_[r];
-    prev_[pos] = uint16_t(t);
-    next_[t] = uint16_t(pos);
-    t = next_[r];
-    next_[pos] = uint16_t(t);
-    prev_[t] = uint16_t(pos);
+    takeSiblingPlace(pos, r);
     parent_[pos] = uint16_t(q);
     parent_[r] = 0;
     next_[r] = uint16_t(pos);

@@ -51,6 +51,7 @@ private:
     }
     int child(int q, int c);
     void makeChild(int q, int c, int r);
+    void takeSiblingPlace(int node, int old);
     void split(int old);
 
     uint8_t level_[kNodes + 1];
