@@ -10,7 +10,7 @@ namespace tr {
 void MemoryStream::seek(int64_t offset)
 {
     if (offset < 0)
-        throw Error("Stream seek error");
+        throw SeekError();
     pos_ = size_t(offset);
 }
 

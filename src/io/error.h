@@ -1,7 +1,10 @@
 #pragma once
 // Every failure a user can meet travels as a tr::Error whose what() is the
-// message the user is shown, word for word. Libraries that need to tell
-// failures apart (the container) derive their own classes from it.
+// message the user is shown, word for word. Layers that need to tell
+// failures apart derive their own kinds from it: the file layer below, the
+// container its exception classes. A caller catches a kind when it reacts to
+// it; everything else reaches the window's command wrapper, which shows the
+// message.
 #include <stdexcept>
 #include <string>
 
@@ -12,8 +15,33 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The file layer's two messages. Kept here so every reader words them alike.
-[[noreturn]] void throwCannotOpen(const std::string& path);
-[[noreturn]] void throwReadError();
+// A file could not be opened (missing, a folder, no permission).
+class CannotOpenError : public Error {
+public:
+    explicit CannotOpenError(const std::string& path) : Error("Cannot open file " + path) {}
+};
+
+// A read found fewer bytes than it needed: the file or stream ends early.
+class ReadPastEndError : public Error {
+public:
+    ReadPastEndError() : Error("Stream read error") {}
+};
+
+// A seek to a position the file cannot have (negative, or refused).
+class SeekError : public Error {
+public:
+    SeekError() : Error("Stream seek error") {}
+};
+
+// A write or flush did not reach the file (disk full, device gone).
+class WriteFailedError : public Error {
+public:
+    WriteFailedError() : Error("Stream write error") {}
+};
+
+// The file layer's two most common messages, raised where a reader detects
+// the condition itself.
+[[noreturn]] inline void throwCannotOpen(const std::string& path) { throw CannotOpenError(path); }
+[[noreturn]] inline void throwReadError() { throw ReadPastEndError(); }
 
 } // namespace tr

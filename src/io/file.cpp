@@ -6,27 +6,34 @@
 #include <cstring>
 #include <utility>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace tr {
-
-void throwCannotOpen(const std::string& path)
-{
-    throw Error("Cannot open file " + path);
-}
-
-void throwReadError()
-{
-    throw Error("Stream read error");
-}
 
 namespace {
 
+const char* modeText(File::Mode mode)
+{
+    switch (mode) {
+    case File::Mode::Read: return "rb";
+    case File::Mode::ReadWrite: return "r+b";
+    case File::Mode::Create: return "w+b";
+    case File::Mode::CreateNew: return "w+bx";
+    }
+    return "rb";
+}
+
 std::FILE* openFile(const std::filesystem::path& path, File::Mode mode)
 {
-    const char* how = mode == File::Mode::Read ? "rb" : mode == File::Mode::ReadWrite ? "r+b" : "w+b";
+    const char* how = modeText(mode);
 #ifdef _WIN32
-    const wchar_t* whow = mode == File::Mode::Read ? L"rb" : mode == File::Mode::ReadWrite ? L"r+b" : L"w+b";
-    (void)how;
-    return _wfopen(path.c_str(), whow);
+    const std::string narrow(how);
+    const std::wstring whow(narrow.begin(), narrow.end());
+    return _wfopen(path.c_str(), whow.c_str());
 #else
     // A folder opens fine with fopen on Linux and then fails every read;
     // refuse it at the door like Windows does.
@@ -82,7 +89,7 @@ int64_t File::position() const { return ftello(file_); }
 void File::seek(int64_t offset)
 {
     if (offset < 0 || fseeko(file_, offset, SEEK_SET) != 0)
-        throw Error("Stream seek error");
+        throw SeekError();
 }
 
 size_t File::readSome(void* buffer, size_t count)
@@ -136,7 +143,7 @@ int32_t File::readI32() { return int32_t(readU32()); }
 void File::write(const void* buffer, size_t count)
 {
     if (count && std::fwrite(buffer, 1, count, file_) != count)
-        throw Error("Stream write error");
+        throw WriteFailedError();
 }
 
 void File::writeU32(uint32_t value)
@@ -149,7 +156,19 @@ void File::writeU32(uint32_t value)
 void File::flush()
 {
     if (std::fflush(file_) != 0)
-        throw Error("Stream write error");
+        throw WriteFailedError();
+}
+
+void File::sync()
+{
+    flush();
+#ifdef _WIN32
+    const int failed = _commit(_fileno(file_));
+#else
+    const int failed = fsync(fileno(file_));
+#endif
+    if (failed != 0)
+        throw WriteFailedError();
 }
 
 std::vector<uint8_t> readWholeFile(const std::filesystem::path& path)

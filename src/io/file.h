@@ -18,6 +18,7 @@ public:
         Read,      // read only; the file must exist
         ReadWrite, // read and write in place; the file must exist, its length is kept
         Create,    // created, or emptied when it exists; read and write
+        CreateNew, // created; fails when a file of that name exists
     };
 
     File(const std::filesystem::path& path, Mode mode);
@@ -42,7 +43,8 @@ public:
 
     void write(const void* buffer, size_t count);   // all of it, or "Stream write error"
     void writeU32(uint32_t value);
-    void flush();
+    void flush();  // hands the buffered bytes to the system
+    void sync();   // flush, and wait until the system has them on the disk
 
 private:
     void close() noexcept;

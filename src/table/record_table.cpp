@@ -10,8 +10,6 @@ namespace tr {
 
 namespace {
 
-inline unsigned char foldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
-
 const std::string& emptyText()
 {
     static const std::string empty;
@@ -39,36 +37,6 @@ std::vector<std::string_view> splitFieldList(std::string_view list)
 }
 
 } // namespace
-
-int compareTextNoCase(std::string_view a, std::string_view b)
-{
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned char ca = foldAscii(static_cast<unsigned char>(a[i]));
-        const unsigned char cb = foldAscii(static_cast<unsigned char>(b[i]));
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && compareTextNoCase(a, b) == 0;
-}
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    return text.size() >= prefix.size() && compareTextNoCase(text.substr(0, prefix.size()), prefix) == 0;
-}
-
-std::string toLowerAscii(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        c = char(foldAscii(static_cast<unsigned char>(c)));
-    return out;
-}
 
 RecordTable::RecordTable(std::vector<FieldDef> fields, size_t reserveRows)
     : fields_(std::move(fields)), columns_(fields_.size())
@@ -344,7 +312,7 @@ uint64_t foldedPrefix(const std::string& text)
 {
     uint64_t key = 0;
     for (size_t i = 0; i < 8; ++i) {
-        const unsigned char c = i < text.size() ? foldAscii(static_cast<unsigned char>(text[i])) : 0;
+        const unsigned char c = i < text.size() ? static_cast<unsigned char>(lowerAscii(text[i])) : 0;
         key = key << 8 | c;
     }
     return key;

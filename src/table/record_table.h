@@ -15,6 +15,8 @@
 // Text fields hold single-byte text and are cut to their declared width.
 // Field names are matched without regard to letter case, so "ext;name;pos"
 // and "Ext;Name;Pos" are the same sort order.
+#include "io/text.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -163,12 +165,5 @@ private:
     bool dirtyWhileSuspended_ = false;
     std::vector<TableListener*> listeners_;
 };
-
-// Case-insensitive comparison of single-byte text (ASCII letters folded);
-// the rule every name comparison of the system follows.
-int compareTextNoCase(std::string_view a, std::string_view b);
-bool equalsNoCase(std::string_view a, std::string_view b);
-bool startsWithNoCase(std::string_view text, std::string_view prefix);
-std::string toLowerAscii(std::string_view text);
 
 } // namespace tr

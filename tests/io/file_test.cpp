@@ -17,12 +17,16 @@ std::filesystem::path scratch(const char* name)
     return dir / name;
 }
 
-std::string messageOf(const std::function<void()>& action)
+// The message of the failure, when it is of the expected kind.
+template <class Kind>
+std::string failureOf(const std::function<void()>& action)
 {
     try {
         action();
-    } catch (const Error& e) {
+    } catch (const Kind& e) {
         return e.what();
+    } catch (const std::exception& e) {
+        return std::string("another kind of error: ") + e.what();
     }
     return "no error";
 }
@@ -36,19 +40,20 @@ TEST(File, ReadsAreExactAndLittleEndian)
     EXPECT_EQ(f.readU32(), 0x04030201u);
     EXPECT_EQ(f.readU16(), 0xFEFFu);
     EXPECT_EQ(f.position(), 6);
-    EXPECT_EQ(messageOf([&] { f.readU8(); }), "Stream read error");
+    EXPECT_EQ(failureOf<ReadPastEndError>([&] { f.readU8(); }), "Stream read error");
     f.seek(2);
     // A count from a damaged header must fail as a short read, not allocate.
-    EXPECT_EQ(messageOf([&] { f.readBytes(size_t(1) << 40); }), "Stream read error");
+    EXPECT_EQ(failureOf<ReadPastEndError>([&] { f.readBytes(size_t(1) << 40); }), "Stream read error");
     EXPECT_EQ(f.readBytes(4), (std::vector<uint8_t>{0x03, 0x04, 0xFF, 0xFE}));
+    EXPECT_EQ(failureOf<SeekError>([&] { f.seek(-1); }), "Stream seek error");
 }
 
 TEST(File, OpenFailuresNameThePath)
 {
     const auto missing = scratch("missing.bin");
     std::filesystem::remove(missing);
-    EXPECT_EQ(messageOf([&] { File(missing, File::Mode::Read); }), "Cannot open file " + missing.string());
-    EXPECT_EQ(messageOf([&] { File(missing.parent_path(), File::Mode::Read); }),
+    EXPECT_EQ(failureOf<CannotOpenError>([&] { File(missing, File::Mode::Read); }), "Cannot open file " + missing.string());
+    EXPECT_EQ(failureOf<CannotOpenError>([&] { File(missing.parent_path(), File::Mode::Read); }),
               "Cannot open file " + missing.parent_path().string())
         << "a folder is no file";
 }
@@ -66,6 +71,18 @@ TEST(File, ReadWriteKeepsTheLengthAndCreateReplaces)
     EXPECT_EQ(readWholeFile(path), (std::vector<uint8_t>{0xAA, 0xAA, 0x44, 0x33, 0x22, 0x11, 0xAA, 0xAA}));
     writeWholeFile(path, std::vector<uint8_t>{7});
     EXPECT_EQ(readWholeFile(path), (std::vector<uint8_t>{7}));
+}
+
+TEST(File, AFullDiskFailsTheWriteOrTheFlush)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full on this system";
+    File f("/dev/full", File::Mode::ReadWrite);
+    EXPECT_EQ(failureOf<WriteFailedError>([&] {
+                  f.write(std::vector<uint8_t>(100000, 1).data(), 100000);
+                  f.flush();
+              }),
+              "Stream write error");
 }
 
 } // namespace

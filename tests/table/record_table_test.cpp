@@ -176,14 +176,5 @@ TEST(RecordTable, SuspendedViewsHearOneResetOnResumeButAfterScrollStillFires)
     t.removeListener(&view);
 }
 
-TEST(TextNoCase, ComparesAsciiLettersFolded)
-{
-    EXPECT_EQ(compareTextNoCase("ABC", "abc"), 0);
-    EXPECT_LT(compareTextNoCase("a_b", "aab"), 0) << "letters fold down, so '_' sorts before them";
-    EXPECT_LT(compareTextNoCase("ab", "abc"), 0);
-    EXPECT_TRUE(startsWithNoCase("Generic.TXD", "gen"));
-    EXPECT_EQ(toLowerAscii("GTA3.Dir"), "gta3.dir");
-}
-
 } // namespace
 } // namespace tr

@@ -29,7 +29,7 @@ public:
     explicit BufferedStream(tr::File& file) : file_(file), buffer_(kSize) {}
     int64_t size() const override { return file_.size(); }
     int64_t position() const override { return file_.position() - (end_ - at_) + written_; }
-    void seek(int64_t) override { throw tr::Error("Stream seek error"); }
+    void seek(int64_t) override { throw tr::SeekError(); }
     size_t readSome(void* to, size_t count) override
     {
         if (at_ == end_) {

@@ -1,0 +1,56 @@
+#pragma once
+// A file written anew under a chosen name without risking what is there.
+//
+// Commands that write a file (an extracted entry, a TGA, a mod) used to
+// create the target first and fill it afterwards: a failure half way left a
+// cut-off file, and a target that was the very file being read was emptied
+// before the first byte was read from it. Here the bytes go to a temporary
+// file in the target's folder (same file system, so the final move is one
+// rename); commit() puts them on the disk and moves the file over the name.
+// Until then a file of that name stays exactly as it was, and an object
+// that goes away uncommitted, because an error is on its way, removes its
+// temporary file.
+#include "io/file.h"
+
+#include <filesystem>
+#include <optional>
+
+namespace tr {
+
+class ReplacingFile {
+public:
+    explicit ReplacingFile(const std::filesystem::path& target);
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    File& file() { return *file_; }
+    const std::filesystem::path& target() const { return target_; }
+    const std::filesystem::path& temporaryPath() const { return temporary_; }
+
+    // Syncs the bytes to disk and renames the temporary file to the target,
+    // replacing it. Raises WriteFailedError when either step fails (the
+    // temporary file is then removed and the target untouched).
+    void commit();
+
+private:
+    void discard() noexcept;
+
+    std::filesystem::path target_;
+    std::filesystem::path temporary_;
+    std::optional<File> file_;
+    bool committed_ = false;
+};
+
+// Writes bytes to target through a ReplacingFile.
+void replaceWholeFile(const std::filesystem::path& target, const void* data, size_t size);
+
+// True when both paths name one existing file (the same inode, whatever the
+// spelling: "./a.img", a link, another letter case on a folding system).
+bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// Raises tr::Error "<output> is the file this command reads from; choose
+// another name" when output is source, so nothing is written over it.
+void refuseToOverwriteSource(const std::filesystem::path& output, const std::filesystem::path& source);
+
+} // namespace tr

@@ -1,0 +1,87 @@
+// A file written anew replaces its target only when it is complete; until
+// then, and after any failure, the target is as it was and no temporary
+// file is left behind.
+#include "io/error.h"
+#include "io/replacing_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace tr {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path freshFolder()
+{
+    const char* tmp = std::getenv("TR_TEST_TMP");
+    fs::path dir = (tmp ? fs::path(tmp) : fs::temp_directory_path() / "tr-io-tests")
+                   / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+size_t filesIn(const fs::path& folder) { return size_t(std::distance(fs::directory_iterator(folder), {})); }
+
+const std::vector<uint8_t> OldBytes = {1, 2, 3};
+const std::vector<uint8_t> NewBytes = {9, 8, 7, 6};
+
+TEST(ReplacingFile, CommitReplacesTheTargetWhole)
+{
+    const fs::path folder = freshFolder();
+    const fs::path target = folder / "out.bin";
+    writeWholeFile(target, OldBytes);
+    {
+        ReplacingFile out(target);
+        out.file().write(NewBytes.data(), NewBytes.size());
+        EXPECT_EQ(readWholeFile(target), OldBytes) << "the target is untouched until commit";
+        EXPECT_EQ(out.temporaryPath().parent_path(), folder);
+        out.commit();
+    }
+    EXPECT_EQ(readWholeFile(target), NewBytes);
+    EXPECT_EQ(filesIn(folder), 1u);
+}
+
+TEST(ReplacingFile, AnUncommittedFileLeavesNothingBehind)
+{
+    const fs::path folder = freshFolder();
+    const fs::path kept = folder / "kept.bin";
+    writeWholeFile(kept, OldBytes);
+    try {
+        ReplacingFile out(kept);
+        out.file().write(NewBytes.data(), NewBytes.size());
+        throw Error("failed half way");
+    } catch (const Error&) {
+    }
+    EXPECT_EQ(readWholeFile(kept), OldBytes);
+    { ReplacingFile never(folder / "new.bin"); }
+    EXPECT_FALSE(fs::exists(folder / "new.bin"));
+    EXPECT_EQ(filesIn(folder), 1u);
+}
+
+TEST(ReplacingFile, AFolderThatCannotBeWrittenFailsBeforeAnyByte)
+{
+    const fs::path folder = freshFolder();
+    EXPECT_THROW(ReplacingFile(folder / "no-such-folder" / "out.bin"), CannotOpenError);
+}
+
+TEST(ReplacingFile, RefusesAnOutputThatIsItsOwnSource)
+{
+    const fs::path folder = freshFolder();
+    const fs::path source = folder / "gta3.img";
+    writeWholeFile(source, OldBytes);
+    try {
+        refuseToOverwriteSource(folder / "." / "gta3.img", source);
+        FAIL() << "no refusal";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("is the file this command reads from"), std::string::npos) << e.what();
+    }
+    EXPECT_NO_THROW(refuseToOverwriteSource(folder / "other.img", source)) << "a new name is fine";
+    EXPECT_EQ(readWholeFile(source), OldBytes);
+}
+
+} // namespace
+} // namespace tr
