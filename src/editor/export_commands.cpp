@@ -1,5 +1,6 @@
 #include "editor/export_commands.h"
 
+#include "editor/resource_listing.h"
 #include "formats/safe_name.h"
 #include "io/error.h"
 #include "io/file.h"
@@ -74,15 +75,12 @@ void extractEntries(const std::filesystem::path& dataFile, const RecordTable& di
     for (const std::string& item : items)
         requireSafeName("Entry", item);
     File source(dataFile, File::Mode::Read);
-    const int nameField = directory.fieldIndex("Name");
     for (const std::string& item : items) {
-        for (int row = 0; row < directory.count(); ++row) {
-            if (!equalsNoCase(directory.text(row, nameField), item))
-                continue;
-            const ResourceEntry entry = resourceEntryAt(directory, row);
-            copyBytes(source, entry.fpos, entry.size, folder / item);
-            break;
-        }
+        const int row = findRowNoCase(directory, ResourceField::Name, item);
+        if (row < 0)
+            continue;
+        const ResourceEntry entry = resourceEntryAt(directory, row);
+        copyBytes(source, entry.fpos, entry.size, folder / item);
     }
 }
 

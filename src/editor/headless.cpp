@@ -3,6 +3,8 @@
 #include "editor/export_commands.h"
 #include "editor/import_command.h"
 #include "editor/resource_listing.h"
+#include "formats/archive_directory.h"
+#include "formats/texture_lookup.h"
 #include "io/error.h"
 #include "pixels/preview_image.h"
 #include "pixels/tga_writer.h"
@@ -21,56 +23,29 @@ struct UsageError : Error {
     using Error::Error;
 };
 
-// The directory table after Open, and the data file of the choice.
-struct OpenResource {
-    RecordTable directory = makeDirectoryTable();
-    fs::path dataFile;
-};
-
-void open(const fs::path& chosen, OpenResource& resource)
-{
-    resource.dataFile = openResource(chosen, resource.directory);
-}
-
-ResourceEntry entryNamed(const OpenResource& resource, const std::string& name)
-{
-    const int row = findRowNoCase(resource.directory, "Name", name);
-    if (row < 0)
-        throw Error("No entry named " + name);
-    return resourceEntryAt(resource.directory, row);
-}
-
-RecordTable texturesOf(const OpenResource& resource, const ResourceEntry& entry)
+// The textures of an entry as the texture grid lists them (none when the
+// entry is no texture dictionary).
+RecordTable texturesListed(const fs::path& chosen, const std::string& entryName)
 {
     RecordTable textures = makeTextureTable();
+    const ResourceEntry entry = entryNamed(chosen, entryName);
     if (isTextureDictionaryName(entry.name))
-        listTextures(resource.dataFile, entry, textures, DefaultTextureSortField);
+        listTextures(dataFileFor(chosen), entry, textures, DefaultTextureSortField);
     return textures;
 }
 
-TextureEntry textureNamed(const RecordTable& textures, const std::string& entry, const std::string& name)
+void printRows(const RecordTable& table, const std::vector<FieldId>& fields)
 {
-    const int row = findRowNoCase(textures, "Name", name);
-    if (row < 0)
-        throw Error("No texture named " + name + " in " + entry);
-    return textureEntryAt(textures, row);
-}
-
-void printRows(const RecordTable& table, const std::vector<std::string_view>& fields)
-{
-    std::vector<int> indexes;
     std::string line;
-    for (std::string_view field : fields) {
-        indexes.push_back(table.fieldIndex(field));
-        line += (line.empty() ? "" : "\t") + std::string(field);
-    }
+    for (const FieldId& field : fields)
+        line += (line.empty() ? "" : "\t") + std::string(field.name);
     std::cout << line << '\n';
     for (int row = 0; row < table.count(); ++row) {
         line.clear();
-        for (size_t i = 0; i < indexes.size(); ++i) {
+        for (size_t i = 0; i < fields.size(); ++i) {
             if (i)
                 line += '\t';
-            line += table.displayText(row, indexes[i]);
+            line += table.displayText(row, fields[i]);
         }
         std::cout << line << '\n';
     }
@@ -89,47 +64,45 @@ int run(const std::vector<std::string>& args)
         std::cout << headlessUsage();
         return ExitOk;
     }
-    OpenResource resource;
     if (command == "--list") {
         requireCount(args, 1, 2);
-        open(args[1], resource);
         if (args.size() == 2) {
-            printRows(resource.directory, {"Pos", "Name", "FPos", "Size", "Ext"});
+            RecordTable directory = makeDirectoryTable();
+            openResource(args[1], directory);
+            printRows(directory, {ResourceField::Pos, ResourceField::Name, ResourceField::FPos,
+                                  ResourceField::Size, ResourceField::Ext});
         } else {
-            const RecordTable textures = texturesOf(resource, entryNamed(resource, args[2]));
-            printRows(textures, {"Pos", "Name", "Desc", "Type", "Dimensions", "Size", "SizeBytes", "FPos",
-                                 "ImagePos", "Bits"});
+            printRows(texturesListed(args[1], args[2]),
+                      {TextureField::Pos, TextureField::Name, TextureField::Desc, TextureField::Type,
+                       TextureField::Dimensions, TextureField::Size, TextureField::SizeBytes, TextureField::FPos,
+                       TextureField::ImagePos, TextureField::Bits});
         }
     } else if (command == "--save-tga" || command == "--save-alpha") {
         requireCount(args, 4, 4);
-        open(args[1], resource);
-        const RecordTable textures = texturesOf(resource, entryNamed(resource, args[2]));
-        const TextureEntry texture = textureNamed(textures, args[2], args[3]);
+        const TextureLocation where = locateTexture(args[1], args[2], args[3]);
         if (command == "--save-tga")
-            SaveTGA(resource.dataFile, texture, args[4]);
+            SaveTGA(where.dataFile, where.texture, args[4]);
         else
-            savePictureByExtension(greyPicture(decodeTga(BuildAlphaImage(resource.dataFile, texture))),
+            savePictureByExtension(greyPicture(decodeTga(BuildAlphaImage(where.dataFile, where.texture))),
                                    alphaTargetFor(args[4]));
     } else if (command == "--extract") {
         requireCount(args, 3, 3);
-        open(args[1], resource);
-        extractEntry(resource.dataFile, entryNamed(resource, args[2]), args[3]);
+        extractEntry(dataFileFor(args[1]), entryNamed(args[1], args[2]), args[3]);
     } else if (command == "--export-all") {
         requireCount(args, 3, 3);
-        open(args[1], resource);
-        const RecordTable textures = texturesOf(resource, entryNamed(resource, args[2]));
+        const RecordTable textures = texturesListed(args[1], args[2]);
         const fs::path folder = args[3];
         std::error_code error;
         fs::create_directories(folder, error);
         if (!fs::is_directory(folder))
             throw Error("Cannot create folder " + folder.string());
-        exportAllTextures(resource.dataFile, texturesInTableOrder(textures), folder);
+        exportAllTextures(dataFileFor(args[1]), texturesInTableOrder(textures), folder);
     } else if (command == "--import") {
         requireCount(args, 4, 5);
         std::optional<fs::path> alpha;
         if (args.size() == 6)
             alpha = fs::path(args[5]);
-        runHeadlessImport(args[1], args[2], args[3], args[4], alpha);
+        runHeadlessImport(locateTexture(args[1], args[2], args[3]), args[4], alpha);
     } else {
         throw UsageError("Unknown option " + command);
     }

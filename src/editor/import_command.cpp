@@ -11,10 +11,9 @@
 // texture that cannot be written is refused before the user picks pictures.
 #include "editor/import_command.h"
 
-#include "editor/unit_image.h"
+#include "editor/import_preview_dialog.h"
 #include "editor/user_dialogs.h"
-#include "formats/archive_directory.h"
-#include "formats/texture_dictionary.h"
+#include "formats/texture_lookup.h"
 #include "io/error.h"
 #include "pixels/picture_loader.h"
 #include "pixels/prepared_picture.h"
@@ -23,8 +22,6 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <algorithm>
-#include <cctype>
 
 namespace fs = std::filesystem;
 
@@ -36,13 +33,6 @@ const char* const SorryReplace16 = "Sorry, can't replace 16bit images :(";
 const char* const NoAlphaFor16 = "16 bit textures don't support alpha-blending!";
 const char* const TexturePreviewCaption = "Texture Preview";
 const char* const AlphaPreviewCaption = "Alpha Preview";
-
-bool sameText(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 // Why the texture takes no picture, or nothing when it does.
 std::optional<std::string> refusalFor(const TextureEntry& texture, bool withAlpha)
@@ -56,51 +46,7 @@ std::optional<std::string> refusalFor(const TextureEntry& texture, bool withAlph
     return std::nullopt;
 }
 
-// The archive directory that lists the dictionaries of an ".img" data file:
-// the ".dir" of the same name beside it, found regardless of letter case.
-fs::path directoryOf(const fs::path& dataFile)
-{
-    fs::path plain = dataFile;
-    plain.replace_extension(".dir");
-    std::error_code ec;
-    if (fs::exists(plain, ec))
-        return plain;
-    const fs::path folder = dataFile.has_parent_path() ? dataFile.parent_path() : fs::path(".");
-    for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
-        const fs::path p = e.path();
-        if (sameText(p.stem().string(), dataFile.stem().string()) && sameText(p.extension().string(), ".dir"))
-            return p;
-    }
-    throw Error("Cannot find the archive directory " + plain.string() + " that lists the entries of "
-                + dataFile.string());
-}
-
-struct EntryRange {
-    int64_t begin = 0, end = 0;
-};
-
-EntryRange rangeOfLooseFile(const fs::path& dataFile)
-{
-    std::error_code ec;
-    const auto size = fs::file_size(dataFile, ec);
-    if (ec)
-        throwCannotOpen(dataFile.string());
-    return {0, int64_t(size)};
-}
-
-// The bytes of the dictionary that holds the texture.
-EntryRange dictionaryRange(const fs::path& dataFile, const TextureEntry& texture)
-{
-    if (resourceKindOf(dataFile) == ResourceKind::LooseDictionary)
-        return rangeOfLooseFile(dataFile);
-    for (const ResourceEntry& e : readDirectoryEntries(directoryOf(dataFile)))
-        if (e.pos == texture.dirId)
-            return {e.fpos, int64_t(e.fpos) + e.size};
-    throw Error("The archive directory has no entry " + std::to_string(texture.dirId) + " for the texture "
-                + texture.name);
-}
-
-TexturePlace placeOf(const TextureEntry& texture, EntryRange range)
+TexturePlace placeOf(const TextureEntry& texture, ByteRange range)
 {
     return {texture.name, *texture.imagePos, texture.width, texture.height, *texture.bits, range.begin, range.end};
 }
@@ -152,7 +98,7 @@ public:
 std::optional<PreparedPicture> preview(const fs::path& picture, const TextureEntry& texture, Reduction reduction,
                                        const char* caption)
 {
-    TFormImage& form = TFormImage::instance();
+    ImportPreviewDialog& form = ImportPreviewDialog::instance();
     const QImage loaded = LoadPicture(picture);
     form.showPicture(loaded);
     std::optional<PreparedPicture> prepared;
@@ -181,13 +127,14 @@ std::optional<fs::path> askForPicture(QWidget* parent)
 
 } // namespace
 
-bool runImportCommand(QWidget* parent, const fs::path& dataFile, const TextureEntry& texture, bool withAlpha)
+bool runImportCommand(QWidget* parent, const fs::path& dataFile, const ResourceEntry& dictionary,
+                      const TextureEntry& texture, bool withAlpha)
 {
     if (const std::optional<std::string> why = refusalFor(texture, withAlpha)) {
         userDialogs().message(parent, QString::fromLatin1(why->c_str()));
         return false;
     }
-    const TexturePlace place = placeOf(texture, dictionaryRange(dataFile, texture));
+    const TexturePlace place = placeOf(texture, entryRange(dictionary));
     ReadTextureBlock(dataFile, place); // refuses a texture that could not be written, before any dialog
 
     Pictures pictures;
@@ -212,42 +159,21 @@ bool runImportCommand(QWidget* parent, const fs::path& dataFile, const TextureEn
     return true;
 }
 
-void runHeadlessImport(const fs::path& chosen, const std::string& entry, const std::string& texture,
-                       const fs::path& picture, const std::optional<fs::path>& alpha)
+void runHeadlessImport(const TextureLocation& where, const fs::path& picture, const std::optional<fs::path>& alpha)
 {
-    const fs::path dataFile = dataFileFor(chosen);
-    std::optional<ResourceEntry> dictionary;
-    for (const ResourceEntry& e : readDirectoryEntries(chosen))
-        if (sameText(e.name, entry)) {
-            dictionary = e;
-            break;
-        }
-    if (!dictionary)
-        throw Error("No entry named " + entry + " in " + chosen.string());
-    const EntryRange range = resourceKindOf(chosen) == ResourceKind::LooseDictionary
-                                 ? rangeOfLooseFile(dataFile)
-                                 : EntryRange{dictionary->fpos, int64_t(dictionary->fpos) + dictionary->size};
-    std::optional<TextureEntry> target;
-    for (const TextureEntry& t : readDictionaryTextures(dataFile, dictionary->fpos, dictionary->pos, range.end - range.begin))
-        if (sameText(t.name, texture)) {
-            target = t;
-            break;
-        }
-    if (!target)
-        throw Error("No texture named " + texture + " in " + dictionary->name);
-
+    const TextureEntry& target = where.texture;
     const bool withAlpha = alpha.has_value();
-    if (const std::optional<std::string> why = refusalFor(*target, withAlpha))
+    if (const std::optional<std::string> why = refusalFor(target, withAlpha))
         throw Error(*why);
-    const TexturePlace place = placeOf(*target, range);
-    ReadTextureBlock(dataFile, place);
+    const TexturePlace place = placeOf(target, entryRange(where.dictionary));
+    ReadTextureBlock(where.dataFile, place);
 
     Pictures pictures;
-    if (wantsColourPicture(*target, withAlpha))
-        pictures.colour = PreparePicture(picture, target->width, target->height, colourReduction(*target, withAlpha));
+    if (wantsColourPicture(target, withAlpha))
+        pictures.colour = PreparePicture(picture, target.width, target.height, colourReduction(target, withAlpha));
     if (withAlpha)
-        pictures.alpha = PreparePicture(*alpha, target->width, target->height, Reduction::Grey);
-    write(dataFile, place, withAlpha, pictures);
+        pictures.alpha = PreparePicture(*alpha, target.width, target.height, Reduction::Grey);
+    write(where.dataFile, place, withAlpha, pictures);
 }
 
 } // namespace tr

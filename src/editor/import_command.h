@@ -1,7 +1,9 @@
 #pragma once
 // The two import commands: a picture written over the pixels of an existing
 // texture, in place.
+#include "formats/resource_entry.h"
 #include "formats/texture_entry.h"
+#include "formats/texture_lookup.h"
 
 #include <filesystem>
 #include <optional>
@@ -12,14 +14,16 @@ class QWidget;
 namespace tr {
 
 // "Import Texture" (withAlpha false) and "Import Texture + Alpha" (true) on
-// the given texture of dataFile. True when the file was written; the main
-// window then shows the texture anew.
-bool runImportCommand(QWidget* parent, const std::filesystem::path& dataFile, const TextureEntry& texture,
-                      bool withAlpha);
+// the given texture of the dictionary, both as the main window lists them.
+// True when the file was written; the main window then shows the texture
+// anew. The dictionary's entry bounds what the write may touch.
+bool runImportCommand(QWidget* parent, const std::filesystem::path& dataFile, const ResourceEntry& dictionary,
+                      const TextureEntry& texture, bool withAlpha);
 
 // texrigger --import PATH ENTRY TEXTURE PICTURE [ALPHA_PICTURE]: the same
-// work without windows; refusals are raised as tr::Error.
-void runHeadlessImport(const std::filesystem::path& chosen, const std::string& entry, const std::string& texture,
-                       const std::filesystem::path& picture, const std::optional<std::filesystem::path>& alpha);
+// work without windows on a texture the lookup found; refusals are raised
+// as tr::Error.
+void runHeadlessImport(const TextureLocation& where, const std::filesystem::path& picture,
+                       const std::optional<std::filesystem::path>& alpha);
 
 } // namespace tr

@@ -23,16 +23,16 @@ std::filesystem::path pathArgument(const char* argument)
 // --screenshot FILE PATH [ENTRY [TEXTURE]]: opens PATH, selects the entry and
 // texture, shows the alpha view and saves a picture of the window. For the
 // pictures of the documentation; not part of the usage text.
-int screenshot(tr::TForm1& window, const std::vector<std::string>& args)
+int screenshot(tr::MainWindow& window, const std::vector<std::string>& args)
 {
     if (args.size() < 3)
         return tr::ExitUsage;
     tr::runCommand(&window, [&] {
         window.openPath(args[2]);
         if (args.size() > 3)
-            window.Grid()->selectRow(tr::findRowNoCase(window.RxM(), "Name", args[3]));
+            window.directoryGrid()->selectRow(tr::findRowNoCase(window.RxM(), tr::ResourceField::Name, args[3]));
         if (args.size() > 4)
-            window.GridTXD()->selectRow(tr::findRowNoCase(window.QueryTXD(), "Name", args[4]));
+            window.textureGrid()->selectRow(tr::findRowNoCase(window.QueryTXD(), tr::TextureField::Name, args[4]));
         window.action("BtnAlpha")->trigger();
     });
     QApplication::processEvents();
@@ -50,8 +50,8 @@ int main(int argc, char** argv)
             return *exitCode;
 
     QApplication application(argc, argv);
-    QApplication::setApplicationDisplayName(tr::TForm1::ApplicationTitle);
-    tr::TForm1 window;
+    QApplication::setApplicationDisplayName(tr::MainWindow::ApplicationTitle);
+    tr::MainWindow window;
     window.show();
     if (takePicture)
         return screenshot(window, args);

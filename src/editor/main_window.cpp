@@ -2,12 +2,11 @@
 
 #include "editor/command_guards.h"
 #include "editor/data_grid.h"
-#include "editor/dual_list_dialog.h"
+#include "editor/resource_chooser_dialog.h"
 #include "editor/export_commands.h"
 #include "editor/import_command.h"
-#include "editor/quick_search_form.h"
+#include "editor/quick_search_popup.h"
 #include "editor/resource_listing.h"
-#include "editor/toolbar_pictures.h"
 #include "editor/user_dialogs.h"
 #include "formats/archive_directory.h"
 #include "io/error.h"
@@ -31,7 +30,6 @@ namespace tr {
 namespace {
 
 // Layout of the main window, in pixels.
-constexpr int DockHeight = 26;
 constexpr int DirectoryGridWidth = 265;
 constexpr int PreviewPanelHeight = 151;
 constexpr int AlphaViewStartWidth = 229;
@@ -39,9 +37,13 @@ constexpr int SplitterWidth = 2;
 // The window's font: Arial, 8 point.
 constexpr int FontPoints = 8;
 
-const QString ImportAlphaStartCaption = "Import Texture + Alpha";
-
 QString latin1(const std::string& text) { return QString::fromLatin1(text.data(), qsizetype(text.size())); }
+
+RecordTableModel::Column column(FieldId field, int width)
+{
+    const QString name = QString::fromLatin1(field.name.data(), qsizetype(field.name.size()));
+    return {name, name, width};
+}
 
 std::filesystem::path pathOf(const QString& chosen)
 {
@@ -56,7 +58,7 @@ QString menuText(const std::string& text)
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent)
+MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent), rxm_(makeDirectoryTable()), queryTxd_(makeTextureTable())
 {
     setObjectName("TForm1");
@@ -71,9 +73,10 @@ TForm1::TForm1(QWidget* parent)
     FindText.clear();
     TXDSortField = std::string(DefaultTextureSortField);
 
-    buildToolbar();
+    menus_ = buildMainMenus(*this);
     buildLayout();
-    quickSearch_ = new TSchnellsucheForm(this);
+    connectCommands();
+    quickSearch_ = new QuickSearchPopup(this);
 
     rxm_.afterScroll = [this] { RxMAfterScroll(); };
     queryTxd_.afterScroll = [this] { QueryTXDAfterScroll(); };
@@ -81,7 +84,7 @@ TForm1::TForm1(QWidget* parent)
     qApp->installEventFilter(this);
 }
 
-TForm1::~TForm1()
+MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
     rxm_.afterScroll = nullptr;
@@ -90,125 +93,47 @@ TForm1::~TForm1()
     delete takeCentralWidget();
 }
 
-void TForm1::run(const std::function<void()>& command) { runCommand(this, command); }
+void MainWindow::run(const std::function<void()>& command) { runCommand(this, command); }
 
-QAction* TForm1::action(const char* name) const { return findChild<QAction*>(name); }
+QAction* MainWindow::action(const char* name) const { return findChild<QAction*>(name); }
 
-QAction* TForm1::makeAction(const char* name, const QString& text, int picture, void (TForm1::*handler)())
+void MainWindow::connectCommands()
 {
-    auto* item = new QAction(toolbarPicture(Picture(picture)), text, this);
-    item->setObjectName(name);
-    item->setIconVisibleInMenu(true);
-    if (handler)
-        connect(item, &QAction::triggered, this, [this, handler] { run([this, handler] { (this->*handler)(); }); });
-    return item;
+    using Handler = void (MainWindow::*)();
+    const std::pair<const char*, Handler> commands[] = {
+        {"BtnOpen", &MainWindow::BtnOpenClick},
+        {"BtnSaveTGA", &MainWindow::BtnSaveTGAClick},
+        {"BtnSaveAlpha", &MainWindow::BtnSaveAlphaClick},
+        {"BtnMassExport1", &MainWindow::BtnMassExportClick},
+        {"BtnReplace", &MainWindow::BtnReplaceClick},
+        {"BtnZoom", &MainWindow::BtnZoomClick},
+        {"BtnAlpha", &MainWindow::BtnAlphaClick},
+        {"BtnImport", &MainWindow::BtnImportClick},
+        {"BtnImportAlpha", &MainWindow::BtnImportAlphaClick},
+        {"BtnExport", &MainWindow::BtnExportClick},
+        {"BtnExportShow", &MainWindow::BtnExportShowClick},
+        {"BtnSortExt", &MainWindow::BtnSortExtClick},
+        {"BtnExportSingle", &MainWindow::BtnExportSingleClick},
+        {"BtnMassExport", &MainWindow::BtnMassExportClick},
+        {"BtnExtractTGA", &MainWindow::BtnExtractTGAClick},
+    };
+    for (const auto& [name, handler] : commands)
+        connect(action(name), &QAction::triggered, this, [this, handler] { run([this, handler] { (this->*handler)(); }); });
+    connect(action("TBXItem1"), &QAction::triggered, this, &QWidget::close);
+    connect(action("BtnFind"), &QAction::triggered, this, [this] { run([this] { BtnFindClick(true); }); });
+    connect(menus_.exportMenu, &QMenu::aboutToShow, this, [this] { run([this] { ExportSubmenuPopup(); }); });
+    connect(menus_.importMenu, &QMenu::aboutToShow, this, [this] { run([this] { ImportSubmenuPopup(); }); });
+    connect(menus_.directoryMenu, &QMenu::aboutToShow, this, [this] { run([this] { PopUpDirPopup(); }); });
 }
 
-void TForm1::buildToolbar()
+void MainWindow::buildLayout()
 {
-    toolbar_ = new QToolBar("GTX Toolbar", this);
-    toolbar_->setObjectName("TBXToolbar1");
-    toolbar_->setMovable(false);
-    toolbar_->setFloatable(false);
-    toolbar_->setMinimumHeight(DockHeight);
-    toolbar_->setIconSize(QSize(16, 16));
-    toolbar_->toggleViewAction()->setEnabled(false);
-    addToolBar(Qt::TopToolBarArea, toolbar_);
-
-    QAction* exit = makeAction("TBXItem1", "Exit", 0, nullptr);
-    connect(exit, &QAction::triggered, this, &QWidget::close);
-    QAction* open = makeAction("BtnOpen", "Open", 11, &TForm1::BtnOpenClick);
-    toolbar_->addAction(exit);
-    toolbar_->addAction(open);
-
-    auto* exportMenu = new QMenu(this);
-    exportMenu->setObjectName("TBXSubmenuItem1Menu");
-    QAction* saveTga = makeAction("BtnSaveTGA", "Save Texture", 7, &TForm1::BtnSaveTGAClick);
-    QAction* saveAlpha = makeAction("BtnSaveAlpha", "Save Alpha-Channel", 7, &TForm1::BtnSaveAlphaClick);
-    QAction* massExport1 = makeAction("BtnMassExport1", "Mass Extract TXDs", 7, &TForm1::BtnMassExportClick);
-    saveTga->setEnabled(false);
-    saveAlpha->setEnabled(false);
-    massExport1->setEnabled(false);
-    exportMenu->addActions({saveTga, saveAlpha, massExport1});
-    connect(exportMenu, &QMenu::aboutToShow, this, [this] { run([this] { TBXSubmenuItem1Popup(); }); });
-    exportButton_ = new QToolButton(this);
-    exportButton_->setObjectName("TBXSubmenuItem1");
-    exportButton_->setIcon(toolbarPicture(Picture::Floppy));
-    exportButton_->setMenu(exportMenu);
-    exportButton_->setPopupMode(QToolButton::InstantPopup);
-    toolbar_->addWidget(exportButton_);
-
-    // Find and Replace are reached only by their keys.
-    QAction* find = makeAction("BtnFind", "Find (F3/F4)", 3, nullptr);
-    find->setIcon(findPicture());
-    connect(find, &QAction::triggered, this, [this] { run([this] { BtnFindClick(true); }); });
-    QAction* replace = makeAction("BtnReplace", "Replace (F5)", 3, &TForm1::BtnReplaceClick);
-    for (QAction* hidden : {find, replace}) {
-        hidden->setVisible(false);
-        hidden->setEnabled(false);
-        toolbar_->addAction(hidden);
-    }
-    toolbar_->addSeparator();
-    toolbar_->addSeparator();
-
-    QAction* zoom = makeAction("BtnZoom", "Fit Height", 8, &TForm1::BtnZoomClick);
-    QAction* alpha = makeAction("BtnAlpha", "Show alpha", 8, &TForm1::BtnAlphaClick);
-    for (QAction* toggle : {zoom, alpha}) {
-        toggle->setCheckable(true);
-        toolbar_->addAction(toggle);
-        static_cast<QToolButton*>(toolbar_->widgetForAction(toggle))->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    }
-    toolbar_->addSeparator();
-
-    auto* importMenu = new QMenu(this);
-    importMenu->setObjectName("TBXSubmenuItem2Menu");
-    QAction* import = makeAction("BtnImport", "Import Texture", 11, &TForm1::BtnImportClick);
-    QAction* importAlpha = makeAction("BtnImportAlpha", ImportAlphaStartCaption, 11, &TForm1::BtnImportAlphaClick);
-    import->setEnabled(false);
-    importAlpha->setEnabled(false);
-    importMenu->addActions({import, importAlpha});
-    connect(importMenu, &QMenu::aboutToShow, this, [this] { run([this] { TBXSubmenuItem2Popup(); }); });
-    importButton_ = new QToolButton(this);
-    importButton_->setObjectName("TBXSubmenuItem2");
-    importButton_->setText("Import");
-    importButton_->setIcon(toolbarPicture(Picture::ArrowForward));
-    importButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    importButton_->setMenu(importMenu);
-    importButton_->setPopupMode(QToolButton::InstantPopup);
-    toolbar_->addWidget(importButton_);
-
-    QAction* addExport = makeAction("BtnExport", "Add to export list", 4, &TForm1::BtnExportClick);
-    addExport->setEnabled(false);
-    QAction* showExport = makeAction("BtnExportShow", "Show export window", 4, &TForm1::BtnExportShowClick);
-    showExport->setCheckable(true);
-    for (QAction* item : {addExport, showExport}) {
-        toolbar_->addAction(item);
-        static_cast<QToolButton*>(toolbar_->widgetForAction(item))->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    }
-
-    popUpDir_ = new QMenu(this);
-    popUpDir_->setObjectName("PopUpDir");
-    QAction* sortExt = makeAction("BtnSortExt", "Sort on extension", 13, &TForm1::BtnSortExtClick);
-    QAction* extract = makeAction("BtnExportSingle", "Extract", 7, &TForm1::BtnExportSingleClick);
-    QAction* massExport = makeAction("BtnMassExport", "Mass Extract TXDs", 7, &TForm1::BtnMassExportClick);
-    QAction* extractTga = makeAction("BtnExtractTGA", "Export all textures", 7, &TForm1::BtnExtractTGAClick);
-    for (QAction* item : {sortExt, extract, massExport, extractTga}) {
-        item->setEnabled(false);
-        popUpDir_->addAction(item);
-    }
-    connect(popUpDir_, &QMenu::aboutToShow, this, [this] { run([this] { PopUpDirPopup(); }); });
-}
-
-void TForm1::buildLayout()
-{
-    grid_ = new DataGrid(rxm_, {{"Name", "Name", 79}, {"FPos", "FPos", 64}, {"Size", "Size", 64}});
+    grid_ = new DataGrid(rxm_, {column(ResourceField::Name, 79), column(ResourceField::FPos, 64),
+                                column(ResourceField::Size, 64)});
     grid_->setObjectName("Grid");
-    gridTxd_ = new DataGrid(queryTxd_, {{"Pos", "Pos", 25},
-                                        {"Name", "Name", 89},
-                                        {"Size", "Size", 63},
-                                        {"Type", "Type", 59},
-                                        {"Dimensions", "Dimensions", 78},
-                                        {"Desc", "Desc", 72}});
+    gridTxd_ = new DataGrid(queryTxd_, {column(TextureField::Pos, 25), column(TextureField::Name, 89),
+                                        column(TextureField::Size, 63), column(TextureField::Type, 59),
+                                        column(TextureField::Dimensions, 78), column(TextureField::Desc, 72)});
     gridTxd_->setObjectName("GridTXD");
     for (DataGrid* grid : {grid_, gridTxd_}) {
         grid->runner = [this](const std::function<void()>& step) { run(step); };
@@ -218,11 +143,11 @@ void TForm1::buildLayout()
             [this](int column) { run([=, this] { GridTXDTitleBtnClick(column); }); });
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grid_, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { popUpDir_->popup(grid_->viewport()->mapToGlobal(at)); });
+            [this](const QPoint& at) { menus_.directoryMenu->popup(grid_->viewport()->mapToGlobal(at)); });
 
-    panel2_ = new QWidget;
-    panel2_->setObjectName("Panel2");
-    auto* previews = new QHBoxLayout(panel2_);
+    previewPanel_ = new QWidget;
+    previewPanel_->setObjectName("Panel2");
+    auto* previews = new QHBoxLayout(previewPanel_);
     previews->setContentsMargins(0, 0, 0, 0);
     previews->setSpacing(0);
     colourView_ = new ImageView;
@@ -234,34 +159,34 @@ void TForm1::buildLayout()
     previews->addWidget(colourView_, 1);
     previews->addWidget(alphaView_, 0);
 
-    splitter1_ = new QSplitter(Qt::Vertical);
-    splitter1_->setObjectName("Splitter1");
-    splitter1_->addWidget(gridTxd_);
-    splitter1_->addWidget(panel2_);
-    splitter1_->setStretchFactor(0, 1);
-    splitter1_->setStretchFactor(1, 0);
-    splitter1_->setHandleWidth(SplitterWidth);
-    splitter1_->setChildrenCollapsible(false);
+    textureSplitter_ = new QSplitter(Qt::Vertical);
+    textureSplitter_->setObjectName("Splitter1");
+    textureSplitter_->addWidget(gridTxd_);
+    textureSplitter_->addWidget(previewPanel_);
+    textureSplitter_->setStretchFactor(0, 1);
+    textureSplitter_->setStretchFactor(1, 0);
+    textureSplitter_->setHandleWidth(SplitterWidth);
+    textureSplitter_->setChildrenCollapsible(false);
 
-    splitter2_ = new QSplitter(Qt::Horizontal);
-    splitter2_->setObjectName("Splitter2");
-    splitter2_->addWidget(grid_);
-    splitter2_->addWidget(splitter1_);
-    splitter2_->setStretchFactor(0, 0);
-    splitter2_->setStretchFactor(1, 1);
-    splitter2_->setHandleWidth(SplitterWidth);
-    splitter2_->setChildrenCollapsible(false);
-    setCentralWidget(splitter2_);
+    directorySplitter_ = new QSplitter(Qt::Horizontal);
+    directorySplitter_->setObjectName("Splitter2");
+    directorySplitter_->addWidget(grid_);
+    directorySplitter_->addWidget(textureSplitter_);
+    directorySplitter_->setStretchFactor(0, 0);
+    directorySplitter_->setStretchFactor(1, 1);
+    directorySplitter_->setHandleWidth(SplitterWidth);
+    directorySplitter_->setChildrenCollapsible(false);
+    setCentralWidget(directorySplitter_);
 
     const int rightWidth = StartWidth - DirectoryGridWidth - SplitterWidth;
-    splitter2_->setSizes({DirectoryGridWidth, rightWidth});
+    directorySplitter_->setSizes({DirectoryGridWidth, rightWidth});
     const int upperHeight = StartHeight - DockHeight - PreviewPanelHeight - SplitterWidth;
-    splitter1_->setSizes({upperHeight, PreviewPanelHeight});
+    textureSplitter_->setSizes({upperHeight, PreviewPanelHeight});
 }
 
 // ---------------------------------------------------------------- Open
 
-void TForm1::BtnOpenClick()
+void MainWindow::BtnOpenClick()
 {
     FileRequest request;
     request.title = "Open";
@@ -272,7 +197,7 @@ void TForm1::BtnOpenClick()
     openPath(pathOf(*chosen));
 }
 
-void TForm1::openPath(const std::filesystem::path& chosen)
+void MainWindow::openPath(const std::filesystem::path& chosen)
 {
     rxm_.clear();
     queryTxd_.clear();
@@ -293,13 +218,13 @@ void TForm1::openPath(const std::filesystem::path& chosen)
 
 // ------------------------------------------------------ selection changes
 
-void TForm1::setTextureItemsEnabled(bool enabled)
+void MainWindow::setTextureItemsEnabled(bool enabled)
 {
     for (const char* name : {"BtnSaveTGA", "BtnImport", "BtnExport"})
         action(name)->setEnabled(enabled);
 }
 
-void TForm1::RxMAfterScroll()
+void MainWindow::RxMAfterScroll()
 {
     if (DirLock)
         return;
@@ -309,7 +234,7 @@ void TForm1::RxMAfterScroll()
         LockGuard textureLock(TXDLock);
         queryTxd_.clear();
     }
-    const std::string name = rxm_.current() >= 0 ? rxm_.text("Name") : std::string();
+    const std::string name = rxm_.current() >= 0 ? rxm_.text(ResourceField::Name) : std::string();
     if (!isTextureDictionaryName(name)) {
         setTextureItemsEnabled(false);
         action("BtnSaveAlpha")->setEnabled(false);
@@ -331,16 +256,16 @@ void TForm1::RxMAfterScroll()
     ShowPic();
 }
 
-void TForm1::QueryTXDAfterScroll()
+void MainWindow::QueryTXDAfterScroll()
 {
     if (TXDLock || !hasCurrentTexture())
         return;
-    const bool paletted = queryTxd_.integer("Bits") == 8;
+    const bool paletted = queryTxd_.integer(TextureField::Bits) == 8;
     action("BtnImportAlpha")->setText(paletted ? "Import Texture+Alpha" : "Import Alpha");
     ShowPic();
 }
 
-void TForm1::ShowPic()
+void MainWindow::ShowPic()
 {
     if (!hasCurrentTexture())
         return;
@@ -352,7 +277,7 @@ void TForm1::ShowPic()
         ShowAlpha();
 }
 
-void TForm1::ShowAlpha()
+void MainWindow::ShowAlpha()
 {
     if (!hasCurrentTexture())
         return;
@@ -362,15 +287,15 @@ void TForm1::ShowAlpha()
 
 // -------------------------------------------------------------- sorting
 
-void TForm1::GridTitleBtnClick(int column)
+void MainWindow::GridTitleBtnClick(int column)
 {
     const std::string& field = rxm_.fields()[size_t(grid_->recordModel()->fieldOfColumn(column))].name;
     rxm_.sort(field + ";Pos");
 }
 
-void TForm1::BtnSortExtClick() { rxm_.sort(DirectoryExtensionOrder); }
+void MainWindow::BtnSortExtClick() { rxm_.sort(DirectoryExtensionOrder); }
 
-void TForm1::GridTXDTitleBtnClick(int column)
+void MainWindow::GridTXDTitleBtnClick(int column)
 {
     TXDSortField = queryTxd_.fields()[size_t(gridTxd_->recordModel()->fieldOfColumn(column))].name;
     queryTxd_.sort(TXDSortField);
@@ -378,16 +303,16 @@ void TForm1::GridTXDTitleBtnClick(int column)
 
 // ------------------------------------------------------------ the views
 
-void TForm1::BtnZoomClick()
+void MainWindow::BtnZoomClick()
 {
     const bool fit = action("BtnZoom")->isChecked();
     colourView_->setFitHeight(fit);
     alphaView_->setFitHeight(fit);
 }
 
-void TForm1::fitAlphaView() { alphaView_->setFixedWidth(panel2_->width() / 2); }
+void MainWindow::fitAlphaView() { alphaView_->setFixedWidth(previewPanel_->width() / 2); }
 
-void TForm1::BtnAlphaClick()
+void MainWindow::BtnAlphaClick()
 {
     const bool shown = action("BtnAlpha")->isChecked();
     alphaView_->setVisible(shown);
@@ -396,7 +321,7 @@ void TForm1::BtnAlphaClick()
         ShowAlpha();
 }
 
-void TForm1::resizeEvent(QResizeEvent* event)
+void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     if (action("BtnAlpha") && action("BtnAlpha")->isChecked())
@@ -405,27 +330,27 @@ void TForm1::resizeEvent(QResizeEvent* event)
 
 // ------------------------------------------------- menus before they open
 
-void TForm1::TBXSubmenuItem1Popup()
+void MainWindow::ExportSubmenuPopup()
 {
     action("BtnSaveAlpha")->setEnabled(action("BtnAlpha")->isChecked() && !queryTxd_.isEmpty());
 }
 
-void TForm1::TBXSubmenuItem2Popup()
+void MainWindow::ImportSubmenuPopup()
 {
     action("BtnImportAlpha")->setEnabled(action("BtnAlpha")->isChecked() && !queryTxd_.isEmpty());
 }
 
-void TForm1::PopUpDirPopup()
+void MainWindow::PopUpDirPopup()
 {
     if (rxm_.isEmpty())
         return;
-    action("BtnExportSingle")->setText("Extract " + menuText(rxm_.text("Name")));
+    action("BtnExportSingle")->setText("Extract " + menuText(rxm_.text(ResourceField::Name)));
     action("BtnExtractTGA")->setEnabled(!queryTxd_.isEmpty());
 }
 
 // ------------------------------------------------------ export commands
 
-void TForm1::BtnSaveTGAClick()
+void MainWindow::BtnSaveTGAClick()
 {
     if (!hasCurrentTexture())
         return;
@@ -443,7 +368,7 @@ void TForm1::BtnSaveTGAClick()
     SaveTGA(DataFile, texture, pathOf(*chosen));
 }
 
-void TForm1::BtnSaveAlphaClick()
+void MainWindow::BtnSaveAlphaClick()
 {
     if (!hasCurrentTexture())
         return;
@@ -464,7 +389,7 @@ void TForm1::BtnSaveAlphaClick()
     savePictureByExtension(grey, alphaTargetFor(pathOf(*chosen)));
 }
 
-void TForm1::BtnExportSingleClick()
+void MainWindow::BtnExportSingleClick()
 {
     if (rxm_.isEmpty())
         return;
@@ -482,7 +407,7 @@ void TForm1::BtnExportSingleClick()
     extractEntry(DataFile, entry, pathOf(*chosen));
 }
 
-std::optional<std::filesystem::path> TForm1::chooseExportFolder()
+std::optional<std::filesystem::path> MainWindow::chooseExportFolder()
 {
     const std::optional<QString> chosen = userDialogs().chooseFolder(this, "Select folder", QDir::currentPath());
     if (!chosen)
@@ -499,21 +424,20 @@ std::optional<std::filesystem::path> TForm1::chooseExportFolder()
     return folder;
 }
 
-void TForm1::BtnMassExportClick()
+void MainWindow::BtnMassExportClick()
 {
     if (rxm_.isEmpty())
         return;
-    TDualListDlg chooser(this);
-    const int rememberedPos = rxm_.integer("Pos");
+    ResourceChooserDialog chooser(this);
+    const int rememberedPos = rxm_.integer(ResourceField::Pos);
     TableSuspend suspended(rxm_);
     LockGuard dirLock(DirLock);
-    AtScopeEnd backToEntry([&] { rxm_.locate(rxm_.fieldIndex("Pos"), std::to_string(rememberedPos)); });
+    AtScopeEnd backToEntry([&] { rxm_.locate(ResourceField::Pos, std::to_string(rememberedPos)); });
 
-    const int nameField = rxm_.fieldIndex("Name");
-    for (int row = 0; row < rxm_.count(); ++row)
-        chooser.SrcList()->addItem(latin1(rxm_.text(row, nameField)));
+        for (int row = 0; row < rxm_.count(); ++row)
+        chooser.availableList()->addItem(latin1(rxm_.text(row, ResourceField::Name)));
     const int result = userDialogs().execDialog(chooser);
-    if (chooser.DstList()->count() == 0 || result != QDialog::Accepted)
+    if (chooser.chosenList()->count() == 0 || result != QDialog::Accepted)
         return;
     const std::optional<std::filesystem::path> folder = chooseExportFolder();
     if (!folder)
@@ -525,16 +449,16 @@ void TForm1::BtnMassExportClick()
     extractEntries(DataFile, rxm_, items, *folder);
 }
 
-void TForm1::BtnExtractTGAClick()
+void MainWindow::BtnExtractTGAClick()
 {
     if (rxm_.isEmpty() || queryTxd_.isEmpty())
         return;
-    const int rememberedPos = queryTxd_.integer("Pos");
+    const int rememberedPos = queryTxd_.integer(TextureField::Pos);
     TableSuspend suspended(queryTxd_);
     LockGuard dirLock(DirLock);
     LockGuard textureLock(TXDLock);
     AtScopeEnd backToTexture(
-        [&] { queryTxd_.locate(queryTxd_.fieldIndex("Pos"), std::to_string(rememberedPos)); });
+        [&] { queryTxd_.locate(TextureField::Pos, std::to_string(rememberedPos)); });
     queryTxd_.first();
     const std::optional<std::filesystem::path> folder = chooseExportFolder();
     if (!folder)
@@ -545,26 +469,27 @@ void TForm1::BtnExtractTGAClick()
 
 // ------------------------------------------------------ import commands
 
-void TForm1::BtnImportClick()
+void MainWindow::importIntoCurrentTexture(bool withAlpha)
 {
-    if (hasCurrentTexture() && runImportCommand(this, DataFile, textureEntryAt(queryTxd_, queryTxd_.current()), false))
+    if (!hasCurrentTexture() || rxm_.current() < 0)
+        return;
+    if (runImportCommand(this, DataFile, resourceEntryAt(rxm_, rxm_.current()),
+                         textureEntryAt(queryTxd_, queryTxd_.current()), withAlpha))
         QueryTXDAfterScroll();
 }
 
-void TForm1::BtnImportAlphaClick()
-{
-    if (hasCurrentTexture() && runImportCommand(this, DataFile, textureEntryAt(queryTxd_, queryTxd_.current()), true))
-        QueryTXDAfterScroll();
-}
+void MainWindow::BtnImportClick() { importIntoCurrentTexture(false); }
+
+void MainWindow::BtnImportAlphaClick() { importIntoCurrentTexture(true); }
 
 // ------------------------------------------------- export list (to come)
 
-void TForm1::BtnExportClick()
+void MainWindow::BtnExportClick()
 {
     // LATER: the export list window adds the current texture here.
 }
 
-void TForm1::BtnExportShowClick()
+void MainWindow::BtnExportShowClick()
 {
     // LATER: shows or hides the export list window; until it exists the
     // check mark keeps mirroring a window that is not shown.
@@ -573,7 +498,7 @@ void TForm1::BtnExportShowClick()
 
 // ------------------------------------------------------- find and replace
 
-void TForm1::BtnFindClick(bool ask)
+void MainWindow::BtnFindClick(bool ask)
 {
     grid_->setFocus();
     if (rxm_.isEmpty())
@@ -585,20 +510,19 @@ void TForm1::BtnFindClick(bool ask)
     }
     if (FindText.empty())
         return;
-    const int rememberedPos = rxm_.integer("Pos");
+    const int rememberedPos = rxm_.integer(ResourceField::Pos);
     const std::string wanted = toLowerAscii(FindText);
-    const int stringField = rxm_.fieldIndex("String");
-    TableSuspend suspended(rxm_);
+        TableSuspend suspended(rxm_);
     rxm_.next();
     while (!rxm_.eof()) {
-        if (toLowerAscii(rxm_.text(rxm_.current(), stringField)).find(wanted) != std::string::npos)
+        if (toLowerAscii(rxm_.text(rxm_.current(), ResourceField::String)).find(wanted) != std::string::npos)
             return;
         rxm_.next();
     }
-    rxm_.locate(rxm_.fieldIndex("Pos"), std::to_string(rememberedPos));
+    rxm_.locate(ResourceField::Pos, std::to_string(rememberedPos));
 }
 
-void TForm1::BtnReplaceClick()
+void MainWindow::BtnReplaceClick()
 {
     // LATER: the replace dialog (TFormReplace) and the rewrite of String.
     grid_->setFocus();
@@ -606,7 +530,7 @@ void TForm1::BtnReplaceClick()
 
 // ------------------------------------------------------------------ keys
 
-void TForm1::GridKeyDown(DataGrid& grid, const QKeyEvent& key)
+void MainWindow::GridKeyDown(DataGrid& grid, const QKeyEvent& key)
 {
     DataGrid* which = &grid;
     {
@@ -620,7 +544,7 @@ void TForm1::GridKeyDown(DataGrid& grid, const QKeyEvent& key)
         RxMAfterScroll();
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event)
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
         return QMainWindow::eventFilter(watched, event);

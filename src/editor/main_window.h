@@ -1,12 +1,13 @@
 #pragma once
-// TForm1, the editor's main window: the directory grid on the left, the
-// texture grid and the two preview views on the right, one toolbar that
-// serves as the menu bar. Each command's work lives in plain functions
+// The editor's main window (object name "TForm1"): the directory grid on the
+// left, the texture grid and the two preview views on the right, one toolbar
+// that serves as the menu bar. Each command's work lives in plain functions
 // (resource_listing, export_commands, import_command); the window asks the
 // user through userDialogs(), keeps the state between commands and runs
 // every command inside runCommand, whose guards put the cursor, the locks
 // and the table views back however the command ends.
 #include "editor/image_view.h"
+#include "editor/main_toolbar.h"
 #include "table/record_table.h"
 
 #include <QMainWindow>
@@ -26,13 +27,13 @@ class QToolButton;
 namespace tr {
 
 class DataGrid;
-class TSchnellsucheForm;
+class QuickSearchPopup;
 
-class TForm1 : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget* parent = nullptr);
-    ~TForm1() override;
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // Window and application captions, and the start and smallest size.
     static constexpr const char* Caption = "Texrigger Beta3 ";
@@ -53,17 +54,17 @@ public:
     RecordTable& QueryTXD() { return queryTxd_; }
 
     // --- controls, for the program's start and for tests
-    DataGrid* Grid() const { return grid_; }
-    DataGrid* GridTXD() const { return gridTxd_; }
-    ImageView* ImageScrollBox1() const { return colourView_; }
-    ImageView* ImageScrollBox2() const { return alphaView_; }
-    QWidget* Panel2() const { return panel2_; }
-    QSplitter* Splitter2() const { return splitter2_; }
-    QToolBar* TBXToolbar1() const { return toolbar_; }
-    QMenu* PopUpDir() const { return popUpDir_; }
-    QToolButton* TBXSubmenuItem1() const { return exportButton_; }
-    QToolButton* TBXSubmenuItem2() const { return importButton_; }
-    TSchnellsucheForm* quickSearch() const { return quickSearch_; }
+    DataGrid* directoryGrid() const { return grid_; }
+    DataGrid* textureGrid() const { return gridTxd_; }
+    ImageView* colourView() const { return colourView_; }
+    ImageView* alphaView() const { return alphaView_; }
+    QWidget* previewPanel() const { return previewPanel_; }
+    QSplitter* directorySplitter() const { return directorySplitter_; }
+    QToolBar* toolbar() const { return menus_.toolbar; }
+    QMenu* directoryMenu() const { return menus_.directoryMenu; }
+    QToolButton* exportMenuButton() const { return menus_.exportButton; }
+    QToolButton* importMenuButton() const { return menus_.importButton; }
+    QuickSearchPopup* quickSearch() const { return quickSearch_; }
     QAction* action(const char* name) const;
 
     // The change-of-selection reactions (also called by other commands).
@@ -79,9 +80,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildToolbar();
     void buildLayout();
-    QAction* makeAction(const char* name, const QString& text, int picture, void (TForm1::*handler)());
+    void connectCommands();
     void run(const std::function<void()>& command);
 
     void BtnOpenClick();
@@ -95,10 +95,11 @@ private:
     void BtnAlphaClick();
     void BtnImportClick();
     void BtnImportAlphaClick();
+    void importIntoCurrentTexture(bool withAlpha);
     void BtnExportClick();
     void BtnExportShowClick();
-    void TBXSubmenuItem1Popup();
-    void TBXSubmenuItem2Popup();
+    void ExportSubmenuPopup();
+    void ImportSubmenuPopup();
     void PopUpDirPopup();
     void GridTitleBtnClick(int column);
     void GridTXDTitleBtnClick(int column);
@@ -119,18 +120,15 @@ private:
     RecordTable rxm_;
     RecordTable queryTxd_;
 
-    QToolBar* toolbar_ = nullptr;
-    QToolButton* exportButton_ = nullptr;
-    QToolButton* importButton_ = nullptr;
-    QMenu* popUpDir_ = nullptr;
+    MainMenus menus_;
     DataGrid* grid_ = nullptr;
     DataGrid* gridTxd_ = nullptr;
-    QSplitter* splitter1_ = nullptr;
-    QSplitter* splitter2_ = nullptr;
-    QWidget* panel2_ = nullptr;
+    QSplitter* textureSplitter_ = nullptr;
+    QSplitter* directorySplitter_ = nullptr;
+    QWidget* previewPanel_ = nullptr;
     ImageView* colourView_ = nullptr;
     ImageView* alphaView_ = nullptr;
-    TSchnellsucheForm* quickSearch_ = nullptr;
+    QuickSearchPopup* quickSearch_ = nullptr;
 };
 
 } // namespace tr

@@ -18,12 +18,12 @@ std::filesystem::path openResource(const std::filesystem::path& chosen, RecordTa
 
 bool isTextureDictionaryName(std::string_view name)
 {
-    return toLowerAscii(name).find(".txd") != std::string::npos;
+    return containsNoCase(name, ".txd");
 }
 
 std::string textureSortOrder(std::string_view sortField)
 {
-    return Param("%1;Pos", {std::string(sortField)});
+    return Param("%1;" + std::string(TextureField::Pos.name), {std::string(sortField)});
 }
 
 void listTextures(const std::filesystem::path& dataFile, const ResourceEntry& dictionary,
@@ -36,11 +36,10 @@ void listTextures(const std::filesystem::path& dataFile, const ResourceEntry& di
     }
 }
 
-int findRowNoCase(const RecordTable& table, std::string_view field, std::string_view text)
+int findRowNoCase(const RecordTable& table, FieldId field, std::string_view text)
 {
-    const int index = table.fieldIndex(field);
     for (int row = 0; row < table.count(); ++row)
-        if (equalsNoCase(table.text(row, index), text))
+        if (equalsNoCase(table.text(row, field), text))
             return row;
     return -1;
 }

@@ -14,11 +14,11 @@
 namespace tr {
 
 // The order the directory table takes after Open of an archive.
-inline constexpr std::string_view DirectoryOpenOrder = "Name;Pos";
+const std::string DirectoryOpenOrder = fieldList({ResourceField::Name, ResourceField::Pos});
 // The order "Sort on extension" gives: entries without extension first.
-inline constexpr std::string_view DirectoryExtensionOrder = "ext;name;pos";
+const std::string DirectoryExtensionOrder = fieldList({ResourceField::Ext, ResourceField::Name, ResourceField::Pos});
 // The field the texture table is ordered on until a title click changes it.
-inline constexpr std::string_view DefaultTextureSortField = "Name";
+inline constexpr std::string_view DefaultTextureSortField = TextureField::Name.name;
 
 // Fills the (emptied) directory table from the chosen ".dir" or ".txd" and
 // orders an archive on Name and Pos. Returns the data file of the choice.
@@ -38,6 +38,6 @@ void listTextures(const std::filesystem::path& dataFile, const ResourceEntry& di
                   RecordTable& textures, std::string_view sortField);
 
 // First row whose field equals text ignoring case, in table order; -1 when none.
-int findRowNoCase(const RecordTable& table, std::string_view field, std::string_view text);
+int findRowNoCase(const RecordTable& table, FieldId field, std::string_view text);
 
 } // namespace tr

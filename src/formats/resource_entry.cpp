@@ -1,50 +1,33 @@
-// The directory table holds one row per archive entry. Its columns follow the
-// order the browser grid, the export list and Find and Replace were built
-// against; two of them (String, NewPos) are never filled by reading but keep
-// their place so every field index stays where those commands expect it.
+// The directory table holds one row per archive entry, bound field by field
+// to ResourceEntry.
 #include "formats/resource_entry.h"
+
+#include "table/row_binding.h"
 
 namespace tr {
 
 namespace {
 
-enum DirectoryField { FieldPos, FieldName, FieldSize, FieldString, FieldNewPos, FieldFPos, FieldExt };
+const RowBindings<ResourceEntry>& bindings()
+{
+    static const RowBindings<ResourceEntry> all = {
+        {ResourceField::Pos, FieldType::Integer, 0, &ResourceEntry::pos},
+        {ResourceField::Name, FieldType::Text, DirectoryNameWidth, &ResourceEntry::name},
+        {ResourceField::Size, FieldType::Integer, 0, &ResourceEntry::size},
+        {ResourceField::String, FieldType::Text, DirectoryStringWidth, {}},
+        {ResourceField::NewPos, FieldType::Integer, 0, {}},
+        {ResourceField::FPos, FieldType::Integer, 0, &ResourceEntry::fpos},
+        {ResourceField::Ext, FieldType::Text, DirectoryExtWidth, &ResourceEntry::ext},
+    };
+    return all;
+}
 
 } // namespace
 
-RecordTable makeDirectoryTable()
-{
-    return RecordTable({{"Pos", FieldType::Integer, 0},
-                        {"Name", FieldType::Text, DirectoryNameWidth},
-                        {"Size", FieldType::Integer, 0},
-                        {"String", FieldType::Text, DirectoryStringWidth},
-                        {"NewPos", FieldType::Integer, 0},
-                        {"FPos", FieldType::Integer, 0},
-                        {"Ext", FieldType::Text, DirectoryExtWidth}},
-                       DirectoryTableReserve);
-}
+RecordTable makeDirectoryTable() { return RecordTable(fieldsOf(bindings()), DirectoryTableReserve); }
 
-void appendResourceEntry(RecordTable& table, const ResourceEntry& entry)
-{
-    table.append();
-    table.set(FieldPos, entry.pos);
-    table.set(FieldName, entry.name);
-    table.set(FieldSize, entry.size);
-    table.set(FieldFPos, entry.fpos);
-    if (!entry.ext.empty())
-        table.set(FieldExt, entry.ext);
-    table.post();
-}
+void appendResourceEntry(RecordTable& table, const ResourceEntry& entry) { appendRowOf(table, bindings(), entry); }
 
-ResourceEntry resourceEntryAt(const RecordTable& table, int row)
-{
-    ResourceEntry entry;
-    entry.pos = table.integer(row, table.fieldIndex("Pos"));
-    entry.name = table.text(row, table.fieldIndex("Name"));
-    entry.size = table.integer(row, table.fieldIndex("Size"));
-    entry.fpos = table.integer(row, table.fieldIndex("FPos"));
-    entry.ext = table.text(row, table.fieldIndex("Ext"));
-    return entry;
-}
+ResourceEntry resourceEntryAt(const RecordTable& table, int row) { return rowOf(table, bindings(), row); }
 
 } // namespace tr

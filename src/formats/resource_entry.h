@@ -1,13 +1,6 @@
 #pragma once
 // One entry of an archive directory (or the single entry of a loose texture
 // dictionary) and the directory table the editor lists them in.
-//
-// The table's columns, in declared order, are the ones the browser grid and
-// the export list expect: Pos (the entry's 1-based place in the directory
-// file, and the number textures refer to their dictionary by), Name (24
-// characters, as stored), Size (bytes), String (1000 characters, left to
-// Find and Replace), NewPos (declared, never used), FPos (byte offset of the
-// entry in the data file) and Ext (20 characters, lower-case extension).
 #include "table/record_table.h"
 
 #include <cstdint>
@@ -22,6 +15,20 @@ struct ResourceEntry {
     int32_t fpos = 0;  // byte offset in the data file
     std::string ext;   // after the last ".", ASCII lower case; empty when none
 };
+
+// The directory table's fields, in declared order. Pos is the entry's
+// 1-based place in the directory file and the number textures name their
+// dictionary by; String is left to Find and Replace; NewPos is declared
+// and never used, but keeps its place so every later field keeps its index.
+namespace ResourceField {
+inline constexpr FieldId Pos{0, "Pos"};
+inline constexpr FieldId Name{1, "Name"};
+inline constexpr FieldId Size{2, "Size"};
+inline constexpr FieldId String{3, "String"};
+inline constexpr FieldId NewPos{4, "NewPos"};
+inline constexpr FieldId FPos{5, "FPos"};
+inline constexpr FieldId Ext{6, "Ext"};
+} // namespace ResourceField
 
 // Room reserved when the table is made; a size hint, not a limit.
 constexpr size_t DirectoryTableReserve = 5000;

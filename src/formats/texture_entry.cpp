@@ -5,93 +5,43 @@
 // from the table, where an empty cell sorts first and reads as 0.
 #include "formats/texture_entry.h"
 
+#include "table/row_binding.h"
+
 namespace tr {
 
 namespace {
 
-enum TextureField {
-    FieldPos, FieldDirID, FieldName, FieldDesc, FieldSize, ColType, FieldDimensions,
-    FieldImagePos, FieldPaletted, FieldWidth, FieldHeight, FieldBits, FieldSizeBytes, FieldFPos,
-};
-
-template <typename T>
-Value optionalValue(const std::optional<T>& v)
+const RowBindings<TextureEntry>& bindings()
 {
-    return v ? Value(*v) : Value();
-}
-
-std::optional<int32_t> optionalInteger(const RecordTable& table, int row, int field)
-{
-    if (table.isNull(row, field))
-        return std::nullopt;
-    return table.integer(row, field);
+    static const RowBindings<TextureEntry> all = {
+        {TextureField::Pos, FieldType::Integer, 0, &TextureEntry::pos},
+        {TextureField::DirID, FieldType::Integer, 0, &TextureEntry::dirId},
+        {TextureField::Name, FieldType::Text, TextureNameWidth, &TextureEntry::name},
+        {TextureField::Desc, FieldType::Text, TextureDescWidth, &TextureEntry::desc},
+        {TextureField::Size, FieldType::Integer, 0, &TextureEntry::size},
+        {TextureField::Type, FieldType::Text, TextureTypeWidth, &TextureEntry::type},
+        {TextureField::Dimensions, FieldType::Text, TextureDimensionsWidth, &TextureEntry::dimensions},
+        {TextureField::ImagePos, FieldType::Integer, 0, &TextureEntry::imagePos},
+        {TextureField::Paletted, FieldType::Boolean, 0, &TextureEntry::paletted},
+        {TextureField::Width, FieldType::Integer, 0, &TextureEntry::width},
+        {TextureField::Height, FieldType::Integer, 0, &TextureEntry::height},
+        {TextureField::Bits, FieldType::Integer, 0, &TextureEntry::bits},
+        {TextureField::SizeBytes, FieldType::Integer, 0, &TextureEntry::sizeBytes},
+        {TextureField::FPos, FieldType::Integer, 0, &TextureEntry::fpos},
+    };
+    return all;
 }
 
 } // namespace
 
-std::vector<FieldDef> textureTableFields()
-{
-    return {{"Pos", FieldType::Integer, 0},
-            {"DirID", FieldType::Integer, 0},
-            {"Name", FieldType::Text, TextureNameWidth},
-            {"Desc", FieldType::Text, TextureDescWidth},
-            {"Size", FieldType::Integer, 0},
-            {"Type", FieldType::Text, TextureTypeWidth},
-            {"Dimensions", FieldType::Text, TextureDimensionsWidth},
-            {"ImagePos", FieldType::Integer, 0},
-            {"Paletted", FieldType::Boolean, 0},
-            {"Width", FieldType::Integer, 0},
-            {"Height", FieldType::Integer, 0},
-            {"Bits", FieldType::Integer, 0},
-            {"SizeBytes", FieldType::Integer, 0},
-            {"FPos", FieldType::Integer, 0}};
-}
+std::vector<FieldDef> textureTableFields() { return fieldsOf(bindings()); }
 
 RecordTable makeTextureTable() { return RecordTable(textureTableFields(), TextureTableReserve); }
 
-void appendTextureEntry(RecordTable& table, const TextureEntry& texture)
-{
-    table.append();
-    table.set(FieldPos, texture.pos);
-    table.set(FieldDirID, texture.dirId);
-    table.set(FieldName, texture.name);
-    table.set(FieldDesc, texture.desc);
-    table.set(FieldSize, optionalValue(texture.size));
-    if (!texture.type.empty())
-        table.set(ColType, texture.type);
-    table.set(FieldDimensions, texture.dimensions);
-    table.set(FieldImagePos, optionalValue(texture.imagePos));
-    table.set(FieldPaletted, optionalValue(texture.paletted));
-    table.set(FieldWidth, texture.width);
-    table.set(FieldHeight, texture.height);
-    table.set(FieldBits, optionalValue(texture.bits));
-    table.set(FieldSizeBytes, texture.sizeBytes);
-    table.set(FieldFPos, texture.fpos);
-    table.post();
-}
+void appendTextureEntry(RecordTable& table, const TextureEntry& texture) { appendRowOf(table, bindings(), texture); }
 
-TextureEntry textureEntryAt(const RecordTable& table, int row)
-{
-    // Looked up by name, so tables that add columns of their own behind the
-    // texture fields (the patcher's index) read back alike.
-    auto field = [&](std::string_view name) { return table.fieldIndex(name); };
-    TextureEntry t;
-    t.pos = table.integer(row, field("Pos"));
-    t.dirId = table.integer(row, field("DirID"));
-    t.name = table.text(row, field("Name"));
-    t.desc = table.text(row, field("Desc"));
-    t.size = optionalInteger(table, row, field("Size"));
-    t.type = table.text(row, field("Type"));
-    t.dimensions = table.text(row, field("Dimensions"));
-    t.imagePos = optionalInteger(table, row, field("ImagePos"));
-    if (!table.isNull(row, field("Paletted")))
-        t.paletted = table.boolean(row, field("Paletted"));
-    t.width = table.integer(row, field("Width"));
-    t.height = table.integer(row, field("Height"));
-    t.bits = optionalInteger(table, row, field("Bits"));
-    t.sizeBytes = table.integer(row, field("SizeBytes"));
-    t.fpos = table.integer(row, field("FPos"));
-    return t;
-}
+void setTextureFields(RecordTable& table, const TextureEntry& texture) { setRowFields(table, bindings(), texture); }
+
+TextureEntry textureEntryAt(const RecordTable& table, int row) { return rowOf(table, bindings(), row); }
 
 } // namespace tr

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tr {
 
@@ -32,22 +33,41 @@ struct TextureEntry {
     bool recognised() const { return bits.has_value() && imagePos.has_value(); }
 };
 
+// The texture table's fields, in declared order.
+namespace TextureField {
+inline constexpr FieldId Pos{0, "Pos"};
+inline constexpr FieldId DirID{1, "DirID"};
+inline constexpr FieldId Name{2, "Name"};
+inline constexpr FieldId Desc{3, "Desc"};
+inline constexpr FieldId Size{4, "Size"};
+inline constexpr FieldId Type{5, "Type"};
+inline constexpr FieldId Dimensions{6, "Dimensions"};
+inline constexpr FieldId ImagePos{7, "ImagePos"};
+inline constexpr FieldId Paletted{8, "Paletted"};
+inline constexpr FieldId Width{9, "Width"};
+inline constexpr FieldId Height{10, "Height"};
+inline constexpr FieldId Bits{11, "Bits"};
+inline constexpr FieldId SizeBytes{12, "SizeBytes"};
+inline constexpr FieldId FPos{13, "FPos"};
+constexpr int Count = 14; // tables that extend the row add theirs from here
+} // namespace TextureField
+
 constexpr size_t TextureTableReserve = 5000;
 constexpr int TextureNameWidth = 32;
 constexpr int TextureDescWidth = 32;
 constexpr int TextureTypeWidth = 40;
 constexpr int TextureDimensionsWidth = 40;
 
-// Fields in declared order: Pos, DirID, Name, Desc, Size, Type, Dimensions,
-// ImagePos, Paletted, Width, Height, Bits, SizeBytes, FPos.
 RecordTable makeTextureTable();
 
 // The field definitions alone, for tables that extend the texture row with
-// columns of their own.
+// fields of their own behind these.
 std::vector<FieldDef> textureTableFields();
 
 // Appends and posts one row; empty optionals stay empty fields.
 void appendTextureEntry(RecordTable& table, const TextureEntry& texture);
+// The same without the post, for tables that fill fields of their own.
+void setTextureFields(RecordTable& table, const TextureEntry& texture);
 
 // Reads a row back; empty fields become empty optionals (or "" for Type).
 TextureEntry textureEntryAt(const RecordTable& table, int row);

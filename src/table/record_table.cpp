@@ -38,6 +38,17 @@ std::vector<std::string_view> splitFieldList(std::string_view list)
 
 } // namespace
 
+std::string fieldList(std::initializer_list<FieldId> fields)
+{
+    std::string list;
+    for (const FieldId& f : fields) {
+        if (!list.empty())
+            list += ';';
+        list += f.name;
+    }
+    return list;
+}
+
 RecordTable::RecordTable(std::vector<FieldDef> fields, size_t reserveRows)
     : fields_(std::move(fields)), columns_(fields_.size())
 {

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -35,6 +36,17 @@ struct FieldDef {
 };
 
 using Value = std::variant<std::monostate, int32_t, bool, std::string>;
+
+// A field of a table whose layout is fixed in code: its place in the
+// declared order and its name. Rows are read and written by place, which
+// costs no lookup; the name serves sort orders, grids and messages.
+struct FieldId {
+    int index;
+    std::string_view name;
+};
+
+// The ";"-separated field list a sort takes, e.g. "Name;Pos".
+std::string fieldList(std::initializer_list<FieldId> fields);
 
 // What a bound view hears. Nothing reaches it while updates are suspended;
 // resuming sends one tableReset and one currentChanged.
@@ -77,6 +89,7 @@ public:
     void append();
     void set(int field, Value value);            // on the row being appended, or the current row
     void set(std::string_view field, Value value) { set(fieldIndex(field), std::move(value)); }
+    void set(FieldId field, Value value) { set(field.index, std::move(value)); }
     void post();
     void cancel();                               // drops a row started by append()
     bool appending() const { return appending_; }
@@ -96,10 +109,21 @@ public:
     // empty for an empty field.
     std::string displayText(int row, int field) const;
 
+    // Same, by a field known in code.
+    Value value(int row, FieldId field) const { return value(row, field.index); }
+    int32_t integer(int row, FieldId field) const { return integer(row, field.index); }
+    bool boolean(int row, FieldId field) const { return boolean(row, field.index); }
+    const std::string& text(int row, FieldId field) const { return text(row, field.index); }
+    bool isNull(int row, FieldId field) const { return isNull(row, field.index); }
+    std::string displayText(int row, FieldId field) const { return displayText(row, field.index); }
+
     // Same, on the current row (which must exist).
     int32_t integer(std::string_view field) const { return integer(current_, fieldIndex(field)); }
     const std::string& text(std::string_view field) const { return text(current_, fieldIndex(field)); }
     bool boolean(std::string_view field) const { return boolean(current_, fieldIndex(field)); }
+    int32_t integer(FieldId field) const { return integer(current_, field.index); }
+    const std::string& text(FieldId field) const { return text(current_, field.index); }
+    bool boolean(FieldId field) const { return boolean(current_, field.index); }
 
     // --- current row
     int current() const { return current_; } // -1 when the table is empty
@@ -121,6 +145,7 @@ public:
     // field's type (a text that does not convert matches nothing). The
     // found row becomes current; nothing moves when nothing matches.
     bool locate(int field, std::string_view text);
+    bool locate(FieldId field, std::string_view text) { return locate(field.index, text); }
 
     // --- views and events
     void disableControls();

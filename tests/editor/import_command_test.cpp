@@ -1,10 +1,10 @@
 // The import commands end to end, headless: scripted answers stand in for
 // the picture dialogs and the preview, and the game files are made here.
 #include "editor/import_command.h"
-#include "editor/unit_image.h"
+#include "editor/import_preview_dialog.h"
 #include "editor/user_dialogs.h"
 
-#include "formats/texture_dictionary.h"
+#include "formats/texture_lookup.h"
 #include "io/error.h"
 #include "io/file.h"
 #include "sample_game/sample_game.h"
@@ -55,7 +55,7 @@ struct ScriptedDialogs : tr::UserDialogs {
     {
         captions.push_back(dialog.windowTitle());
         sizes.push_back(dialog.size());
-        if (auto* form = qobject_cast<tr::TFormImage*>(&dialog))
+        if (auto* form = qobject_cast<tr::ImportPreviewDialog*>(&dialog))
             pictureSizes.push_back(form->picture().size());
         if (runs.empty()) {
             ADD_FAILURE() << "unexpected preview";
@@ -128,6 +128,7 @@ QImage greyRamp(int w, int h)
 // entry behind it, so a stray write anywhere would show.
 struct Game {
     fs::path dir, img;
+    tr::ResourceEntry dictionary;           // tex.txd
     std::vector<tr::TextureEntry> textures; // pal8, col32, col16, mip, wide
     tr::TextureEntry named(const std::string& n) const
     {
@@ -157,7 +158,8 @@ Game makeGame(const std::string& name)
     g.dir = scratch() / (name + ".dir");
     g.img = scratch() / (name + ".img");
     tr::sample::writeArchive(g.dir, {{"model.dff", Bytes(3000, 0x11)}, {"tex.txd", dictionary}, {"tail.col", Bytes(100, 0x22)}});
-    g.textures = tr::readDictionaryTextures(g.img, 2048 * 2, 2, int64_t(dictionary.size() + 2047) / 2048 * 2048);
+    g.dictionary = tr::entryNamed(g.dir, "tex.txd");
+    g.textures = tr::texturesOf(g.img, g.dictionary);
     return g;
 }
 
@@ -194,7 +196,7 @@ TEST_F(ImportCommand, ImportTextureWritesOpaquePixelsIntoEachKind)
         const Bytes before = tr::readWholeFile(g.img);
         dialogs.files = {QString::fromStdString(picture.string())};
         dialogs.runs = {accept};
-        ASSERT_TRUE(tr::runImportCommand(nullptr, g.img, t, false)) << name;
+        ASSERT_TRUE(tr::runImportCommand(nullptr, g.img, g.dictionary, t, false)) << name;
         EXPECT_EQ(dialogs.captions.back(), "Texture Preview");
         EXPECT_EQ(dialogs.pictureSizes.back(), QSize(t.width, t.height));
         EXPECT_TRUE(dialogs.filters.back().startsWith("All pictures ("));
@@ -222,7 +224,7 @@ TEST_F(ImportCommand, ImportWithAlphaMergesSixteenColoursAndLevelsOnPaletted)
     dialogs.files = {QString::fromStdString(writePicture("c.png", colourful(33, 17)).string()),
                      QString::fromStdString(writePicture("a.png", greyRamp(16, 8)).string())};
     dialogs.runs = {accept, accept};
-    ASSERT_TRUE(tr::runImportCommand(nullptr, g.img, t, true));
+    ASSERT_TRUE(tr::runImportCommand(nullptr, g.img, g.dictionary, t, true));
     EXPECT_EQ(dialogs.captions, (std::vector<QString>{"Texture Preview", "Alpha Preview"}));
     const Bytes after = tr::readWholeFile(g.img);
     const size_t begin = size_t(*t.imagePos);
@@ -247,7 +249,7 @@ TEST_F(ImportCommand, ImportAlphaOnTrueColourAsksOnePictureAndKeepsColours)
     const Bytes before = tr::readWholeFile(g.img);
     dialogs.files = {QString::fromStdString(writePicture("ramp.png", greyRamp(64, 64)).string())};
     dialogs.runs = {accept};
-    ASSERT_TRUE(tr::runImportCommand(nullptr, g.img, t, true));
+    ASSERT_TRUE(tr::runImportCommand(nullptr, g.img, g.dictionary, t, true));
     EXPECT_EQ(dialogs.captions, (std::vector<QString>{"Alpha Preview"}));
     const Bytes after = tr::readWholeFile(g.img);
     const size_t begin = size_t(*t.imagePos);
@@ -269,7 +271,7 @@ TEST_F(ImportCommand, WhiteAndBlackAlphaPicturesGiveFullAndNoAlpha)
         img.fill(colour);
         dialogs.files = {QString::fromStdString(writePicture("flat.png", img).string())};
         dialogs.runs = {accept};
-        ASSERT_TRUE(tr::runImportCommand(nullptr, g.img, t, true));
+        ASSERT_TRUE(tr::runImportCommand(nullptr, g.img, g.dictionary, t, true));
         const Bytes after = tr::readWholeFile(g.img);
         for (size_t p = 0; p < size_t(t.width * t.height); ++p)
             ASSERT_EQ(after[size_t(*t.imagePos) + 4 + 4 * p + 3], level);
@@ -289,7 +291,7 @@ TEST_P(Refusals, MessageAndNoDialog)
     const RefusalCase& c = GetParam();
     const Game g = makeGame(std::string("refuse-") + c.texture);
     const Bytes before = tr::readWholeFile(g.img);
-    EXPECT_FALSE(tr::runImportCommand(nullptr, g.img, g.named(c.texture), c.withAlpha));
+    EXPECT_FALSE(tr::runImportCommand(nullptr, g.img, g.dictionary, g.named(c.texture), c.withAlpha));
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(dialogs.messages[0].startsWith(c.message)) << dialogs.messages[0].toStdString();
     EXPECT_TRUE(dialogs.filters.empty());
@@ -329,7 +331,7 @@ TEST_P(Cancels, NothingIsWritten)
     } else {
         dialogs.files.push_back(std::nullopt);
     }
-    EXPECT_FALSE(tr::runImportCommand(nullptr, g.img, g.named(c.texture), c.withAlpha));
+    EXPECT_FALSE(tr::runImportCommand(nullptr, g.img, g.dictionary, g.named(c.texture), c.withAlpha));
     EXPECT_TRUE(dialogs.files.empty());
     EXPECT_TRUE(dialogs.runs.empty());
     EXPECT_EQ(tr::readWholeFile(g.img), before);
@@ -348,7 +350,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CancelCase{"alpha32_preview", "col32", true, 0, true}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST(TFormImage, ClientSizeFollowsTheTexture)
+TEST(ImportPreviewDialog, ClientSizeFollowsTheTexture)
 {
     const struct {
         int w, h;
@@ -356,7 +358,7 @@ TEST(TFormImage, ClientSizeFollowsTheTexture)
     } cases[] = {{64, 64, {256, 306}}, {300, 100, {300, 306}}, {512, 512, {512, 512}}, {2048, 4, {512, 306}},
                  {16, 480, {256, 512}}};
     for (const auto& c : cases)
-        EXPECT_EQ(tr::TFormImage::clientSizeFor(c.w, c.h), c.client) << c.w << "x" << c.h;
+        EXPECT_EQ(tr::ImportPreviewDialog::clientSizeFor(c.w, c.h), c.client) << c.w << "x" << c.h;
 }
 
 TEST_F(ImportCommand, PreviewHasTheTexturesClientSize)
@@ -364,7 +366,7 @@ TEST_F(ImportCommand, PreviewHasTheTexturesClientSize)
     const Game g = makeGame("wide");
     dialogs.files = {QString::fromStdString(writePicture("w.png", colourful(64, 64)).string())};
     dialogs.runs = {reject};
-    EXPECT_FALSE(tr::runImportCommand(nullptr, g.img, g.named("wide"), false));
+    EXPECT_FALSE(tr::runImportCommand(nullptr, g.img, g.dictionary, g.named("wide"), false));
     ASSERT_EQ(dialogs.sizes.size(), 1u);
     EXPECT_EQ(dialogs.sizes[0], QSize(300, 306));
     EXPECT_EQ(dialogs.pictureSizes[0], QSize(300, 100));
@@ -377,7 +379,7 @@ TEST_F(ImportCommand, UnreadablePictureRaisesAndWritesNothing)
     tr::writeWholeFile(junk, Bytes(64, 0x42));
     const Bytes before = tr::readWholeFile(g.img);
     dialogs.files = {QString::fromStdString(junk.string())};
-    EXPECT_THROW(tr::runImportCommand(nullptr, g.img, g.named("pal8"), false), tr::Error);
+    EXPECT_THROW(tr::runImportCommand(nullptr, g.img, g.dictionary, g.named("pal8"), false), tr::Error);
     EXPECT_EQ(tr::readWholeFile(g.img), before);
 }
 
@@ -388,7 +390,7 @@ TEST_F(ImportCommand, SpoiledSizeWordIsRefusedBeforeAnyDialog)
     Bytes bytes = tr::readWholeFile(g.img);
     tr::putU32(&bytes[size_t(*t.imagePos)], 12345);
     tr::writeWholeFile(g.img, bytes);
-    EXPECT_THROW(tr::runImportCommand(nullptr, g.img, t, false), tr::Error);
+    EXPECT_THROW(tr::runImportCommand(nullptr, g.img, g.dictionary, t, false), tr::Error);
     EXPECT_TRUE(dialogs.filters.empty());
     EXPECT_EQ(tr::readWholeFile(g.img), bytes);
 }
@@ -403,10 +405,10 @@ TEST(HeadlessImport, WritesColourAndAlphaByNames)
     const fs::path alpha = writePicture("ha.png", greyRamp(50, 50));
     const tr::TextureEntry t = g.named("col32");
     const Bytes before = tr::readWholeFile(g.img);
-    tr::runHeadlessImport(g.dir, "TEX.TXD", "COL32", colour, std::nullopt);
+    tr::runHeadlessImport(tr::locateTexture(g.dir, "TEX.TXD", "COL32"), colour, std::nullopt);
     const Bytes mid = tr::readWholeFile(g.img);
     expectOnlyBlockChanged(before, mid, size_t(*t.imagePos), size_t(*t.imagePos) + blockLength(t));
-    tr::runHeadlessImport(g.dir, "tex.txd", "col32", colour, alpha);
+    tr::runHeadlessImport(tr::locateTexture(g.dir, "tex.txd", "col32"), colour, alpha);
     const Bytes after = tr::readWholeFile(g.img);
     expectOnlyBlockChanged(mid, after, size_t(*t.imagePos), size_t(*t.imagePos) + blockLength(t));
     for (size_t p = 0; p < size_t(t.width * t.height); ++p) {
@@ -425,7 +427,7 @@ TEST(HeadlessImport, LooseDictionaryIsItsOwnEntry)
     const fs::path txd = scratch() / "loose.txd";
     tr::writeWholeFile(txd, tr::sample::dictionary({tr::sample::paletted8Record("leaf", "", 8, 8, palette, indices)}));
     const Bytes before = tr::readWholeFile(txd);
-    tr::runHeadlessImport(txd, "loose.txd", "leaf", writePicture("l.png", colourful(8, 8)), std::nullopt);
+    tr::runHeadlessImport(tr::locateTexture(txd, "loose.txd", "leaf"), writePicture("l.png", colourful(8, 8)), std::nullopt);
     const Bytes after = tr::readWholeFile(txd);
     expectOnlyBlockChanged(before, after, 28 + 112, 28 + 112 + 1024 + 4 + 64);
     EXPECT_NE(before, after);
@@ -450,7 +452,7 @@ TEST(HeadlessImport, RefusalsAreErrorsAndWriteNothing)
     };
     for (const auto& c : cases) {
         try {
-            tr::runHeadlessImport(g.dir, c.entry, c.texture, picture,
+            tr::runHeadlessImport(tr::locateTexture(g.dir, c.entry, c.texture), picture,
                                   c.alpha ? std::optional<fs::path>(picture) : std::nullopt);
             ADD_FAILURE() << "no error for " << c.texture;
         } catch (const tr::Error& e) {

@@ -4,8 +4,10 @@
 #include "editor/data_grid.h"
 #include "editor/editor_fixture.h"
 #include "editor/main_window.h"
+#include "formats/resource_entry.h"
+#include "formats/texture_entry.h"
 #include "editor/scripted_dialogs.h"
-#include "editor/unit_image.h"
+#include "editor/import_preview_dialog.h"
 #include "pixels/preview_image.h"
 
 #include <QAction>
@@ -54,11 +56,11 @@ protected:
     void select(const std::string& entry, const std::string& texture)
     {
         for (int row = 0; row < window.RxM().count(); ++row)
-            if (window.RxM().text(row, window.RxM().fieldIndex("Name")) == entry)
-                window.Grid()->selectRow(row);
+            if (window.RxM().text(row, tr::ResourceField::Name) == entry)
+                window.directoryGrid()->selectRow(row);
         for (int row = 0; row < window.QueryTXD().count(); ++row)
-            if (window.QueryTXD().text(row, window.QueryTXD().fieldIndex("Name")) == texture)
-                window.GridTXD()->selectRow(row);
+            if (window.QueryTXD().text(row, tr::TextureField::Name) == texture)
+                window.textureGrid()->selectRow(row);
         ASSERT_EQ(current().name, texture);
     }
 
@@ -67,21 +69,21 @@ protected:
     // Opens the "Import" drop-down (which enables its items) and runs one.
     void runFromMenu(const char* item)
     {
-        QMenu* menu = window.TBXSubmenuItem2()->menu();
+        QMenu* menu = window.importMenuButton()->menu();
         menu->popup(QPoint(0, 0));
         menu->hide();
         window.action(item)->trigger();
     }
 
     test::ScriptedDialogs dialogs;
-    TForm1 window;
+    MainWindow window;
 };
 
 TEST_F(ImportFromWindow, ImportTextureWritesAndTheViewShowsTheBytesReadBack)
 {
     select("road.txd", "road");
     const auto before = fileBytes(window.dataFile());
-    const auto shownBefore = window.ImageScrollBox1()->picture().bgra;
+    const auto shownBefore = window.colourView()->picture().bgra;
     dialogs.files.push_back(q(picture("colour", false)));
     dialogs.dialogScripts.push_back([](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), "Texture Preview");
@@ -90,7 +92,7 @@ TEST_F(ImportFromWindow, ImportTextureWritesAndTheViewShowsTheBytesReadBack)
     runFromMenu("BtnImport");
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("; ").toStdString();
     EXPECT_NE(fileBytes(window.dataFile()), before);
-    const auto shown = window.ImageScrollBox1()->picture().bgra;
+    const auto shown = window.colourView()->picture().bgra;
     EXPECT_NE(shown, shownBefore);
     EXPECT_EQ(shown, decodeTga(BuildColourImage(window.dataFile(), current())).bgra);
 }
@@ -111,7 +113,7 @@ TEST_F(ImportFromWindow, ImportTexturePlusAlphaAsksTwoPicturesForPaletted)
     runFromMenu("BtnImportAlpha");
     EXPECT_EQ(captions, (QStringList{"Texture Preview", "Alpha Preview"}));
     EXPECT_NE(fileBytes(window.dataFile()), before);
-    EXPECT_EQ(window.ImageScrollBox2()->picture().bgra, decodeTga(BuildAlphaImage(window.dataFile(), current())).bgra);
+    EXPECT_EQ(window.alphaView()->picture().bgra, decodeTga(BuildAlphaImage(window.dataFile(), current())).bgra);
 }
 
 TEST_F(ImportFromWindow, CancelledPreviewAndSixteenBitRefusalWriteNothing)

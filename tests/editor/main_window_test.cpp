@@ -2,11 +2,11 @@
 // items triggered, grid rows picked, keys typed into the grids and the quick
 // search, every question answered by scripted dialogs.
 #include "editor/data_grid.h"
-#include "editor/dual_list_dialog.h"
+#include "editor/resource_chooser_dialog.h"
 #include "editor/editor_fixture.h"
 #include "editor/export_commands.h"
 #include "editor/main_window.h"
-#include "editor/quick_search_form.h"
+#include "editor/quick_search_popup.h"
 #include "editor/scripted_dialogs.h"
 #include "formats/archive_directory.h"
 #include "pixels/preview_image.h"
@@ -77,7 +77,7 @@ protected:
         const auto all = names(window.RxM());
         const auto at = std::find(all.begin(), all.end(), name);
         ASSERT_NE(at, all.end()) << name;
-        window.Grid()->selectRow(int(at - all.begin()));
+        window.directoryGrid()->selectRow(int(at - all.begin()));
         ASSERT_EQ(currentName(window.RxM()), name);
     }
 
@@ -86,7 +86,7 @@ protected:
         const auto all = names(window.QueryTXD());
         const auto at = std::find(all.begin(), all.end(), name);
         ASSERT_NE(at, all.end()) << name;
-        window.GridTXD()->selectRow(int(at - all.begin()));
+        window.textureGrid()->selectRow(int(at - all.begin()));
     }
 
     // Runs the menu's preparation as opening it does.
@@ -99,7 +99,7 @@ protected:
     TextureEntry currentTexture() { return textureEntryAt(window.QueryTXD(), window.QueryTXD().current()); }
 
     test::ScriptedDialogs dialogs;
-    TForm1 window;
+    MainWindow window;
 };
 
 TEST_F(EditorWindow, StartsWithItsCaptionLayoutAndItemStates)
@@ -110,7 +110,7 @@ TEST_F(EditorWindow, StartsWithItsCaptionLayoutAndItemStates)
     EXPECT_EQ(window.size(), QSize(720, 444));
     EXPECT_EQ(window.dataFile(), std::filesystem::path());
     EXPECT_EQ(window.txdSortField(), "Name");
-    EXPECT_FALSE(window.ImageScrollBox2()->isVisible());
+    EXPECT_FALSE(window.alphaView()->isVisible());
 
     struct Item {
         const char* name;
@@ -144,7 +144,7 @@ TEST_F(EditorWindow, StartsWithItsCaptionLayoutAndItemStates)
         EXPECT_EQ(action->isChecked(), item.checked) << item.name;
     }
     QStringList titles;
-    for (DataGrid* grid : {window.Grid(), window.GridTXD()})
+    for (DataGrid* grid : {window.directoryGrid(), window.textureGrid()})
         for (int c = 0; c < grid->model()->columnCount(); ++c)
             titles << grid->model()->headerData(c, Qt::Horizontal).toString();
     EXPECT_EQ(titles.join(','), "Name,FPos,Size,Pos,Name,Size,Type,Dimensions,Desc");
@@ -159,7 +159,7 @@ TEST_F(EditorWindow, OpenListsEntriesByNameAndTheFirstDictionary)
     EXPECT_EQ(names(window.RxM()), test::namesInOpenOrder());
     EXPECT_EQ(currentName(window.RxM()), "../up.txd");
     EXPECT_EQ(names(window.QueryTXD()), std::vector<std::string>{"../esc"});
-    EXPECT_TRUE(window.ImageScrollBox1()->hasPicture());
+    EXPECT_TRUE(window.colourView()->hasPicture());
     for (const char* name : {"BtnMassExport1", "BtnExportSingle", "BtnMassExport", "BtnSortExt", "BtnSaveTGA"})
         EXPECT_TRUE(window.action(name)->isEnabled()) << name;
 
@@ -168,8 +168,8 @@ TEST_F(EditorWindow, OpenListsEntriesByNameAndTheFirstDictionary)
     EXPECT_EQ(window.dataFile(), editorFixture().looseTxd);
     EXPECT_EQ(names(window.RxM()), std::vector<std::string>{"loose.txd"});
     EXPECT_EQ(names(window.QueryTXD()), (std::vector<std::string>{"a.b", "mip", "road", "Zeta"}));
-    EXPECT_EQ(window.ImageScrollBox1()->picture().width, 2);
-    EXPECT_EQ(window.ImageScrollBox1()->picture().height, 1);
+    EXPECT_EQ(window.colourView()->picture().width, 2);
+    EXPECT_EQ(window.colourView()->picture().height, 1);
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
 
     // Cancelling the dialog changes nothing.
@@ -206,20 +206,20 @@ TEST_F(EditorWindow, TitleClicksAndSortOnExtensionKeepTheCurrentEntry)
 {
     open(editorFixture().dir);
     selectEntry("noext");
-    QHeaderView* header = window.Grid()->horizontalHeader();
+    QHeaderView* header = window.directoryGrid()->horizontalHeader();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionPosition(1) + 5, 5));
     EXPECT_EQ(names(window.RxM()), (std::vector<std::string>{"road.txd", "model.dff", "Alpha.TXD", "DUP.col",
                                                              "dup.col", "noext", "../up.txd", "empty.txd",
                                                              "zz.txd.bak"}));
     EXPECT_EQ(currentName(window.RxM()), "noext");
 
-    openAndClose(window.PopUpDir());
+    openAndClose(window.directoryMenu());
     trigger("BtnSortExt");
     EXPECT_EQ(names(window.RxM()), (std::vector<std::string>{"noext", "zz.txd.bak", "DUP.col", "dup.col",
                                                              "model.dff", "../up.txd", "Alpha.TXD", "empty.txd",
                                                              "road.txd"}));
     EXPECT_EQ(currentName(window.RxM()), "noext");
-    EXPECT_EQ(window.Grid()->currentIndex().row(), 0);
+    EXPECT_EQ(window.directoryGrid()->currentIndex().row(), 0);
 }
 
 TEST_F(EditorWindow, SelectionListsTexturesAndShowsThem)
@@ -228,23 +228,23 @@ TEST_F(EditorWindow, SelectionListsTexturesAndShowsThem)
     selectEntry("road.txd");
     EXPECT_EQ(names(window.QueryTXD()), (std::vector<std::string>{"a.b", "mip", "road", "Zeta"}));
     const TextureEntry first = currentTexture();
-    EXPECT_EQ(window.ImageScrollBox1()->picture().bgra, decodeTga(BuildColourImage(window.dataFile(), first)).bgra);
+    EXPECT_EQ(window.colourView()->picture().bgra, decodeTga(BuildColourImage(window.dataFile(), first)).bgra);
 
     trigger("BtnAlpha");
-    EXPECT_TRUE(window.ImageScrollBox2()->isVisible());
-    EXPECT_EQ(window.ImageScrollBox2()->width(), window.Panel2()->width() / 2);
-    EXPECT_EQ(window.ImageScrollBox2()->picture().bgra, decodeTga(BuildAlphaImage(window.dataFile(), first)).bgra);
+    EXPECT_TRUE(window.alphaView()->isVisible());
+    EXPECT_EQ(window.alphaView()->width(), window.previewPanel()->width() / 2);
+    EXPECT_EQ(window.alphaView()->picture().bgra, decodeTga(BuildAlphaImage(window.dataFile(), first)).bgra);
 
     // A texture of unknown kind cannot be shown: the views keep their picture.
     selectTexture("mip");
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_EQ(dialogs.messages[0], "Texture mip has a kind this editor cannot show");
-    EXPECT_EQ(window.ImageScrollBox1()->picture().width, 2);
+    EXPECT_EQ(window.colourView()->picture().width, 2);
 
     selectEntry("model.dff");
     EXPECT_TRUE(window.QueryTXD().isEmpty());
-    EXPECT_FALSE(window.ImageScrollBox1()->hasPicture());
-    EXPECT_TRUE(window.ImageScrollBox2()->hasPicture()) << "the alpha view keeps its last picture";
+    EXPECT_FALSE(window.colourView()->hasPicture());
+    EXPECT_TRUE(window.alphaView()->hasPicture()) << "the alpha view keeps its last picture";
     for (const char* name : {"BtnSaveTGA", "BtnImport", "BtnExport", "BtnSaveAlpha", "BtnImportAlpha"})
         EXPECT_FALSE(window.action(name)->isEnabled()) << name;
 
@@ -253,11 +253,11 @@ TEST_F(EditorWindow, SelectionListsTexturesAndShowsThem)
     EXPECT_TRUE(window.action("BtnSaveTGA")->isEnabled());
     selectEntry("empty.txd");
     EXPECT_TRUE(window.QueryTXD().isEmpty());
-    EXPECT_FALSE(window.ImageScrollBox1()->hasPicture());
+    EXPECT_FALSE(window.colourView()->hasPicture());
 
     // A title click orders this and every later listing: Type, then Pos.
     selectEntry("road.txd");
-    QHeaderView* header = window.GridTXD()->horizontalHeader();
+    QHeaderView* header = window.textureGrid()->horizontalHeader();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionPosition(3) + 5, 5));
     EXPECT_EQ(window.txdSortField(), "Type");
     EXPECT_EQ(names(window.QueryTXD()), (std::vector<std::string>{"mip", "Zeta", "road", "a.b"}));
@@ -287,9 +287,9 @@ TEST_F(EditorWindow, ImportAlphaCaptionFollowsTheTextureSelection)
 
 TEST_F(EditorWindow, MenusSetTheirItemsBeforeOpening)
 {
-    QMenu* exportMenu = window.TBXSubmenuItem1()->menu();
-    QMenu* importMenu = window.TBXSubmenuItem2()->menu();
-    openAndClose(window.PopUpDir());
+    QMenu* exportMenu = window.exportMenuButton()->menu();
+    QMenu* importMenu = window.importMenuButton()->menu();
+    openAndClose(window.directoryMenu());
     EXPECT_EQ(window.action("BtnExportSingle")->text(), "Extract") << "an empty table changes nothing";
 
     open(editorFixture().dir);
@@ -302,11 +302,11 @@ TEST_F(EditorWindow, MenusSetTheirItemsBeforeOpening)
         EXPECT_EQ(window.action("BtnSaveAlpha")->isEnabled(), alphaShown);
         EXPECT_EQ(window.action("BtnImportAlpha")->isEnabled(), alphaShown);
     }
-    openAndClose(window.PopUpDir());
+    openAndClose(window.directoryMenu());
     EXPECT_EQ(window.action("BtnExportSingle")->text(), "Extract road.txd");
     EXPECT_TRUE(window.action("BtnExtractTGA")->isEnabled());
     selectEntry("model.dff");
-    openAndClose(window.PopUpDir());
+    openAndClose(window.directoryMenu());
     openAndClose(exportMenu);
     EXPECT_EQ(window.action("BtnExportSingle")->text(), "Extract model.dff");
     EXPECT_FALSE(window.action("BtnExtractTGA")->isEnabled());
@@ -316,53 +316,53 @@ TEST_F(EditorWindow, MenusSetTheirItemsBeforeOpening)
 TEST_F(EditorWindow, QuickSearchInTheDirectoryGridListsOnlyOnClosing)
 {
     open(editorFixture().dir);
-    TSchnellsucheForm* popup = window.quickSearch();
+    QuickSearchPopup* popup = window.quickSearch();
     bool checked = false;
     dialogs.dialogScripts.push_back([&](QDialog&) {
-        EXPECT_EQ(popup->KS()->text(), "m");
+        EXPECT_EQ(popup->searchEdit()->text(), "m");
         EXPECT_EQ(currentName(window.RxM()), "model.dff");
-        EXPECT_EQ(popup->KS()->maxLength(), 25);
-        const QScreen* screen = window.Grid()->screen();
-        EXPECT_EQ(popup->pos(), quickSearchPosition(window.Grid()->currentCellOnScreen(), popup->size(),
+        EXPECT_EQ(popup->searchEdit()->maxLength(), 25);
+        const QScreen* screen = window.directoryGrid()->screen();
+        EXPECT_EQ(popup->pos(), quickSearchPosition(window.directoryGrid()->currentCellOnScreen(), popup->size(),
                                                     screen->geometry().width()));
-        QTest::keyClicks(popup->KS(), "x");
-        EXPECT_EQ(popup->KS()->text(), "m") << "a character no name continues with is taken back";
+        QTest::keyClicks(popup->searchEdit(), "x");
+        EXPECT_EQ(popup->searchEdit()->text(), "m") << "a character no name continues with is taken back";
         EXPECT_TRUE(window.dirLock());
         EXPECT_EQ(names(window.QueryTXD()), std::vector<std::string>{"../esc"}) << "nothing listed while typing";
-        QTest::keyClicks(popup->KS(), "o");
-        QTest::keyClick(popup->KS(), Qt::Key_Escape);
+        QTest::keyClicks(popup->searchEdit(), "o");
+        QTest::keyClick(popup->searchEdit(), Qt::Key_Escape);
         checked = true;
     });
-    QTest::keyClick(window.Grid(), Qt::Key_M, {}, -1);
+    QTest::keyClick(window.directoryGrid(), Qt::Key_M, {}, -1);
     EXPECT_TRUE(checked);
     EXPECT_FALSE(popup->isVisible());
-    EXPECT_EQ(popup->KS()->text(), "");
+    EXPECT_EQ(popup->searchEdit()->text(), "");
     EXPECT_EQ(currentName(window.RxM()), "model.dff");
     EXPECT_TRUE(window.QueryTXD().isEmpty()) << "the row found is processed once the popup closes";
 
     // Digits in the FPos column find only a whole FPos: 2 is none, 0 is road.txd.
-    window.Grid()->setCurrentIndex(window.Grid()->model()->index(window.RxM().current(), 1));
+    window.directoryGrid()->setCurrentIndex(window.directoryGrid()->model()->index(window.RxM().current(), 1));
     // The popup goes left of a cell whose right side is too near the screen's edge.
-    const int screenWidth = window.Grid()->screen()->geometry().width();
+    const int screenWidth = window.directoryGrid()->screen()->geometry().width();
     window.move(screenWidth - 200, window.y());
     QApplication::processEvents();
     dialogs.dialogScripts.push_back([&](QDialog&) {
-        EXPECT_EQ(popup->KS()->text(), "");
-        EXPECT_EQ(popup->KS()->maxLength(), 10);
-        QTest::keyClicks(popup->KS(), "0");
+        EXPECT_EQ(popup->searchEdit()->text(), "");
+        EXPECT_EQ(popup->searchEdit()->maxLength(), 10);
+        QTest::keyClicks(popup->searchEdit(), "0");
         EXPECT_EQ(currentName(window.RxM()), "road.txd");
-        const QRect cell = window.Grid()->currentCellOnScreen();
+        const QRect cell = window.directoryGrid()->currentCellOnScreen();
         EXPECT_EQ(popup->pos(), QPoint(cell.left() - popup->width(), cell.top()));
-        QTest::keyClick(popup->KS(), Qt::Key_Return);
+        QTest::keyClick(popup->searchEdit(), Qt::Key_Return);
     });
-    QTest::keyClick(window.Grid(), Qt::Key_2, {}, -1);
+    QTest::keyClick(window.directoryGrid(), Qt::Key_2, {}, -1);
     EXPECT_EQ(currentName(window.RxM()), "road.txd");
     EXPECT_EQ(window.QueryTXD().count(), 4);
 
     // Enter opens the search and closes it at once; the entry is listed anew.
     window.QueryTXD().clear();
     dialogs.dialogScripts.push_back([](QDialog&) { ADD_FAILURE() << "the popup should have closed"; });
-    QTest::keyClick(window.Grid(), Qt::Key_Return);
+    QTest::keyClick(window.directoryGrid(), Qt::Key_Return);
     dialogs.dialogScripts.clear();
     EXPECT_EQ(window.QueryTXD().count(), 4);
     EXPECT_EQ(dialogs.dialogsShown, 3);
@@ -372,15 +372,15 @@ TEST_F(EditorWindow, QuickSearchInTheTextureGridShowsEachTextureReached)
 {
     open(editorFixture().dir);
     selectEntry("road.txd");
-    window.GridTXD()->setCurrentIndex(window.GridTXD()->model()->index(0, 1));
+    window.textureGrid()->setCurrentIndex(window.textureGrid()->model()->index(0, 1));
     dialogs.dialogScripts.push_back([&](QDialog& popup) {
         EXPECT_EQ(currentName(window.QueryTXD()), "road");
-        EXPECT_EQ(window.ImageScrollBox1()->picture().width, 2);
-        EXPECT_EQ(window.ImageScrollBox1()->picture().height, 2);
-        EXPECT_EQ(static_cast<TSchnellsucheForm&>(popup).KS()->maxLength(), 33);
-        QTest::keyClick(static_cast<TSchnellsucheForm&>(popup).KS(), Qt::Key_Down);
+        EXPECT_EQ(window.colourView()->picture().width, 2);
+        EXPECT_EQ(window.colourView()->picture().height, 2);
+        EXPECT_EQ(static_cast<QuickSearchPopup&>(popup).searchEdit()->maxLength(), 33);
+        QTest::keyClick(static_cast<QuickSearchPopup&>(popup).searchEdit(), Qt::Key_Down);
     });
-    QTest::keyClick(window.GridTXD(), Qt::Key_R, {}, -1);
+    QTest::keyClick(window.textureGrid(), Qt::Key_R, {}, -1);
     EXPECT_EQ(currentName(window.QueryTXD()), "road");
     EXPECT_FALSE(window.quickSearch()->isVisible());
 }
@@ -404,7 +404,7 @@ TEST_F(EditorWindow, SaveTextureAndAlphaChannelWriteTheViewsPictures)
     for (const char* texture : {"a.b", "Zeta"}) {
         selectTexture(texture);
         dialogs.files.push_back(q(out / (std::string(texture) + ".bmp")));
-        openAndClose(window.TBXSubmenuItem1()->menu());
+        openAndClose(window.exportMenuButton()->menu());
         trigger("BtnSaveAlpha");
         const FileRequest saveAlpha = dialogs.fileRequests.back();
         EXPECT_EQ(saveAlpha.proposedPath, QString(texture) + ".tga");
@@ -415,7 +415,7 @@ TEST_F(EditorWindow, SaveTextureAndAlphaChannelWriteTheViewsPictures)
     }
     // The 16-bit texture's alpha view showed colours; it now shows them grey.
     const DecodedImage colours = decodeTga(BuildAlphaImage(window.dataFile(), currentTexture()));
-    EXPECT_EQ(window.ImageScrollBox2()->picture().bgra, greyPicture(colours).bgra);
+    EXPECT_EQ(window.alphaView()->picture().bgra, greyPicture(colours).bgra);
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
 }
 
@@ -424,7 +424,7 @@ TEST_F(EditorWindow, ExtractCopiesTheEntryAsStored)
     const std::filesystem::path out = freshFolder("gui-extract");
     open(editorFixture().dir);
     selectEntry("model.dff");
-    openAndClose(window.PopUpDir());
+    openAndClose(window.directoryMenu());
     dialogs.files.push_back(q(out / "m.dff"));
     trigger("BtnExportSingle");
     const FileRequest request = dialogs.fileRequests.back();
@@ -444,18 +444,18 @@ TEST_F(EditorWindow, MassExtractCopiesTheChosenEntriesAndComesBack)
     open(editorFixture().dir);
     selectEntry("road.txd");
     dialogs.dialogScripts.push_back([](QDialog& dialog) {
-        auto& chooser = static_cast<TDualListDlg&>(dialog);
-        ASSERT_EQ(chooser.SrcList()->count(), 9);
-        EXPECT_EQ(chooser.SrcList()->item(0)->text(), "../up.txd");
+        auto& chooser = static_cast<ResourceChooserDialog&>(dialog);
+        ASSERT_EQ(chooser.availableList()->count(), 9);
+        EXPECT_EQ(chooser.availableList()->item(0)->text(), "../up.txd");
         for (int row : {2, 3, 6})
-            chooser.SrcList()->item(row)->setSelected(true);
-        QTest::mouseClick(chooser.IncludeBtn(), Qt::LeftButton);
+            chooser.availableList()->item(row)->setSelected(true);
+        QTest::mouseClick(chooser.includeButton(), Qt::LeftButton);
         QStringList chosen = chooser.chosenItems();
         EXPECT_EQ(chosen.join(','), "noext,dup.col,DUP.col");
-        EXPECT_EQ(chooser.SrcList()->count(), 6);
-        EXPECT_TRUE(chooser.SrcList()->item(2)->isSelected()) << "the item now at the first moved index";
-        EXPECT_TRUE(chooser.ExcludeBtn()->isEnabled());
-        QTest::mouseClick(chooser.OKBtn(), Qt::LeftButton);
+        EXPECT_EQ(chooser.availableList()->count(), 6);
+        EXPECT_TRUE(chooser.availableList()->item(2)->isSelected()) << "the item now at the first moved index";
+        EXPECT_TRUE(chooser.excludeButton()->isEnabled());
+        QTest::mouseClick(chooser.okButton(), Qt::LeftButton);
     });
     dialogs.folders.push_back(q(out));
     dialogs.confirmations.push_back(true);
@@ -476,15 +476,15 @@ TEST_F(EditorWindow, MassExtractCopiesTheChosenEntriesAndComesBack)
 
     // ">>" then "<<" and OK with nothing chosen: no folder is asked for.
     dialogs.dialogScripts.push_back([](QDialog& dialog) {
-        auto& chooser = static_cast<TDualListDlg&>(dialog);
-        QTest::mouseDClick(chooser.DstList()->viewport(), Qt::LeftButton);
-        chooser.IncAllBtn()->click();
-        EXPECT_EQ(chooser.SrcList()->count(), 0);
-        EXPECT_FALSE(chooser.IncludeBtn()->isEnabled() || chooser.IncAllBtn()->isEnabled());
-        EXPECT_TRUE(chooser.ExcludeBtn()->isEnabled() && chooser.ExAllBtn()->isEnabled());
-        chooser.ExAllBtn()->click();
-        EXPECT_EQ(chooser.DstList()->count(), 0);
-        chooser.OKBtn()->click();
+        auto& chooser = static_cast<ResourceChooserDialog&>(dialog);
+        QTest::mouseDClick(chooser.chosenList()->viewport(), Qt::LeftButton);
+        chooser.includeAllButton()->click();
+        EXPECT_EQ(chooser.availableList()->count(), 0);
+        EXPECT_FALSE(chooser.includeButton()->isEnabled() || chooser.includeAllButton()->isEnabled());
+        EXPECT_TRUE(chooser.excludeButton()->isEnabled() && chooser.excludeAllButton()->isEnabled());
+        chooser.excludeAllButton()->click();
+        EXPECT_EQ(chooser.chosenList()->count(), 0);
+        chooser.okButton()->click();
     });
     trigger("BtnMassExport");
     EXPECT_EQ(currentName(window.RxM()), "road.txd");
@@ -496,7 +496,7 @@ TEST_F(EditorWindow, ExportAllTexturesWritesEachAndReturnsToTheTexture)
     open(editorFixture().dir);
     selectEntry("Alpha.TXD");
     selectTexture("second8");
-    openAndClose(window.PopUpDir());
+    openAndClose(window.directoryMenu());
     dialogs.folders.push_back(q(out));
     trigger("BtnExtractTGA");
     for (const TextureEntry& t : texturesInTableOrder(window.QueryTXD()))
@@ -522,17 +522,17 @@ TEST_F(EditorWindow, NamesThatWouldLeaveTheFolderAreRefusedBeforeWriting)
     std::filesystem::create_directories(out);
     open(editorFixture().dir);
     ASSERT_EQ(currentName(window.RxM()), "../up.txd");
-    openAndClose(window.PopUpDir());
+    openAndClose(window.directoryMenu());
     dialogs.folders.push_back(q(out));
     trigger("BtnExtractTGA");
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_TRUE(dialogs.messages[0].contains("\"../esc.tga\"")) << dialogs.messages[0].toStdString();
 
     dialogs.dialogScripts.push_back([](QDialog& dialog) {
-        auto& chooser = static_cast<TDualListDlg&>(dialog);
-        chooser.SrcList()->item(0)->setSelected(true);
-        chooser.IncludeBtn()->click();
-        chooser.OKBtn()->click();
+        auto& chooser = static_cast<ResourceChooserDialog&>(dialog);
+        chooser.availableList()->item(0)->setSelected(true);
+        chooser.includeButton()->click();
+        chooser.okButton()->click();
     });
     dialogs.folders.push_back(q(out));
     trigger("BtnMassExport");
@@ -569,18 +569,18 @@ TEST_F(EditorWindow, AlphaViewTakesHalfThePanelOnResizeAndFitHeightScales)
     trigger("BtnAlpha");
     window.resize(1000, 600);
     QApplication::processEvents();
-    EXPECT_EQ(window.ImageScrollBox2()->width(), window.Panel2()->width() / 2);
-    const int width = window.ImageScrollBox2()->width();
-    window.Splitter2()->setSizes({400, 598});
+    EXPECT_EQ(window.alphaView()->width(), window.previewPanel()->width() / 2);
+    const int width = window.alphaView()->width();
+    window.directorySplitter()->setSizes({400, 598});
     QApplication::processEvents();
-    EXPECT_EQ(window.ImageScrollBox2()->width(), width) << "a splitter leaves the alpha view as it is";
+    EXPECT_EQ(window.alphaView()->width(), width) << "a splitter leaves the alpha view as it is";
 
-    ImageView* view = window.ImageScrollBox1();
+    ImageView* view = window.colourView();
     EXPECT_EQ(view->pictureRect().size(), QSize(2, 1));
     trigger("BtnZoom");
     EXPECT_EQ(view->pictureRect().height(), view->height());
     EXPECT_EQ(view->pictureRect().width(), 2 * view->height());
-    EXPECT_TRUE(window.ImageScrollBox2()->fitHeight());
+    EXPECT_TRUE(window.alphaView()->fitHeight());
     trigger("BtnZoom");
     EXPECT_EQ(view->pictureRect().size(), QSize(2, 1));
 }

@@ -1,7 +1,7 @@
 // Param and Split, the file-name proposals of the export commands and the
 // placement of the quick-search popup: plain functions, tested by tables.
 #include "editor/export_commands.h"
-#include "editor/quick_search_form.h"
+#include "editor/quick_search_popup.h"
 #include "editor/text_functions.h"
 
 #include <gtest/gtest.h>

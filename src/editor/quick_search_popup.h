@@ -1,5 +1,5 @@
 #pragma once
-// TSchnellsucheForm: the quick-search popup of both grids. A character typed
+// The quick-search popup of both grids (object name "TSchnellsucheForm"). A character typed
 // in a grid opens it beside the current cell with that character as the
 // first of the search text; each change of the text moves the grid's table
 // to the first row whose field (the grid's current column) matches, and a
@@ -22,16 +22,16 @@ class RecordTable;
 // right edge, or to its left when it would pass the screen's width.
 QPoint quickSearchPosition(const QRect& cellOnScreen, const QSize& popupSize, int screenWidth);
 
-class TSchnellsucheForm : public QDialog {
+class QuickSearchPopup : public QDialog {
     Q_OBJECT
 public:
-    explicit TSchnellsucheForm(QWidget* parent = nullptr);
+    explicit QuickSearchPopup(QWidget* parent = nullptr);
 
     // Sets SearchTable, SearchField and SearchGrid from the grid and posts
     // the key so that it becomes the first character typed.
     void prepare(DataGrid& grid, const QKeyEvent& key);
 
-    QLineEdit* KS() const { return ks_; }
+    QLineEdit* searchEdit() const { return searchEdit_; }
     DataGrid* searchGrid() const { return searchGrid_; }
     bool closing() const { return closing_; }
 
@@ -50,7 +50,7 @@ protected:
 private:
     void KSChange(const QString& text);
 
-    QLineEdit* ks_;
+    QLineEdit* searchEdit_;
     RecordTable* searchTable_ = nullptr;
     int searchField_ = -1;
     DataGrid* searchGrid_ = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
-// TFormImage: the import preview. It shows the prepared picture at full
-// size, centred, and closes with "Import" (accepted) or "Cancel".
+// The import preview (object name "TFormImage"). It shows the prepared
+// picture at full size, centred, and closes with "Import" (accepted) or
+// "Cancel".
 #include <QDialog>
 #include <QImage>
 
@@ -10,13 +11,13 @@ class QScrollArea;
 
 namespace tr {
 
-class TFormImage : public QDialog {
+class ImportPreviewDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TFormImage(QWidget* parent = nullptr);
+    explicit ImportPreviewDialog(QWidget* parent = nullptr);
 
     // The one preview window of the program, made on first use and kept.
-    static TFormImage& instance();
+    static ImportPreviewDialog& instance();
 
     void showPicture(const QImage& picture);
     const QImage& picture() const { return picture_; }
@@ -26,9 +27,9 @@ public:
     static QSize clientSizeFor(int width, int height);
     void fitTo(int width, int height);
 
-    QScrollArea* ImageScrollBox = nullptr;
-    QPushButton* Button1 = nullptr; // "Import"
-    QPushButton* Button2 = nullptr; // "Cancel"
+    QScrollArea* pictureView = nullptr;
+    QPushButton* importButton = nullptr; // "Import"
+    QPushButton* cancelButton = nullptr; // "Cancel"
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

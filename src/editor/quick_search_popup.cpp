@@ -1,4 +1,4 @@
-#include "editor/quick_search_form.h"
+#include "editor/quick_search_popup.h"
 
 #include "editor/command_guards.h"
 #include "editor/data_grid.h"
@@ -19,39 +19,39 @@ QPoint quickSearchPosition(const QRect& cellOnScreen, const QSize& popupSize, in
     return QPoint(left, cellOnScreen.top());
 }
 
-TSchnellsucheForm::TSchnellsucheForm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), ks_(new QLineEdit(this))
+QuickSearchPopup::QuickSearchPopup(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), searchEdit_(new QLineEdit(this))
 {
     setObjectName("TSchnellsucheForm");
     setWindowTitle("Suche nach:");
     setFixedSize(PopupWidth, PopupHeight);
-    ks_->setObjectName("KS");
-    ks_->setGeometry(0, 0, PopupWidth, PopupHeight);
-    ks_->installEventFilter(this);
-    connect(ks_, &QLineEdit::textChanged, this, &TSchnellsucheForm::KSChange);
+    searchEdit_->setObjectName("KS");
+    searchEdit_->setGeometry(0, 0, PopupWidth, PopupHeight);
+    searchEdit_->installEventFilter(this);
+    connect(searchEdit_, &QLineEdit::textChanged, this, &QuickSearchPopup::KSChange);
 }
 
-void TSchnellsucheForm::prepare(DataGrid& grid, const QKeyEvent& key)
+void QuickSearchPopup::prepare(DataGrid& grid, const QKeyEvent& key)
 {
     searchTable_ = &grid.table();
     searchField_ = grid.currentField();
     searchGrid_ = &grid;
-    QCoreApplication::postEvent(ks_, new QKeyEvent(QEvent::KeyPress, key.key(), key.modifiers(), key.text()));
+    QCoreApplication::postEvent(searchEdit_, new QKeyEvent(QEvent::KeyPress, key.key(), key.modifiers(), key.text()));
 }
 
-void TSchnellsucheForm::showEvent(QShowEvent* event)
+void QuickSearchPopup::showEvent(QShowEvent* event)
 {
     closing_ = false;
     SetPosition();
     if (searchTable_ && searchField_ >= 0) {
         const FieldDef& field = searchTable_->fields().at(size_t(searchField_));
-        ks_->setMaxLength(field.type == FieldType::Text ? field.width + 1 : NumberTextLength);
+        searchEdit_->setMaxLength(field.type == FieldType::Text ? field.width + 1 : NumberTextLength);
     }
-    ks_->setFocus();
+    searchEdit_->setFocus();
     QDialog::showEvent(event);
 }
 
-void TSchnellsucheForm::SetPosition()
+void QuickSearchPopup::SetPosition()
 {
     if (!searchGrid_)
         return;
@@ -59,7 +59,7 @@ void TSchnellsucheForm::SetPosition()
     move(quickSearchPosition(searchGrid_->currentCellOnScreen(), size(), screen->geometry().width()));
 }
 
-void TSchnellsucheForm::KSChange(const QString& text)
+void QuickSearchPopup::KSChange(const QString& text)
 {
     if (closing_ || text.isEmpty() || !searchTable_)
         return;
@@ -73,13 +73,13 @@ void TSchnellsucheForm::KSChange(const QString& text)
     }
     // Taking the character back is itself a change and searches again
     // with the shorter text.
-    ks_->setText(text.chopped(1));
-    ks_->setCursorPosition(int(ks_->text().size()));
+    searchEdit_->setText(text.chopped(1));
+    searchEdit_->setCursorPosition(int(searchEdit_->text().size()));
 }
 
-bool TSchnellsucheForm::eventFilter(QObject* watched, QEvent* event)
+bool QuickSearchPopup::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ks_ && event->type() == QEvent::KeyPress) {
+    if (watched == searchEdit_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
             closing_ = true;
@@ -95,10 +95,10 @@ bool TSchnellsucheForm::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TSchnellsucheForm::done(int result)
+void QuickSearchPopup::done(int result)
 {
     closing_ = true;
-    ks_->clear();
+    searchEdit_->clear();
     QDialog::done(result);
 }
 

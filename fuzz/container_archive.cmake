@@ -1,1 +1,0 @@
-tr_add_fuzzer(container_archive container_archive.cpp tr_container)

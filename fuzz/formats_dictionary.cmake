@@ -1,1 +1,0 @@
-tr_add_fuzzer(formats_dictionary formats_dictionary.cpp tr_preview tr_formats)

@@ -1,1 +1,0 @@
-tr_add_fuzzer(pixels_prepare pixels_prepare.cpp tr_picture)

@@ -1,1 +1,0 @@
-tr_add_fuzzer(rle_lzh_expand rle_lzh_expand.cpp tr_container)

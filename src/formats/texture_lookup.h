@@ -1,0 +1,59 @@
+#pragma once
+// Finding a texture the way commands name it: an entry of an archive (or
+// the one entry of a loose dictionary) by name, the bytes that entry spans
+// in the data file, and a texture of it by name.
+//
+// The headless commands, the import, the export list and the patcher all go
+// through here, so they agree on what a name means (letter case ignored, the
+// first in directory or dictionary order wins) and on the bytes a
+// dictionary may use. A window that already holds the entry starts from it
+// and skips the search.
+#include "formats/resource_entry.h"
+#include "formats/texture_entry.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace tr {
+
+// Bytes [begin, end) of the data file.
+struct ByteRange {
+    int64_t begin = 0;
+    int64_t end = 0;
+    int64_t size() const { return end - begin; }
+};
+
+// The bytes of a directory entry: [FPos, FPos + Size). A loose dictionary's
+// entry is the whole file (FPos 0, Size its length), so this serves both
+// kinds. A size that wrapped negative bounds nothing: the range then runs
+// to the largest offset and the data file's own end is the bound.
+ByteRange entryRange(const ResourceEntry& entry);
+
+// The first entry whose name equals name ignoring case, in directory order.
+std::optional<ResourceEntry> findEntry(const std::vector<ResourceEntry>& entries, std::string_view name);
+// The same read from the chosen ".dir" or ".txd"; raises
+// "No entry named <name> in <chosen>" when there is none.
+ResourceEntry entryNamed(const std::filesystem::path& chosen, std::string_view name);
+
+// Every texture of the dictionary, in dictionary order.
+std::vector<TextureEntry> texturesOf(const std::filesystem::path& dataFile, const ResourceEntry& dictionary);
+// The first texture whose name equals name ignoring case, in dictionary order.
+std::optional<TextureEntry> findTexture(const std::vector<TextureEntry>& textures, std::string_view name);
+// The same read from the dictionary; raises
+// "No texture named <name> in <dictionary name>" when there is none.
+TextureEntry textureNamed(const std::filesystem::path& dataFile, const ResourceEntry& dictionary,
+                          std::string_view name);
+
+// A texture with everything needed to read or write its bytes.
+struct TextureLocation {
+    std::filesystem::path dataFile;
+    ResourceEntry dictionary;
+    TextureEntry texture;
+};
+TextureLocation locateTexture(const std::filesystem::path& chosen, std::string_view entry,
+                              std::string_view texture);
+
+} // namespace tr
