@@ -393,11 +393,6 @@ TEST_F(EditorWindow, SaveTextureAndAlphaChannelWriteTheViewsPictures)
     selectTexture("road");
     dialogs.files.push_back(q(out / "road.tga"));
     trigger("BtnSaveTGA");
-    const FileRequest saveTexture = dialogs.fileRequests.back();
-    EXPECT_EQ(saveTexture.proposedPath, "road.tga");
-    EXPECT_EQ(saveTexture.filter, "Targa Image (*.tga)");
-    EXPECT_EQ(saveTexture.defaultSuffix, "tga");
-    EXPECT_FALSE(saveTexture.confirmOverwrite);
     EXPECT_EQ(fileBytes(out / "road.tga"), BuildColourImage(window.dataFile(), currentTexture()));
 
     trigger("BtnAlpha");
@@ -406,16 +401,53 @@ TEST_F(EditorWindow, SaveTextureAndAlphaChannelWriteTheViewsPictures)
         dialogs.files.push_back(q(out / (std::string(texture) + ".bmp")));
         openAndClose(window.exportMenuButton()->menu());
         trigger("BtnSaveAlpha");
-        const FileRequest saveAlpha = dialogs.fileRequests.back();
-        EXPECT_EQ(saveAlpha.proposedPath, QString(texture) + ".tga");
-        EXPECT_EQ(saveAlpha.filter, "Targa Images (*.tga)");
-        EXPECT_TRUE(saveAlpha.confirmOverwrite);
         EXPECT_EQ(fileBytes(out / (std::string(texture) + ".bmp.tga")),
                   BuildAlphaGreyImage(window.dataFile(), currentTexture()));
     }
     // The 16-bit texture's alpha view showed colours; it now shows them grey.
     const DecodedImage colours = decodeTga(BuildAlphaImage(window.dataFile(), currentTexture()));
     EXPECT_EQ(window.alphaView()->picture().bgra, greyPicture(colours).bgra);
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
+}
+
+// The file dialog each saving command shows: proposed name, filter, default
+// extension and whether it asks before replacing a file. Every request is
+// cancelled, so nothing is written.
+TEST_F(EditorWindow, SavingCommandsAskWithTheirOwnFileDialogs)
+{
+    struct Case {
+        const char* command;
+        const char* entry;
+        const char* texture; // nullptr: the command works on the entry
+        QString proposed, filter;
+        bool confirmOverwrite;
+    };
+    const Case cases[] = {
+        {"BtnSaveTGA", "road.txd", "road", "road.tga", "Targa Image (*.tga)", false},
+        {"BtnSaveTGA", "road.txd", "a.b", "a.tga", "Targa Image (*.tga)", false},
+        {"BtnSaveAlpha", "road.txd", "road", "roadm.tga", "Targa Images (*.tga)", true},
+        {"BtnSaveAlpha", "road.txd", "a.b", "a.b.tga", "Targa Images (*.tga)", true},
+        {"BtnSaveAlpha", "road.txd", "Zeta", "Zeta.tga", "Targa Images (*.tga)", true},
+        {"BtnExportSingle", "model.dff", nullptr, "model.dff", "GTA3 Resources (*.txd *.dff)", true},
+    };
+    open(editorFixture().dir);
+    trigger("BtnAlpha");
+    for (const Case& c : cases) {
+        selectEntry(c.entry);
+        if (c.texture)
+            selectTexture(c.texture);
+        openAndClose(window.exportMenuButton()->menu());
+        openAndClose(window.directoryMenu());
+        dialogs.files.push_back(std::nullopt);
+        trigger(c.command);
+        ASSERT_FALSE(dialogs.fileRequests.empty());
+        const FileRequest request = dialogs.fileRequests.back();
+        dialogs.fileRequests.clear();
+        EXPECT_EQ(request.proposedPath, c.proposed) << c.command;
+        EXPECT_EQ(request.filter, c.filter) << c.command;
+        EXPECT_EQ(request.defaultSuffix, "tga") << c.command;
+        EXPECT_EQ(request.confirmOverwrite, c.confirmOverwrite) << c.command;
+    }
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
 }
 
@@ -427,11 +459,6 @@ TEST_F(EditorWindow, ExtractCopiesTheEntryAsStored)
     openAndClose(window.directoryMenu());
     dialogs.files.push_back(q(out / "m.dff"));
     trigger("BtnExportSingle");
-    const FileRequest request = dialogs.fileRequests.back();
-    EXPECT_EQ(request.proposedPath, "model.dff");
-    EXPECT_EQ(request.filter, "GTA3 Resources (*.txd *.dff)");
-    EXPECT_EQ(request.defaultSuffix, "tga");
-    EXPECT_TRUE(request.confirmOverwrite);
     const std::vector<uint8_t> img = fileBytes(editorFixture().img);
     const ResourceEntry entry = resourceEntryAt(window.RxM(), window.RxM().current());
     EXPECT_EQ(fileBytes(out / "m.dff"),

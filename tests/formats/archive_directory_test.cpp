@@ -134,7 +134,7 @@ TEST(ArchiveDirectory, MissingFileRaisesTheFileLayerMessage)
     try {
         ReadDirectory(path, table);
         FAIL() << "no error";
-    } catch (const Error& e) {
+    } catch (const CannotOpenError& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot open file " + path.string());
     }
     EXPECT_TRUE(table.isEmpty());

@@ -242,7 +242,7 @@ TEST(TextureDictionary, MissingDataFileRaisesTheFileLayerMessage)
     try {
         ReadDictionary(path, ResourceEntry{1, "a.txd", 2048, 0, "txd"}, table);
         FAIL() << "no error";
-    } catch (const Error& e) {
+    } catch (const CannotOpenError& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot open file " + path.string());
     }
 }
