@@ -12,7 +12,7 @@
 #include "editor/import_command.h"
 
 #include "editor/import_preview_dialog.h"
-#include "editor/user_dialogs.h"
+#include "desktop/user_dialogs.h"
 #include "formats/texture_lookup.h"
 #include "io/error.h"
 #include "pixels/picture_loader.h"

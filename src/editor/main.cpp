@@ -1,7 +1,7 @@
 // texrigger: the editor window, or one of its headless commands when the
 // arguments ask for one (those run before any application object exists,
 // so they need no display).
-#include "editor/command_guards.h"
+#include "desktop/command_guards.h"
 #include "editor/data_grid.h"
 #include "editor/headless.h"
 #include "editor/main_window.h"

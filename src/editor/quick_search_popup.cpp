@@ -1,6 +1,6 @@
 #include "editor/quick_search_popup.h"
 
-#include "editor/command_guards.h"
+#include "desktop/command_guards.h"
 #include "editor/data_grid.h"
 #include "table/record_table.h"
 

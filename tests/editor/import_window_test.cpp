@@ -6,7 +6,7 @@
 #include "editor/main_window.h"
 #include "formats/resource_entry.h"
 #include "formats/texture_entry.h"
-#include "editor/scripted_dialogs.h"
+#include "desktop/scripted_dialogs.h"
 #include "editor/import_preview_dialog.h"
 #include "pixels/preview_image.h"
 

@@ -7,7 +7,7 @@
 #include "editor/export_commands.h"
 #include "editor/main_window.h"
 #include "editor/quick_search_popup.h"
-#include "editor/scripted_dialogs.h"
+#include "desktop/scripted_dialogs.h"
 #include "formats/archive_directory.h"
 #include "pixels/preview_image.h"
 

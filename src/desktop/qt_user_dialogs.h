@@ -1,7 +1,7 @@
 #pragma once
 // The dialogs the program really shows: Qt's file dialogs, folder chooser,
 // input box and message boxes, and exec() for our own modal windows.
-#include "editor/user_dialogs.h"
+#include "desktop/user_dialogs.h"
 
 namespace tr {
 

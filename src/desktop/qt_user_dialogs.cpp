@@ -1,4 +1,4 @@
-#include "editor/qt_user_dialogs.h"
+#include "desktop/qt_user_dialogs.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,6 +1,6 @@
-#include "editor/command_guards.h"
+#include "desktop/command_guards.h"
 
-#include "editor/user_dialogs.h"
+#include "desktop/user_dialogs.h"
 
 #include <QApplication>
 #include <QStringDecoder>

@@ -1,4 +1,4 @@
-#include "editor/scripted_dialogs.h"
+#include "desktop/scripted_dialogs.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -14,7 +14,7 @@ public:
     void SetUp() override
     {
         static int argc = 1;
-        static char name[] = "editor-tests";
+        static char name[] = "gui-tests";
         static char* argv[] = {name, nullptr};
         application_ = new QApplication(argc, argv);
     }

@@ -1,10 +1,10 @@
 #pragma once
-// The dialogs of a GUI test: each question the editor asks takes the next
+// The dialogs of a GUI test: each question a window asks takes the next
 // queued answer, each of our own modal windows runs the next queued script
 // while it is really shown (the script types, clicks, accepts or rejects).
 // A question without a queued answer fails the test and is cancelled.
 // Installed for the lifetime of the object.
-#include "editor/user_dialogs.h"
+#include "desktop/user_dialogs.h"
 
 #include <QDialog>
 #include <QStringList>
