@@ -4,6 +4,7 @@
 #include "formats/safe_name.h"
 #include "io/error.h"
 #include "io/file.h"
+#include "io/replacing_file.h"
 
 #include <QImage>
 #include <QImageWriter>
@@ -19,9 +20,22 @@ constexpr std::string_view TgaExtension = ".tga";
 // Bytes copied per step when an entry is extracted; entries run to megabytes.
 constexpr size_t CopyChunk = 1 << 16;
 
+// An entry's bytes must exist before a file is made for them: a damaged
+// directory can claim bytes far beyond the data file's end.
+void requireEntryInside(const File& source, const ResourceEntry& entry)
+{
+    const int64_t fileSize = source.size();
+    if (entry.fpos < 0 || entry.size < 0 || entry.fpos > fileSize || entry.size > fileSize - entry.fpos)
+        throw Error("Entry " + entry.name + " reaches past the end of the data file: it claims " +
+                    std::to_string(entry.size) + " bytes from byte " + std::to_string(entry.fpos) +
+                    ", and the file has " + std::to_string(fileSize) + " bytes");
+}
+
 void copyBytes(File& source, int64_t offset, int64_t count, const std::filesystem::path& target)
 {
-    File out(target, File::Mode::Create);
+    refuseToOverwriteSource(target, source.path());
+    ReplacingFile replacing(target);
+    File& out = replacing.file();
     source.seek(offset);
     std::vector<uint8_t> buffer(size_t(std::min<int64_t>(std::max<int64_t>(count, 0), CopyChunk)));
     for (int64_t left = count; left > 0;) {
@@ -30,7 +44,7 @@ void copyBytes(File& source, int64_t offset, int64_t count, const std::filesyste
         out.write(buffer.data(), step);
         left -= int64_t(step);
     }
-    out.flush();
+    replacing.commit();
 }
 
 } // namespace
@@ -66,6 +80,7 @@ void extractEntry(const std::filesystem::path& dataFile, const ResourceEntry& en
                   const std::filesystem::path& target)
 {
     File source(dataFile, File::Mode::Read);
+    requireEntryInside(source, entry);
     copyBytes(source, entry.fpos, entry.size, target);
 }
 
@@ -75,13 +90,16 @@ void extractEntries(const std::filesystem::path& dataFile, const RecordTable& di
     for (const std::string& item : items)
         requireSafeName("Entry", item);
     File source(dataFile, File::Mode::Read);
+    std::vector<std::pair<ResourceEntry, std::string>> chosen;
     for (const std::string& item : items) {
         const int row = findRowNoCase(directory, ResourceField::Name, item);
         if (row < 0)
             continue;
-        const ResourceEntry entry = resourceEntryAt(directory, row);
-        copyBytes(source, entry.fpos, entry.size, folder / item);
+        chosen.emplace_back(resourceEntryAt(directory, row), item);
+        requireEntryInside(source, chosen.back().first);
     }
+    for (const auto& [entry, item] : chosen)
+        copyBytes(source, entry.fpos, entry.size, folder / item);
 }
 
 void exportAllTextures(const std::filesystem::path& dataFile, const std::vector<TextureEntry>& textures,

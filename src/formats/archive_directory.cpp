@@ -15,9 +15,11 @@
 // entries show up in the list and only fail when their bytes are read, which
 // is where the user can see which entry is at fault.
 //
-// Sector counts become byte counts by a shift of 11 bits in 32-bit signed
-// fields, the width every table and the mod format use for positions; an
-// archive that stores bytes beyond 2 GB cannot be described by them.
+// Sector counts become byte counts by a shift of 11 bits, done in 64 bits:
+// a damaged directory may claim 0x100000 sectors or more, which would wrap
+// to a negative count in 32 bits and make an entry look empty or lie before
+// the file's start. Such an entry is listed with its true figures and fails,
+// naming itself, when its bytes are read.
 //
 // A loose ".txd" is an archive of one entry spanning the whole file, so the
 // same table and the same texture reader serve both.
@@ -44,20 +46,15 @@ std::string nameFromField(const uint8_t* field, size_t fieldSize)
     return std::string(reinterpret_cast<const char*>(field), size_t(end - field));
 }
 
-// Positions and sizes are kept in the signed 32-bit fields of the tables;
-// the shift wraps exactly as that arithmetic does.
-int32_t sectorsToBytes(uint32_t sectors) { return int32_t(sectors << SectorShift); }
+int64_t sectorsToBytes(uint32_t sectors) { return int64_t(sectors) << SectorShift; }
 
 ResourceEntry looseDictionaryEntry(const std::filesystem::path& chosen)
 {
     File file(chosen, File::Mode::Read);
-    const int64_t length = file.size();
-    if (length > std::numeric_limits<int32_t>::max())
-        throw Error("File " + chosen.string() + " is too large for a texture dictionary");
     ResourceEntry entry;
     entry.pos = 1;
     entry.name = chosen.filename().string();
-    entry.size = int32_t(length);
+    entry.size = file.size();
     entry.fpos = 0;
     return entry;
 }

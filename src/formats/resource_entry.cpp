@@ -13,10 +13,10 @@ const RowBindings<ResourceEntry>& bindings()
     static const RowBindings<ResourceEntry> all = {
         {ResourceField::Pos, FieldType::Integer, 0, &ResourceEntry::pos},
         {ResourceField::Name, FieldType::Text, DirectoryNameWidth, &ResourceEntry::name},
-        {ResourceField::Size, FieldType::Integer, 0, &ResourceEntry::size},
+        {ResourceField::Size, FieldType::LargeInteger, 0, &ResourceEntry::size},
         {ResourceField::String, FieldType::Text, DirectoryStringWidth, {}},
         {ResourceField::NewPos, FieldType::Integer, 0, {}},
-        {ResourceField::FPos, FieldType::Integer, 0, &ResourceEntry::fpos},
+        {ResourceField::FPos, FieldType::LargeInteger, 0, &ResourceEntry::fpos},
         {ResourceField::Ext, FieldType::Text, DirectoryExtWidth, &ResourceEntry::ext},
     };
     return all;

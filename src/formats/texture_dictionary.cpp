@@ -87,7 +87,7 @@ std::string fixedName(const uint8_t* field, size_t size)
     return std::string(reinterpret_cast<const char*>(field), size_t(end - field));
 }
 
-std::string dictionaryLabel(std::string_view name, int32_t fpos)
+std::string dictionaryLabel(std::string_view name, int64_t fpos)
 {
     if (!name.empty())
         return "Texture dictionary " + std::string(name);
@@ -116,7 +116,7 @@ int bitsOf(uint32_t typeWord)
     }
 }
 
-void listDictionaryTextures(File& dataFile, int32_t dictionaryFPos, int32_t dictionaryPos,
+void listDictionaryTextures(File& dataFile, int64_t dictionaryFPos, int32_t dictionaryPos,
                             int64_t entrySize, std::string_view dictionaryName, const TextureSink& sink)
 {
     const std::string label = dictionaryLabel(dictionaryName, dictionaryFPos);
@@ -127,11 +127,17 @@ void listDictionaryTextures(File& dataFile, int32_t dictionaryFPos, int32_t dict
     end = std::min(end, LargestPosition);
 
     Window window(dataFile, end);
-    if (int64_t(dictionaryFPos) + DictionaryRecordsOffset > end)
+    if (dictionaryFPos + DictionaryRecordsOffset > end)
         throw Error(label + " is too short to hold a texture count");
+    // Without this any 28 bytes would "open" as a dictionary, and a count of
+    // zero or less would list them as an empty one. The version stamps
+    // beside the types differ between the game's releases and are not read.
+    const uint8_t* head = window.at(dictionaryFPos, DictionaryRecordsOffset);
+    if (getU32(head) != ChunkTextureDictionary || getU32(head + ChunkHeaderSize) != ChunkStruct)
+        throw Error(label + " is no texture dictionary: it does not begin with the chunks of one");
     const int32_t count = int32_t(getU32(window.at(dictionaryFPos + DictionaryCountOffset, 4)));
 
-    int64_t pos = int64_t(dictionaryFPos) + DictionaryRecordsOffset;
+    int64_t pos = dictionaryFPos + DictionaryRecordsOffset;
     for (int32_t k = 1; k <= count; ++k) {
         if (pos + TextureHeader::Size > end)
             throw Error(label + " claims " + std::to_string(count) + " textures but ends after " +
@@ -171,6 +177,8 @@ void listDictionaryTextures(File& dataFile, int32_t dictionaryFPos, int32_t dict
             const int64_t length = int64_t(chunkSize) + ChunkHeaderSize;
             if (length < TextureHeader::Size)
                 throw Error(texture + " has a chunk header too short for a texture");
+            if (pos + length > end)
+                throw Error(texture + " reaches past the end of the dictionary");
             t.sizeBytes = UnrecognisedSizeBytes;
             next = pos + length;
         }
@@ -179,7 +187,7 @@ void listDictionaryTextures(File& dataFile, int32_t dictionaryFPos, int32_t dict
     }
 }
 
-std::vector<TextureEntry> readDictionaryTextures(const std::filesystem::path& dataFile, int32_t dictionaryFPos,
+std::vector<TextureEntry> readDictionaryTextures(const std::filesystem::path& dataFile, int64_t dictionaryFPos,
                                                  int32_t dictionaryPos, int64_t entrySize)
 {
     File file(dataFile, File::Mode::Read);
@@ -192,10 +200,7 @@ std::vector<TextureEntry> readDictionaryTextures(const std::filesystem::path& da
 void ReadDictionary(const std::filesystem::path& dataFile, const ResourceEntry& dictionary, RecordTable& table)
 {
     File file(dataFile, File::Mode::Read);
-    // A size that wrapped past 2 GB in the directory is no bound at all; the
-    // data file's own length still is.
-    const int64_t entrySize = dictionary.size < 0 ? -1 : dictionary.size;
-    listDictionaryTextures(file, dictionary.fpos, dictionary.pos, entrySize, dictionary.name,
+    listDictionaryTextures(file, dictionary.fpos, dictionary.pos, dictionary.size, dictionary.name,
                            [&](const TextureEntry& t) { appendTextureEntry(table, t); });
 }
 

@@ -20,6 +20,10 @@ constexpr int DictionaryRecordsOffset = 28; // first texture record
 // --- RenderWare chunk header: type u32, size u32, version u32
 constexpr int ChunkHeaderSize = 12;
 constexpr int ChunkSizeOffset = 4;
+// Chunk types: a dictionary opens with a texture dictionary chunk whose
+// first child is the struct holding the texture count.
+constexpr uint32_t ChunkStruct = 0x01;
+constexpr uint32_t ChunkTextureDictionary = 0x16;
 
 // --- TextureHeader: the first 112 bytes of a texture record
 namespace TextureHeader {
@@ -63,14 +67,14 @@ using TextureSink = std::function<void(const TextureEntry&)>;
 // count or size that reaches past the dictionary or the file ends the walk
 // with a tr::Error naming the dictionary and texture, after the rows read
 // before it were handed on. dictionaryName only words those errors.
-void listDictionaryTextures(File& dataFile, int32_t dictionaryFPos, int32_t dictionaryPos,
+void listDictionaryTextures(File& dataFile, int64_t dictionaryFPos, int32_t dictionaryPos,
                             int64_t entrySize, std::string_view dictionaryName,
                             const TextureSink& sink);
 
 // The rows of one dictionary, in dictionary order (errors as above; the
 // rows read before an error are lost to the caller here).
 std::vector<TextureEntry> readDictionaryTextures(const std::filesystem::path& dataFile,
-                                                 int32_t dictionaryFPos, int32_t dictionaryPos,
+                                                 int64_t dictionaryFPos, int32_t dictionaryPos,
                                                  int64_t entrySize /* -1: to end of file */);
 
 // Appends one row per texture record of the dictionary to the texture

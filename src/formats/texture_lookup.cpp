@@ -6,16 +6,10 @@
 #include "io/file.h"
 #include "io/text.h"
 
-#include <limits>
 
 namespace tr {
 
-ByteRange entryRange(const ResourceEntry& entry)
-{
-    if (entry.size < 0)
-        return {entry.fpos, std::numeric_limits<int64_t>::max()};
-    return {entry.fpos, int64_t(entry.fpos) + entry.size};
-}
+ByteRange entryRange(const ResourceEntry& entry) { return {entry.fpos, entry.fpos + entry.size}; }
 
 std::optional<ResourceEntry> findEntry(const std::vector<ResourceEntry>& entries, std::string_view name)
 {
@@ -36,8 +30,7 @@ std::vector<TextureEntry> texturesOf(const std::filesystem::path& dataFile, cons
 {
     File file(dataFile, File::Mode::Read);
     std::vector<TextureEntry> textures;
-    const int64_t bound = dictionary.size < 0 ? -1 : entryRange(dictionary).size();
-    listDictionaryTextures(file, dictionary.fpos, dictionary.pos, bound, dictionary.name,
+    listDictionaryTextures(file, dictionary.fpos, dictionary.pos, dictionary.size, dictionary.name,
                            [&](const TextureEntry& t) { textures.push_back(t); });
     return textures;
 }

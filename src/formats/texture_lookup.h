@@ -28,8 +28,7 @@ struct ByteRange {
 
 // The bytes of a directory entry: [FPos, FPos + Size). A loose dictionary's
 // entry is the whole file (FPos 0, Size its length), so this serves both
-// kinds. A size that wrapped negative bounds nothing: the range then runs
-// to the largest offset and the data file's own end is the bound.
+// kinds.
 ByteRange entryRange(const ResourceEntry& entry);
 
 // The first entry whose name equals name ignoring case, in directory order.

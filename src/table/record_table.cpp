@@ -115,6 +115,12 @@ void RecordTable::checked(Value& value, int field) const
         if (!std::holds_alternative<int32_t>(value))
             throw Error("Field '" + def.name + "' takes a number");
         break;
+    case FieldType::LargeInteger:
+        if (auto* small = std::get_if<int32_t>(&value))
+            value = int64_t(*small);
+        if (!std::holds_alternative<int64_t>(value))
+            throw Error("Field '" + def.name + "' takes a number");
+        break;
     case FieldType::Boolean:
         if (!std::holds_alternative<bool>(value))
             throw Error("Field '" + def.name + "' takes a Boolean");
@@ -137,6 +143,10 @@ void RecordTable::storeAt(uint32_t slot, int field, Value value)
     case FieldType::Integer:
         c.present[slot] = std::holds_alternative<int32_t>(value);
         c.numbers[slot] = c.present[slot] ? std::get<int32_t>(value) : 0;
+        break;
+    case FieldType::LargeInteger:
+        c.present[slot] = std::holds_alternative<int64_t>(value);
+        c.numbers[slot] = c.present[slot] ? std::get<int64_t>(value) : 0;
         break;
     case FieldType::Boolean:
         c.present[slot] = std::holds_alternative<bool>(value);
@@ -228,6 +238,8 @@ Value RecordTable::value(int row, int field) const
     const Column& c = columns_.at(size_t(field));
     switch (fields_[size_t(field)].type) {
     case FieldType::Integer:
+        return c.present[s] ? Value(int32_t(c.numbers[s])) : Value();
+    case FieldType::LargeInteger:
         return c.present[s] ? Value(c.numbers[s]) : Value();
     case FieldType::Boolean:
         return c.present[s] ? Value(c.numbers[s] != 0) : Value();
@@ -239,7 +251,15 @@ Value RecordTable::value(int row, int field) const
 
 int32_t RecordTable::integer(int row, int field) const
 {
-    return fields_.at(size_t(field)).type == FieldType::Integer ? columns_[size_t(field)].numbers[slot(row)] : 0;
+    return fields_.at(size_t(field)).type == FieldType::Integer ? int32_t(columns_[size_t(field)].numbers[slot(row)])
+                                                                : 0;
+}
+
+int64_t RecordTable::largeInteger(int row, int field) const
+{
+    const FieldType type = fields_.at(size_t(field)).type;
+    return type == FieldType::Integer || type == FieldType::LargeInteger ? columns_[size_t(field)].numbers[slot(row)]
+                                                                         : 0;
 }
 
 bool RecordTable::boolean(int row, int field) const
@@ -267,6 +287,7 @@ std::string RecordTable::displayText(int row, int field) const
     const Column& c = columns_.at(size_t(field));
     switch (fields_[size_t(field)].type) {
     case FieldType::Integer:
+    case FieldType::LargeInteger:
         return c.present[s] ? std::to_string(c.numbers[s]) : std::string();
     case FieldType::Boolean:
         return c.present[s] ? (c.numbers[s] ? "True" : "False") : std::string();
@@ -393,7 +414,8 @@ bool RecordTable::matches(int row, int field, std::string_view text, const Value
     case FieldType::Text:
         return startsWithNoCase(c.texts[s], text);
     case FieldType::Integer:
-        return c.present[s] && c.numbers[s] == std::get<int32_t>(converted);
+    case FieldType::LargeInteger:
+        return c.present[s] && c.numbers[s] == std::get<int64_t>(converted);
     case FieldType::Boolean:
         return c.present[s] && (c.numbers[s] != 0) == std::get<bool>(converted);
     }
@@ -406,13 +428,15 @@ bool RecordTable::locate(int field, std::string_view text)
         return false;
     Value converted;
     const FieldType type = fields_[size_t(field)].type;
-    if (type == FieldType::Integer) {
-        int32_t number = 0;
+    if (type == FieldType::Integer || type == FieldType::LargeInteger) {
+        int64_t number = 0;
         std::string_view digits = text;
         if (!digits.empty() && digits.front() == '+')
             digits.remove_prefix(1);
         auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
         if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size())
+            return false;
+        if (type == FieldType::Integer && number != int32_t(number))
             return false;
         converted = number;
     } else if (type == FieldType::Boolean) {

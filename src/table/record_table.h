@@ -27,7 +27,9 @@
 
 namespace tr {
 
-enum class FieldType { Integer, Text, Boolean };
+// Integer is signed 32-bit; LargeInteger signed 64-bit, for byte offsets
+// and sizes read from files, which must not wrap whatever the file claims.
+enum class FieldType { Integer, LargeInteger, Text, Boolean };
 
 struct FieldDef {
     std::string name;
@@ -35,7 +37,7 @@ struct FieldDef {
     int width = 0; // declared width of a text field, in characters
 };
 
-using Value = std::variant<std::monostate, int32_t, bool, std::string>;
+using Value = std::variant<std::monostate, int32_t, int64_t, bool, std::string>;
 
 // A field of a table whose layout is fixed in code: its place in the
 // declared order and its name. Rows are read and written by place, which
@@ -101,7 +103,8 @@ public:
 
     // --- reading
     Value value(int row, int field) const;
-    int32_t integer(int row, int field) const;
+    int32_t integer(int row, int field) const;       // Integer fields
+    int64_t largeInteger(int row, int field) const;  // LargeInteger and Integer fields
     bool boolean(int row, int field) const;
     const std::string& text(int row, int field) const;
     bool isNull(int row, int field) const;
@@ -112,6 +115,7 @@ public:
     // Same, by a field known in code.
     Value value(int row, FieldId field) const { return value(row, field.index); }
     int32_t integer(int row, FieldId field) const { return integer(row, field.index); }
+    int64_t largeInteger(int row, FieldId field) const { return largeInteger(row, field.index); }
     bool boolean(int row, FieldId field) const { return boolean(row, field.index); }
     const std::string& text(int row, FieldId field) const { return text(row, field.index); }
     bool isNull(int row, FieldId field) const { return isNull(row, field.index); }
@@ -122,6 +126,7 @@ public:
     const std::string& text(std::string_view field) const { return text(current_, fieldIndex(field)); }
     bool boolean(std::string_view field) const { return boolean(current_, fieldIndex(field)); }
     int32_t integer(FieldId field) const { return integer(current_, field.index); }
+    int64_t largeInteger(FieldId field) const { return largeInteger(current_, field.index); }
     const std::string& text(FieldId field) const { return text(current_, field.index); }
     bool boolean(FieldId field) const { return boolean(current_, field.index); }
 
@@ -165,8 +170,8 @@ private:
     // is also the order of addition, the last key of every sort. Text
     // fields need no empty flag: an empty text is an empty value.
     struct Column {
-        std::vector<int32_t> numbers;   // Integer and Boolean fields
-        std::vector<uint8_t> present;   // Integer and Boolean: 0 while empty
+        std::vector<int64_t> numbers;   // Integer, LargeInteger and Boolean fields
+        std::vector<uint8_t> present;   // numbers: 0 while empty
         std::vector<std::string> texts; // Text fields
     };
     uint32_t slot(int row) const { return order_.at(size_t(row)); }

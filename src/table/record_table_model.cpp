@@ -35,7 +35,8 @@ QVariant RecordTableModel::data(const QModelIndex& index, int role) const
         const std::string text = table_->displayText(index.row(), field);
         return QString::fromLatin1(text.data(), qsizetype(text.size()));
     }
-    if (role == Qt::TextAlignmentRole && table_->fields()[size_t(field)].type == FieldType::Integer)
+    if (role == Qt::TextAlignmentRole && (table_->fields()[size_t(field)].type == FieldType::Integer ||
+                                           table_->fields()[size_t(field)].type == FieldType::LargeInteger))
         return int(Qt::AlignRight | Qt::AlignVCenter);
     return {};
 }

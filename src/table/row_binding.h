@@ -24,7 +24,7 @@ namespace tr {
 
 template <class Row>
 struct FieldBinding {
-    using Member = std::variant<std::monostate, int32_t Row::*, bool Row::*, std::string Row::*,
+    using Member = std::variant<std::monostate, int32_t Row::*, int64_t Row::*, bool Row::*, std::string Row::*,
                                 std::optional<int32_t> Row::*, std::optional<bool> Row::*>;
     FieldId id;
     FieldType type = FieldType::Integer;
@@ -97,6 +97,8 @@ Row rowOf(const RecordTable& table, const RowBindings<Row>& bindings, int index)
                     using V = std::decay_t<decltype(v)>;
                     if constexpr (std::is_same_v<V, int32_t>)
                         v = table.integer(index, b.id);
+                    else if constexpr (std::is_same_v<V, int64_t>)
+                        v = table.largeInteger(index, b.id);
                     else if constexpr (std::is_same_v<V, bool>)
                         v = table.boolean(index, b.id);
                     else if constexpr (std::is_same_v<V, std::string>)

@@ -321,7 +321,8 @@ TEST_F(EditorWindow, QuickSearchInTheDirectoryGridListsOnlyOnClosing)
     dialogs.dialogScripts.push_back([&](QDialog&) {
         EXPECT_EQ(popup->searchEdit()->text(), "m");
         EXPECT_EQ(currentName(window.RxM()), "model.dff");
-        EXPECT_EQ(popup->searchEdit()->maxLength(), 25);
+        // The Name field takes a loose dictionary's whole file name.
+        EXPECT_EQ(popup->searchEdit()->maxLength(), DirectoryNameWidth + 1);
         const QScreen* screen = window.directoryGrid()->screen();
         EXPECT_EQ(popup->pos(), quickSearchPosition(window.directoryGrid()->currentCellOnScreen(), popup->size(),
                                                     screen->geometry().width()));

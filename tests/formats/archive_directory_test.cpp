@@ -69,14 +69,14 @@ TEST(ArchiveDirectory, ReadsEveryFieldOfAnEntry)
     EXPECT_EQ(rows[4].pos, 5);
 }
 
-TEST(ArchiveDirectory, PositionsWrapInSigned32BitFieldsAsStored)
+TEST(ArchiveDirectory, SectorCountsBecomeByteCountsWithoutWrapping)
 {
-    // 0x100000 sectors are 2 GB: outside what the 32-bit fields describe,
-    // listed as stored and failing only when read.
-    const auto rows = readDirectoryEntries(writeScratch("big.dir", directoryEntry(0x100000, 0x0fffff, "far.txd")));
+    // 0x100000 sectors are 2 GB: in 32 bits the position would wrap to a
+    // negative offset. Listed with the true figures, failing only when read.
+    const auto rows = readDirectoryEntries(writeScratch("big.dir", directoryEntry(0x100000, 0x200000, "far.txd")));
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].fpos, INT32_MIN);
-    EXPECT_EQ(rows[0].size, 0x7ffff800);
+    EXPECT_EQ(rows[0].fpos, int64_t(1) << 31);
+    EXPECT_EQ(rows[0].size, int64_t(1) << 32);
 }
 
 TEST(ArchiveDirectory, LooseDictionaryIsOneEntrySpanningTheFile)
@@ -119,7 +119,7 @@ TEST(ArchiveDirectory, TableHasTheDeclaredFieldsInOrder)
 {
     const RecordTable table = makeDirectoryTable();
     const std::vector<std::pair<std::string, int>> expected = {
-        {"Pos", 0}, {"Name", 24}, {"Size", 0}, {"String", 1000}, {"NewPos", 0}, {"FPos", 0}, {"Ext", 20}};
+        {"Pos", 0}, {"Name", 255}, {"Size", 0}, {"String", 1000}, {"NewPos", 0}, {"FPos", 0}, {"Ext", 20}};
     ASSERT_EQ(table.fields().size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(table.fields()[i].name, expected[i].first);

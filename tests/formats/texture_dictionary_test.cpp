@@ -198,9 +198,12 @@ INSTANTIATE_TEST_SUITE_P(
                    withU32(sample::dictionary({good, recMip("mip", 2)}), secondRecord + 4, 20), 1,
                    "texture 2 (mip)"},
         BrokenCase{"unrecognised record with a chunk past the end",
-                   withU32(sample::dictionary({good, recMip("mip", 2), good}), secondRecord + 4, 0xfffffff0), 2,
-                   "claims 3 textures"},
-        BrokenCase{"too short for a count", Bytes(20, 0), 0, "too short"}),
+                   withU32(sample::dictionary({good, recMip("mip", 2), good}), secondRecord + 4, 0xfffffff0), 1,
+                   "texture 2 (mip) reaches past the end of the dictionary"},
+        BrokenCase{"too short for a count", Bytes(20, 0), 0, "too short"},
+        BrokenCase{"zero bytes where the chunk types belong", Bytes(28, 0), 0, "is no texture dictionary"},
+        BrokenCase{"a struct chunk where the dictionary chunk belongs",
+                   withU32(sample::dictionary({good}), 0, 0x01), 0, "is no texture dictionary"}),
     tr::testing_support::NameFromWhat());
 
 TEST(TextureDictionary, EntrySizeBoundsTheDictionary)

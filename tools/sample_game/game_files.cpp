@@ -23,10 +23,8 @@ namespace tr::sample {
 
 namespace {
 
-constexpr uint32_t ChunkStruct = 0x01;
 constexpr uint32_t ChunkExtension = 0x03;
 constexpr uint32_t ChunkTextureNative = 0x15;
-constexpr uint32_t ChunkTextureDictionary = 0x16;
 constexpr uint32_t RenderWareVersion = 0x0800ffff; // the library build GTA3 PC files carry
 constexpr uint32_t PlatformD3D8 = 8;
 constexpr uint32_t FilterLinear = 0x1102;          // linear filter, wrap in u and v

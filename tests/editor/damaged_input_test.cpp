@@ -1,0 +1,154 @@
+// Game files from our generator, then damaged, through the headless
+// commands: each damage must end in a clear failure (or, where the damage is
+// only unusual, in the right answer), and no failure may change or leave
+// behind a file.
+#include "case_names.h"
+#include "editor/editor_fixture.h"
+#include "io/file.h"
+#include "sample_game/sample_game.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+namespace tr {
+namespace {
+
+namespace fs = std::filesystem;
+using sample::Bytes;
+
+struct ProgramRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+ProgramRun texrigger(const QStringList& arguments)
+{
+    QProcess process;
+    process.setProgram(QString::fromLocal8Bit(std::getenv("TR_BIN_DIR")) + "/texrigger");
+    process.setArguments(arguments);
+    process.start();
+    process.waitForFinished(60000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+}
+
+Bytes pixels32(int count) { return Bytes(size_t(count) * 4, 0x5A); }
+
+// A small archive: one dictionary of two textures and a raw entry.
+void writeGoodArchive(const fs::path& folder)
+{
+    sample::writeArchive(folder / "gta3.dir",
+                         {{"tex.txd", sample::dictionary({sample::colour32Record("one", "", 2, 2, pixels32(4)),
+                                                          sample::colour32Record("two", "", 1, 1, pixels32(1))})},
+                          {"raw.dff", Bytes(3000, 7)}});
+}
+
+struct Damage {
+    const char* what;
+    std::function<void(const fs::path& folder)> build;
+    QStringList arguments; // "{F}" stands for the case's folder
+    int exitCode;
+    std::string expected;  // in stderr on failure, in stdout on success
+    std::vector<std::string> untouched; // files whose bytes must stay
+    std::vector<std::string> absent;    // files that must not exist afterwards
+};
+
+const std::vector<Damage>& damages()
+{
+    static const std::vector<Damage> all = {
+        {"extract onto the archive's own data file",
+         writeGoodArchive,
+         {"--extract", "{F}/gta3.dir", "raw.dff", "{F}/gta3.img"},
+         1,
+         "is the file this command reads from",
+         {"gta3.img"},
+         {}},
+        {"unknown record whose chunk runs past the dictionary",
+         [](const fs::path& folder) {
+             Bytes txd = sample::dictionary({sample::mipmapped8Record("mip", "", 4, 4, 2, {}),
+                                             sample::colour32Record("after", "", 1, 1, pixels32(1))});
+             putU32(&txd[28 + 4], 0x7FFFFFF0); // the record's chunk size
+             writeWholeFile(folder / "bad.txd", txd);
+         },
+         {"--list", "{F}/bad.txd", "bad.txd"},
+         1,
+         "reaches past the end of the dictionary",
+         {},
+         {}},
+        {"entry of 0x100000 sectors listed with its true byte figures",
+         [](const fs::path& folder) {
+             writeWholeFile(folder / "far.dir", sample::directoryEntry(0x100000, 0x100000, "far.txd"));
+             writeWholeFile(folder / "far.img", Bytes(4096, 1));
+         },
+         {"--list", "{F}/far.dir"},
+         0,
+         "1\tfar.txd\t2147483648\t2147483648\ttxd",
+         {},
+         {}},
+        {"extract of an entry beyond the data file",
+         [](const fs::path& folder) {
+             writeWholeFile(folder / "far.dir", sample::directoryEntry(0x100000, 1, "far.txd"));
+             writeWholeFile(folder / "far.img", Bytes(4096, 1));
+         },
+         {"--extract", "{F}/far.dir", "far.txd", "{F}/out.txd"},
+         1,
+         "Entry far.txd reaches past the end of the data file: it claims 2048 bytes from byte 2147483648, "
+         "and the file has 4096 bytes",
+         {"far.img"},
+         {"out.txd"}},
+        {"28 zero bytes are no dictionary",
+         [](const fs::path& folder) { writeWholeFile(folder / "zero.txd", Bytes(28, 0)); },
+         {"--list", "{F}/zero.txd", "zero.txd"},
+         1,
+         "is no texture dictionary",
+         {},
+         {}},
+        {"a loose dictionary keeps its long file name",
+         [](const fs::path& folder) {
+             writeWholeFile(folder / "infernus_hd_remaster_v2.txd",
+                            sample::dictionary({sample::colour32Record("body", "", 1, 1, pixels32(1))}));
+         },
+         {"--list", "{F}/infernus_hd_remaster_v2.txd", "INFERNUS_HD_REMASTER_V2.TXD"},
+         0,
+         "1\tbody\t",
+         {},
+         {}},
+    };
+    return all;
+}
+
+class DamagedInput : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(DamagedInput, FailsClearlyAndChangesNothing)
+{
+    const Damage& d = GetParam();
+    const fs::path folder = test::freshFolder(testing_support::NameFromWhat()(::testing::TestParamInfo<Damage>(d, 0)));
+    d.build(folder);
+    std::map<std::string, Bytes> before;
+    for (const std::string& name : d.untouched)
+        before[name] = readWholeFile(folder / name);
+
+    QStringList arguments = d.arguments;
+    arguments.replaceInStrings("{F}", QString::fromStdString(folder.string()));
+    const ProgramRun run = texrigger(arguments);
+    EXPECT_EQ(run.exitCode, d.exitCode) << run.err;
+    const std::string& said = d.exitCode == 0 ? run.out : run.err;
+    EXPECT_NE(said.find(d.expected), std::string::npos) << "out: " << run.out << "\nerr: " << run.err;
+
+    for (const auto& [name, bytes] : before)
+        EXPECT_EQ(readWholeFile(folder / name), bytes) << name << " changed";
+    for (const std::string& name : d.absent)
+        EXPECT_FALSE(fs::exists(folder / name)) << name << " was left behind";
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_NE(entry.path().extension(), ".part") << "temporary file left: " << entry.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedInput, ::testing::ValuesIn(damages()), testing_support::NameFromWhat());
+
+} // namespace
+} // namespace tr
