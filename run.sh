@@ -14,10 +14,19 @@ game=sample-game
 
 if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
   echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): running the headless commands on $game instead."
-  set -x
+  echo
+  echo "# The entries of the sample archive: number, name, byte offset, size, extension."
   build/bin/texrigger --list "$game/models/gta3.dir"
+  echo
+  echo "# The textures of the dictionary generic.txd, as the texture grid lists them."
   build/bin/texrigger --list "$game/models/gta3.dir" generic.txd
+  echo
+  echo "# The texture wall_brick written as a TGA file."
   build/bin/texrigger --save-tga "$game/models/gta3.dir" generic.txd wall_brick "$game/wall_brick.tga"
+  echo "Wrote $game/wall_brick.tga"
+  echo
+  echo "To see the window, run this again where a display is set (DISPLAY or WAYLAND_DISPLAY),"
+  echo "or start it yourself: build/bin/texrigger $game/models/gta3.dir"
   exit 0
 fi
 

@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
-# Installs the Debian packages a build needs, only those that are missing.
-# Usage: scripts/install-deps.sh [build|test|bench]
-#   build: compilers, CMake, Ninja, Qt 6 with its image-format plugins
-#   test:  build + GoogleTest and the LHA peers the container tests run
-#   bench: test + Google Benchmark and the peers the benchmarks compare with
+# Installs the Debian packages a command of this project needs, only those
+# that are missing.
+# Usage: scripts/install-deps.sh [build|test|fuzz|bench|package]
+#   build:   compilers, CMake, Ninja, Qt 6 (widgets, picture readers, SVG
+#            for the icons, the Wayland platform plugin)
+#   test:    build + GoogleTest, the LHA tools (lhasa and jlha check our
+#            compressed streams independently) and the desktop file tools
+#            the install test validates with
+#   fuzz:    build + clang with its fuzzing and sanitizer runtimes
+#   bench:   test + the peers the benchmarks compare with
+#   package: build + what the Debian package is checked with
 set -euo pipefail
 
 level=${1:-build}
-pkgs=(cmake ninja-build g++ qt6-base-dev qt6-image-formats-plugins libgl-dev)
-if [[ $level == test || $level == bench ]]; then
-  pkgs+=(libgtest-dev googletest lhasa jlha-utils clang libclang-rt-14-dev)
-fi
-if [[ $level == bench ]]; then
-  pkgs+=(libbenchmark-dev 7zip libarchive-tools imagemagick pngquant hyperfine)
-fi
+pkgs=(cmake ninja-build g++ qt6-base-dev qt6-image-formats-plugins qt6-svg-dev qt6-wayland libgl-dev)
+case $level in
+  build) ;;
+  test|bench|package)
+    pkgs+=(libgtest-dev googletest lhasa jlha-utils desktop-file-utils shared-mime-info)
+    [[ $level == bench ]] && pkgs+=(libbenchmark-dev 7zip libarchive-tools imagemagick pngquant hyperfine)
+    ;;
+  fuzz) pkgs+=(clang libclang-rt-14-dev) ;;
+  *) echo "install-deps.sh: unknown level '$level' (build, test, fuzz, bench or package)" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${pkgs[@]}"; do
@@ -22,9 +31,15 @@ for p in "${pkgs[@]}"; do
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
-echo "Installing: ${missing[*]}"
 sudo_cmd=()
-[[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+if [[ $(id -u) -ne 0 ]]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "Missing packages; run as root: apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+    exit 1
+  fi
+  sudo_cmd=(sudo)
+fi
+echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update -qq
 "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

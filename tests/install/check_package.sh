@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The Debian package: built by CPack from the build tree, named
+# texrigger_<version>_amd64.deb, depending on Debian's Qt 6 packages,
+# holding both programs with their desktop files, icons and file types;
+# unpacked into a scratch root, both programs answer --help.
+# Usage: check_package.sh BUILD_DIR SCRATCH_DIR VERSION PROGRAM...
+set -euo pipefail
+build=$1 scratch=$2 version=$3
+shift 3
+rm -rf "$scratch"
+mkdir -p "$scratch"
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch" >/dev/null
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+deb=$scratch/texrigger_${version}_amd64.deb
+[[ -f $deb ]] || fail "no $deb (have: $(ls "$scratch"))"
+depends=$(dpkg-deb -f "$deb" Depends)
+for qt in libqt6core6 libqt6gui6 libqt6widgets6; do
+  [[ $depends == *$qt* ]] || fail "Depends lacks $qt: $depends"
+done
+files=$(dpkg-deb -c "$deb")
+for path in ./usr/share/mime/packages/gta3-files.xml; do
+  [[ $files == *"$path"* ]] || fail "$path not in the package"
+done
+dpkg-deb -x "$deb" "$scratch/root"
+for program in "$@"; do
+  for path in "./usr/bin/$program" "./usr/share/applications/$program.desktop" \
+              "./usr/share/icons/hicolor/scalable/apps/$program.svg"; do
+    [[ $files == *"$path"* ]] || fail "$path not in the package"
+  done
+  "$scratch/root/usr/bin/$program" --help | grep -q "Usage" || fail "$program --help from the package"
+done
+echo "package ok: $deb"
