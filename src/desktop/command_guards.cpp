@@ -24,7 +24,7 @@ void runCommand(QWidget* parent, const std::function<void()>& command)
     try {
         command();
     } catch (const std::exception& error) {
-        userDialogs().message(parent, errorText(error));
+        userDialogs().error(parent, errorText(error));
     }
 }
 

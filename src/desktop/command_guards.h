@@ -80,7 +80,7 @@ private:
 QString errorText(const std::exception& error);
 
 // The top-level handler: runs one command and shows the message of any
-// error it raises in a message box over parent.
+// error it raises in a message box with the error icon over parent.
 void runCommand(QWidget* parent, const std::function<void()>& command);
 
 } // namespace tr

@@ -1,60 +1,120 @@
 #include "desktop/qt_user_dialogs.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDialog>
-#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QVBoxLayout>
+#include <exception>
 
 namespace tr {
 
 namespace {
 
 UserDialogs* installed = nullptr;
+QString programTitle;
 
-QFileDialog* fileDialog(QWidget* parent, const FileRequest& request, QFileDialog::AcceptMode mode)
+int showMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons)
 {
-    auto* dialog = new QFileDialog(parent, request.title, QString(), request.filter);
-    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog->setAcceptMode(mode);
-    dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    if (!request.defaultSuffix.isEmpty())
-        dialog->setDefaultSuffix(request.defaultSuffix);
-    if (!request.confirmOverwrite)
-        dialog->setOption(QFileDialog::DontConfirmOverwrite);
-    if (!request.proposedPath.isEmpty())
-        dialog->selectFile(request.proposedPath);
-    return dialog;
-}
-
-std::optional<QString> runFileDialog(QFileDialog* dialog)
-{
-    std::optional<QString> chosen;
-    if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
-        chosen = dialog->selectedFiles().constFirst();
-    delete dialog;
-    return chosen;
+    QMessageBox box(icon, applicationTitle(), text, buttons, parent);
+    return box.exec();
 }
 
 } // namespace
 
+std::optional<QString> QtUserDialogs::runFileDialog(QWidget* parent, const FileRequest& request,
+                                                    QFileDialog::AcceptMode mode)
+{
+    QFileDialog dialog(parent, request.title, QString(), request.filter);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (!request.defaultSuffix.isEmpty())
+        dialog.setDefaultSuffix(request.defaultSuffix);
+    if (!request.confirmOverwrite)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    const bool proposedWithFolder = !request.proposedPath.isEmpty() && !QFileInfo(request.proposedPath).isRelative();
+    if (!lastFolder_.isEmpty() && !proposedWithFolder)
+        dialog.setDirectory(lastFolder_);
+    if (!request.proposedPath.isEmpty())
+        dialog.selectFile(request.proposedPath);
+    if (request.picturePreview) {
+        // The pane needs Qt's own dialog, whose layout it joins.
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        auto* pane = new PicturePreviewPane(request.picturePreview, &dialog);
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+            grid->addWidget(pane, 0, grid->columnCount(), grid->rowCount(), 1);
+        QObject::connect(&dialog, &QFileDialog::currentChanged, pane, &PicturePreviewPane::showFile);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    const QString chosen = dialog.selectedFiles().constFirst();
+    lastFolder_ = QFileInfo(chosen).absolutePath();
+    return chosen;
+}
+
 std::optional<QString> QtUserDialogs::openFile(QWidget* parent, const FileRequest& request)
 {
-    return runFileDialog(fileDialog(parent, request, QFileDialog::AcceptOpen));
+    return runFileDialog(parent, request, QFileDialog::AcceptOpen);
 }
 
 std::optional<QString> QtUserDialogs::saveFile(QWidget* parent, const FileRequest& request)
 {
-    return runFileDialog(fileDialog(parent, request, QFileDialog::AcceptSave));
+    return runFileDialog(parent, request, QFileDialog::AcceptSave);
+}
+
+FolderChooser::FolderChooser(QWidget* parent, const QString& title, const QString& start)
+    : QFileDialog(parent, title, start)
+{
+    // Qt's own dialog rather than the platform's: it takes a typed folder
+    // that does not exist yet and lets the user make one in place.
+    setOption(QFileDialog::DontUseNativeDialog);
+    setFileMode(QFileDialog::Directory);
+    setOption(QFileDialog::ShowDirsOnly);
+    // Qt disables the accept button while the typed name is no existing
+    // folder; this runs after Qt's own update and enables it again for a
+    // name that does not exist yet.
+    if (auto* name = findChild<QLineEdit*>("fileNameEdit"))
+        connect(name, &QLineEdit::textChanged, this, &FolderChooser::allowNewFolder);
+}
+
+void FolderChooser::allowNewFolder(const QString& typed)
+{
+    auto* buttons = findChild<QDialogButtonBox*>("buttonBox");
+    if (!buttons || typed.trimmed().isEmpty() || QFileInfo::exists(directory().absoluteFilePath(typed)))
+        return;
+    for (QAbstractButton* button : buttons->buttons())
+        if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole)
+            button->setEnabled(true);
+}
+
+void FolderChooser::accept()
+{
+    const QStringList chosen = selectedFiles();
+    if (!chosen.isEmpty() && !QFileInfo::exists(chosen.constFirst())) {
+        QDialog::accept();
+        return;
+    }
+    QFileDialog::accept();
 }
 
 std::optional<QString> QtUserDialogs::chooseFolder(QWidget* parent, const QString& title, const QString& start)
 {
-    // Qt's own folder dialog rather than the platform's: it lets the user
-    // make a new folder in place, which the export commands offer.
-    const QString folder = QFileDialog::getExistingDirectory(parent, title, start, QFileDialog::DontUseNativeDialog);
+    QString from = start;
+    if (from.isEmpty())
+        from = lastFolder_.isEmpty() ? QDir::currentPath() : lastFolder_;
+    FolderChooser chooser(parent, title, from);
+    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
+        return std::nullopt;
+    const QString folder = QDir::cleanPath(chooser.selectedFiles().constFirst());
     if (folder.isEmpty())
         return std::nullopt;
+    lastFolder_ = folder;
     return folder;
 }
 
@@ -70,16 +130,66 @@ std::optional<QString> QtUserDialogs::inputText(QWidget* parent, const QString& 
 
 void QtUserDialogs::message(QWidget* parent, const QString& text)
 {
-    QMessageBox::information(parent, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
+    showMessageBox(parent, QMessageBox::NoIcon, text, QMessageBox::Ok);
+}
+
+void QtUserDialogs::error(QWidget* parent, const QString& text)
+{
+    showMessageBox(parent, QMessageBox::Critical, text, QMessageBox::Ok);
 }
 
 bool QtUserDialogs::confirm(QWidget* parent, const QString& text)
 {
-    return QMessageBox::question(parent, QApplication::applicationDisplayName(), text,
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return showMessageBox(parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
 }
 
 int QtUserDialogs::execDialog(QDialog& dialog) { return dialog.exec(); }
+
+PicturePreviewPane::PicturePreviewPane(std::function<QImage(const QString&)> loader, QWidget* parent)
+    : QWidget(parent), loader_(std::move(loader)), picture_(new QLabel), caption_(new QLabel)
+{
+    setObjectName("picturePreview");
+    picture_->setFixedSize(ThumbnailSize, ThumbnailSize);
+    picture_->setAlignment(Qt::AlignCenter);
+    picture_->setFrameShape(QFrame::StyledPanel);
+    caption_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    caption_->setWordWrap(true);
+    caption_->setFixedWidth(ThumbnailSize);
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(picture_);
+    column->addWidget(caption_);
+    column->addStretch(1);
+}
+
+void PicturePreviewPane::showFile(const QString& path)
+{
+    thumbnail_ = QImage();
+    picture_->clear();
+    caption_->clear();
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile())
+        return;
+    try {
+        const QImage picture = loader_(path);
+        thumbnail_ = picture.width() > ThumbnailSize || picture.height() > ThumbnailSize
+                         ? picture.scaled(ThumbnailSize, ThumbnailSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                         : picture;
+        picture_->setPixmap(QPixmap::fromImage(thumbnail_));
+        caption_->setText(QString("%1 x %2").arg(picture.width()).arg(picture.height()));
+    } catch (const std::exception& error) {
+        caption_->setText(QString::fromUtf8(error.what()));
+    }
+}
+
+QString PicturePreviewPane::caption() const { return caption_->text(); }
+
+void setApplicationTitle(const QString& title) { programTitle = title; }
+
+QString applicationTitle()
+{
+    return programTitle.isEmpty() ? QGuiApplication::applicationDisplayName() : programTitle;
+}
 
 UserDialogs& userDialogs()
 {

@@ -6,32 +6,6 @@
 
 namespace tr::test {
 
-namespace {
-
-// The QApplication of every GUI test program, made before the first test.
-class QtApplication : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "gui-tests";
-        static char* argv[] = {name, nullptr};
-        application_ = new QApplication(argc, argv);
-    }
-    void TearDown() override
-    {
-        delete application_;
-        application_ = nullptr;
-    }
-
-private:
-    QApplication* application_ = nullptr;
-};
-
-const auto* qtApplication = ::testing::AddGlobalTestEnvironment(new QtApplication);
-
-} // namespace
-
 ScriptedDialogs::ScriptedDialogs() { setUserDialogs(this); }
 
 ScriptedDialogs::~ScriptedDialogs()
@@ -44,6 +18,8 @@ ScriptedDialogs::~ScriptedDialogs()
 
 std::optional<QString> ScriptedDialogs::next(std::deque<std::optional<QString>>& queue, const char* what)
 {
+    if (whileAsking)
+        whileAsking();
     if (queue.empty()) {
         ADD_FAILURE() << "unexpected " << what;
         return std::nullopt;
@@ -78,9 +54,17 @@ std::optional<QString> ScriptedDialogs::inputText(QWidget*, const QString&, cons
 
 void ScriptedDialogs::message(QWidget*, const QString& text) { messages << text; }
 
+void ScriptedDialogs::error(QWidget*, const QString& text)
+{
+    messages << text;
+    errors << text;
+}
+
 bool ScriptedDialogs::confirm(QWidget*, const QString& text)
 {
     messages << text;
+    if (whileAsking)
+        whileAsking();
     if (confirmations.empty()) {
         ADD_FAILURE() << "unexpected question: " << text.toStdString();
         return false;

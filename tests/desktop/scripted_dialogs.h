@@ -25,10 +25,14 @@ public:
     std::deque<std::optional<QString>> inputs;  // inputText
     std::deque<bool> confirmations;             // confirm
     std::deque<std::function<void(QDialog&)>> dialogScripts;
+    // Runs while each question is open, before it is answered: a test can
+    // do to the windows what a real dialog does (take the focus, say).
+    std::function<void()> whileAsking;
 
     // What was asked.
     std::vector<FileRequest> fileRequests;
-    QStringList messages;
+    QStringList messages;       // every message box, errors included
+    QStringList errors;         // the boxes shown with the error icon
     QStringList inputPrompts;
     int dialogsShown = 0;
 
@@ -38,6 +42,7 @@ public:
     std::optional<QString> inputText(QWidget* parent, const QString& title, const QString& prompt,
                                      const QString& initial) override;
     void message(QWidget* parent, const QString& text) override;
+    void error(QWidget* parent, const QString& text) override;
     bool confirm(QWidget* parent, const QString& text) override;
     int execDialog(QDialog& dialog) override;
 
