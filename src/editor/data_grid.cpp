@@ -1,9 +1,20 @@
 #include "editor/data_grid.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
+#include <QStyle>
+#include <QToolTip>
 
 namespace tr {
+
+namespace {
+
+// The narrowest a fitted column gets, in pixels; a grid narrower than its
+// columns at this width scrolls instead.
+constexpr int MinimumColumnWidth = 16;
+
+} // namespace
 
 DataGrid::DataGrid(RecordTable& table, std::vector<RecordTableModel::Column> columns, QWidget* parent)
     : QTableView(parent), model_(new RecordTableModel(table, std::move(columns), this))
@@ -20,10 +31,15 @@ DataGrid::DataGrid(RecordTable& table, std::vector<RecordTableModel::Column> col
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setSortIndicatorShown(false);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    horizontalHeader()->setStretchLastSection(true);
+    horizontalHeader()->setStretchLastSection(false);
     horizontalHeader()->setHighlightSections(false);
-    for (int c = 0; c < model_->columnCount(); ++c)
+    horizontalHeader()->setMinimumSectionSize(MinimumColumnWidth);
+    fitting_ = true;
+    for (int c = 0; c < model_->columnCount(); ++c) {
         setColumnWidth(c, model_->column(c).width);
+        chosenWidths_.push_back(model_->column(c).width);
+    }
+    fitting_ = false;
 
     QPalette colours = palette();
     colours.setColor(QPalette::Base, QColor::fromRgb(GridRowColour));
@@ -35,6 +51,69 @@ DataGrid::DataGrid(RecordTable& table, std::vector<RecordTableModel::Column> col
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { userMovedTo(current); });
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &DataGrid::titleClicked);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+        if (!fitting_)
+            rememberUserWidths();
+    });
+}
+
+void DataGrid::rememberUserWidths()
+{
+    for (int c = 0; c < int(chosenWidths_.size()); ++c)
+        chosenWidths_[size_t(c)] = columnWidth(c);
+}
+
+void DataGrid::fitColumns()
+{
+    const int available = viewport()->width();
+    int64_t chosen = 0;
+    for (int width : chosenWidths_)
+        chosen += width;
+    if (available <= 0 || chosen <= 0)
+        return;
+    // Each column ends where its share of the width so far ends, so the
+    // rounding never adds up to more or less than the width.
+    fitting_ = true;
+    int64_t before = 0;
+    int left = 0;
+    for (int c = 0; c < int(chosenWidths_.size()); ++c) {
+        before += chosenWidths_[size_t(c)];
+        const int right = int((before * available + chosen / 2) / chosen);
+        setColumnWidth(c, right - left);
+        left = right;
+    }
+    fitting_ = false;
+}
+
+QString DataGrid::cutCellText(const QPoint& at) const
+{
+    const QModelIndex index = indexAt(at);
+    if (!index.isValid())
+        return {};
+    const QString text = index.data(Qt::DisplayRole).toString();
+    // The item delegate's margin on each side of the text.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const int needed = fontMetrics().horizontalAdvance(text) + 2 * margin;
+    return needed > columnWidth(index.column()) ? text : QString();
+}
+
+bool DataGrid::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::Resize) {
+        const bool handled = QTableView::viewportEvent(event);
+        fitColumns();
+        return handled;
+    }
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = cutCellText(help->pos());
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, viewport(), visualRect(indexAt(help->pos())));
+        return true;
+    }
+    return QTableView::viewportEvent(event);
 }
 
 int DataGrid::currentField() const

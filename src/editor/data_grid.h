@@ -3,6 +3,12 @@
 // the table's current row and moves it when the user picks a row. Column
 // titles are buttons that report the clicked column; there is no sort marker.
 // Cells are never edited, and the selection stays visible without focus.
+//
+// The columns are fitted to the grid's width: each time the visible width
+// changes they share it in proportion to their chosen widths, which are the
+// declared widths until the user drags a column border and then the widths
+// the user left. A cell too narrow for its text shows the whole text as its
+// tooltip.
 #include "table/record_table_model.h"
 
 #include <QTableView>
@@ -29,16 +35,27 @@ public:
     // window's error handler; set by the window that owns the grid.
     std::function<void(const std::function<void()>&)> runner;
 
+    // The whole text of the cell at a viewport point when its column cuts
+    // it, else empty (what the tooltip shows).
+    QString cutCellText(const QPoint& at) const;
+
 signals:
     void titleClicked(int column);
 
+protected:
+    bool viewportEvent(QEvent* event) override;
+
 private:
+    void fitColumns();
+    void rememberUserWidths();
     void followTable(int row);
     void userMovedTo(const QModelIndex& current);
     void run(const std::function<void()>& step);
 
     RecordTableModel* model_;
     bool following_ = false;
+    std::vector<int> chosenWidths_; // proportions the columns share the width in
+    bool fitting_ = false;          // column widths being set by the fit
 };
 
 // The row colour of both grids: light blue-grey.

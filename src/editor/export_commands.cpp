@@ -1,6 +1,7 @@
 #include "editor/export_commands.h"
 
 #include "editor/resource_listing.h"
+#include "editor/texture_kind.h"
 #include "formats/safe_name.h"
 #include "io/error.h"
 #include "io/file.h"
@@ -10,6 +11,7 @@
 #include <QImageWriter>
 #include <QString>
 #include <algorithm>
+#include <set>
 
 namespace tr {
 
@@ -84,8 +86,9 @@ void extractEntry(const std::filesystem::path& dataFile, const ResourceEntry& en
     copyBytes(source, entry.fpos, entry.size, target);
 }
 
-void extractEntries(const std::filesystem::path& dataFile, const RecordTable& directory,
-                    const std::vector<std::string>& items, const std::filesystem::path& folder)
+size_t extractEntries(const std::filesystem::path& dataFile, const RecordTable& directory,
+                      const std::vector<std::string>& items, const std::filesystem::path& folder,
+                      const ProgressStep& progress)
 {
     for (const std::string& item : items)
         requireSafeName("Entry", item);
@@ -98,17 +101,39 @@ void extractEntries(const std::filesystem::path& dataFile, const RecordTable& di
         chosen.emplace_back(resourceEntryAt(directory, row), item);
         requireEntryInside(source, chosen.back().first);
     }
-    for (const auto& [entry, item] : chosen)
+    std::set<std::filesystem::path> written;
+    size_t done = 0;
+    for (const auto& [entry, item] : chosen) {
         copyBytes(source, entry.fpos, entry.size, folder / item);
+        written.insert(folder / item);
+        if (progress && !progress(++done, chosen.size()))
+            break;
+    }
+    return written.size();
 }
 
-void exportAllTextures(const std::filesystem::path& dataFile, const std::vector<TextureEntry>& textures,
-                       const std::filesystem::path& folder)
+TextureExportPlan planTextureExport(const std::vector<TextureEntry>& textures)
+{
+    TextureExportPlan plan;
+    for (const TextureEntry& texture : textures)
+        (isShownKind(texture) ? plan.exported : plan.leftOut).push_back(texture);
+    return plan;
+}
+
+size_t exportAllTextures(const std::filesystem::path& dataFile, const std::vector<TextureEntry>& textures,
+                         const std::filesystem::path& folder, const ProgressStep& progress)
 {
     for (const TextureEntry& texture : textures)
         requireSafeName("Texture", texture.name + std::string(TgaExtension));
-    for (const TextureEntry& texture : textures)
+    std::set<std::filesystem::path> written;
+    size_t done = 0;
+    for (const TextureEntry& texture : textures) {
         SaveTGA(dataFile, texture, folder / (texture.name + std::string(TgaExtension)));
+        written.insert(folder / (texture.name + std::string(TgaExtension)));
+        if (progress && !progress(++done, textures.size()))
+            break;
+    }
+    return written.size();
 }
 
 std::vector<TextureEntry> texturesInTableOrder(const RecordTable& textures)

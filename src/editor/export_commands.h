@@ -13,6 +13,7 @@
 #include "table/record_table.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,18 +39,32 @@ void requireSafeName(std::string_view what, std::string_view name);
 void extractEntry(const std::filesystem::path& dataFile, const ResourceEntry& entry,
                   const std::filesystem::path& target);
 
+// Told after each file of a long command: files written so far and of all.
+// Returning false stops the command after that file (the files written stay).
+using ProgressStep = std::function<bool(size_t done, size_t total)>;
+
 // "Mass Extract TXDs": for each item, the first row of the directory table
 // (in its current order) whose Name equals it ignoring case is copied to
 // folder/item; items without a row are skipped. Every item's name is
-// checked before the first file is written.
-void extractEntries(const std::filesystem::path& dataFile, const RecordTable& directory,
-                    const std::vector<std::string>& items, const std::filesystem::path& folder);
+// checked before the first file is written. Returns the files written.
+size_t extractEntries(const std::filesystem::path& dataFile, const RecordTable& directory,
+                      const std::vector<std::string>& items, const std::filesystem::path& folder,
+                      const ProgressStep& progress = {});
+
+// "Export all textures" writes the textures of a shown kind and leaves the
+// others out (they have no picture to write); both in the order given.
+struct TextureExportPlan {
+    std::vector<TextureEntry> exported;
+    std::vector<TextureEntry> leftOut;
+};
+TextureExportPlan planTextureExport(const std::vector<TextureEntry>& textures);
 
 // "Export all textures": each texture, in the order given, to
 // folder/<Name>.tga; a later texture of the same name replaces an earlier
 // one's file. Every name is checked before the first file is written.
-void exportAllTextures(const std::filesystem::path& dataFile, const std::vector<TextureEntry>& textures,
-                       const std::filesystem::path& folder);
+// Returns the files written.
+size_t exportAllTextures(const std::filesystem::path& dataFile, const std::vector<TextureEntry>& textures,
+                         const std::filesystem::path& folder, const ProgressStep& progress = {});
 
 // The rows of the texture table, in its current order.
 std::vector<TextureEntry> texturesInTableOrder(const RecordTable& textures);

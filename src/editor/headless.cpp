@@ -3,6 +3,7 @@
 #include "editor/export_commands.h"
 #include "editor/import_command.h"
 #include "editor/resource_listing.h"
+#include "editor/texture_kind.h"
 #include "formats/archive_directory.h"
 #include "formats/texture_lookup.h"
 #include "io/error.h"
@@ -96,7 +97,16 @@ int run(const std::vector<std::string>& args)
         fs::create_directories(folder, error);
         if (!fs::is_directory(folder))
             throw Error("Cannot create folder " + folder.string());
-        exportAllTextures(dataFileFor(args[1]), texturesInTableOrder(textures), folder);
+        const fs::path dataFile = dataFileFor(args[1]);
+        const TextureExportPlan plan = planTextureExport(texturesInTableOrder(textures));
+        exportAllTextures(dataFile, plan.exported, folder);
+        if (!plan.leftOut.empty()) {
+            std::cerr << "texrigger: not exported, of a kind this editor cannot show:";
+            for (const TextureEntry& texture : plan.leftOut)
+                std::cerr << ' ' << texture.name << " (" << unshownKindDescription(dataFile, texture) << ')';
+            std::cerr << '\n';
+            return ExitFailure;
+        }
     } else if (command == "--import") {
         requireCount(args, 4, 5);
         std::optional<fs::path> alpha;

@@ -114,11 +114,20 @@ std::optional<PreparedPicture> preview(const fs::path& picture, const TextureEnt
     return prepared;
 }
 
-std::optional<fs::path> askForPicture(QWidget* parent)
+// Titles of the picture open dialog: one picture for "Import Texture", and
+// for "Import Texture + Alpha" titles that tell the two pictures apart.
+const char* const OpenPictureTitle = "Open";
+const char* const OpenColourPictureTitle = "Open texture picture";
+const char* const OpenAlphaPictureTitle = "Open alpha picture";
+
+std::optional<fs::path> askForPicture(QWidget* parent, const char* title)
 {
     FileRequest request;
-    request.title = "Open";
+    request.title = title;
     request.filter = pictureFileFilter();
+    // The thumbnail comes from the loader the import itself uses, so the
+    // user sees what the import will read.
+    request.picturePreview = [](const QString& path) { return LoadPicture(fs::path(path.toStdString())); };
     const std::optional<QString> chosen = userDialogs().openFile(parent, request);
     if (!chosen)
         return std::nullopt;
@@ -139,7 +148,8 @@ bool runImportCommand(QWidget* parent, const fs::path& dataFile, const ResourceE
 
     Pictures pictures;
     if (wantsColourPicture(texture, withAlpha)) {
-        const std::optional<fs::path> picture = askForPicture(parent);
+        const std::optional<fs::path> picture = askForPicture(parent, withAlpha ? OpenColourPictureTitle
+                                                                                 : OpenPictureTitle);
         if (!picture)
             return false;
         pictures.colour = preview(*picture, texture, colourReduction(texture, withAlpha), TexturePreviewCaption);
@@ -147,7 +157,7 @@ bool runImportCommand(QWidget* parent, const fs::path& dataFile, const ResourceE
             return false;
     }
     if (withAlpha) {
-        const std::optional<fs::path> picture = askForPicture(parent);
+        const std::optional<fs::path> picture = askForPicture(parent, OpenAlphaPictureTitle);
         if (!picture)
             return false;
         pictures.alpha = preview(*picture, texture, Reduction::Grey, AlphaPreviewCaption);

@@ -2,6 +2,7 @@
 // arguments ask for one (those run before any application object exists,
 // so they need no display).
 #include "desktop/command_guards.h"
+#include "editor/application_identity.h"
 #include "editor/data_grid.h"
 #include "editor/headless.h"
 #include "editor/main_window.h"
@@ -50,7 +51,7 @@ int main(int argc, char** argv)
             return *exitCode;
 
     QApplication application(argc, argv);
-    QApplication::setApplicationDisplayName(tr::MainWindow::ApplicationTitle);
+    tr::applyEditorIdentity();
     tr::MainWindow window;
     window.show();
     if (takePicture)

@@ -1,12 +1,16 @@
 #include "editor/main_window.h"
 
 #include "desktop/command_guards.h"
+#include "editor/command_progress.h"
 #include "editor/data_grid.h"
 #include "editor/resource_chooser_dialog.h"
 #include "editor/export_commands.h"
 #include "editor/import_command.h"
 #include "editor/quick_search_popup.h"
+#include "editor/replace_dialog.h"
 #include "editor/resource_listing.h"
+#include "editor/string_replace.h"
+#include "editor/texture_kind.h"
 #include "desktop/user_dialogs.h"
 #include "formats/archive_directory.h"
 #include "io/error.h"
@@ -24,6 +28,7 @@
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 
 namespace tr {
 
@@ -80,13 +85,13 @@ MainWindow::MainWindow(QWidget* parent)
 
     rxm_.afterScroll = [this] { RxMAfterScroll(); };
     queryTxd_.afterScroll = [this] { QueryTXDAfterScroll(); };
-    // The window sees every key before the focused control does.
-    qApp->installEventFilter(this);
+    // A character typed in a grid opens the quick search.
+    grid_->installEventFilter(this);
+    gridTxd_->installEventFilter(this);
 }
 
 MainWindow::~MainWindow()
 {
-    qApp->removeEventFilter(this);
     rxm_.afterScroll = nullptr;
     queryTxd_.afterScroll = nullptr;
     // The grids listen to the tables, which go before the window's children.
@@ -265,13 +270,35 @@ void MainWindow::QueryTXDAfterScroll()
     ShowPic();
 }
 
+TextureEntry MainWindow::currentTexture() const { return textureEntryAt(queryTxd_, queryTxd_.current()); }
+
+std::string MainWindow::textureKey(const TextureEntry& texture) const
+{
+    return DataFile.string() + '\n' + std::to_string(texture.fpos);
+}
+
+bool MainWindow::alphaViewShowsCurrent() const
+{
+    return hasCurrentTexture() && alphaView_->hasPicture() && alphaViewTexture_ == textureKey(currentTexture());
+}
+
 void MainWindow::ShowPic()
 {
     if (!hasCurrentTexture())
         return;
+    const TextureEntry texture = currentTexture();
+    if (!isShownKind(texture)) {
+        // Neither view keeps a picture of another texture; the colour view
+        // says why there is none.
+        colourView_->clear();
+        alphaView_->clear();
+        alphaViewTexture_.clear();
+        colourView_->showNotice(latin1(unshownKindNotice(DataFile, texture)));
+        return;
+    }
     {
         HourglassCursor hourglass;
-        colourView_->loadTga(BuildColourImage(DataFile, textureEntryAt(queryTxd_, queryTxd_.current())));
+        colourView_->loadTga(BuildColourImage(DataFile, texture));
     }
     if (action("BtnAlpha")->isChecked())
         ShowAlpha();
@@ -281,8 +308,15 @@ void MainWindow::ShowAlpha()
 {
     if (!hasCurrentTexture())
         return;
+    const TextureEntry texture = currentTexture();
+    if (!isShownKind(texture)) {
+        alphaView_->clear();
+        alphaViewTexture_.clear();
+        return;
+    }
     HourglassCursor hourglass;
-    alphaView_->loadTga(BuildAlphaImage(DataFile, textureEntryAt(queryTxd_, queryTxd_.current())));
+    alphaView_->loadTga(BuildAlphaImage(DataFile, texture));
+    alphaViewTexture_ = textureKey(texture);
 }
 
 // -------------------------------------------------------------- sorting
@@ -332,7 +366,9 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 
 void MainWindow::ExportSubmenuPopup()
 {
-    action("BtnSaveAlpha")->setEnabled(action("BtnAlpha")->isChecked() && !queryTxd_.isEmpty());
+    // Only the current texture's alpha may be saved under its name.
+    action("BtnSaveAlpha")->setEnabled(action("BtnAlpha")->isChecked() && !queryTxd_.isEmpty() &&
+                                       alphaViewShowsCurrent());
 }
 
 void MainWindow::ImportSubmenuPopup()
@@ -370,9 +406,9 @@ void MainWindow::BtnSaveTGAClick()
 
 void MainWindow::BtnSaveAlphaClick()
 {
-    if (!hasCurrentTexture())
+    if (!alphaViewShowsCurrent())
         return;
-    const TextureEntry texture = textureEntryAt(queryTxd_, queryTxd_.current());
+    const TextureEntry texture = currentTexture();
     FileRequest request;
     request.title = "Save Alpha-Channel";
     request.filter = "Targa Images (*.tga)";
@@ -382,8 +418,6 @@ void MainWindow::BtnSaveAlphaClick()
     const std::optional<QString> chosen = userDialogs().saveFile(this, request);
     if (!chosen)
         return;
-    if (!alphaView_->hasPicture())
-        throw Error("The alpha view shows no picture to save");
     const DecodedImage grey = greyPicture(alphaView_->picture());
     alphaView_->setPicture(grey);
     savePictureByExtension(grey, alphaTargetFor(pathOf(*chosen)));
@@ -409,19 +443,29 @@ void MainWindow::BtnExportSingleClick()
 
 std::optional<std::filesystem::path> MainWindow::chooseExportFolder()
 {
-    const std::optional<QString> chosen = userDialogs().chooseFolder(this, "Select folder", QDir::currentPath());
+    // An empty start opens the chooser where the user last chose a folder.
+    const std::optional<QString> chosen = userDialogs().chooseFolder(this, "Select folder", QString());
     if (!chosen)
         return std::nullopt;
     const std::filesystem::path folder = pathOf(*chosen);
     std::error_code error;
     if (std::filesystem::is_directory(folder, error))
         return folder;
-    if (!userDialogs().confirm(this, "The folder " + *chosen + " does not exist. Create it?"))
+    if (!userDialogs().confirm(this, "The specified directory does not exist. Create it?"))
         return std::nullopt;
     std::filesystem::create_directories(folder, error);
     if (error)
         throw Error("Cannot create folder " + folder.string());
     return folder;
+}
+
+void MainWindow::reportFilesWritten(size_t written, size_t total, const CommandProgress& progress,
+                                    const std::filesystem::path& folder)
+{
+    // The count of files done is the total unless the user stopped.
+    const size_t done = progress.stopped() ? written : total;
+    userDialogs().message(this, filesWrittenNotice(written, done, total, progress.stopped(),
+                                                   QFile::decodeName(folder.string().c_str())));
 }
 
 void MainWindow::BtnMassExportClick()
@@ -434,7 +478,7 @@ void MainWindow::BtnMassExportClick()
     LockGuard dirLock(DirLock);
     AtScopeEnd backToEntry([&] { rxm_.locate(ResourceField::Pos, std::to_string(rememberedPos)); });
 
-        for (int row = 0; row < rxm_.count(); ++row)
+    for (int row = 0; row < rxm_.count(); ++row)
         chooser.availableList()->addItem(latin1(rxm_.text(row, ResourceField::Name)));
     const int result = userDialogs().execDialog(chooser);
     if (chooser.chosenList()->count() == 0 || result != QDialog::Accepted)
@@ -445,8 +489,13 @@ void MainWindow::BtnMassExportClick()
     std::vector<std::string> items;
     for (const QString& item : chooser.chosenItems())
         items.push_back(item.toLatin1().toStdString());
-    HourglassCursor hourglass;
-    extractEntries(DataFile, rxm_, items, *folder);
+    size_t written = 0;
+    CommandProgress progress(this, "Mass Extract TXDs", items.size());
+    {
+        HourglassCursor hourglass;
+        written = extractEntries(DataFile, rxm_, items, *folder, progress.step());
+    }
+    reportFilesWritten(written, items.size(), progress, *folder);
 }
 
 void MainWindow::BtnExtractTGAClick()
@@ -460,11 +509,36 @@ void MainWindow::BtnExtractTGAClick()
     AtScopeEnd backToTexture(
         [&] { queryTxd_.locate(TextureField::Pos, std::to_string(rememberedPos)); });
     queryTxd_.first();
+    // Textures without a picture are named, and the user decides, before
+    // a folder is chosen or anything is written.
+    const TextureExportPlan plan = planTextureExport(texturesInTableOrder(queryTxd_));
+    if (!plan.leftOut.empty()) {
+        QString names;
+        for (const TextureEntry& texture : plan.leftOut)
+            names += "\n" + latin1(texture.name) + " (" + latin1(unshownKindDescription(DataFile, texture)) + ")";
+        if (plan.exported.empty()) {
+            userDialogs().message(this, "None of the textures can be exported; this editor cannot show their kind:" +
+                                            names);
+            return;
+        }
+        const QString question = QString("These textures cannot be exported; this editor cannot show their kind:%1"
+                                         "\n\nExport the other %2?")
+                                     .arg(names, plan.exported.size() == 1
+                                                     ? QString("texture")
+                                                     : QString("%1 textures").arg(plan.exported.size()));
+        if (!userDialogs().confirm(this, question))
+            return;
+    }
     const std::optional<std::filesystem::path> folder = chooseExportFolder();
     if (!folder)
         return;
-    HourglassCursor hourglass;
-    exportAllTextures(DataFile, texturesInTableOrder(queryTxd_), *folder);
+    size_t written = 0;
+    CommandProgress progress(this, "Export all textures", plan.exported.size());
+    {
+        HourglassCursor hourglass;
+        written = exportAllTextures(DataFile, plan.exported, *folder, progress.step());
+    }
+    reportFilesWritten(written, plan.exported.size(), progress, *folder);
 }
 
 // ------------------------------------------------------ import commands
@@ -498,12 +572,17 @@ void MainWindow::BtnExportShowClick()
 
 // ------------------------------------------------------- find and replace
 
+// Rows passed by a scan are not listed (a pass over a whole archive would
+// read every dictionary on the way); DirLock holds their row changes back,
+// and only the row where the scan ends gets the row-change handling.
+
 void MainWindow::BtnFindClick(bool ask)
 {
     grid_->setFocus();
     if (rxm_.isEmpty())
         return;
     if (ask) {
+        // A cancelled box keeps the text, and the search runs with it.
         const std::optional<QString> text = userDialogs().inputText(this, "Find", "String", latin1(FindText));
         if (text)
             FindText = text->toLatin1().toStdString();
@@ -512,20 +591,59 @@ void MainWindow::BtnFindClick(bool ask)
         return;
     const int rememberedPos = rxm_.integer(ResourceField::Pos);
     const std::string wanted = toLowerAscii(FindText);
+    bool found = false;
+    {
         TableSuspend suspended(rxm_);
-    rxm_.next();
-    while (!rxm_.eof()) {
-        if (toLowerAscii(rxm_.text(rxm_.current(), ResourceField::String)).find(wanted) != std::string::npos)
-            return;
+        LockGuard dirLock(DirLock);
         rxm_.next();
+        while (!rxm_.eof() && !found) {
+            found = toLowerAscii(rxm_.text(rxm_.current(), ResourceField::String)).find(wanted) != std::string::npos;
+            if (!found)
+                rxm_.next();
+        }
+        if (!found)
+            rxm_.locate(ResourceField::Pos, std::to_string(rememberedPos));
     }
-    rxm_.locate(ResourceField::Pos, std::to_string(rememberedPos));
+    // Nothing found: the entry that was current still is, and its textures
+    // were never touched.
+    if (found)
+        RxMAfterScroll();
 }
 
 void MainWindow::BtnReplaceClick()
 {
-    // LATER: the replace dialog (TFormReplace) and the rewrite of String.
     grid_->setFocus();
+    if (rxm_.isEmpty())
+        return;
+    std::string from, to;
+    bool caseSensitive = false;
+    {
+        ReplaceDialog dialog(this);
+        if (userDialogs().execDialog(dialog) != QDialog::Accepted)
+            return;
+        from = dialog.fromText();
+        to = dialog.toText();
+        caseSensitive = dialog.caseSensitive();
+    }
+    int count = 0;
+    {
+        HourglassCursor hourglass;
+        TableSuspend suspended(rxm_);
+        LockGuard dirLock(DirLock);
+        rxm_.first();
+        while (!rxm_.eof()) {
+            const std::string& old = rxm_.text(rxm_.current(), ResourceField::String);
+            std::string replaced = replaceAllOccurrences(old, from, to, caseSensitive);
+            if (replaced != old)
+                ++count;
+            rxm_.set(ResourceField::String, std::move(replaced));
+            rxm_.next();
+        }
+    }
+    // The walk ends on the last row, which is processed as a change of the
+    // directory selection; should listing it fail, the count is still told.
+    runCommand(this, [this] { RxMAfterScroll(); });
+    userDialogs().message(this, QString("Replaced in %1 strings").arg(count));
 }
 
 // ------------------------------------------------------------------ keys
@@ -544,34 +662,49 @@ void MainWindow::GridKeyDown(DataGrid& grid, const QKeyEvent& key)
         RxMAfterScroll();
 }
 
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // The window sees every key before the focused control does: each key
+    // pressed in this window reaches its platform window exactly once,
+    // before Qt hands it to the focused control and, when that control
+    // ignores it, on to the control's parents. Watching the widgets instead
+    // would meet one key press at every step of that way.
+    if (windowHandle() && windowHandle() != keyWindow_) {
+        if (keyWindow_)
+            keyWindow_->removeEventFilter(this);
+        keyWindow_ = windowHandle();
+        keyWindow_->installEventFilter(this);
+    }
+}
+
+void MainWindow::FormKeyDown(int key)
+{
+    switch (key) {
+    case Qt::Key_F3:
+        run([this] { BtnFindClick(FindText.empty()); });
+        break;
+    case Qt::Key_F4:
+        run([this] { BtnFindClick(true); });
+        break;
+    case Qt::Key_F5:
+        run([this] { BtnReplaceClick(); });
+        break;
+    default:
+        break;
+    }
+}
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+    if (event->type() != QEvent::KeyPress)
         return QMainWindow::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
-    auto* widget = static_cast<QWidget*>(watched);
-
-    // A key ignored by the focused control travels on to its parents; it
-    // is handled once, where it starts.
-    QWidget* focus = QApplication::focusWidget();
-    const QWidget* start = focus && focus->window() == this ? focus : this;
-    if (widget == start) {
-        // The three keys are seen here first and still reach the control.
-        switch (key->key()) {
-        case Qt::Key_F3:
-            run([this] { BtnFindClick(FindText.empty()); });
-            break;
-        case Qt::Key_F4:
-            run([this] { BtnFindClick(true); });
-            break;
-        case Qt::Key_F5:
-            run([this] { BtnReplaceClick(); });
-            break;
-        default:
-            break;
-        }
+    if (watched == keyWindow_) {
+        // Handled here once; the key still goes on to the focused control.
+        FormKeyDown(key->key());
+        return false;
     }
-
     if (watched == grid_ || watched == gridTxd_) {
         auto* grid = static_cast<DataGrid*>(watched);
         const QString text = key->text();

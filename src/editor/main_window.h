@@ -8,6 +8,7 @@
 // and the table views back however the command ends.
 #include "editor/image_view.h"
 #include "editor/main_toolbar.h"
+#include "formats/texture_entry.h"
 #include "table/record_table.h"
 
 #include <QMainWindow>
@@ -26,6 +27,7 @@ class QToolButton;
 
 namespace tr {
 
+class CommandProgress;
 class DataGrid;
 class QuickSearchPopup;
 
@@ -35,9 +37,8 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Window and application captions, and the start and smallest size.
+    // The window's caption, and its start and smallest size.
     static constexpr const char* Caption = "Texrigger Beta3 ";
-    static constexpr const char* ApplicationTitle = "Mirvante Texrigger :)";
     static constexpr int StartWidth = 720;
     static constexpr int StartHeight = 444;
 
@@ -75,8 +76,13 @@ public:
     void BtnFindClick(bool ask);
     void BtnReplaceClick();
 
+    // True while the alpha view shows the alpha of the current texture
+    // (not a picture left from another texture or file).
+    bool alphaViewShowsCurrent() const;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -107,6 +113,12 @@ private:
 
     void ShowPic();
     void ShowAlpha();
+    TextureEntry currentTexture() const;
+    // Identifies a texture of the data file for the alpha view's check.
+    std::string textureKey(const TextureEntry& texture) const;
+    void FormKeyDown(int key);
+    void reportFilesWritten(size_t written, size_t total, const CommandProgress& progress,
+                            const std::filesystem::path& folder);
     void setTextureItemsEnabled(bool enabled);
     void fitAlphaView();
     std::optional<std::filesystem::path> chooseExportFolder();
@@ -129,6 +141,8 @@ private:
     ImageView* colourView_ = nullptr;
     ImageView* alphaView_ = nullptr;
     QuickSearchPopup* quickSearch_ = nullptr;
+    QObject* keyWindow_ = nullptr;  // the platform window whose keys the window previews
+    std::string alphaViewTexture_;   // textureKey of the texture the alpha view shows
 };
 
 } // namespace tr

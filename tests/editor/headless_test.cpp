@@ -124,6 +124,19 @@ TEST(Headless, WritesTheSameBytesAsTheCommands)
     EXPECT_TRUE(std::filesystem::exists(out / "all" / "first32.tga"));
 }
 
+TEST(Headless, ExportAllWritesWhatItCanAndNamesWhatItLeftOut)
+{
+    const std::filesystem::path out = freshFolder("headless-partial");
+    const ProgramRun run = texrigger({"--export-all", q(editorFixture().dir), "road.txd", q(out)});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("mip (4x4, 3 mipmap levels)"), std::string::npos) << run.err;
+    for (const char* name : {"a.b", "road", "Zeta"})
+        EXPECT_EQ(fileBytes(out / (std::string(name) + ".tga")),
+                  BuildColourImage(editorFixture().img, textureOf(editorFixture().img, "road.txd", name)))
+            << name;
+    EXPECT_FALSE(std::filesystem::exists(out / "mip.tga"));
+}
+
 TEST(Headless, FailuresExitNonZeroWithAMessage)
 {
     const auto& f = editorFixture();

@@ -112,6 +112,15 @@ TEST_F(ImportFromWindow, ImportTexturePlusAlphaAsksTwoPicturesForPaletted)
         });
     runFromMenu("BtnImportAlpha");
     EXPECT_EQ(captions, (QStringList{"Texture Preview", "Alpha Preview"}));
+    // The two open dialogs say which picture they want, and preview the
+    // file under the cursor with the import's own loader.
+    ASSERT_EQ(dialogs.fileRequests.size(), 3u); // Open, then the two pictures
+    EXPECT_EQ(dialogs.fileRequests[1].title, "Open texture picture");
+    EXPECT_EQ(dialogs.fileRequests[2].title, "Open alpha picture");
+    for (size_t i : {1, 2}) {
+        ASSERT_TRUE(dialogs.fileRequests[i].picturePreview);
+        EXPECT_EQ(dialogs.fileRequests[i].picturePreview(q(picture("thumb", false))).size(), QSize(12, 9));
+    }
     EXPECT_NE(fileBytes(window.dataFile()), before);
     EXPECT_EQ(window.alphaView()->picture().bgra, decodeTga(BuildAlphaImage(window.dataFile(), current())).bgra);
 }

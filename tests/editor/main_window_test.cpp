@@ -6,14 +6,20 @@
 #include "editor/editor_fixture.h"
 #include "editor/export_commands.h"
 #include "editor/main_window.h"
+#include "editor/application_identity.h"
 #include "editor/quick_search_popup.h"
+#include "editor/replace_dialog.h"
 #include "desktop/scripted_dialogs.h"
 #include "formats/archive_directory.h"
 #include "pixels/preview_image.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QScrollBar>
+#include <QToolTip>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -23,6 +29,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <numeric>
 
 namespace tr {
 namespace {
@@ -235,11 +242,16 @@ TEST_F(EditorWindow, SelectionListsTexturesAndShowsThem)
     EXPECT_EQ(window.alphaView()->width(), window.previewPanel()->width() / 2);
     EXPECT_EQ(window.alphaView()->picture().bgra, decodeTga(BuildAlphaImage(window.dataFile(), first)).bgra);
 
-    // A texture of unknown kind cannot be shown: the views keep their picture.
+    // A texture of a kind the editor cannot show: no box, both views
+    // cleared, and the colour view says why.
     selectTexture("mip");
-    ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_EQ(dialogs.messages[0], "Texture mip has a kind this editor cannot show");
-    EXPECT_EQ(window.colourView()->picture().width, 2);
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
+    EXPECT_FALSE(window.colourView()->hasPicture());
+    EXPECT_FALSE(window.alphaView()->hasPicture());
+    EXPECT_EQ(window.colourView()->notice(), "4x4, 3 mipmap levels: this kind is not shown");
+    selectTexture("road");
+    EXPECT_TRUE(window.colourView()->notice().isEmpty());
+    EXPECT_TRUE(window.alphaView()->hasPicture());
 
     selectEntry("model.dff");
     EXPECT_TRUE(window.QueryTXD().isEmpty());
@@ -265,7 +277,8 @@ TEST_F(EditorWindow, SelectionListsTexturesAndShowsThem)
     EXPECT_EQ(names(window.QueryTXD()), (std::vector<std::string>{"first32", "second8"}));
     selectEntry("road.txd");
     EXPECT_EQ(currentName(window.QueryTXD()), "mip");
-    EXPECT_EQ(dialogs.messages.size(), 2) << "mip, now first, cannot be shown";
+    EXPECT_FALSE(window.colourView()->notice().isEmpty()) << "mip, now first, cannot be shown";
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
 }
 
 TEST_F(EditorWindow, ImportAlphaCaptionFollowsTheTextureSelection)
@@ -488,7 +501,8 @@ TEST_F(EditorWindow, MassExtractCopiesTheChosenEntriesAndComesBack)
     dialogs.folders.push_back(q(out));
     dialogs.confirmations.push_back(true);
     trigger("BtnMassExport1");
-    ASSERT_TRUE(dialogs.messages.size() == 1 && dialogs.messages[0].contains("does not exist"));
+    EXPECT_EQ(dialogs.messages,
+              (QStringList{"The specified directory does not exist. Create it?", "Wrote 3 files to " + q(out)}));
     const std::vector<uint8_t> img = fileBytes(editorFixture().img);
     auto bytesOf = [&](const std::string& name) {
         for (const ResourceEntry& e : readDirectoryEntries(editorFixture().dir))
@@ -520,27 +534,55 @@ TEST_F(EditorWindow, MassExtractCopiesTheChosenEntriesAndComesBack)
 
 TEST_F(EditorWindow, ExportAllTexturesWritesEachAndReturnsToTheTexture)
 {
-    const std::filesystem::path out = freshFolder("gui-all");
+    // A folder that does not exist is made, with its missing parents, once
+    // the user agrees.
+    const std::filesystem::path out = freshFolder("gui-all") / "new" / "deeper";
     open(editorFixture().dir);
     selectEntry("Alpha.TXD");
     selectTexture("second8");
     openAndClose(window.directoryMenu());
     dialogs.folders.push_back(q(out));
+    dialogs.confirmations.push_back(true);
     trigger("BtnExtractTGA");
     for (const TextureEntry& t : texturesInTableOrder(window.QueryTXD()))
         EXPECT_EQ(fileBytes(out / (t.name + ".tga")), BuildColourImage(window.dataFile(), t)) << t.name;
     EXPECT_EQ(currentName(window.QueryTXD()), "second8");
-    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_EQ(dialogs.messages,
+              (QStringList{"The specified directory does not exist. Create it?", "Wrote 2 files to " + q(out)}));
+    EXPECT_TRUE(dialogs.errors.isEmpty());
 
-    // An error ends the run (mip cannot be written) and still comes back.
+    // Declining the new folder writes nothing and makes no folder.
+    const std::filesystem::path declined = freshFolder("gui-all-declined") / "new";
+    dialogs.folders.push_back(q(declined));
+    dialogs.confirmations.push_back(false);
+    trigger("BtnExtractTGA");
+    EXPECT_FALSE(std::filesystem::exists(declined));
+}
+
+TEST_F(EditorWindow, ExportAllTexturesAsksBeforeLeavingOutTexturesItCannotShow)
+{
+    open(editorFixture().dir);
     selectEntry("road.txd");
     selectTexture("road");
+    openAndClose(window.directoryMenu());
+    const QString question = "These textures cannot be exported; this editor cannot show their kind:\n"
+                             "mip (4x4, 3 mipmap levels)\n\nExport the other 3 textures?";
+
+    // No: nothing is asked further and nothing written.
+    dialogs.confirmations.push_back(false);
+    trigger("BtnExtractTGA");
+    EXPECT_EQ(dialogs.messages, QStringList{question});
+
+    // Yes: the others are written, and the notice says how many and where.
+    const std::filesystem::path out = freshFolder("gui-all-partial");
     dialogs.messages.clear();
+    dialogs.confirmations.push_back(true);
     dialogs.folders.push_back(q(out));
     trigger("BtnExtractTGA");
-    EXPECT_EQ(dialogs.messages.join('|'), "Texture mip has a kind this editor cannot show");
-    EXPECT_TRUE(std::filesystem::exists(out / "a.b.tga"));
-    EXPECT_FALSE(std::filesystem::exists(out / "road.tga"));
+    EXPECT_EQ(dialogs.messages, (QStringList{question, "Wrote 3 files to " + q(out)}));
+    for (const char* name : {"a.b", "road", "Zeta"})
+        EXPECT_TRUE(std::filesystem::exists(out / (std::string(name) + ".tga"))) << name;
+    EXPECT_FALSE(std::filesystem::exists(out / "mip.tga"));
     EXPECT_EQ(currentName(window.QueryTXD()), "road");
 }
 
@@ -571,23 +613,222 @@ TEST_F(EditorWindow, NamesThatWouldLeaveTheFolderAreRefusedBeforeWriting)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.parent_path()), {}), 1);
 }
 
-TEST_F(EditorWindow, FindKeysAskOnlyWhenTheyShould)
+// Sets the String fields of the directory table, row by row in its order.
+void fillStrings(RecordTable& directory, const std::vector<std::string>& strings)
+{
+    ASSERT_EQ(int(strings.size()), directory.count());
+    const int current = directory.current();
+    for (int row = 0; row < directory.count(); ++row) {
+        directory.setCurrent(row);
+        directory.set(ResourceField::String, strings[row]);
+    }
+    directory.setCurrent(current);
+}
+
+std::vector<std::string> strings(const RecordTable& directory)
+{
+    std::vector<std::string> out;
+    for (int row = 0; row < directory.count(); ++row)
+        out.push_back(directory.text(row, ResourceField::String));
+    return out;
+}
+
+class FunctionKeys : public EditorWindow {
+protected:
+    // A key pressed as the window system delivers it: to the window, which
+    // hands it to the focused control.
+    void press(Qt::Key key) { QTest::keyClick(window.windowHandle(), key); }
+    int row() { return window.RxM().current(); }
+};
+
+TEST_F(FunctionKeys, EachKeyPressAsksOnceAndSearchesOnce)
 {
     open(editorFixture().dir);
-    auto press = [&](Qt::Key key) {
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
-        QTest::keyClick(target, key);
+    fillStrings(window.RxM(), {"", "hit", "", "hit", "", "hit", "", "", ""});
+    // A real input box takes the focus; when it closes, the window has no
+    // focused control until the window system activates it again.
+    dialogs.whileAsking = [] {
+        if (QWidget* focus = QApplication::focusWidget())
+            focus->clearFocus();
     };
-    dialogs.inputs.push_back(QString("nothing"));
+    dialogs.inputs.push_back(QString("HIT"));
     press(Qt::Key_F3);
-    EXPECT_EQ(window.findText(), "nothing");
+    EXPECT_EQ(dialogs.inputPrompts, QStringList{"String"}) << "F3 without a text asks once";
+    EXPECT_EQ(window.findText(), "HIT");
+    EXPECT_EQ(row(), 1) << "and searches once";
     press(Qt::Key_F3);
     EXPECT_EQ(dialogs.inputPrompts.size(), 1) << "a known text is searched without asking";
+    EXPECT_EQ(row(), 3);
     dialogs.inputs.push_back(std::nullopt);
     press(Qt::Key_F4);
-    EXPECT_EQ(dialogs.inputPrompts.size(), 2);
-    EXPECT_EQ(window.findText(), "nothing") << "a cancelled box keeps the text";
-    EXPECT_EQ(currentName(window.RxM()), "../up.txd") << "nothing found: the entry stays";
+    EXPECT_EQ(dialogs.inputPrompts.size(), 2) << "F4 always asks, once";
+    EXPECT_EQ(window.findText(), "HIT") << "a cancelled box keeps the text";
+    EXPECT_EQ(row(), 5) << "and searches with it";
+    dialogs.dialogScripts.push_back([](QDialog& dialog) { static_cast<ReplaceDialog&>(dialog).cancelButton()->click(); });
+    press(Qt::Key_F5);
+    EXPECT_EQ(dialogs.dialogsShown, 1) << "F5 opens one replace dialog";
+    // The keys are not items of any visible toolbar.
+    EXPECT_FALSE(window.action("BtnFind")->isVisible() || window.action("BtnReplace")->isVisible());
+}
+
+TEST_F(FunctionKeys, FindScansForwardWithoutWrappingAndListsOnlyWhereItStops)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> strings;
+        int start;
+        const char* text;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"letters compared in either case", {"", "", "", "a Txd b", "", "", "", "", ""}, 0, "TXD", 3},
+        {"the current row is never a match", {"", "", "x", "", "", "x", "", "", ""}, 2, "x", 5},
+        {"no wrap to the top", {"x", "", "", "", "", "", "", "", ""}, 4, "x", 4},
+        {"no match keeps the row", {"", "", "", "", "", "", "", "", ""}, 1, "x", 1},
+        {"the last row finds nothing", {"x", "", "", "", "", "", "", "", "x"}, 8, "x", 8},
+        {"non-ASCII letters only in the same case", {"", "\xC9", "", "\xE9", "", "", "", "", ""}, 0, "\xE9", 3},
+    };
+    open(editorFixture().dir);
+    for (const Case& c : cases) {
+        fillStrings(window.RxM(), c.strings);
+        window.directoryGrid()->selectRow(c.start);
+        dialogs.inputs.push_back(QString::fromLatin1(c.text));
+        press(Qt::Key_F4);
+        EXPECT_EQ(row(), c.expected) << c.what;
+    }
+    // The entry found is listed; the dictionaries passed on the way
+    // (Alpha.TXD, empty.txd) are not: the texture table moves exactly as
+    // often as when road.txd is selected directly.
+    fillStrings(window.RxM(), {"", "", "", "", "", "", "", "stop", ""});
+    int textureMoves = 0;
+    const std::function<void()> show = window.QueryTXD().afterScroll;
+    window.QueryTXD().afterScroll = [&] {
+        ++textureMoves;
+        show();
+    };
+    window.directoryGrid()->selectRow(0);
+    textureMoves = 0;
+    window.directoryGrid()->selectRow(7);
+    const int oneListing = textureMoves;
+    window.directoryGrid()->selectRow(0);
+    textureMoves = 0;
+    dialogs.inputs.push_back(QString("stop"));
+    press(Qt::Key_F4);
+    EXPECT_EQ(currentName(window.RxM()), "road.txd");
+    EXPECT_EQ(names(window.QueryTXD()), (std::vector<std::string>{"a.b", "mip", "road", "Zeta"}));
+    EXPECT_EQ(textureMoves, oneListing);
+    window.QueryTXD().afterScroll = show;
+}
+
+TEST_F(FunctionKeys, ReplaceRewritesEveryStringAndCountsTheRowsChanged)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> before;
+        const char *from, *to;
+        bool caseSensitive;
+        std::vector<std::string> after;
+        int count;
+    };
+    const std::vector<std::string> empty(9);
+    const std::vector<Case> cases = {
+        {"inserted text is not scanned again", {"banana", "", "", "", "", "", "", "", ""}, "a", "aa", false,
+         {"baanaanaa", "", "", "", "", "", "", "", ""}, 1},
+        {"without case: both texts upper-cased", {"xaby", "XABY", "", "", "", "", "", "", "ab"}, "AB", "-", false,
+         {"x-y", "X-Y", "", "", "", "", "", "", "-"}, 3},
+        {"with case: exact", {"xaby", "XABY", "", "", "", "", "", "", ""}, "AB", "-", true,
+         {"xaby", "X-Y", "", "", "", "", "", "", ""}, 1},
+        {"a replacement equal to the text changes no row", {"aaa", "", "", "", "", "", "", "", ""}, "a", "a", false,
+         {"aaa", "", "", "", "", "", "", "", ""}, 0},
+        {"an empty from-text replaces nothing", {"abc", "", "", "", "", "", "", "", ""}, "", "x", false,
+         {"abc", "", "", "", "", "", "", "", ""}, 0},
+        {"all strings empty", empty, "a", "b", false, empty, 0},
+    };
+    open(editorFixture().dir);
+    for (const Case& c : cases) {
+        fillStrings(window.RxM(), c.before);
+        window.directoryGrid()->selectRow(2);
+        dialogs.messages.clear();
+        dialogs.dialogScripts.push_back([&](QDialog& dialog) {
+            auto& replace = static_cast<ReplaceDialog&>(dialog);
+            QTest::keyClicks(replace.fromEdit(), c.from);
+            QTest::keyClicks(replace.toEdit(), c.to);
+            replace.caseSensitiveBox()->setChecked(c.caseSensitive);
+            QTest::mouseClick(replace.replaceAllButton(), Qt::LeftButton);
+        });
+        press(Qt::Key_F5);
+        EXPECT_EQ(strings(window.RxM()), c.after) << c.what;
+        EXPECT_EQ(dialogs.messages, QStringList{QString("Replaced in %1 strings").arg(c.count)}) << c.what;
+        // The walk ends on the last row, which is listed as a selection.
+        EXPECT_EQ(currentName(window.RxM()), "zz.txd.bak") << c.what;
+        EXPECT_EQ(names(window.QueryTXD()), std::vector<std::string>{"bak"}) << c.what;
+    }
+}
+
+TEST_F(FunctionKeys, CancelOrEscapeInTheReplaceDialogChangesNothing)
+{
+    open(editorFixture().dir);
+    const std::vector<std::string> before = {"banana", "", "", "", "", "", "", "", ""};
+    fillStrings(window.RxM(), before);
+    window.directoryGrid()->selectRow(2);
+    dialogs.dialogScripts.push_back([](QDialog& dialog) {
+        auto& replace = static_cast<ReplaceDialog&>(dialog);
+        QTest::keyClicks(replace.fromEdit(), "a");
+        replace.cancelButton()->click();
+    });
+    // Esc cancels wherever the focus is in the dialog.
+    dialogs.dialogScripts.push_back([](QDialog& dialog) {
+        auto& replace = static_cast<ReplaceDialog&>(dialog);
+        QTest::keyClicks(replace.fromEdit(), "a");
+        replace.caseSensitiveBox()->setFocus();
+        QTest::keyClick(replace.caseSensitiveBox(), Qt::Key_Escape);
+        EXPECT_FALSE(replace.isVisible());
+    });
+    press(Qt::Key_F5);
+    press(Qt::Key_F5);
+    EXPECT_EQ(dialogs.dialogsShown, 2);
+    EXPECT_EQ(strings(window.RxM()), before);
+    EXPECT_EQ(currentName(window.RxM()), "DUP.col");
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(EditorWindow, ReplaceDialogHasItsControlsWhereTheyBelong)
+{
+    ReplaceDialog dialog(&window);
+    EXPECT_EQ(dialog.objectName(), "TFormReplace");
+    EXPECT_EQ(dialog.windowTitle(), "Replace");
+    EXPECT_EQ(dialog.size(), QSize(352, 105));
+    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowCloseButtonHint);
+    struct Control {
+        const char* name;
+        QRect geometry;
+        QString caption;
+    };
+    for (const Control& c : std::vector<Control>{
+             {"Label1", {14, 17, 40, 13}, "Replace"},
+             {"EditFrom", {63, 13, 121, 21}, ""},
+             {"Label2", {190, 17, 19, 13}, "with"},
+             {"EditTo", {217, 13, 121, 21}, ""},
+             {"cbCase", {128, 40, 97, 17}, "Case sensitive"},
+             {"mxFlatButton1", {87, 64, 75, 25}, "Replace all"},
+             {"mxFlatButton2", {191, 64, 75, 25}, "Cancel"},
+         }) {
+        auto* control = dialog.findChild<QWidget*>(c.name);
+        ASSERT_NE(control, nullptr) << c.name;
+        EXPECT_EQ(control->geometry(), c.geometry) << c.name;
+        EXPECT_EQ(control->property("text").toString(), c.caption) << c.name;
+    }
+    EXPECT_FALSE(dialog.caseSensitiveBox()->isChecked());
+    // Tab order: from, to, case, replace all, cancel.
+    QStringList order;
+    QWidget* w = dialog.fromEdit();
+    for (int i = 0; i < 5; ++i) {
+        order << w->objectName();
+        do
+            w = w->nextInFocusChain();
+        while (!(w->focusPolicy() & Qt::TabFocus));
+    }
+    EXPECT_EQ(order.join(','), "EditFrom,EditTo,cbCase,mxFlatButton1,mxFlatButton2");
 }
 
 TEST_F(EditorWindow, AlphaViewTakesHalfThePanelOnResizeAndFitHeightScales)
@@ -611,6 +852,146 @@ TEST_F(EditorWindow, AlphaViewTakesHalfThePanelOnResizeAndFitHeightScales)
     EXPECT_TRUE(window.alphaView()->fitHeight());
     trigger("BtnZoom");
     EXPECT_EQ(view->pictureRect().size(), QSize(2, 1));
+}
+
+// The colour of the view's pixel drawn for texel x of the picture's first row.
+QRgb drawnTexel(ImageView* view, int x)
+{
+    const QImage shot = view->grab().toImage();
+    const QRect at = view->pictureRect();
+    return shot.pixel(at.left() + x, at.top()) & 0xffffff;
+}
+
+TEST_F(EditorWindow, ViewsDrawColoursAndAlphaOpaqueNotBlended)
+{
+    // second8: texel 0 black with alpha 255, texel 1 white with alpha 0.
+    open(editorFixture().dir);
+    selectEntry("Alpha.TXD");
+    selectTexture("second8");
+    trigger("BtnAlpha");
+    QApplication::processEvents();
+    EXPECT_EQ(drawnTexel(window.colourView(), 0), 0x000000u);
+    EXPECT_EQ(drawnTexel(window.colourView(), 1), 0xffffffu) << "a transparent texel shows its colour";
+    EXPECT_EQ(drawnTexel(window.alphaView(), 0), 0xffffffu);
+    EXPECT_EQ(drawnTexel(window.alphaView(), 1), 0x000000u) << "alpha 0 is black, not the window's grey";
+
+    // The grey conversion before "Save Alpha-Channel" leaves the view as it looked.
+    const QImage before = window.alphaView()->grab().toImage();
+    dialogs.files.push_back(q(freshFolder("gui-opaque") / "a.tga"));
+    openAndClose(window.exportMenuButton()->menu());
+    trigger("BtnSaveAlpha");
+    EXPECT_EQ(window.alphaView()->grab().toImage(), before);
+}
+
+TEST_F(EditorWindow, SaveAlphaOnlyWhileTheAlphaViewShowsTheCurrentTexture)
+{
+    const std::filesystem::path folder = freshFolder("gui-stale");
+    std::filesystem::copy_file(editorFixture().dir, folder / "gta3.dir");
+    std::filesystem::copy_file(editorFixture().img, folder / "gta3.img");
+    open(folder / "gta3.dir");
+    selectEntry("road.txd");
+    selectTexture("road");
+    trigger("BtnAlpha");
+    QMenu* exportMenu = window.exportMenuButton()->menu();
+    openAndClose(exportMenu);
+    EXPECT_TRUE(window.action("BtnSaveAlpha")->isEnabled());
+
+    // A texture without a picture: nothing to save.
+    selectTexture("mip");
+    openAndClose(exportMenu);
+    EXPECT_FALSE(window.action("BtnSaveAlpha")->isEnabled());
+    selectTexture("road");
+
+    // A failed build leaves road's alpha in the view while a.b is current.
+    std::filesystem::remove(folder / "gta3.img");
+    selectTexture("a.b");
+    EXPECT_EQ(dialogs.errors, QStringList{"Cannot open file " + q(folder / "gta3.img")});
+    EXPECT_TRUE(window.alphaView()->hasPicture());
+    EXPECT_FALSE(window.alphaViewShowsCurrent());
+    openAndClose(exportMenu);
+    EXPECT_FALSE(window.action("BtnSaveAlpha")->isEnabled());
+    trigger("BtnSaveAlpha"); // nothing is asked, nothing written
+    EXPECT_TRUE(dialogs.fileRequests.size() == 1) << "only Open asked for a file";
+}
+
+TEST_F(EditorWindow, WindowsShowExactlyTheirOwnCaptions)
+{
+    applyEditorIdentity();
+    // Qt appends its application display name to every title; the editor
+    // leaves it unset and names itself through its title and desktop entry.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+    EXPECT_EQ(QGuiApplication::desktopFileName(), "texrigger");
+    EXPECT_EQ(applicationTitle(), "Mirvante Texrigger :)");
+
+    ReplaceDialog replace(&window);
+    ResourceChooserDialog chooser(&window);
+    const std::vector<std::pair<QWidget*, QString>> windows = {
+        {&window, "Texrigger Beta3 "},
+        {&replace, "Replace"},
+        {&chooser, "Choose resources to export"},
+        {window.quickSearch(), "Suche nach:"},
+    };
+    for (const auto& [w, caption] : windows)
+        EXPECT_EQ(w->windowTitle(), caption) << w->objectName().toStdString();
+}
+
+std::vector<int> columnWidths(const DataGrid& grid)
+{
+    std::vector<int> widths;
+    for (int c = 0; c < grid.model()->columnCount(); ++c)
+        widths.push_back(grid.columnWidth(c));
+    return widths;
+}
+
+// True when the widths stand in the given proportions, give or take the
+// pixel each loses to rounding.
+bool inProportion(const std::vector<int>& widths, const std::vector<int>& proportions)
+{
+    for (size_t c = 1; c < widths.size(); ++c)
+        if (std::abs(widths[c] * proportions[0] - widths[0] * proportions[c]) > proportions[0] + proportions[c])
+            return false;
+    return true;
+}
+
+TEST_F(EditorWindow, ColumnsShareTheGridWidthInProportionAndKeepTheUsersWidths)
+{
+    open(editorFixture().dir);
+    DataGrid* grid = window.directoryGrid();
+    auto fitted = [&](int gridWidth) {
+        window.directorySplitter()->setSizes({gridWidth, 700 - gridWidth});
+        QApplication::processEvents();
+        const std::vector<int> widths = columnWidths(*grid);
+        EXPECT_EQ(std::accumulate(widths.begin(), widths.end(), 0), grid->viewport()->width()) << gridWidth;
+        EXPECT_FALSE(grid->horizontalScrollBar()->isVisible()) << gridWidth;
+        return widths;
+    };
+    for (int gridWidth : {150, 420, 265})
+        EXPECT_TRUE(inProportion(fitted(gridWidth), {79, 64, 64})) << gridWidth;
+
+    // The user widens Name: until the grid's width changes, that width stays
+    // (and the grid scrolls); afterwards the user's widths are the proportions.
+    QHeaderView* header = grid->horizontalHeader();
+    const std::vector<int> before = columnWidths(*grid);
+    header->resizeSection(0, 3 * before[1]);
+    EXPECT_EQ(grid->columnWidth(0), 3 * before[1]);
+    EXPECT_EQ(grid->columnWidth(1), before[1]);
+    EXPECT_TRUE(inProportion(fitted(200), {3 * before[1], before[1], before[2]}));
+}
+
+TEST_F(EditorWindow, CellsCutByTheirColumnShowTheirTextAsTooltip)
+{
+    open(editorFixture().dir);
+    DataGrid* grid = window.directoryGrid();
+    const int lastRow = window.RxM().count() - 1; // zz.txd.bak
+    const QPoint cell = grid->visualRect(grid->model()->index(lastRow, 0)).center();
+    EXPECT_EQ(grid->cutCellText(cell), "") << "the name fits its column";
+    grid->horizontalHeader()->resizeSection(0, 20);
+    const QPoint narrowCell = grid->visualRect(grid->model()->index(lastRow, 0)).center();
+    EXPECT_EQ(grid->cutCellText(narrowCell), "zz.txd.bak");
+    QHelpEvent help(QEvent::ToolTip, narrowCell, grid->viewport()->mapToGlobal(narrowCell));
+    QApplication::sendEvent(grid->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), "zz.txd.bak");
+    QToolTip::hideText();
 }
 
 } // namespace

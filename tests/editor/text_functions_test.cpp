@@ -2,6 +2,7 @@
 // placement of the quick-search popup: plain functions, tested by tables.
 #include "editor/export_commands.h"
 #include "editor/quick_search_popup.h"
+#include "editor/string_replace.h"
 #include "editor/text_functions.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +94,36 @@ TEST(QuickSearchPlacement, BesideTheCellOrLeftOfItAtTheScreenEdge)
          })
         EXPECT_EQ(quickSearchPosition(c.cell, popup, c.screenWidth), c.expected) << c.cell.x();
 }
+
+struct ReplaceCase {
+    std::string text, from, to;
+    bool caseSensitive;
+    std::string expected;
+};
+
+class ReplaceAllTest : public ::testing::TestWithParam<ReplaceCase> {};
+
+TEST_P(ReplaceAllTest, ReplacesLeftToRightWithoutRescanning)
+{
+    const ReplaceCase& c = GetParam();
+    EXPECT_EQ(replaceAllOccurrences(c.text, c.from, c.to, c.caseSensitive), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReplaceAllTest,
+    ::testing::Values(ReplaceCase{"banana", "a", "aa", false, "baanaanaa"},
+                      ReplaceCase{"aaaa", "aa", "b", true, "bb"},      // no overlaps
+                      ReplaceCase{"aaa", "aa", "b", true, "ba"},
+                      ReplaceCase{"xaby", "AB", "-", false, "x-y"},
+                      ReplaceCase{"xaby", "AB", "-", true, "xaby"},
+                      ReplaceCase{"XaBy", "Ab", "", false, "Xy"},
+                      ReplaceCase{"abc", "", "x", false, "abc"},      // empty from: nothing
+                      ReplaceCase{"", "a", "b", false, ""},
+                      // Upper case under the locale covers letters beyond ASCII,
+                      ReplaceCase{"x\xe9x", "\xc9", "E", false, "xEx"},
+                      ReplaceCase{"x\xe9x", "\xc9", "E", true, "x\xe9x"},
+                      // and a letter whose upper case is no single byte stays.
+                      ReplaceCase{"\xdf\xff", "\xdf\xff", "ok", false, "ok"}));
 
 } // namespace
 } // namespace tr

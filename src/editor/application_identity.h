@@ -1,0 +1,17 @@
+#pragma once
+// How the editor names itself to the desktop. The application title
+// "Mirvante Texrigger :)" is what the task bar and the desktop entry show and
+// what message boxes carry; it is not Qt's application display name, which
+// Qt would append to every window title ("Preview — Mirvante Texrigger :)"),
+// so each window keeps exactly its own caption.
+namespace tr {
+
+inline constexpr const char* EditorApplicationTitle = "Mirvante Texrigger :)";
+// The program's name, and the name of its desktop entry (texrigger.desktop)
+// that window managers match its windows to.
+inline constexpr const char* EditorProgramName = "texrigger";
+
+// Sets the names above on the running application.
+void applyEditorIdentity();
+
+} // namespace tr

@@ -1,0 +1,91 @@
+#include "editor/replace_dialog.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace tr {
+
+namespace {
+
+QLabel* label(QWidget* parent, const char* name, const QString& caption, const QRect& at)
+{
+    auto* text = new QLabel(caption, parent);
+    text->setObjectName(name);
+    text->setGeometry(at);
+    return text;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& caption, const QRect& at)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setGeometry(at);
+    // Neither button is the default: Enter in an edit does not close the dialog.
+    b->setAutoDefault(false);
+    return b;
+}
+
+std::string singleByte(const QString& text) { return text.toLatin1().toStdString(); }
+
+} // namespace
+
+ReplaceDialog::ReplaceDialog(QWidget* parent)
+    // A tool window: a small title bar without border icons.
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName("TFormReplace");
+    setWindowTitle(Caption);
+    setFixedSize(ClientWidth, ClientHeight);
+
+    label(this, "Label1", "Replace", QRect(14, 17, 40, 13));
+    fromEdit_ = new QLineEdit(this);
+    fromEdit_->setObjectName("EditFrom");
+    fromEdit_->setGeometry(63, 13, 121, 21);
+    label(this, "Label2", "with", QRect(190, 17, 19, 13));
+    toEdit_ = new QLineEdit(this);
+    toEdit_->setObjectName("EditTo");
+    toEdit_->setGeometry(217, 13, 121, 21);
+    caseSensitiveBox_ = new QCheckBox("Case sensitive", this);
+    caseSensitiveBox_->setObjectName("cbCase");
+    caseSensitiveBox_->setGeometry(128, 40, 97, 17);
+    replaceAllButton_ = button(this, "mxFlatButton1", "Replace all", QRect(87, 64, 75, 25));
+    cancelButton_ = button(this, "mxFlatButton2", "Cancel", QRect(191, 64, 75, 25));
+
+    setTabOrder(fromEdit_, toEdit_);
+    setTabOrder(toEdit_, caseSensitiveBox_);
+    setTabOrder(caseSensitiveBox_, replaceAllButton_);
+    setTabOrder(replaceAllButton_, cancelButton_);
+    fromEdit_->setFocus();
+
+    for (QWidget* control : std::initializer_list<QWidget*>{fromEdit_, toEdit_, caseSensitiveBox_,
+                                                            replaceAllButton_, cancelButton_})
+        control->installEventFilter(this);
+    connect(replaceAllButton_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+std::string ReplaceDialog::fromText() const { return singleByte(fromEdit_->text()); }
+
+std::string ReplaceDialog::toText() const { return singleByte(toEdit_->text()); }
+
+bool ReplaceDialog::caseSensitive() const { return caseSensitiveBox_->isChecked(); }
+
+void ReplaceDialog::FormKeyDown(int key)
+{
+    if (key == Qt::Key_Escape)
+        reject();
+}
+
+bool ReplaceDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        FormKeyDown(Qt::Key_Escape);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace tr
