@@ -18,7 +18,8 @@ QString files(size_t count) { return count == 1 ? QString("1 file") : QString("%
 } // namespace
 
 CommandProgress::CommandProgress(QWidget* parent, const QString& title, size_t total)
-    : dialog_(std::make_unique<QProgressDialog>(QString(), "Stop", 0, barValue(total, total), parent))
+    : dialog_(std::make_unique<QProgressDialog>(QString(), "Stop", 0, barValue(total, total), parent)),
+      total_(total)
 {
     dialog_->setObjectName("progress");
     dialog_->setWindowTitle(title);
@@ -30,11 +31,24 @@ CommandProgress::CommandProgress(QWidget* parent, const QString& title, size_t t
     dialog_->setValue(0);
 }
 
-CommandProgress::~CommandProgress() { dialog_->close(); }
+CommandProgress::~CommandProgress() { finish(); }
+
+void CommandProgress::finish()
+{
+    if (!dialog_)
+        return;
+    stopped_ = dialog_->wasCanceled();
+    // Deleted rather than hidden: its timer would show it again later.
+    dialog_.reset();
+}
 
 ProgressStep CommandProgress::step()
 {
     return [this](size_t done, size_t total) {
+        done_ = done;
+        total_ = total;
+        if (!dialog_)
+            return !stopped_;
         dialog_->setLabelText(QString("%1 of %2 written").arg(done).arg(files(total)));
         // Also lets the window repaint and the Stop button be pressed.
         dialog_->setValue(barValue(done, total));
@@ -42,7 +56,7 @@ ProgressStep CommandProgress::step()
     };
 }
 
-bool CommandProgress::stopped() const { return dialog_->wasCanceled(); }
+bool CommandProgress::stopped() const { return dialog_ ? dialog_->wasCanceled() : stopped_; }
 
 QString filesWrittenNotice(size_t written, size_t done, size_t total, bool stopped, const QString& folder)
 {

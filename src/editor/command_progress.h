@@ -27,12 +27,20 @@ public:
     ProgressStep step();
     // True once the user asked to stop.
     bool stopped() const;
+    // The last count the command reported: files done, of all.
+    size_t done() const { return done_; }
+    size_t total() const { return total_; }
+    // Closes the window for good (before the closing notice is shown).
+    void finish();
 
     // How long a command runs before the window appears, in milliseconds.
     static constexpr int ShowAfterMs = 400;
 
 private:
     std::unique_ptr<QProgressDialog> dialog_;
+    bool stopped_ = false;
+    size_t done_ = 0;
+    size_t total_ = 0;
 };
 
 // The closing notice: "Wrote 3 files to /x" ("1 file"), or, when the user

@@ -459,12 +459,10 @@ std::optional<std::filesystem::path> MainWindow::chooseExportFolder()
     return folder;
 }
 
-void MainWindow::reportFilesWritten(size_t written, size_t total, const CommandProgress& progress,
-                                    const std::filesystem::path& folder)
+void MainWindow::reportFilesWritten(size_t written, CommandProgress& progress, const std::filesystem::path& folder)
 {
-    // The count of files done is the total unless the user stopped.
-    const size_t done = progress.stopped() ? written : total;
-    userDialogs().message(this, filesWrittenNotice(written, done, total, progress.stopped(),
+    progress.finish();
+    userDialogs().message(this, filesWrittenNotice(written, progress.done(), progress.total(), progress.stopped(),
                                                    QFile::decodeName(folder.string().c_str())));
 }
 
@@ -495,7 +493,7 @@ void MainWindow::BtnMassExportClick()
         HourglassCursor hourglass;
         written = extractEntries(DataFile, rxm_, items, *folder, progress.step());
     }
-    reportFilesWritten(written, items.size(), progress, *folder);
+    reportFilesWritten(written, progress, *folder);
 }
 
 void MainWindow::BtnExtractTGAClick()
@@ -538,7 +536,7 @@ void MainWindow::BtnExtractTGAClick()
         HourglassCursor hourglass;
         written = exportAllTextures(DataFile, plan.exported, *folder, progress.step());
     }
-    reportFilesWritten(written, plan.exported.size(), progress, *folder);
+    reportFilesWritten(written, progress, *folder);
 }
 
 // ------------------------------------------------------ import commands

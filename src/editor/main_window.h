@@ -117,8 +117,8 @@ private:
     // Identifies a texture of the data file for the alpha view's check.
     std::string textureKey(const TextureEntry& texture) const;
     void FormKeyDown(int key);
-    void reportFilesWritten(size_t written, size_t total, const CommandProgress& progress,
-                            const std::filesystem::path& folder);
+    // The closing notice of a command that wrote files into a folder.
+    void reportFilesWritten(size_t written, CommandProgress& progress, const std::filesystem::path& folder);
     void setTextureItemsEnabled(bool enabled);
     void fitAlphaView();
     std::optional<std::filesystem::path> chooseExportFolder();

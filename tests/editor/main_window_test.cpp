@@ -7,6 +7,7 @@
 #include "editor/export_commands.h"
 #include "editor/main_window.h"
 #include "editor/application_identity.h"
+#include "editor/command_progress.h"
 #include "editor/quick_search_popup.h"
 #include "editor/replace_dialog.h"
 #include "desktop/scripted_dialogs.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -992,6 +994,32 @@ TEST_F(EditorWindow, CellsCutByTheirColumnShowTheirTextAsTooltip)
     QApplication::sendEvent(grid->viewport(), &help);
     EXPECT_EQ(QToolTip::text(), "zz.txd.bak");
     QToolTip::hideText();
+}
+
+TEST_F(EditorWindow, ProgressAppearsWhenACommandRunsLongAndStopsWhenAsked)
+{
+    std::optional<CommandProgress> progress;
+    progress.emplace(&window, "Export all textures", 4);
+    const ProgressStep step = progress->step();
+    EXPECT_TRUE(step(1, 4));
+    auto* shown = window.findChild<QProgressDialog*>("progress");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_FALSE(shown->isVisible()) << "a quick command shows no window";
+    QTest::qWait(CommandProgress::ShowAfterMs + 100);
+    EXPECT_TRUE(step(2, 4));
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->windowTitle(), "Export all textures");
+    EXPECT_EQ(shown->labelText(), "2 of 4 files written");
+    EXPECT_EQ(shown->value(), 2);
+    shown->cancel();
+    EXPECT_FALSE(step(3, 4));
+    progress->finish();
+    EXPECT_EQ(window.findChild<QProgressDialog*>("progress"), nullptr);
+    EXPECT_TRUE(progress->stopped());
+    EXPECT_EQ(progress->done(), 3u);
+
+    EXPECT_EQ(filesWrittenNotice(1, 1, 1, false, "/x"), "Wrote 1 file to /x");
+    EXPECT_EQ(filesWrittenNotice(2, 3, 5, true, "/x"), "Stopped after 3 of 5 files; 2 files written to /x");
 }
 
 } // namespace
