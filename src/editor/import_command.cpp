@@ -159,7 +159,8 @@ bool runImportCommand(QWidget* parent, const fs::path& dataFile, const ResourceE
     return true;
 }
 
-void runHeadlessImport(const TextureLocation& where, const fs::path& picture, const std::optional<fs::path>& alpha)
+void runHeadlessImport(const TextureLocation& where, const std::optional<fs::path>& picture,
+                       const std::optional<fs::path>& alpha)
 {
     const TextureEntry& target = where.texture;
     const bool withAlpha = alpha.has_value();
@@ -169,8 +170,11 @@ void runHeadlessImport(const TextureLocation& where, const fs::path& picture, co
     ReadTextureBlock(where.dataFile, place);
 
     Pictures pictures;
-    if (wantsColourPicture(target, withAlpha))
-        pictures.colour = PreparePicture(picture, target.width, target.height, colourReduction(target, withAlpha));
+    if (wantsColourPicture(target, withAlpha)) {
+        if (!picture)
+            throw Error("The texture " + target.name + " needs a colour picture");
+        pictures.colour = PreparePicture(*picture, target.width, target.height, colourReduction(target, withAlpha));
+    }
     if (withAlpha)
         pictures.alpha = PreparePicture(*alpha, target.width, target.height, Reduction::Grey);
     write(where.dataFile, place, withAlpha, pictures);

@@ -118,6 +118,33 @@ const std::vector<Damage>& damages()
          "1\tbody\t",
          {},
          {}},
+        {"control bytes in a texture name are printed escaped",
+         [](const fs::path& folder) {
+             writeWholeFile(folder / "odd.txd",
+                            sample::dictionary({sample::colour32Record("a\tb\n\x01\\", "", 1, 1, pixels32(1))}));
+         },
+         {"--list", "{F}/odd.txd", "odd.txd"},
+         0,
+         "1\ta\\tb\\n\\x01\\\\\t",
+         {},
+         {}},
+        {"a colour picture for a 32-bit texture is a usage error",
+         writeGoodArchive,
+         {"--import", "{F}/gta3.dir", "tex.txd", "one", "{F}/no-such-picture.png", "{F}/no-such-alpha.png"},
+         2,
+         "use --import-alpha",
+         {"gta3.img"},
+         {}},
+        {"an alpha picture alone for an 8-bit texture is a usage error",
+         [](const fs::path& folder) {
+             writeWholeFile(folder / "pal.txd",
+                            sample::dictionary({sample::paletted8Record("p", "", 1, 1, {{1, 2, 3, 4}}, {0})}));
+         },
+         {"--import-alpha", "{F}/pal.txd", "pal.txd", "p", "{F}/no-such-alpha.png"},
+         2,
+         "its alpha comes with a colour picture",
+         {"pal.txd"},
+         {}},
     };
     return all;
 }
