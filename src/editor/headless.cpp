@@ -4,8 +4,8 @@
 #include "editor/import_command.h"
 #include "editor/resource_listing.h"
 #include "io/error.h"
-#include "pixels/preview_image.h"
-#include "pixels/tga_writer.h"
+#include "pixels/preview/preview_image.h"
+#include "pixels/preview/tga_file.h"
 
 #include <cstdio>
 #include <filesystem>

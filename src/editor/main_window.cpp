@@ -11,7 +11,7 @@
 #include "editor/user_dialogs.h"
 #include "formats/archive_directory.h"
 #include "io/error.h"
-#include "pixels/preview_image.h"
+#include "pixels/preview/preview_image.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "editor/editor_fixture.h"
 #include "formats/archive_directory.h"
 #include "formats/texture_dictionary.h"
-#include "pixels/preview_image.h"
+#include "pixels/preview/preview_image.h"
 
 #include <QProcess>
 #include <QStringList>

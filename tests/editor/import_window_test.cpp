@@ -6,7 +6,7 @@
 #include "editor/main_window.h"
 #include "editor/scripted_dialogs.h"
 #include "editor/unit_image.h"
-#include "pixels/preview_image.h"
+#include "pixels/preview/preview_image.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,5 +1,5 @@
 // Picture files of every kind the import must read, written at test time.
-#include "pixels/picture_loader.h"
+#include "pixels/import/picture_loader.h"
 
 #include "io/error.h"
 #include "io/file.h"

@@ -29,12 +29,12 @@
 // To build that file the picture the view shows is needed, so this file also
 // reads the TGA kinds the program writes back into top-first B G R A rows,
 // honouring the row origin the header declares, as the view does.
-#include "pixels/tga_writer.h"
+#include "pixels/preview/tga_file.h"
 
 #include "io/error.h"
 #include "io/file.h"
-#include "pixels/preview_image.h"
-#include "pixels/tga_layout.h"
+#include "pixels/preview/preview_image.h"
+#include "pixels/preview/tga_layout.h"
 
 #include <algorithm>
 #include <array>

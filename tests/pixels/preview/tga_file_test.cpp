@@ -1,10 +1,10 @@
 #include "case_names.h"
-#include "pixels/tga_writer.h"
+#include "pixels/preview/tga_file.h"
 
 #include "formats/fixture_files.h"
 #include "formats/texture_dictionary.h"
 #include "io/error.h"
-#include "pixels/preview_image.h"
+#include "pixels/preview/preview_image.h"
 #include "sample_game.h"
 
 #include <gtest/gtest.h>
