@@ -39,6 +39,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
 
 namespace tr {
 
@@ -55,95 +56,165 @@ constexpr int MaxTgaSide = 0xffff;      // width and height are 16-bit fields
 // stays 255.
 uint8_t expand5(unsigned v) { return uint8_t((v << 3) | (v >> 2)); }
 
-} // namespace
+// The header fields the reader acts on.
+struct Header {
+    uint8_t idLength = 0;
+    uint8_t mapType = 0;
+    uint8_t imageType = 0;
+    unsigned mapFirst = 0;
+    unsigned mapLength = 0;
+    uint8_t mapEntryBits = 0;
+    int width = 0;
+    int height = 0;
+    uint8_t depth = 0;
+    uint8_t descriptor = 0;
+};
 
-DecodedImage decodeTga(const std::vector<uint8_t>& tga)
+// Colour map entries as B G R A, the first one being entry mapFirst.
+using ColourMap = std::vector<std::array<uint8_t, 4>>;
+
+size_t mapEntryBytes(const Header& h) { return h.mapType == 1 ? h.mapEntryBits / 8 : 0; }
+size_t mapStart(const Header& h) { return HeaderSize + size_t(h.idLength); }
+size_t pixelStart(const Header& h) { return mapStart(h) + size_t(h.mapLength) * mapEntryBytes(h); }
+
+// Only the colour map's own fields are judged here; whether the pixels are of
+// a kind this reader knows is left until the map has been read, so a file
+// with faults in both keeps reporting its map.
+Header readHeader(const std::vector<uint8_t>& tga)
 {
     if (tga.size() < HeaderSize)
         unreadable("the header is cut short");
-    const uint8_t* h = tga.data();
-    const uint8_t idLength = h[IdLengthOffset];
-    const uint8_t mapType = h[MapTypeOffset];
-    const uint8_t imageType = h[ImageTypeOffset];
-    const unsigned mapFirst = getU16(h + MapFirstOffset);
-    const unsigned mapLength = getU16(h + MapLengthOffset);
-    const uint8_t mapEntryBits = h[MapEntryBitsOffset];
-    const int width = getU16(h + WidthOffset);
-    const int height = getU16(h + HeightOffset);
-    const uint8_t depth = h[DepthOffset];
-    const uint8_t descriptor = h[DescriptorOffset];
-
-    size_t offset = HeaderSize + idLength;
-    std::vector<std::array<uint8_t, 4>> map;
-    if (mapType == 1) {
-        if (mapEntryBits != 24 && mapEntryBits != 32)
-            unreadable("colour map entries of " + std::to_string(mapEntryBits) + " bits");
-        const size_t entryBytes = mapEntryBits / 8;
-        if (offset + size_t(mapLength) * entryBytes > tga.size())
-            unreadable("the colour map is cut short");
-        map.resize(mapLength);
-        for (unsigned i = 0; i < mapLength; ++i) {
-            const uint8_t* e = tga.data() + offset + i * entryBytes;
-            map[i] = {e[0], e[1], e[2], entryBytes == 4 ? e[3] : uint8_t(255)};
-        }
-        offset += size_t(mapLength) * entryBytes;
-    } else if (mapType != 0) {
-        unreadable("colour map type " + std::to_string(mapType));
+    const uint8_t* b = tga.data();
+    Header h;
+    h.idLength = b[IdLengthOffset];
+    h.mapType = b[MapTypeOffset];
+    h.imageType = b[ImageTypeOffset];
+    h.mapFirst = getU16(b + MapFirstOffset);
+    h.mapLength = getU16(b + MapLengthOffset);
+    h.mapEntryBits = b[MapEntryBitsOffset];
+    h.width = getU16(b + WidthOffset);
+    h.height = getU16(b + HeightOffset);
+    h.depth = b[DepthOffset];
+    h.descriptor = b[DescriptorOffset];
+    if (h.mapType == 1) {
+        if (h.mapEntryBits != 24 && h.mapEntryBits != 32)
+            unreadable("colour map entries of " + std::to_string(h.mapEntryBits) + " bits");
+    } else if (h.mapType != 0) {
+        unreadable("colour map type " + std::to_string(h.mapType));
     }
+    return h;
+}
 
-    const bool supported = (imageType == TrueColourImage && (depth == 16 || depth == 24 || depth == 32)) ||
-                           (imageType == ColourMappedImage && depth == 8 && mapType == 1) ||
-                           (imageType == GreyImage && depth == 8);
-    if (!supported)
-        unreadable("image type " + std::to_string(imageType) + " with " + std::to_string(depth) + " bits");
+// A 24-bit map is opaque; a 32-bit one carries its own alpha.
+ColourMap readColourMap(const std::vector<uint8_t>& tga, const Header& h)
+{
+    if (h.mapType != 1)
+        return {};
+    if (pixelStart(h) > tga.size())
+        unreadable("the colour map is cut short");
+    const size_t entryBytes = mapEntryBytes(h);
+    ColourMap map(h.mapLength);
+    for (unsigned i = 0; i < h.mapLength; ++i) {
+        const uint8_t* e = tga.data() + mapStart(h) + i * entryBytes;
+        map[i] = {e[0], e[1], e[2], entryBytes == 4 ? e[3] : uint8_t(255)};
+    }
+    return map;
+}
 
-    const size_t pixelBytes = depth / 8;
-    const size_t count = size_t(width) * size_t(height);
-    if (count > (tga.size() - std::min(tga.size(), offset)) / pixelBytes)
-        unreadable("the pixel data end before the picture is complete");
+bool isReadableKind(const Header& h)
+{
+    return (h.imageType == TrueColourImage && (h.depth == 16 || h.depth == 24 || h.depth == 32)) ||
+           (h.imageType == ColourMappedImage && h.depth == 8 && h.mapType == 1) ||
+           (h.imageType == GreyImage && h.depth == 8);
+}
 
-    DecodedImage image;
-    image.width = width;
-    image.height = height;
-    image.bgra.resize(count * 4);
-    const bool topFirst = descriptor & TopFirstBit;
-    const bool rightFirst = descriptor & RightFirstBit;
-    const bool attributeAlpha = (descriptor & AlphaBitsMask) != 0;
-    const uint8_t* src = tga.data() + offset;
+// Visits the stored pixels in the order the descriptor declares (bottom or
+// top row first, left or right pixel first) and has convert(stored, out)
+// write each one at its place in the top-first, left-first picture.
+template <typename Convert>
+void placePixels(const uint8_t* src, size_t pixelBytes, const Header& h, uint8_t* bgra, Convert convert)
+{
+    const int width = h.width;
+    const int height = h.height;
+    const bool topFirst = h.descriptor & TopFirstBit;
+    const bool rightFirst = h.descriptor & RightFirstBit;
     for (int row = 0; row < height; ++row) {
         const int y = topFirst ? row : height - 1 - row;
         for (int col = 0; col < width; ++col, src += pixelBytes) {
             const int x = rightFirst ? width - 1 - col : col;
-            uint8_t* out = &image.bgra[(size_t(y) * size_t(width) + size_t(x)) * 4];
-            switch (imageType) {
-            case ColourMappedImage: {
-                const unsigned index = *src;
-                if (index < mapFirst || index - mapFirst >= map.size())
-                    unreadable("a pixel names a colour the map does not hold");
-                std::memcpy(out, map[index - mapFirst].data(), 4);
-                break;
-            }
-            case GreyImage:
-                out[0] = out[1] = out[2] = *src;
-                out[3] = 255;
-                break;
-            default:
-                if (depth == 16) {
-                    const unsigned v = getU16(src);
-                    out[0] = expand5(v & 0x1f);
-                    out[1] = expand5((v >> 5) & 0x1f);
-                    out[2] = expand5((v >> 10) & 0x1f);
-                    out[3] = attributeAlpha ? ((v & 0x8000) ? 255 : 0) : 255;
-                } else {
-                    out[0] = src[0];
-                    out[1] = src[1];
-                    out[2] = src[2];
-                    out[3] = depth == 32 ? src[3] : 255;
-                }
-            }
+            convert(src, bgra + (size_t(y) * size_t(width) + size_t(x)) * 4);
+        }
+    }
+}
+
+// The pixel kind is chosen once per picture rather than once per pixel, so
+// each conversion below runs in a loop of its own.
+DecodedImage readPixels(const std::vector<uint8_t>& tga, const Header& h, const ColourMap& colourMap)
+{
+    if (!isReadableKind(h))
+        unreadable("image type " + std::to_string(h.imageType) + " with " + std::to_string(h.depth) + " bits");
+    const size_t pixelBytes = h.depth / 8;
+    const size_t count = size_t(h.width) * size_t(h.height);
+    const size_t offset = pixelStart(h);
+    if (count > (tga.size() - std::min(tga.size(), offset)) / pixelBytes)
+        unreadable("the pixel data end before the picture is complete");
+
+    DecodedImage image;
+    image.width = h.width;
+    image.height = h.height;
+    image.bgra.resize(count * 4);
+    const uint8_t* src = tga.data() + offset;
+    uint8_t* bgra = image.bgra.data();
+    switch (h.imageType) {
+    case ColourMappedImage: {
+        const std::span<const std::array<uint8_t, 4>> map(colourMap);
+        const unsigned first = h.mapFirst;
+        placePixels(src, pixelBytes, h, bgra, [map, first](const uint8_t* in, uint8_t* out) {
+            const unsigned index = *in;
+            if (index < first || index - first >= map.size())
+                unreadable("a pixel names a colour the map does not hold");
+            std::memcpy(out, map[index - first].data(), 4);
+        });
+        break;
+    }
+    case GreyImage:
+        placePixels(src, pixelBytes, h, bgra, [](const uint8_t* in, uint8_t* out) {
+            out[0] = out[1] = out[2] = *in;
+            out[3] = 255;
+        });
+        break;
+    default:
+        if (h.depth == 16) {
+            // The top bit is alpha only when the descriptor announces
+            // attribute bits; otherwise it is padding.
+            const bool attributeAlpha = (h.descriptor & AlphaBitsMask) != 0;
+            placePixels(src, pixelBytes, h, bgra, [attributeAlpha](const uint8_t* in, uint8_t* out) {
+                const unsigned v = getU16(in);
+                out[0] = expand5(v & 0x1f);
+                out[1] = expand5((v >> 5) & 0x1f);
+                out[2] = expand5((v >> 10) & 0x1f);
+                out[3] = attributeAlpha ? ((v & 0x8000) ? 255 : 0) : 255;
+            });
+        } else {
+            const bool withAlpha = h.depth == 32;
+            placePixels(src, pixelBytes, h, bgra, [withAlpha](const uint8_t* in, uint8_t* out) {
+                out[0] = in[0];
+                out[1] = in[1];
+                out[2] = in[2];
+                out[3] = withAlpha ? in[3] : 255;
+            });
         }
     }
     return image;
+}
+
+} // namespace
+
+DecodedImage decodeTga(const std::vector<uint8_t>& tga)
+{
+    const Header header = readHeader(tga);
+    const ColourMap map = readColourMap(tga, header);
+    return readPixels(tga, header, map);
 }
 
 uint8_t greyLevel(uint8_t r, uint8_t g, uint8_t b)
