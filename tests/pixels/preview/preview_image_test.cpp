@@ -119,11 +119,13 @@ TEST(PreviewImage, SizeWordBeyondTheFileIsAReadError)
         try {
             build(t.file, t.row);
             FAIL() << "no error";
-        } catch (const Error& e) {
+        } catch (const ReadPastEndError& e) {
             EXPECT_EQ(std::string(e.what()), "Stream read error");
+        } catch (const Error& e) {
+            ADD_FAILURE() << "not a read past the end: " << e.what();
         }
     }
-    EXPECT_THROW(BuildColourImage(testing::scratchDir() / "absent.txd", t.row), Error);
+    EXPECT_THROW(BuildColourImage(testing::scratchDir() / "absent.txd", t.row), CannotOpenError);
 }
 
 TEST(PreviewImage, AlphaFileOfA32BitTextureHoldsItsAlphaBottomRowFirst)
