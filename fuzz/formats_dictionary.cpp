@@ -9,8 +9,8 @@
 #include "formats/texture_dictionary.h"
 #include "io/error.h"
 #include "io/file.h"
-#include "pixels/preview_image.h"
-#include "pixels/tga_writer.h"
+#include "pixels/preview/preview_image.h"
+#include "pixels/preview/tga_file.h"
 
 #include <unistd.h>
 

@@ -5,10 +5,10 @@
 //
 // Usage: bench-import-quality SCRATCH_DIR PICTURE...
 // ImageMagick's "convert" and "pngquant" must be on the PATH.
-#include "pixels/bspline_resampler.h"
-#include "pixels/error_diffusion.h"
-#include "pixels/picture_loader.h"
-#include "pixels/prepared_picture.h"
+#include "pixels/import/bspline_resampler.h"
+#include "pixels/import/error_diffusion.h"
+#include "pixels/import/picture_loader.h"
+#include "pixels/import/prepared_picture.h"
 
 #include <QImage>
 #include <algorithm>

@@ -9,7 +9,7 @@
 // "..", NUL) is refused before anything is written, naming the culprit.
 #include "formats/resource_entry.h"
 #include "formats/texture_entry.h"
-#include "pixels/tga_writer.h"
+#include "pixels/preview/tga_file.h"
 #include "table/record_table.h"
 
 #include <filesystem>

@@ -6,8 +6,8 @@
 #include "formats/archive_directory.h"
 #include "formats/texture_lookup.h"
 #include "io/error.h"
-#include "pixels/preview_image.h"
-#include "pixels/tga_writer.h"
+#include "pixels/preview/preview_image.h"
+#include "pixels/preview/tga_file.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -15,10 +15,10 @@
 #include "desktop/user_dialogs.h"
 #include "formats/texture_lookup.h"
 #include "io/error.h"
-#include "pixels/picture_loader.h"
-#include "pixels/prepared_picture.h"
-#include "pixels/texture_encoders.h"
-#include "pixels/texture_writer.h"
+#include "pixels/import/picture_loader.h"
+#include "pixels/import/prepared_picture.h"
+#include "pixels/import/texture_encoders.h"
+#include "pixels/import/texture_writer.h"
 
 #include <QApplication>
 #include <QGuiApplication>

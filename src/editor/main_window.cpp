@@ -10,7 +10,7 @@
 #include "desktop/user_dialogs.h"
 #include "formats/archive_directory.h"
 #include "io/error.h"
-#include "pixels/preview_image.h"
+#include "pixels/preview/preview_image.h"
 
 #include <QAction>
 #include <QApplication>

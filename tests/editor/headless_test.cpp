@@ -5,8 +5,8 @@
 #include "formats/archive_directory.h"
 #include "formats/texture_dictionary.h"
 #include "formats/texture_lookup.h"
+#include "pixels/preview/preview_image.h"
 #include "sample_game/sample_game.h"
-#include "pixels/preview_image.h"
 
 #include <QColor>
 #include <QImage>

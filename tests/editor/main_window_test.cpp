@@ -9,7 +9,7 @@
 #include "editor/quick_search_popup.h"
 #include "desktop/scripted_dialogs.h"
 #include "formats/archive_directory.h"
-#include "pixels/preview_image.h"
+#include "pixels/preview/preview_image.h"
 
 #include <QAction>
 #include <QApplication>

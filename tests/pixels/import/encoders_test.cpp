@@ -1,5 +1,5 @@
 // The byte layouts of the four encoders, on small hand-made pictures.
-#include "pixels/texture_encoders.h"
+#include "pixels/import/texture_encoders.h"
 
 #include "io/error.h"
 #include "io/file.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A picture brought to a texture's size and colour form, ready for the
 // encoders; and the preparation that makes it from a picture file.
-#include "pixels/rgba_image.h"
+#include "pixels/import/rgba_image.h"
 
 #include <QImage>
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 // Floyd-Steinberg error diffusion onto a palette and onto grey levels.
-#include "pixels/palette_search.h"
-#include "pixels/rgba_image.h"
+#include "pixels/import/palette_search.h"
+#include "pixels/import/rgba_image.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,8 +1,8 @@
 // Resampling, colour and grey reduction, and the prepared forms.
-#include "pixels/bspline_resampler.h"
-#include "pixels/colour_quantiser.h"
-#include "pixels/error_diffusion.h"
-#include "pixels/prepared_picture.h"
+#include "pixels/import/bspline_resampler.h"
+#include "pixels/import/colour_quantiser.h"
+#include "pixels/import/error_diffusion.h"
+#include "pixels/import/prepared_picture.h"
 
 #include <gtest/gtest.h>
 

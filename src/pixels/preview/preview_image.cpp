@@ -29,13 +29,13 @@
 // the image sees any disagreement. The alpha image repeats each texel's
 // alpha in all four channels, so it reads as a grey picture; a 16-bit
 // texture has no alpha worth showing and its alpha image is its colour image.
-#include "pixels/preview_image.h"
+#include "pixels/preview/preview_image.h"
 
 #include "formats/texture_dictionary.h"
 #include "io/error.h"
 #include "io/file.h"
-#include "pixels/tga_layout.h"
-#include "pixels/tga_writer.h"
+#include "pixels/preview/tga_file.h"
+#include "pixels/preview/tga_layout.h"
 
 #include <algorithm>
 #include <array>

@@ -14,7 +14,7 @@
 //
 // Rows are filtered first into a float buffer of target width, then columns,
 // so each pass touches memory in order; only the final values are rounded.
-#include "pixels/bspline_resampler.h"
+#include "pixels/import/bspline_resampler.h"
 
 #include "io/error.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Writing the editor's two kinds of TGA file, and reading back the TGA
 // images the editor itself builds so a view can show them. The layouts are
-// explained in tga_writer.cpp.
+// explained in tga_file.cpp.
 #include "formats/texture_entry.h"
 
 #include <cstdint>

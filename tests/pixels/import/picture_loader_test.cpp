@@ -1,5 +1,5 @@
 // Picture files of every kind the import must read, written at test time.
-#include "pixels/picture_loader.h"
+#include "pixels/import/picture_loader.h"
 
 #include "io/error.h"
 #include "io/file.h"
@@ -80,8 +80,10 @@ TEST(LoadPicture, MissingAndUnreadableFilesRaiseErrors)
     try {
         tr::LoadPicture(missing);
         FAIL() << "no error";
-    } catch (const tr::Error& e) {
+    } catch (const tr::CannotOpenError& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot open file " + missing.string());
+    } catch (const tr::Error& e) {
+        ADD_FAILURE() << "not a cannot-open error: " << e.what();
     }
     const fs::path junk = scratch() / "junk.png";
     tr::writeWholeFile(junk, std::vector<uint8_t>(100, 0x5A));

@@ -7,12 +7,12 @@
 // two-colour bitmap) is resampled like any other and then mapped back onto
 // its own palette with error diffusion: it stays a palette picture, and the
 // 256-colour reduction leaves that palette as it is.
-#include "pixels/prepared_picture.h"
+#include "pixels/import/prepared_picture.h"
 
-#include "pixels/bspline_resampler.h"
-#include "pixels/colour_quantiser.h"
-#include "pixels/error_diffusion.h"
-#include "pixels/picture_loader.h"
+#include "pixels/import/bspline_resampler.h"
+#include "pixels/import/colour_quantiser.h"
+#include "pixels/import/error_diffusion.h"
+#include "pixels/import/picture_loader.h"
 
 #include "io/error.h"
 

@@ -1,11 +1,11 @@
 #include "case_names.h"
-#include "pixels/preview_image.h"
+#include "pixels/preview/preview_image.h"
 
 #include "formats/archive_directory.h"
 #include "formats/fixture_files.h"
 #include "formats/texture_dictionary.h"
 #include "io/error.h"
-#include "pixels/tga_writer.h"
+#include "pixels/preview/tga_file.h"
 #include "sample_game.h"
 
 #include <gtest/gtest.h>
@@ -119,11 +119,13 @@ TEST(PreviewImage, SizeWordBeyondTheFileIsAReadError)
         try {
             build(t.file, t.row);
             FAIL() << "no error";
-        } catch (const Error& e) {
+        } catch (const ReadPastEndError& e) {
             EXPECT_EQ(std::string(e.what()), "Stream read error");
+        } catch (const Error& e) {
+            ADD_FAILURE() << "not a read past the end: " << e.what();
         }
     }
-    EXPECT_THROW(BuildColourImage(testing::scratchDir() / "absent.txd", t.row), Error);
+    EXPECT_THROW(BuildColourImage(testing::scratchDir() / "absent.txd", t.row), CannotOpenError);
 }
 
 TEST(PreviewImage, AlphaFileOfA32BitTextureHoldsItsAlphaBottomRowFirst)

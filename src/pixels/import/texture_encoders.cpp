@@ -16,7 +16,7 @@
 // pixels that point there change colour) is kept as it is because stored
 // textures made by this editor depend on it; with 16 colours and 16 alpha
 // levels at most 256 pairs exist and the rule never applies.
-#include "pixels/texture_encoders.h"
+#include "pixels/import/texture_encoders.h"
 
 #include "io/error.h"
 #include "io/file.h"

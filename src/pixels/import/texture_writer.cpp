@@ -7,7 +7,7 @@
 // the block must fit inside both the dictionary entry and the file. The write
 // itself covers exactly the block, so a texture record keeps its length and
 // every other byte of the file keeps its value.
-#include "pixels/texture_writer.h"
+#include "pixels/import/texture_writer.h"
 
 #include "io/error.h"
 #include "io/file.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Resampling of a picture to an exact size with the cubic B-spline kernel.
-#include "pixels/rgba_image.h"
+#include "pixels/import/rgba_image.h"
 
 namespace tr {
 

@@ -1,7 +1,7 @@
 // The reader list comes from Qt at run time, so the dialog offers exactly the
 // kinds this installation can decode; a format name such as "jpeg" and its
 // twin "jpg" become one entry with both patterns.
-#include "pixels/picture_loader.h"
+#include "pixels/import/picture_loader.h"
 
 #include "io/error.h"
 

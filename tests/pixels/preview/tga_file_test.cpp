@@ -1,10 +1,10 @@
 #include "case_names.h"
-#include "pixels/tga_writer.h"
+#include "pixels/preview/tga_file.h"
 
 #include "formats/fixture_files.h"
 #include "formats/texture_dictionary.h"
 #include "io/error.h"
-#include "pixels/preview_image.h"
+#include "pixels/preview/preview_image.h"
 #include "sample_game.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +68,7 @@ TEST(SaveTGA, ReplacesAnExistingFileAndLeavesNoneWhenTheTextureCannotBeRead)
     EXPECT_EQ(readWholeFile(out).size(), 22u);
 
     const auto never = testing::scratchDir() / "never.tga";
-    EXPECT_THROW(SaveTGA(testing::scratchDir() / "absent.txd", onlyRow(txd), never), Error);
+    EXPECT_THROW(SaveTGA(testing::scratchDir() / "absent.txd", onlyRow(txd), never), CannotOpenError);
     TextureEntry unknown = onlyRow(txd);
     unknown.bits.reset();
     unknown.imagePos.reset();
@@ -152,6 +152,9 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"16 bits with alpha bit", plus(tgaHeader(2, 2, 1, 16, 0x21), {0xff, 0x7f, 0xff, 0xff}), 2, 1,
                    {255, 255, 255, 0, 255, 255, 255, 255}},
         DecodeCase{"grey", plus(tgaHeader(3, 2, 1, 8, 0x20), {7, 200}), 2, 1, {7, 7, 7, 255, 200, 200, 200, 255}},
+        // Map entries carry their own alpha; the first stored pixel is the rightmost.
+        DecodeCase{"32-bit colour map right first", plus(tgaHeader(1, 2, 1, 8, 0x30, 1, 2, 32), {1, 2, 3, 4, 5, 6, 7, 8, 0, 1}),
+                   2, 1, {5, 6, 7, 8, 1, 2, 3, 4}},
         DecodeCase{"extra bytes ignored", plus(tgaHeader(2, 1, 1, 32, 0x28), {1, 2, 3, 4, 9, 9}), 1, 1, {1, 2, 3, 4}}),
     tr::testing_support::NameFromWhat());
 
@@ -163,17 +166,36 @@ TEST(DecodeTgaRoundTrip, GreyFileReadsBackAsItsPicture)
 
 TEST(DecodeTgaFaults, BrokenImagesAreRefused)
 {
-    const Bytes cases[] = {
-        Bytes(10, 0),                                                 // header cut short
-        plus(tgaHeader(2, 2, 2, 32, 0x28), Bytes(15, 0)),             // pixels cut short
-        plus(tgaHeader(2, 255, 255, 32, 0x28), Bytes(4, 0)),          // announces far more than it holds
-        plus(tgaHeader(10, 1, 1, 32, 0x28), Bytes(4, 0)),             // run-length coded: not ours
-        plus(tgaHeader(1, 1, 1, 8, 0, 1, 2, 24), Bytes(6, 0)),        // colour map cut short
-        plus(tgaHeader(1, 1, 1, 8, 0, 1, 1, 24), {0, 0, 0, 5}),       // index beyond the map
-        plus(tgaHeader(2, 1, 1, 32, 0x28, 1, 1, 16), Bytes(6, 0)),    // 16-bit map entries
+    // The reason names the first fault in reading order: header, colour map,
+    // pixel kind, pixel data.
+    const struct {
+        Bytes tga;
+        const char* why;
+    } cases[] = {
+        {Bytes(10, 0), "the header is cut short"},
+        {plus(tgaHeader(2, 2, 2, 32, 0x28), Bytes(15, 0)), "the pixel data end before the picture is complete"},
+        // Announces far more than it holds.
+        {plus(tgaHeader(2, 255, 255, 32, 0x28), Bytes(4, 0)), "the pixel data end before the picture is complete"},
+        // Run-length coded: not a kind this program writes.
+        {plus(tgaHeader(10, 1, 1, 32, 0x28), Bytes(4, 0)), "image type 10 with 32 bits"},
+        // The colour map is whole; its one pixel is missing.
+        {plus(tgaHeader(1, 1, 1, 8, 0, 1, 2, 24), Bytes(6, 0)), "the pixel data end before the picture is complete"},
+        {plus(tgaHeader(1, 1, 1, 8, 0, 1, 2, 24), Bytes(5, 0)), "the colour map is cut short"},
+        {plus(tgaHeader(10, 1, 1, 8, 0, 1, 2, 24), Bytes(5, 0)), "the colour map is cut short"},
+        {plus(tgaHeader(1, 1, 1, 8, 0, 1, 1, 24), {0, 0, 0, 5}), "a pixel names a colour the map does not hold"},
+        {plus(tgaHeader(2, 1, 1, 32, 0x28, 1, 1, 16), Bytes(6, 0)), "colour map entries of 16 bits"},
+        {plus(tgaHeader(2, 1, 1, 32, 0x28, 2), Bytes(4, 0)), "colour map type 2"},
+        {plus(tgaHeader(1, 1, 1, 8, 0), Bytes(4, 0)), "image type 1 with 8 bits"}, // colour-mapped without a map
     };
-    for (size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_THROW(decodeTga(cases[i]), Error) << "case " << i;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        try {
+            decodeTga(cases[i].tga);
+            ADD_FAILURE() << "case " << i << " was read";
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("Cannot read the TGA image: ") + cases[i].why)
+                << "case " << i;
+        }
+    }
 }
 
 } // namespace

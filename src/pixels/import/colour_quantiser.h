@@ -1,7 +1,7 @@
 #pragma once
 // Choice of a palette of at most N colours for a picture.
-#include "pixels/palette_search.h"
-#include "pixels/rgba_image.h"
+#include "pixels/import/palette_search.h"
+#include "pixels/import/rgba_image.h"
 
 #include <cstdint>
 #include <vector>

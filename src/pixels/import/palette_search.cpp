@@ -5,7 +5,7 @@
 // distance found. For photographic palettes this visits a few dozen of the
 // 256 entries instead of all of them, and the answer is still the exact
 // nearest entry.
-#include "pixels/palette_search.h"
+#include "pixels/import/palette_search.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,7 +1,7 @@
 #pragma once
 // The encoders that turn prepared pictures into a texture's stored pixel
 // block: the bytes from the texture's ImagePos to the end of its pixels.
-#include "pixels/prepared_picture.h"
+#include "pixels/import/prepared_picture.h"
 
 #include <cstdint>
 #include <span>

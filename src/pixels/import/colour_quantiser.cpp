@@ -21,7 +21,7 @@
 // diffusion picked are known, and the entry that gives the least squared
 // error over the pixels that took it is their mean colour. Moving each entry
 // there and dithering again fits the palette to how it is really used.
-#include "pixels/colour_quantiser.h"
+#include "pixels/import/colour_quantiser.h"
 
 #include <algorithm>
 #include <array>

@@ -19,7 +19,7 @@
 // The errors of the current and the next row live in two float rows with one
 // spare cell on each side, so the neighbours at the picture's edges need no
 // tests (what falls off the edge is dropped).
-#include "pixels/error_diffusion.h"
+#include "pixels/import/error_diffusion.h"
 
 #include <algorithm>
 #include <cmath>
