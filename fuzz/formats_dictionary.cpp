@@ -40,7 +40,7 @@ void previewAll(const std::filesystem::path& dataFile, const tr::RecordTable& te
         }
         try {
             tr::BuildAlphaImage(dataFile, t);
-            tr::BuildAlphaGreyImage(dataFile, t);
+            tr::buildAlphaGreyImage(dataFile, t);
         } catch (const tr::Error&) {
         }
     }

@@ -135,7 +135,7 @@ void savePictureByExtension(const DecodedImage& grey, const std::filesystem::pat
 {
     const std::string extension = toLowerAscii(target.extension().string());
     if (extension == TgaExtension) {
-        SaveGreyTGA(grey, target);
+        saveGreyTga(grey, target);
         return;
     }
     const QByteArray format = QByteArray::fromStdString(extension.empty() ? extension : extension.substr(1));

@@ -115,7 +115,7 @@ TEST(Headless, WritesTheSameBytesAsTheCommands)
         {{"--save-tga", q(f.looseTxd), "loose.txd", "a.b", q(out / "l.tga")}, out / "l.tga",
          BuildColourImage(f.looseTxd, textureOf(f.looseTxd, "road.txd", "a.b"))},
         {{"--save-alpha", q(f.dir), "road.txd", "a.b", q(out / "x.bmp")}, out / "x.bmp.tga",
-         BuildAlphaGreyImage(f.img, palette)},
+         buildAlphaGreyImage(f.img, palette)},
         {{"--extract", q(f.dir), "MODEL.DFF", q(out / "m.dff")}, out / "m.dff", model},
         {{"--export-all", q(f.dir), "alpha.txd", q(out / "all")}, out / "all" / "second8.tga",
          BuildColourImage(f.img, textureOf(f.img, "Alpha.TXD", "second8"))},

@@ -54,7 +54,7 @@ Taps buildTaps(int sourceLength, int targetLength)
         double sum = 0;
         taps.first[size_t(x)] = int(taps.index.size());
         for (int i = lo; i <= hi; ++i) {
-            const double weight = BSplineWeight((i + 0.5 - centre) / stretch);
+            const double weight = bsplineWeight((i + 0.5 - centre) / stretch);
             if (weight <= 0 || i < 0 || i >= sourceLength)
                 continue;
             taps.index.push_back(i);
@@ -75,7 +75,7 @@ uint8_t toByte(float v)
 
 } // namespace
 
-double BSplineWeight(double x)
+double bsplineWeight(double x)
 {
     x = std::fabs(x);
     if (x < 1)
@@ -87,7 +87,7 @@ double BSplineWeight(double x)
     return 0;
 }
 
-RgbaImage ResampleBSpline(const RgbaImage& source, int width, int height)
+RgbaImage resampleBSpline(const RgbaImage& source, int width, int height)
 {
     if (width <= 0 || height <= 0 || source.width <= 0 || source.height <= 0)
         throw Error("Cannot resample a picture to " + std::to_string(width) + "x" + std::to_string(height));

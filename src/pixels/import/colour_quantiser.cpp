@@ -199,7 +199,7 @@ void refine(std::vector<std::array<double, 3>>& centres, const std::vector<Colou
 
 } // namespace
 
-std::vector<ColourCount> CountColours(const RgbaImage& picture)
+std::vector<ColourCount> countColours(const RgbaImage& picture)
 {
     std::vector<uint32_t> packed(picture.pixelCount());
     const uint8_t* p = picture.rgba.data();
@@ -217,7 +217,7 @@ std::vector<ColourCount> CountColours(const RgbaImage& picture)
     return counts;
 }
 
-std::vector<Rgb> FitPaletteToIndices(const RgbaImage& picture, const std::vector<Rgb>& palette,
+std::vector<Rgb> fitPaletteToIndices(const RgbaImage& picture, const std::vector<Rgb>& palette,
                                      const std::vector<uint8_t>& indices)
 {
     std::vector<std::array<double, 4>> acc(palette.size(), {0, 0, 0, 0});
@@ -238,9 +238,9 @@ std::vector<Rgb> FitPaletteToIndices(const RgbaImage& picture, const std::vector
     return fitted;
 }
 
-std::vector<Rgb> ChoosePalette(const RgbaImage& picture, int maxColours)
+std::vector<Rgb> choosePalette(const RgbaImage& picture, int maxColours)
 {
-    const std::vector<ColourCount> colours = CountColours(picture);
+    const std::vector<ColourCount> colours = countColours(picture);
     std::vector<Rgb> palette;
     if (int(colours.size()) <= maxColours) {
         for (const ColourCount& c : colours)

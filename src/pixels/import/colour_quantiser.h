@@ -12,12 +12,12 @@ namespace tr {
 // picture's pixels, at most maxColours of them. A picture with no more
 // distinct colours than that gets exactly its own colours, in ascending
 // order of their packed value 0xRRGGBB.
-std::vector<Rgb> ChoosePalette(const RgbaImage& picture, int maxColours);
+std::vector<Rgb> choosePalette(const RgbaImage& picture, int maxColours);
 
 // The palette with each entry moved to the mean colour of the pixels that
-// the indices (one per pixel, as from DiffuseToPalette) give it; entries no
+// the indices (one per pixel, as from diffuseToPalette) give it; entries no
 // pixel took stay as they are.
-std::vector<Rgb> FitPaletteToIndices(const RgbaImage& picture, const std::vector<Rgb>& palette,
+std::vector<Rgb> fitPaletteToIndices(const RgbaImage& picture, const std::vector<Rgb>& palette,
                                      const std::vector<uint8_t>& indices);
 
 // The distinct colours of the picture with the number of pixels of each,
@@ -26,6 +26,6 @@ struct ColourCount {
     uint32_t rgb;
     uint32_t count;
 };
-std::vector<ColourCount> CountColours(const RgbaImage& picture);
+std::vector<ColourCount> countColours(const RgbaImage& picture);
 
 } // namespace tr

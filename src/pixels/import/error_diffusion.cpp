@@ -79,7 +79,7 @@ std::vector<float> errorLimits(const std::vector<Rgb>& palette)
 
 } // namespace
 
-std::vector<uint8_t> DiffuseToPalette(const RgbaImage& picture, const std::vector<Rgb>& palette)
+std::vector<uint8_t> diffuseToPalette(const RgbaImage& picture, const std::vector<Rgb>& palette)
 {
     std::vector<uint8_t> indices(picture.pixelCount());
     if (palette.empty())
@@ -112,12 +112,12 @@ std::vector<uint8_t> DiffuseToPalette(const RgbaImage& picture, const std::vecto
     return indices;
 }
 
-float GreyOf(uint8_t r, uint8_t g, uint8_t b)
+float greyOf(uint8_t r, uint8_t g, uint8_t b)
 {
     return 0.299f * r + 0.587f * g + 0.114f * b;
 }
 
-std::vector<uint8_t> DiffuseToGreyLevels(const RgbaImage& picture)
+std::vector<uint8_t> diffuseToGreyLevels(const RgbaImage& picture)
 {
     std::vector<uint8_t> levels(picture.pixelCount());
     ErrorRows<1> errors(picture.width);
@@ -125,7 +125,7 @@ std::vector<uint8_t> DiffuseToGreyLevels(const RgbaImage& picture)
     for (int y = 0; y < picture.height; ++y) {
         const uint8_t* p = picture.pixel(0, y);
         for (int x = 0; x < picture.width; ++x, p += 4, ++i) {
-            const float want = std::clamp(GreyOf(p[0], p[1], p[2]) + *errors.here(x), 0.0f, 255.0f);
+            const float want = std::clamp(greyOf(p[0], p[1], p[2]) + *errors.here(x), 0.0f, 255.0f);
             const int level = std::clamp(int(std::lround(want / GreyStep)), 0, GreyLevels - 1);
             const float got = level * GreyStep;
             levels[i] = uint8_t(got);

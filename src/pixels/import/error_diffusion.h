@@ -10,13 +10,13 @@ namespace tr {
 
 // One palette index per pixel, rows from the top, choosing for each pixel
 // the entry nearest to its colour plus the error carried to it.
-std::vector<uint8_t> DiffuseToPalette(const RgbaImage& picture, const std::vector<Rgb>& palette);
+std::vector<uint8_t> diffuseToPalette(const RgbaImage& picture, const std::vector<Rgb>& palette);
 
 // The grey value 0.299 R + 0.587 G + 0.114 B of each pixel, without rounding.
-float GreyOf(uint8_t r, uint8_t g, uint8_t b);
+float greyOf(uint8_t r, uint8_t g, uint8_t b);
 
 // One grey level per pixel, each one of the 16 levels 0, 17, 34, ..., 255,
 // from the pixels' grey values with the same diffusion.
-std::vector<uint8_t> DiffuseToGreyLevels(const RgbaImage& picture);
+std::vector<uint8_t> diffuseToGreyLevels(const RgbaImage& picture);
 
 } // namespace tr

@@ -90,7 +90,7 @@ QString pictureFileFilter()
     return "All pictures (" + all.join(' ') + ")" + (entries.isEmpty() ? QString() : ";;" + entries.join(";;"));
 }
 
-QImage LoadPicture(const std::filesystem::path& path)
+QImage loadPicture(const std::filesystem::path& path)
 {
     const QString name = QString::fromStdString(path.string());
     QImageReader reader(name);

@@ -15,6 +15,6 @@ QString pictureFileFilter();
 
 // The first image of the file; tr::Error with the reader's reason when the
 // file cannot be opened or read as a picture.
-QImage LoadPicture(const std::filesystem::path& path);
+QImage loadPicture(const std::filesystem::path& path);
 
 } // namespace tr

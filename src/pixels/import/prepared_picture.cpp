@@ -85,7 +85,7 @@ RgbaImage expand(int width, int height, const std::vector<Rgb>& palette, const s
 
 } // namespace
 
-RgbaImage ToRgba(const QImage& image)
+RgbaImage toRgba(const QImage& image)
 {
     const QImage converted = image.convertToFormat(QImage::Format_RGBA8888);
     if (converted.isNull())
@@ -96,16 +96,16 @@ RgbaImage ToRgba(const QImage& image)
     return out;
 }
 
-PreparedPicture ReduceResampled(const RgbaImage& resampled, Reduction reduction)
+PreparedPicture reduceResampled(const RgbaImage& resampled, Reduction reduction)
 {
     const int w = resampled.width, h = resampled.height;
     switch (reduction) {
     case Reduction::Colour256:
     case Reduction::Colour16: {
         const std::vector<Rgb> chosen =
-            ChoosePalette(resampled, reduction == Reduction::Colour16 ? SmallPalette : FullPalette);
-        const std::vector<Rgb> palette = FitPaletteToIndices(resampled, chosen, DiffuseToPalette(resampled, chosen));
-        return paletted(w, h, palette, DiffuseToPalette(resampled, palette));
+            choosePalette(resampled, reduction == Reduction::Colour16 ? SmallPalette : FullPalette);
+        const std::vector<Rgb> palette = fitPaletteToIndices(resampled, chosen, diffuseToPalette(resampled, chosen));
+        return paletted(w, h, palette, diffuseToPalette(resampled, palette));
     }
     case Reduction::TrueColour: {
         PreparedPicture out;
@@ -130,7 +130,7 @@ PreparedPicture ReduceResampled(const RgbaImage& resampled, Reduction reduction)
         for (int i = 0; i < PreparedPicture::MapEntries; ++i)
             std::fill_n(out.colourMap.begin() + 3 * i, 3, uint8_t(i));
         out.paletteSize = PreparedPicture::MapEntries;
-        out.pixels = DiffuseToGreyLevels(resampled);
+        out.pixels = diffuseToGreyLevels(resampled);
         return out;
     }
     }
@@ -142,25 +142,25 @@ PreparedPicture PreparePicture(const QImage& image, int width, int height, Reduc
     if (image.isNull())
         throw Error("The picture is empty");
     const std::optional<std::vector<Rgb>> own = ownPalette(image);
-    const RgbaImage resampled = ResampleBSpline(ToRgba(image), width, height);
+    const RgbaImage resampled = resampleBSpline(toRgba(image), width, height);
     if (!own)
-        return ReduceResampled(resampled, reduction);
+        return reduceResampled(resampled, reduction);
 
     // Back onto the picture's own palette; then only what the form lacks.
-    std::vector<uint8_t> indices = DiffuseToPalette(resampled, *own);
+    std::vector<uint8_t> indices = diffuseToPalette(resampled, *own);
     const bool fits = reduction == Reduction::Colour256
                       || (reduction == Reduction::Colour16 && int(own->size()) <= SmallPalette);
     if (fits)
         return paletted(width, height, *own, std::move(indices));
-    return ReduceResampled(expand(width, height, *own, indices), reduction);
+    return reduceResampled(expand(width, height, *own, indices), reduction);
 }
 
 PreparedPicture PreparePicture(const std::filesystem::path& picture, int width, int height, Reduction reduction)
 {
-    return PreparePicture(LoadPicture(picture), width, height, reduction);
+    return PreparePicture(loadPicture(picture), width, height, reduction);
 }
 
-QImage ToImage(const PreparedPicture& picture)
+QImage toImage(const PreparedPicture& picture)
 {
     if (picture.form == PictureForm::TrueColour) {
         QImage image(picture.width, picture.height, QImage::Format_RGB888);

@@ -51,10 +51,10 @@ PreparedPicture PreparePicture(const std::filesystem::path& picture, int width, 
 PreparedPicture PreparePicture(const QImage& image, int width, int height, Reduction reduction);
 
 // The picture as an image to show in the preview.
-QImage ToImage(const PreparedPicture& picture);
+QImage toImage(const PreparedPicture& picture);
 
 // Helpers of the preparation, also used by the quality measurements.
-RgbaImage ToRgba(const QImage& image);
-PreparedPicture ReduceResampled(const RgbaImage& resampled, Reduction reduction);
+RgbaImage toRgba(const QImage& image);
+PreparedPicture reduceResampled(const RgbaImage& resampled, Reduction reduction);
 
 } // namespace tr

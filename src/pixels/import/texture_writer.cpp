@@ -39,7 +39,7 @@ void check(File& file, const TexturePlace& place)
     if (place.width <= 0 || place.height <= 0)
         refuse(place, "its size is " + std::to_string(place.width) + "x" + std::to_string(place.height));
     const int64_t begin = place.imagePos;
-    const int64_t end = begin + TextureBlockLength(place);
+    const int64_t end = begin + textureBlockLength(place);
     if (begin < place.entryBegin || end > place.entryEnd)
         refuse(place, "its pixel block (bytes " + std::to_string(begin) + " to " + std::to_string(end)
                           + ") reaches outside its dictionary (bytes " + std::to_string(place.entryBegin) + " to "
@@ -57,27 +57,27 @@ void check(File& file, const TexturePlace& place)
 
 } // namespace
 
-int64_t TextureBlockLength(const TexturePlace& place)
+int64_t textureBlockLength(const TexturePlace& place)
 {
     return paletteBytes(place) + SizeWordBytes + pixelBytes(place);
 }
 
-std::vector<uint8_t> ReadTextureBlock(const std::filesystem::path& dataFile, const TexturePlace& place)
+std::vector<uint8_t> readTextureBlock(const std::filesystem::path& dataFile, const TexturePlace& place)
 {
     File file(dataFile, File::Mode::Read);
     check(file, place);
     file.seek(place.imagePos);
-    return file.readBytes(size_t(TextureBlockLength(place)));
+    return file.readBytes(size_t(textureBlockLength(place)));
 }
 
-void WriteTextureBlock(const std::filesystem::path& dataFile, const TexturePlace& place,
+void writeTextureBlock(const std::filesystem::path& dataFile, const TexturePlace& place,
                        std::span<const uint8_t> block)
 {
     File file(dataFile, File::Mode::ReadWrite);
     check(file, place);
-    if (int64_t(block.size()) != TextureBlockLength(place))
+    if (int64_t(block.size()) != textureBlockLength(place))
         refuse(place, "the new pixel block has " + std::to_string(block.size()) + " bytes instead of "
-                          + std::to_string(TextureBlockLength(place)));
+                          + std::to_string(textureBlockLength(place)));
     file.seek(place.imagePos);
     file.write(block.data(), block.size());
     file.flush();

@@ -21,18 +21,18 @@ struct TexturePlace {
 
 // Bytes from imagePos to the end of the pixel data: the palette (8 bits),
 // the size word and W x H x Bits / 8 pixel bytes.
-int64_t TextureBlockLength(const TexturePlace& place);
+int64_t textureBlockLength(const TexturePlace& place);
 
 // Checks the place against the file (below) and returns the block as it is
 // stored now.
-std::vector<uint8_t> ReadTextureBlock(const std::filesystem::path& dataFile, const TexturePlace& place);
+std::vector<uint8_t> readTextureBlock(const std::filesystem::path& dataFile, const TexturePlace& place);
 
 // Opens the data file for reading and writing, checks that the stored size
 // word equals W x H x Bits / 8 and that the whole block lies inside the
 // dictionary entry and the file, and only then writes the block (which must
 // have exactly the block's length) over it. Nothing else in the file is
 // touched; on any failed check nothing is written and tr::Error says why.
-void WriteTextureBlock(const std::filesystem::path& dataFile, const TexturePlace& place,
+void writeTextureBlock(const std::filesystem::path& dataFile, const TexturePlace& place,
                        std::span<const uint8_t> block);
 
 } // namespace tr

@@ -178,7 +178,7 @@ std::vector<uint8_t> BuildAlphaImage(const std::filesystem::path& dataFile, cons
     return passThrough16(texture, stored);
 }
 
-std::vector<uint8_t> BuildAlphaGreyImage(const std::filesystem::path& dataFile, const TextureEntry& texture)
+std::vector<uint8_t> buildAlphaGreyImage(const std::filesystem::path& dataFile, const TextureEntry& texture)
 {
     return encodeGreyTga(decodeTga(BuildAlphaImage(dataFile, texture)));
 }

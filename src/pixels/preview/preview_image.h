@@ -27,7 +27,7 @@ std::vector<uint8_t> BuildAlphaImage(const std::filesystem::path& dataFile,
 
 // The file "Save Alpha-Channel" writes for a texture: its alpha image as the
 // view shows it, turned into the 8-bit grey TGA (see tga_file.h).
-std::vector<uint8_t> BuildAlphaGreyImage(const std::filesystem::path& dataFile,
+std::vector<uint8_t> buildAlphaGreyImage(const std::filesystem::path& dataFile,
                                          const TextureEntry& texture);
 
 } // namespace tr

@@ -258,7 +258,7 @@ void SaveTGA(const std::filesystem::path& dataFile, const TextureEntry& texture,
     writeWholeFile(target, image);
 }
 
-void SaveGreyTGA(const DecodedImage& picture, const std::filesystem::path& target)
+void saveGreyTga(const DecodedImage& picture, const std::filesystem::path& target)
 {
     const std::vector<uint8_t> file = encodeGreyTga(picture);
     writeWholeFile(target, file);

@@ -40,6 +40,6 @@ void SaveTGA(const std::filesystem::path& dataFile, const TextureEntry& texture,
              const std::filesystem::path& target);
 
 // Writes the grey TGA of a picture to target, creating or replacing it.
-void SaveGreyTGA(const DecodedImage& picture, const std::filesystem::path& target);
+void saveGreyTga(const DecodedImage& picture, const std::filesystem::path& target);
 
 } // namespace tr

@@ -55,30 +55,30 @@ TEST_P(WrittenByQt, FirstImageIsReadAtItsSize)
     const fs::path file = scratch() / (std::string("picture.") + GetParam());
     QImageWriter writer(QString::fromStdString(file.string()), GetParam());
     ASSERT_TRUE(writer.write(sample(7, 5))) << writer.errorString().toStdString();
-    const QImage img = tr::LoadPicture(file);
+    const QImage img = tr::loadPicture(file);
     EXPECT_EQ(img.width(), 7);
     EXPECT_EQ(img.height(), 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, WrittenByQt, ::testing::Values("png", "jpg", "bmp", "tiff", "webp", "ico"));
 
-TEST(LoadPicture, ReadsHandMadeTgaAndGif)
+TEST(loadPicture, ReadsHandMadeTgaAndGif)
 {
     const fs::path t = scratch() / "picture.tga";
     tr::writeWholeFile(t, tga(8, 4)); // Qt wants more bytes than a header and a footer
-    const QImage fromTga = tr::LoadPicture(t);
+    const QImage fromTga = tr::loadPicture(t);
     EXPECT_EQ(fromTga.size(), QSize(8, 4));
     EXPECT_EQ(fromTga.pixel(0, 3) & 0xFFFFFF, 0x141312u); // first stored pixel B=18 G=19 R=20 is the bottom row
     const fs::path g = scratch() / "picture.gif";
     tr::writeWholeFile(g, OnePixelGif);
-    EXPECT_EQ(tr::LoadPicture(g).size(), QSize(1, 1));
+    EXPECT_EQ(tr::loadPicture(g).size(), QSize(1, 1));
 }
 
-TEST(LoadPicture, MissingAndUnreadableFilesRaiseErrors)
+TEST(loadPicture, MissingAndUnreadableFilesRaiseErrors)
 {
     const fs::path missing = scratch() / "nowhere.png";
     try {
-        tr::LoadPicture(missing);
+        tr::loadPicture(missing);
         FAIL() << "no error";
     } catch (const tr::CannotOpenError& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot open file " + missing.string());
@@ -87,7 +87,7 @@ TEST(LoadPicture, MissingAndUnreadableFilesRaiseErrors)
     }
     const fs::path junk = scratch() / "junk.png";
     tr::writeWholeFile(junk, std::vector<uint8_t>(100, 0x5A));
-    EXPECT_THROW(tr::LoadPicture(junk), tr::Error);
+    EXPECT_THROW(tr::loadPicture(junk), tr::Error);
 }
 
 TEST(PictureFileFilter, OneEntryForAllFirstThenOnePerKind)

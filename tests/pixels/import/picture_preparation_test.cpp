@@ -59,14 +59,14 @@ std::set<uint32_t> coloursOf(const QImage& image)
     return colours;
 }
 
-TEST(BSplineWeight, KnownValues)
+TEST(bsplineWeight, KnownValues)
 {
     const struct {
         double x, w;
     } cases[] = {{0, 2.0 / 3}, {0.5, 23.0 / 48}, {-0.5, 23.0 / 48}, {1, 1.0 / 6}, {1.5, 1.0 / 48}, {-1.5, 1.0 / 48},
                  {2, 0}, {3, 0}};
     for (const auto& c : cases)
-        EXPECT_NEAR(tr::BSplineWeight(c.x), c.w, 1e-12) << "x = " << c.x;
+        EXPECT_NEAR(tr::bsplineWeight(c.x), c.w, 1e-12) << "x = " << c.x;
 }
 
 struct SizeCase {
@@ -78,7 +78,7 @@ class ResampleSizes : public ::testing::TestWithParam<SizeCase> {};
 TEST_P(ResampleSizes, FlatPictureStaysExactlyFlatAtTheAskedSize)
 {
     const SizeCase c = GetParam();
-    const RgbaImage out = tr::ResampleBSpline(flat(c.sw, c.sh, 200, 31, 7, 77), c.tw, c.th);
+    const RgbaImage out = tr::resampleBSpline(flat(c.sw, c.sh, 200, 31, 7, 77), c.tw, c.th);
     ASSERT_EQ(out.width, c.tw);
     ASSERT_EQ(out.height, c.th);
     for (size_t i = 0; i < out.pixelCount(); ++i)
@@ -100,7 +100,7 @@ double reference(const RgbaImage& src, int tw, int th, int x, int y, int channel
     double sum = 0, weights = 0;
     for (int j = 0; j < src.height; ++j)
         for (int i = 0; i < src.width; ++i) {
-            const double w = tr::BSplineWeight((i + 0.5 - cx) / sx) * tr::BSplineWeight((j + 0.5 - cy) / sy);
+            const double w = tr::bsplineWeight((i + 0.5 - cx) / sx) * tr::bsplineWeight((j + 0.5 - cy) / sy);
             sum += w * src.pixel(i, j)[channel];
             weights += w;
         }
@@ -111,7 +111,7 @@ TEST(Resample, AgreesWithDirectEvaluationGrowingAndShrinking)
 {
     const RgbaImage src = gradient(9, 6);
     for (const auto& [tw, th] : {std::pair{4, 3}, std::pair{13, 11}, std::pair{9, 6}}) {
-        const RgbaImage out = tr::ResampleBSpline(src, tw, th);
+        const RgbaImage out = tr::resampleBSpline(src, tw, th);
         for (int y = 0; y < th; ++y)
             for (int x = 0; x < tw; ++x)
                 for (int ch = 0; ch < 4; ++ch)
@@ -124,38 +124,38 @@ TEST(Resample, RunsAlsoWhenTheSizeMatches)
 {
     RgbaImage src = flat(5, 5, 0, 0, 0);
     src.pixel(2, 2)[0] = 255;
-    const RgbaImage out = tr::ResampleBSpline(src, 5, 5);
+    const RgbaImage out = tr::resampleBSpline(src, 5, 5);
     EXPECT_EQ(out.pixel(2, 2)[0], std::lround(255 * (2.0 / 3) * (2.0 / 3)));
     EXPECT_GT(out.pixel(1, 2)[0], 0);
 }
 
-TEST(ChoosePalette, FewerColoursThanAskedGivesExactlyThoseColours)
+TEST(choosePalette, FewerColoursThanAskedGivesExactlyThoseColours)
 {
     RgbaImage img = flat(6, 4, 1, 2, 3);
     img.pixel(0, 0)[0] = 250;
     img.pixel(5, 3)[2] = 99;
     img.pixel(2, 1)[1] = 40;
     const std::vector<tr::Rgb> own = {{1, 2, 3}, {1, 2, 99}, {1, 40, 3}, {250, 2, 3}};
-    EXPECT_EQ(tr::ChoosePalette(img, 16), own);
-    EXPECT_EQ(tr::ChoosePalette(img, 256), own);
-    EXPECT_EQ(tr::ChoosePalette(img, 4), own);
-    EXPECT_EQ(tr::ChoosePalette(img, 3).size(), 3u);
+    EXPECT_EQ(tr::choosePalette(img, 16), own);
+    EXPECT_EQ(tr::choosePalette(img, 256), own);
+    EXPECT_EQ(tr::choosePalette(img, 4), own);
+    EXPECT_EQ(tr::choosePalette(img, 3).size(), 3u);
 }
 
-TEST(ChoosePalette, ManyColoursGiveAtMostTheAskedNumberAndMapBack)
+TEST(choosePalette, ManyColoursGiveAtMostTheAskedNumberAndMapBack)
 {
     const RgbaImage img = gradient(64, 48);
     for (int n : {16, 256}) {
-        const std::vector<tr::Rgb> palette = tr::ChoosePalette(img, n);
+        const std::vector<tr::Rgb> palette = tr::choosePalette(img, n);
         EXPECT_LE(int(palette.size()), n);
         EXPECT_GE(int(palette.size()), n - 2); // a gradient this rich uses (nearly) all entries
-        const std::vector<uint8_t> idx = tr::DiffuseToPalette(img, palette);
+        const std::vector<uint8_t> idx = tr::diffuseToPalette(img, palette);
         for (uint8_t i : idx)
             ASSERT_LT(i, palette.size());
     }
 }
 
-TEST(ChoosePalette, TellsApartShadesOnlyOneLevelApart)
+TEST(choosePalette, TellsApartShadesOnlyOneLevelApart)
 {
     // Smooth artwork is made of such shades: a palette choice that bins
     // colours coarsely merges them and leaves entries unused.
@@ -167,7 +167,7 @@ TEST(ChoosePalette, TellsApartShadesOnlyOneLevelApart)
         img.rgba[4 * i + 2] = i == 0 ? 255 : 7;
         img.rgba[4 * i + 3] = 255;
     }
-    const std::vector<tr::Rgb> palette = tr::ChoosePalette(img, 4);
+    const std::vector<tr::Rgb> palette = tr::choosePalette(img, 4);
     ASSERT_EQ(palette.size(), 4u);
     std::set<int> levels;
     for (const tr::Rgb& c : palette)
@@ -175,24 +175,24 @@ TEST(ChoosePalette, TellsApartShadesOnlyOneLevelApart)
     EXPECT_EQ(levels.size(), 4u);
 }
 
-TEST(FitPaletteToIndices, EntriesMoveToTheMeanOfTheirPixelsAndUnusedOnesStay)
+TEST(fitPaletteToIndices, EntriesMoveToTheMeanOfTheirPixelsAndUnusedOnesStay)
 {
     RgbaImage img = flat(4, 1, 10, 20, 30);
     img.pixel(1, 0)[0] = 13; // entry 0 takes (10,20,30) and (13,20,30): mean 11.5 rounds to 12
     img.pixel(2, 0)[2] = 200;
     img.pixel(3, 0)[2] = 210; // entry 2 takes (10,20,200) and (10,20,210)
     const std::vector<tr::Rgb> palette = {{0, 0, 0}, {50, 50, 50}, {9, 9, 9}};
-    const std::vector<tr::Rgb> fitted = tr::FitPaletteToIndices(img, palette, {0, 0, 2, 2});
+    const std::vector<tr::Rgb> fitted = tr::fitPaletteToIndices(img, palette, {0, 0, 2, 2});
     const std::vector<tr::Rgb> expected = {{12, 20, 30}, {50, 50, 50}, {10, 20, 205}};
     EXPECT_EQ(fitted, expected);
 }
 
-TEST(DiffuseToPalette, PictureWhoseColoursAreAllInThePaletteMapsExactly)
+TEST(diffuseToPalette, PictureWhoseColoursAreAllInThePaletteMapsExactly)
 {
     RgbaImage img = gradient(16, 16);
-    const std::vector<tr::Rgb> palette = tr::ChoosePalette(img, 256);
+    const std::vector<tr::Rgb> palette = tr::choosePalette(img, 256);
     ASSERT_EQ(palette.size(), 256u);
-    const std::vector<uint8_t> idx = tr::DiffuseToPalette(img, palette);
+    const std::vector<uint8_t> idx = tr::diffuseToPalette(img, palette);
     for (size_t i = 0; i < idx.size(); ++i) {
         const tr::Rgb& c = palette[idx[i]];
         ASSERT_EQ((std::vector<uint8_t>{c.r, c.g, c.b}),
@@ -200,22 +200,22 @@ TEST(DiffuseToPalette, PictureWhoseColoursAreAllInThePaletteMapsExactly)
     }
 }
 
-TEST(DiffuseToPalette, FlatShadeBetweenTwoEntriesAveragesOut)
+TEST(diffuseToPalette, FlatShadeBetweenTwoEntriesAveragesOut)
 {
     // 40 lies between black and 100 grey: the error diffusion mixes the two
     // so that the mean comes out at 40, where nearest mapping would give 0.
     const RgbaImage img = flat(64, 64, 40, 40, 40);
-    const std::vector<uint8_t> idx = tr::DiffuseToPalette(img, {{0, 0, 0}, {100, 100, 100}});
+    const std::vector<uint8_t> idx = tr::diffuseToPalette(img, {{0, 0, 0}, {100, 100, 100}});
     double sum = 0;
     for (uint8_t i : idx)
         sum += i * 100;
     EXPECT_NEAR(sum / double(idx.size()), 40.0, 1.0);
 }
 
-TEST(DiffuseToGreyLevels, EveryValueIsOneOfSixteenLevelsAndTheMeanHolds)
+TEST(diffuseToGreyLevels, EveryValueIsOneOfSixteenLevelsAndTheMeanHolds)
 {
     for (uint8_t v : {0, 1, 77, 128, 200, 254, 255}) {
-        const std::vector<uint8_t> g = tr::DiffuseToGreyLevels(flat(32, 32, v, v, v));
+        const std::vector<uint8_t> g = tr::diffuseToGreyLevels(flat(32, 32, v, v, v));
         double sum = 0;
         for (uint8_t level : g) {
             ASSERT_EQ(level % 17, 0) << "level " << int(level);
@@ -223,16 +223,16 @@ TEST(DiffuseToGreyLevels, EveryValueIsOneOfSixteenLevelsAndTheMeanHolds)
         }
         EXPECT_NEAR(sum / double(g.size()), v, 1.0) << "grey " << int(v);
     }
-    const std::vector<uint8_t> white = tr::DiffuseToGreyLevels(flat(4, 4, 255, 255, 255));
-    const std::vector<uint8_t> black = tr::DiffuseToGreyLevels(flat(4, 4, 0, 0, 0));
+    const std::vector<uint8_t> white = tr::diffuseToGreyLevels(flat(4, 4, 255, 255, 255));
+    const std::vector<uint8_t> black = tr::diffuseToGreyLevels(flat(4, 4, 0, 0, 0));
     EXPECT_EQ(white, std::vector<uint8_t>(16, 255));
     EXPECT_EQ(black, std::vector<uint8_t>(16, 0));
 }
 
-TEST(DiffuseToGreyLevels, UsesTheLuminanceWeights)
+TEST(diffuseToGreyLevels, UsesTheLuminanceWeights)
 {
     // Pure green 255 is grey 149.685: 136 and 153 mixed to that mean.
-    const std::vector<uint8_t> g = tr::DiffuseToGreyLevels(flat(64, 64, 0, 255, 0));
+    const std::vector<uint8_t> g = tr::diffuseToGreyLevels(flat(64, 64, 0, 255, 0));
     double sum = 0;
     for (uint8_t level : g) {
         EXPECT_TRUE(level == 136 || level == 153) << int(level);
@@ -266,13 +266,13 @@ TEST(PreparePicture, ColourFormsUseExactlyThePicturesColoursWhenFew)
     for (tr::Reduction r : {tr::Reduction::Colour256, tr::Reduction::Colour16}) {
         // Resampling to the same size blends the two halves along the seam,
         // so the colours to expect are those of the resampled picture.
-        const RgbaImage resampled = tr::ResampleBSpline(tr::ToRgba(img), 32, 32);
+        const RgbaImage resampled = tr::resampleBSpline(tr::toRgba(img), 32, 32);
         const std::set<uint32_t> expected = coloursOf(toQImage(resampled));
         const tr::PreparedPicture p = tr::PreparePicture(img, 32, 32, r);
         ASSERT_EQ(p.form, tr::PictureForm::Colour256);
         if (expected.size() <= (r == tr::Reduction::Colour16 ? 16u : 256u)) {
             EXPECT_EQ(p.paletteSize, int(expected.size()));
-            EXPECT_EQ(coloursOf(tr::ToImage(p)), expected);
+            EXPECT_EQ(coloursOf(tr::toImage(p)), expected);
         } else {
             EXPECT_EQ(p.paletteSize, 16);
         }
@@ -313,7 +313,7 @@ TEST(PreparePicture, LargePaletteIsReducedForSixteenColours)
             img.setPixel(x, y, uint(x));
     const tr::PreparedPicture p = tr::PreparePicture(img, 32, 32, tr::Reduction::Colour16);
     EXPECT_LE(p.paletteSize, 16);
-    EXPECT_LE(coloursOf(tr::ToImage(p)).size(), 16u);
+    EXPECT_LE(coloursOf(tr::toImage(p)).size(), 16u);
 }
 
 TEST(PreparePicture, GreyFormHasIdentityMapAndSixteenLevels)

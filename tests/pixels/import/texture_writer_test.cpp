@@ -79,9 +79,9 @@ TEST_P(WriteEachKind, OnlyThePixelBlockChanges)
     const tr::TextureEntry& t = f.textures[size_t(c.texture)];
     const Bytes before = tr::readWholeFile(f.file);
     const tr::TexturePlace place = placeOf(t, int64_t(before.size()));
-    const Bytes stored = tr::ReadTextureBlock(f.file, place);
+    const Bytes stored = tr::readTextureBlock(f.file, place);
     const Bytes block = c.block(t, stored);
-    tr::WriteTextureBlock(f.file, place, block);
+    tr::writeTextureBlock(f.file, place, block);
 
     const Bytes after = tr::readWholeFile(f.file);
     ASSERT_EQ(after.size(), before.size());
@@ -140,9 +140,9 @@ TEST_P(Refusals, NothingIsWritten)
     tr::TexturePlace place = placeOf(f.textures[1], int64_t(bytes.size()));
     c.spoil(bytes, place);
     tr::writeWholeFile(f.file, bytes);
-    const Bytes block(size_t(std::max<int64_t>(0, tr::TextureBlockLength(place))), 0xEE);
+    const Bytes block(size_t(std::max<int64_t>(0, tr::textureBlockLength(place))), 0xEE);
     try {
-        tr::WriteTextureBlock(f.file, place, block);
+        tr::writeTextureBlock(f.file, place, block);
         FAIL() << "written";
     } catch (const tr::Error& e) {
         EXPECT_NE(std::string(e.what()).find(c.wording), std::string::npos) << e.what();
@@ -169,13 +169,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"empty", [](Bytes&, tr::TexturePlace& p) { p.width = 0; }, "its size is 0x3"}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST(WriteTextureBlock, RefusesABlockOfTheWrongLength)
+TEST(writeTextureBlock, RefusesABlockOfTheWrongLength)
 {
     const Fixture f = makeDictionary("length.txd");
     const Bytes before = tr::readWholeFile(f.file);
     const tr::TexturePlace place = placeOf(f.textures[0], int64_t(before.size()));
-    const Bytes shortBlock(size_t(tr::TextureBlockLength(place) - 1), 1);
-    EXPECT_THROW(tr::WriteTextureBlock(f.file, place, shortBlock), tr::Error);
+    const Bytes shortBlock(size_t(tr::textureBlockLength(place) - 1), 1);
+    EXPECT_THROW(tr::writeTextureBlock(f.file, place, shortBlock), tr::Error);
     EXPECT_EQ(tr::readWholeFile(f.file), before);
 }
 

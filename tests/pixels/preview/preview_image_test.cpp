@@ -98,7 +98,7 @@ TEST(PreviewImage, RowWithoutAKnownKindIsRefusedWithItsName)
 {
     const OneTexture t = oneTexture(sample::mipmapped8Record("tree_mip", "", 8, 8, 4, {}));
     ASSERT_FALSE(t.row.recognised());
-    for (auto build : {&BuildColourImage, &BuildAlphaImage, &BuildAlphaGreyImage}) {
+    for (auto build : {&BuildColourImage, &BuildAlphaImage, &buildAlphaGreyImage}) {
         try {
             build(t.file, t.row);
             FAIL() << "no error";
@@ -133,7 +133,7 @@ TEST(PreviewImage, AlphaFileOfA32BitTextureHoldsItsAlphaBottomRowFirst)
     // Top row alpha 255, 0; bottom row 0, 255.
     const OneTexture t = oneTexture(
         sample::colour32Record("a", "", 2, 2, {9, 9, 9, 255, 9, 9, 9, 0, 9, 9, 9, 0, 9, 9, 9, 255}));
-    const Bytes file = BuildAlphaGreyImage(t.file, t.row);
+    const Bytes file = buildAlphaGreyImage(t.file, t.row);
     ASSERT_EQ(file.size(), size_t(GreyTgaPixelOffset) + 4);
     EXPECT_EQ(Bytes(file.begin() + GreyTgaPixelOffset, file.end()), (Bytes{0, 255, 255, 0}));
 }
@@ -144,7 +144,7 @@ TEST(PreviewImage, AlphaFileOfA16BitTextureCarriesLuminanceOfTheViewPicture)
     // bottom-left origin, so the view shows black over white and the grey
     // file, written bottom row first, starts with the stored top row.
     const OneTexture t = oneTexture(sample::colour16Record("s", "", 1, 2, {0xff, 0x7f, 0x00, 0x00}));
-    const Bytes file = BuildAlphaGreyImage(t.file, t.row);
+    const Bytes file = buildAlphaGreyImage(t.file, t.row);
     ASSERT_EQ(file.size(), size_t(GreyTgaPixelOffset) + 2);
     EXPECT_EQ(file[GreyTgaPixelOffset], 255);
     EXPECT_EQ(file[GreyTgaPixelOffset + 1], 0);

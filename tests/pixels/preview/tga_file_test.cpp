@@ -92,7 +92,7 @@ TEST(GreyTga, LayoutIsColourMapThenRowsBottomFirst)
     EXPECT_EQ(Bytes(file.begin() + GreyTgaPixelOffset, file.end()), (Bytes{255, 0, 128, 76, 149, 29}));
 
     const auto out = testing::scratchDir() / "g.tga";
-    SaveGreyTGA(picture, out);
+    saveGreyTga(picture, out);
     EXPECT_EQ(readWholeFile(out), file);
 }
 
