@@ -6,6 +6,7 @@
 #include "io/file.h"
 #include "io/replacing_file.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
 #include <QString>
@@ -131,8 +132,10 @@ DecodedImage greyPicture(const DecodedImage& picture)
     return grey;
 }
 
-void savePictureByExtension(const DecodedImage& grey, const std::filesystem::path& target)
+void savePictureByExtension(const DecodedImage& grey, const std::filesystem::path& target,
+                            const std::filesystem::path& source)
 {
+    refuseToOverwriteSource(target, source);
     const std::string extension = toLowerAscii(target.extension().string());
     if (extension == TgaExtension) {
         saveGreyTga(grey, target);
@@ -148,9 +151,12 @@ void savePictureByExtension(const DecodedImage& grey, const std::filesystem::pat
         for (int x = 0; x < grey.width; ++x)
             line[x] = grey.bgra[(size_t(y) * size_t(grey.width) + size_t(x)) * 4];
     }
-    QImageWriter writer(QString::fromStdString(target.string()), format);
+    QBuffer encoded;
+    encoded.open(QIODevice::WriteOnly);
+    QImageWriter writer(&encoded, format);
     if (!writer.write(image))
         throw Error("Cannot save " + target.string() + ": " + writer.errorString().toStdString());
+    replaceWholeFile(target, encoded.data().constData(), size_t(encoded.data().size()));
 }
 
 } // namespace tr

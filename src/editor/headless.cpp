@@ -103,11 +103,13 @@ int run(const std::vector<std::string>& args)
     } else if (command == "--save-tga" || command == "--save-alpha") {
         requireCount(args, 4, 4);
         const TextureLocation where = locateTexture(args[1], args[2], args[3]);
-        if (command == "--save-tga")
+        if (command == "--save-tga") {
             SaveTGA(where.dataFile, where.texture, args[4]);
-        else
+        } else {
+            requireSavableSize(where.texture);
             savePictureByExtension(greyPicture(decodeTga(BuildAlphaImage(where.dataFile, where.texture))),
-                                   alphaTargetFor(args[4]));
+                                   alphaTargetFor(args[4]), where.dataFile);
+        }
     } else if (command == "--extract") {
         requireCount(args, 3, 3);
         extractEntry(dataFileFor(args[1]), entryNamed(args[1], args[2]), args[3]);

@@ -386,7 +386,7 @@ void MainWindow::BtnSaveAlphaClick()
         throw Error("The alpha view shows no picture to save");
     const DecodedImage grey = greyPicture(alphaView_->picture());
     alphaView_->setPicture(grey);
-    savePictureByExtension(grey, alphaTargetFor(pathOf(*chosen)));
+    savePictureByExtension(grey, alphaTargetFor(pathOf(*chosen)), DataFile);
 }
 
 void MainWindow::BtnExportSingleClick()

@@ -65,6 +65,24 @@ QImage readTgaWithFooter(const QString& name)
     return reader.read();
 }
 
+// The reader's own words ("Unable to read image data") hide the two
+// reasons a user can act on; the header, read again, tells them.
+std::string whyUnreadable(const QString& name, const QImageReader& failed)
+{
+    QImageReader probe(name);
+    const QSize size = probe.size();
+    if (size.isValid() && (size.width() == 0 || size.height() == 0))
+        return "it declares " + std::to_string(size.width()) + "x" + std::to_string(size.height()) +
+               " pixels, so it holds no picture";
+    const int64_t limitMb = QImageReader::allocationLimit();
+    const int64_t bytes = int64_t(size.width()) * size.height() * 4; // decoded as 32-bit pixels
+    if (size.isValid() && limitMb > 0 && bytes > limitMb * 1024 * 1024)
+        return "it is " + std::to_string(size.width()) + "x" + std::to_string(size.height()) + " pixels, which take " +
+               std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB, more than the " + std::to_string(limitMb) +
+               " MB a picture may take";
+    return failed.errorString().toStdString();
+}
+
 } // namespace
 
 QString pictureFileFilter()
@@ -102,7 +120,7 @@ QImage loadPicture(const std::filesystem::path& path)
     if (image.isNull()) {
         if (reader.error() == QImageReader::FileNotFoundError)
             throwCannotOpen(path.string());
-        throw Error("Cannot read the picture " + path.string() + ": " + reader.errorString().toStdString());
+        throw Error("Cannot read the picture " + path.string() + ": " + whyUnreadable(name, reader));
     }
     return image;
 }

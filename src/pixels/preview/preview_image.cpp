@@ -183,4 +183,18 @@ std::vector<uint8_t> buildAlphaGreyImage(const std::filesystem::path& dataFile, 
     return encodeGreyTga(decodeTga(BuildAlphaImage(dataFile, texture)));
 }
 
+void requireSavableSize(const TextureEntry& texture)
+{
+    if (!texture.recognised())
+        throw Error("Texture " + texture.name + " has a kind this editor cannot show");
+    const int64_t pixels = int64_t(texture.width) * texture.height;
+    const int64_t needed = pixels * *texture.bits / 8;
+    const int64_t stored = texture.size.value_or(0);
+    if (pixels == 0 || stored != needed)
+        throw Error("Texture " + texture.name + " cannot be saved: it is " + std::to_string(texture.width) + "x" +
+                    std::to_string(texture.height) + " pixels at " + std::to_string(*texture.bits) +
+                    " bits, which take " + std::to_string(needed) + " bytes, but it stores " +
+                    std::to_string(stored) + " bytes of pixels");
+}
+
 } // namespace tr

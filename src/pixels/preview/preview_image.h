@@ -25,6 +25,12 @@ std::vector<uint8_t> BuildColourImage(const std::filesystem::path& dataFile,
 std::vector<uint8_t> BuildAlphaImage(const std::filesystem::path& dataFile,
                                      const TextureEntry& texture);
 
+// Raises a tr::Error giving both figures when the texture's stored pixel
+// size disagrees with its width and height (or either is 0): its image
+// could be built, but a TGA file of it would announce pixels it does not
+// hold. The files written from a texture are checked with it first.
+void requireSavableSize(const TextureEntry& texture);
+
 // The file "Save Alpha-Channel" writes for a texture: its alpha image as the
 // view shows it, turned into the 8-bit grey TGA (see tga_file.h).
 std::vector<uint8_t> buildAlphaGreyImage(const std::filesystem::path& dataFile,

@@ -33,6 +33,7 @@
 
 #include "io/error.h"
 #include "io/file.h"
+#include "io/replacing_file.h"
 #include "pixels/preview/preview_image.h"
 #include "pixels/preview/tga_layout.h"
 
@@ -254,14 +255,16 @@ std::vector<uint8_t> encodeGreyTga(const DecodedImage& picture)
 
 void SaveTGA(const std::filesystem::path& dataFile, const TextureEntry& texture, const std::filesystem::path& target)
 {
+    refuseToOverwriteSource(target, dataFile);
+    requireSavableSize(texture);
     const std::vector<uint8_t> image = BuildColourImage(dataFile, texture);
-    writeWholeFile(target, image);
+    replaceWholeFile(target, image.data(), image.size());
 }
 
 void saveGreyTga(const DecodedImage& picture, const std::filesystem::path& target)
 {
     const std::vector<uint8_t> file = encodeGreyTga(picture);
-    writeWholeFile(target, file);
+    replaceWholeFile(target, file.data(), file.size());
 }
 
 } // namespace tr

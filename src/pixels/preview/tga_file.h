@@ -33,13 +33,16 @@ uint8_t greyLevel(uint8_t r, uint8_t g, uint8_t b);
 // The 8-bit grey TGA of a picture: colour map (i, i, i), rows bottom first.
 std::vector<uint8_t> encodeGreyTga(const DecodedImage& picture);
 
-// Writes the colour image of a texture to target, creating or replacing it.
-// The image is built before the target is touched, so a failed read leaves
-// no file behind.
+// Writes the colour image of a texture to target, creating or replacing it
+// only once the whole file is written (a failure leaves no file behind and
+// an existing one as it was). Refused, before anything is written, when the
+// target is the data file itself or the texture's stored size disagrees
+// with its width and height.
 void SaveTGA(const std::filesystem::path& dataFile, const TextureEntry& texture,
              const std::filesystem::path& target);
 
-// Writes the grey TGA of a picture to target, creating or replacing it.
+// Writes the grey TGA of a picture to target, creating or replacing it
+// only once the whole file is written.
 void saveGreyTga(const DecodedImage& picture, const std::filesystem::path& target);
 
 } // namespace tr
