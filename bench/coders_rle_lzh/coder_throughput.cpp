@@ -136,10 +136,6 @@ int main(int argc, char** argv)
             double sampleLzh = 0, sampleLh5 = 0;
             for (const auto& m : methods) {
                 const Timing packed = best(m.method, tr::CoderDirection::Compress, source, 0, repeats);
-                if (packed.output.empty()) {
-                    std::printf("%-10s %-4s    (no coder in this build)\n", name.c_str(), m.id);
-                    continue;
-                }
                 const Timing unpacked =
                     best(m.method, tr::CoderDirection::Expand, packed.output, int32_t(source.size()), repeats);
                 if (unpacked.output != source) {

@@ -32,8 +32,7 @@
 // exception pass (the frame frees its buffers on the way out). State that the
 // frame resets at every run start (the RLE run state) lives in `rle` below.
 // The method table in coder_methods.cpp maps method indices and IDs to these
-// functions; src/container/CMakeLists.txt adds rle_coder.cpp / lzh_coder.cpp
-// and defines TR_HAVE_RLE_CODER / TR_HAVE_LZH_CODER as soon as they exist.
+// functions.
 #include "container/stream.h"
 
 #include <cstdint>
@@ -125,7 +124,7 @@ public:
     // number of bytes output and the checksum through `checksum` (untouched
     // when a progress handler cancels at the start). limitOutput = false lifts
     // the output limit of a compression (raw streams of the coder tool).
-    // Methods without a coder here (3, unknown, or not built) run nothing.
+    // Methods without a coder here (3 or unknown) run nothing.
     int32_t RunCoder(Stream& dest, Stream& source, int32_t sourceLength, int32_t destLength, int method,
                      CoderDirection direction, bool descramble, uint32_t& checksum, bool limitOutput = true);
 
