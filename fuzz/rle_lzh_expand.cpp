@@ -25,7 +25,7 @@ constexpr int32_t kLongestRlePerInputByte = 255; // a count item: 2 bytes give u
 std::vector<uint8_t> run(int method, tr::CoderDirection direction, const std::vector<uint8_t>& input,
                          int32_t destLength, uint32_t& checksum)
 {
-    tr::TCompThreadSafety frame;
+    tr::CoderFrame frame;
     tr::MemoryStream in(input), out;
     frame.RunCoder(out, in, int32_t(input.size()), destLength, method, direction, false, checksum,
                    /*limitOutput=*/false);

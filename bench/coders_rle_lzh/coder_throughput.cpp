@@ -92,7 +92,7 @@ struct Timing {
 
 Timing runOnce(int method, tr::CoderDirection direction, const Bytes& input, int32_t destLength)
 {
-    tr::TCompThreadSafety frame;
+    tr::CoderFrame frame;
     tr::MemoryStream in(input), out;
     uint32_t checksum = 0;
     const auto start = std::chrono::steady_clock::now();

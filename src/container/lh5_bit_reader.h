@@ -21,7 +21,7 @@ namespace tr::lh5 {
 class BitReader {
 public:
     using Hook = void (*)(void* context);
-    explicit BitReader(TCompThreadSafety& frame, Hook beforeFrameRead = nullptr, void* context = nullptr)
+    explicit BitReader(CoderFrame& frame, Hook beforeFrameRead = nullptr, void* context = nullptr)
         : frame_(frame), beforeFrameRead_(beforeFrameRead), context_(context)
     {
     }
@@ -67,19 +67,19 @@ public:
     }
     // Fills `st` like fill() when eight input bytes are buffered; false
     // (nothing done) otherwise. Call only with st.count <= 56.
-    static bool refillFast(TCompThreadSafety& frame, State& st)
+    static bool refillFast(CoderFrame& frame, State& st)
     {
-        if (frame.InputBuffered() < 8)
+        if (frame.inputBuffered() < 8)
             return false;
         const int want = (64 - st.count) >> 3;
         uint64_t v;
-        std::memcpy(&v, frame.InputPointer(), sizeof v);
+        std::memcpy(&v, frame.inputPointer(), sizeof v);
         if constexpr (std::endian::native == std::endian::little)
             v = __builtin_bswap64(v);
         v &= ~uint64_t(0) << (64 - 8 * want);
         st.buffer |= v >> st.count;
         st.count += 8 * want;
-        frame.InputSkip(want);
+        frame.inputSkip(want);
         return true;
     }
 
@@ -104,20 +104,20 @@ private:
 
     [[gnu::noinline]] void fillSlow(int want)
     {
-        if (frame_.InputBuffered() >= want) {
-            const uint8_t* p = frame_.InputPointer();
+        if (frame_.inputBuffered() >= want) {
+            const uint8_t* p = frame_.inputPointer();
             for (int k = 0; k < want; ++k) {
                 buffer_ |= uint64_t(p[k]) << (56 - count_);
                 count_ += 8;
             }
-            frame_.InputSkip(want);
+            frame_.inputSkip(want);
             return;
         }
         if (beforeFrameRead_)
             beforeFrameRead_(context_);
         while (count_ <= 56) {
             uint64_t b = frame_.NextInputByte();
-            if (frame_.EndOfInput()) {
+            if (frame_.endOfInput()) {
                 b = 0;
                 ++zeroBytes_;
             }
@@ -126,7 +126,7 @@ private:
         }
     }
 
-    TCompThreadSafety& frame_;
+    CoderFrame& frame_;
     Hook beforeFrameRead_;
     void* context_;
     uint64_t buffer_ = 0;   // next bit in bit 63

@@ -10,7 +10,7 @@ namespace tr::lh5 {
 
 class BitWriter {
 public:
-    explicit BitWriter(TCompThreadSafety& frame) : frame_(frame) {}
+    explicit BitWriter(CoderFrame& frame) : frame_(frame) {}
 
     // Sends the low n (0..16) bits of value, highest first.
     void put(int n, uint32_t value)
@@ -24,7 +24,7 @@ public:
     }
 
 private:
-    TCompThreadSafety& frame_;
+    CoderFrame& frame_;
     uint32_t pending_ = 0; // the low count_ bits are not yet sent
     int count_ = 0;
 };

@@ -34,7 +34,7 @@ using namespace lh5;
 
 class Lh5Encoder {
 public:
-    explicit Lh5Encoder(TCompThreadSafety& frame) : frame_(frame), bits_(frame) {}
+    explicit Lh5Encoder(CoderFrame& frame) : frame_(frame), bits_(frame) {}
 
     void run();
 
@@ -48,7 +48,7 @@ private:
     void writeCLengths();
     void encodeP(uint32_t p);
 
-    TCompThreadSafety& frame_;
+    CoderFrame& frame_;
     BitWriter bits_;
     MatchFinder mf_;
     int remainder_ = 0;
@@ -73,7 +73,7 @@ int Lh5Encoder::readInto(int at, int count)
     int n = 0;
     while (n < count) {
         const uint8_t b = frame_.NextInputByte();
-        if (frame_.EndOfInput())
+        if (frame_.endOfInput())
             break;
         mf_.text[at + n++] = b;
     }
@@ -299,7 +299,7 @@ void Lh5Encoder::sendBlock()
 
 } // namespace
 
-void compressLH5(TCompThreadSafety& frame)
+void compressLH5(CoderFrame& frame)
 {
     // About 170 KB of tables: allocated once for the run, on the heap.
     const auto encoder = std::make_unique<Lh5Encoder>(frame);

@@ -65,7 +65,7 @@ struct DecoderStorage {
 
 class Lh5Decoder {
 public:
-    Lh5Decoder(TCompThreadSafety& frame, DecoderStorage& s)
+    Lh5Decoder(CoderFrame& frame, DecoderStorage& s)
         : bits_(frame, &Lh5Decoder::handOverHook, this), frame_(frame), s_(s)
     {
     }
@@ -89,7 +89,7 @@ private:
     static void handOverHook(void* self) { static_cast<Lh5Decoder*>(self)->handOver(); }
     void handOver()
     {
-        frame_.EmitOutputBytes(handed_, size_t(out_ - handed_));
+        frame_.emitOutputBytes(handed_, size_t(out_ - handed_));
         handed_ = out_;
     }
 
@@ -192,7 +192,7 @@ private:
     }
 
     BitReader bits_;
-    TCompThreadSafety& frame_;
+    CoderFrame& frame_;
     DecoderStorage& s_;
     uint16_t blockLeft_ = 0; // symbols still to read in this block (16-bit, like its field)
     uint8_t* out_ = nullptr;    // where the next byte goes in the history
@@ -330,7 +330,7 @@ void Lh5Decoder::run(int32_t destLength)
 
 } // namespace
 
-void expandLH5(TCompThreadSafety& frame, int32_t destLength)
+void expandLH5(CoderFrame& frame, int32_t destLength)
 {
     if (destLength <= 0)
         return;

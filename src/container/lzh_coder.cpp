@@ -292,7 +292,7 @@ private:
 // Pending bits sit left-aligned in a 16-bit buffer and leave as whole bytes.
 class BitWriter {
 public:
-    explicit BitWriter(TCompThreadSafety& frame) : frame_(frame) {}
+    explicit BitWriter(CoderFrame& frame) : frame_(frame) {}
 
     // Sends the first `length` (at most 16) bits of the left-aligned `bits`.
     void put(int length, unsigned bits)
@@ -320,7 +320,7 @@ public:
     }
 
 private:
-    TCompThreadSafety& frame_;
+    CoderFrame& frame_;
     uint16_t buffer_ = 0;
     int pending_ = 0;
 };
@@ -333,7 +333,7 @@ private:
 // is far too short for its length, by the frame's bound on such reads).
 class BitReader {
 public:
-    explicit BitReader(TCompThreadSafety& frame) : frame_(frame) {}
+    explicit BitReader(CoderFrame& frame) : frame_(frame) {}
 
     // Hands bits to `step` while it asks for more (and `more` is set at
     // the start). The buffer stays in registers for the whole walk: the
@@ -380,14 +380,14 @@ private:
     {
         while (count_ <= 56) {
             uint8_t b = frame_.NextInputByte();
-            if (frame_.EndOfInput())
+            if (frame_.endOfInput())
                 b = 0;
             buffer_ |= uint64_t(b) << (56 - count_);
             count_ += 8;
         }
     }
 
-    TCompThreadSafety& frame_;
+    CoderFrame& frame_;
     uint64_t buffer_ = 0;
     int count_ = 0;
 };
@@ -645,7 +645,7 @@ LzhPositionPrefix lzhPositionPrefix(int upperBits)
     return {kPrefix.length[u], kPrefix.code[u]};
 }
 
-void compressLZH(TCompThreadSafety& frame)
+void compressLZH(CoderFrame& frame)
 {
     auto trees = std::make_unique<MatchTrees>();
     auto tree = std::make_unique<AdaptiveTree>();
@@ -657,7 +657,7 @@ void compressLZH(TCompThreadSafety& frame)
         if (ended)
             return false;
         b = frame.NextInputByte();
-        ended = frame.EndOfInput();
+        ended = frame.endOfInput();
         return !ended;
     };
 
@@ -702,7 +702,7 @@ void compressLZH(TCompThreadSafety& frame)
     out.finish();
 }
 
-void expandLZH(TCompThreadSafety& frame, int32_t destLength)
+void expandLZH(CoderFrame& frame, int32_t destLength)
 {
     if (destLength <= 0)
         return;
@@ -730,13 +730,13 @@ void expandLZH(TCompThreadSafety& frame, int32_t destLength)
         // the bytes it is writing. Writing straight into the frame's buffer
         // spares the per-byte bound check (and the reloads of the frame's
         // position that each byte store would otherwise force).
-        if (uint8_t* out = frame.OutputRoom(count)) [[likely]] {
+        if (uint8_t* out = frame.outputRoom(count)) [[likely]] {
             for (int k = 0; k < count; ++k) {
                 const uint8_t b = window[(from + k) & kWindowMask];
                 out[k] = b;
                 window[(r + k) & kWindowMask] = b;
             }
-            frame.OutputCommit(count);
+            frame.outputCommit(count);
             r = (r + count) & kWindowMask;
         } else {
             for (int k = 0; k < count; ++k) {

@@ -8,10 +8,10 @@
 
 namespace tr {
 
-void compressLZH(TCompThreadSafety& frame);
+void compressLZH(CoderFrame& frame);
 // Produces exactly destLength bytes (nothing when it is 0 or less), reading
 // zero bits once the input has ended.
-void expandLZH(TCompThreadSafety& frame, int32_t destLength);
+void expandLZH(CoderFrame& frame, int32_t destLength);
 
 // The fixed prefix code of a match position's upper 6 bits (0 to 63): its
 // length in bits (3 to 8) and the code itself in the low `length` bits.

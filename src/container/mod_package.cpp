@@ -107,7 +107,7 @@ std::vector<uint8_t> readItemBytes(const ModItem& item)
     return f.readBytes(size_t(std::max<int32_t>(item.Size, 0)));
 }
 
-void writeModPackage(TCompress& compress, const std::filesystem::path& path, const std::vector<ModItem>& items,
+void writeModPackage(ArchiveComponent& compress, const std::filesystem::path& path, const std::vector<ModItem>& items,
                      const ModByteSource& bytesOf)
 {
     std::error_code ec;
@@ -126,12 +126,13 @@ void writeModPackage(TCompress& compress, const std::filesystem::path& path, con
     }
 }
 
-std::vector<ModFileRecord> readModFileList(TCompress& compress, const std::filesystem::path& path)
+std::vector<ModFileRecord> readModFileList(ArchiveComponent& compress, const std::filesystem::path& path)
 {
     return decodeFileList(readModEntry(compress, path, kFileListEntry));
 }
 
-std::vector<uint8_t> readModEntry(TCompress& compress, const std::filesystem::path& path, const std::string& arcName)
+std::vector<uint8_t> readModEntry(ArchiveComponent& compress, const std::filesystem::path& path,
+                                  const std::string& arcName)
 {
     MemoryStream out;
     compress.ExtractStreamEntry(path, out, arcName);

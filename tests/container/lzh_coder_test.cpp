@@ -59,7 +59,7 @@ TEST(LzhCompress, EmptySourceGivesEmptyStream)
 TEST(LzhExpand, ZeroOrNegativeLengthReadsNothing)
 {
     for (int32_t length : {0, -5}) {
-        TCompThreadSafety frame;
+        CoderFrame frame;
         MemoryStream in(Bytes{0x12, 0x34, 0x56}), out;
         uint32_t checksum = 1;
         EXPECT_EQ(frame.RunCoder(out, in, 3, length, methodLZH, CoderDirection::Expand, false, checksum), 0);

@@ -1,5 +1,5 @@
 #pragma once
-// TCompress: the archive component that writes and reads mod files.
+// ArchiveComponent: the archive component that writes and reads mod files.
 //
 // File layout: a 21-byte ArchiveHeader, then the entries in the order they
 // were added, each a 25-byte EntryHeader, the entry name and the entry's
@@ -57,7 +57,7 @@ using TExpandEvent = std::function<void(Stream& dest, Stream& source, int32_t so
                                         const std::string& compressId, int32_t& checksum)>;
 using TRecognizeEvent = std::function<void(const std::string& compressId, bool& recognized)>;
 
-class TCompress {
+class ArchiveComponent {
 public:
     // Settings. Both programs keep Key 0, the flags false, TargetPath empty
     // and assign no handler; only Key and the handlers affect the two
@@ -87,8 +87,8 @@ public:
     void ExtractStreamEntry(const std::filesystem::path& archive, Stream& dest, const std::string& name);
 
     // Status of the last coder run; nothing in the programs reads them.
-    int32_t CompressionRatio() const { return ratio_; }
-    int64_t ElapsedMilliseconds() const { return elapsedMs_; }
+    int32_t compressionRatio() const { return ratio_; }
+    int64_t elapsedMilliseconds() const { return elapsedMs_; }
 
     // Field forms, public for tests and tools.
     static void encodeArchiveHeader(const ArchiveHeader& h, uint8_t* out);
@@ -103,7 +103,7 @@ private:
     void expandEntry(Stream& file, Stream& dest, const EntryHeader& e, const std::string& archiveId);
 
     std::string targetPath_;
-    TCompThreadSafety state_;
+    CoderFrame state_;
     int32_t ratio_ = 0;
     int64_t elapsedMs_ = 0;
 };

@@ -4,7 +4,7 @@
 #include "container/container_errors.h"
 #include "container/lh5_test_support.h"
 #include "container/rle_lzh_harness.h"
-#include "container/tcompress.h"
+#include "container/archive_component.h"
 #include "io/file.h"
 
 #include <gtest/gtest.h>
@@ -20,12 +20,12 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-class TCompressTest : public testing::Test {
+class ArchiveComponentTest : public testing::Test {
 protected:
     void SetUp() override
     {
         const char* tmp = std::getenv("TR_TEST_TMP");
-        dir_ = fs::path(tmp ? tmp : fs::temp_directory_path().string()) / "tcompress";
+        dir_ = fs::path(tmp ? tmp : fs::temp_directory_path().string()) / "archive_component";
         fs::create_directories(dir_);
         path_ = dir_ / (std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".mod");
         fs::remove(path_);
@@ -46,10 +46,10 @@ protected:
     void writeFile(const Bytes& b) const { writeWholeFile(path_, b); }
 
     fs::path dir_, path_;
-    TCompress tc_;
+    ArchiveComponent tc_;
 };
 
-TEST_F(TCompressTest, FirstEntryCreatesTheHeaderAndEntryLayout)
+TEST_F(ArchiveComponentTest, FirstEntryCreatesTheHeaderAndEntryLayout)
 {
     const Bytes list = makeText(600);
     add(list, "filelist");
@@ -60,7 +60,7 @@ TEST_F(TCompressTest, FirstEntryCreatesTheHeaderAndEntryLayout)
     EXPECT_EQ(f[12], 1);                 // caMulti
     EXPECT_EQ(getU32(&f[13]), 0u);       // Reserved
     EXPECT_EQ(getU32(&f[17]), 0u);       // LockFlag
-    const EntryHeader e = TCompress::decodeEntryHeader(&f[21]);
+    const EntryHeader e = ArchiveComponent::decodeEntryHeader(&f[21]);
     EXPECT_EQ(e.NameLength, 8);
     EXPECT_EQ(e.Reserved1, 0);
     EXPECT_EQ(e.Reserved2, 0);
@@ -73,7 +73,7 @@ TEST_F(TCompressTest, FirstEntryCreatesTheHeaderAndEntryLayout)
     EXPECT_EQ(extract("filelist"), list);
 }
 
-TEST_F(TCompressTest, SecondEntryAppendsAndTouchesOnlyTheTotal)
+TEST_F(ArchiveComponentTest, SecondEntryAppendsAndTouchesOnlyTheTotal)
 {
     add(makeText(300), "filelist");
     const Bytes before = file();
@@ -86,7 +86,7 @@ TEST_F(TCompressTest, SecondEntryAppendsAndTouchesOnlyTheTotal)
     EXPECT_EQ(extract("pos1"), makeSample(Sample::Texture32, 5000));
 }
 
-TEST_F(TCompressTest, LaterAdditionsKeepTheArchiveMethodId)
+TEST_F(ArchiveComponentTest, LaterAdditionsKeepTheArchiveMethodId)
 {
     add(Bytes(10, 1), "a", methodNON);
     add(makeText(2000), "b", methodLH5);
@@ -95,26 +95,26 @@ TEST_F(TCompressTest, LaterAdditionsKeepTheArchiveMethodId)
     EXPECT_EQ(extract("b"), makeText(2000));
 }
 
-TEST_F(TCompressTest, EmptyStreamGivesAnEmptyLh5Entry)
+TEST_F(ArchiveComponentTest, EmptyStreamGivesAnEmptyLh5Entry)
 {
     add({}, "empty");
-    const EntryHeader e = TCompress::decodeEntryHeader(&file()[21]);
+    const EntryHeader e = ArchiveComponent::decodeEntryHeader(&file()[21]);
     EXPECT_EQ(e.UncompressedSize, 0);
     EXPECT_EQ(e.CompressedSize, 0);
     EXPECT_EQ(e.Method, methodLH5);
     EXPECT_EQ(e.Checksum, 0u);
-    EXPECT_EQ(tc_.CompressionRatio(), 100);
+    EXPECT_EQ(tc_.compressionRatio(), 100);
     EXPECT_TRUE(extract("empty").empty());
 }
 
-TEST_F(TCompressTest, DataThatDoesNotShrinkIsStoredWithoutLeftovers)
+TEST_F(ArchiveComponentTest, DataThatDoesNotShrinkIsStoredWithoutLeftovers)
 {
     for (size_t size : {1u, 300u, 20000u}) {
         fs::remove(path_);
         const Bytes noise = makeSample(Sample::Noise, size, uint32_t(size));
         add(noise, "pos7");
         const Bytes f = file();
-        const EntryHeader e = TCompress::decodeEntryHeader(&f[21]);
+        const EntryHeader e = ArchiveComponent::decodeEntryHeader(&f[21]);
         EXPECT_EQ(e.Method, methodNON);
         EXPECT_EQ(e.CompressedSize, int32_t(size));
         EXPECT_EQ(f.size(), 21 + 25 + 4 + size) << "no bytes of the failed attempt remain";
@@ -123,7 +123,7 @@ TEST_F(TCompressTest, DataThatDoesNotShrinkIsStoredWithoutLeftovers)
     }
 }
 
-TEST_F(TCompressTest, SourceIsTakenFromItsPositionToItsEnd)
+TEST_F(ArchiveComponentTest, SourceIsTakenFromItsPositionToItsEnd)
 {
     const Bytes data = makeText(4000);
     MemoryStream s(data);
@@ -133,7 +133,7 @@ TEST_F(TCompressTest, SourceIsTakenFromItsPositionToItsEnd)
     EXPECT_EQ(extract("x"), Bytes(data.begin() + 1000, data.end()));
 }
 
-TEST_F(TCompressTest, NamesMatchIgnoringAsciiCaseOnly)
+TEST_F(ArchiveComponentTest, NamesMatchIgnoringAsciiCaseOnly)
 {
     add(makeText(100), "filelist");
     add(Bytes{1, 2, 3}, "\xC4pos", methodNON);
@@ -145,7 +145,7 @@ TEST_F(TCompressTest, NamesMatchIgnoringAsciiCaseOnly)
     EXPECT_TRUE(extract("\xE4pos").empty()) << "bytes outside A-Z must match exactly";
 }
 
-TEST_F(TCompressTest, EntriesOfOneNameExpandInFileOrderIntoOneStream)
+TEST_F(ArchiveComponentTest, EntriesOfOneNameExpandInFileOrderIntoOneStream)
 {
     add(Bytes{1, 2}, "dup", methodNON);
     add(makeText(500), "other");
@@ -156,7 +156,7 @@ TEST_F(TCompressTest, EntriesOfOneNameExpandInFileOrderIntoOneStream)
     EXPECT_EQ(extract("dup"), expected);
 }
 
-TEST_F(TCompressTest, MissingNameLeavesTheDestinationAlone)
+TEST_F(ArchiveComponentTest, MissingNameLeavesTheDestinationAlone)
 {
     add(makeText(100), "filelist");
     MemoryStream out(Bytes{9, 9});
@@ -166,7 +166,7 @@ TEST_F(TCompressTest, MissingNameLeavesTheDestinationAlone)
     EXPECT_EQ(out.position(), 1);
 }
 
-TEST_F(TCompressTest, TotalSizeBoundsTheWalk)
+TEST_F(ArchiveComponentTest, TotalSizeBoundsTheWalk)
 {
     add(makeText(100), "a");
     // An incomplete later entry, as a failed addition leaves it: not counted.
@@ -176,7 +176,7 @@ TEST_F(TCompressTest, TotalSizeBoundsTheWalk)
     e.UncompressedSize = 3;
     e.CompressedSize = 3;
     uint8_t raw[25];
-    TCompress::encodeEntryHeader(e, raw);
+    ArchiveComponent::encodeEntryHeader(e, raw);
     f.insert(f.end(), raw, raw + 25);
     f.push_back('a');
     f.insert(f.end(), {7, 7, 7});
@@ -184,7 +184,7 @@ TEST_F(TCompressTest, TotalSizeBoundsTheWalk)
     EXPECT_EQ(extract("a"), makeText(100));
 }
 
-TEST_F(TCompressTest, ShortFilesHoldNoEntriesAndAreStartedAnew)
+TEST_F(ArchiveComponentTest, ShortFilesHoldNoEntriesAndAreStartedAnew)
 {
     writeFile(Bytes{'V', 'O', 'R', 'K'});
     EXPECT_TRUE(extract("a").empty());
@@ -200,7 +200,7 @@ struct HeaderFault {
     std::string message;
 };
 
-TEST_F(TCompressTest, HeaderFaultsRaiseTheirClassOnAddAndExtract)
+TEST_F(ArchiveComponentTest, HeaderFaultsRaiseTheirClassOnAddAndExtract)
 {
     const std::vector<HeaderFault> faults = {
         {"signature", [](Bytes& f) { f[0] = 'v'; }, "Can't recognize compressed file header"},
@@ -230,11 +230,11 @@ TEST_F(TCompressTest, HeaderFaultsRaiseTheirClassOnAddAndExtract)
             EXPECT_EQ(file(), f) << "the file stays unchanged";
         }
     }
-    EXPECT_THROW(TCompress().ExtractStreamEntry(dir_ / "missing.mod", *std::make_unique<MemoryStream>(), "a"),
+    EXPECT_THROW(ArchiveComponent().ExtractStreamEntry(dir_ / "missing.mod", *std::make_unique<MemoryStream>(), "a"),
                  Error);
 }
 
-TEST_F(TCompressTest, RecognizeHandlerTurnsUnknownIdsIntoCustom)
+TEST_F(ArchiveComponentTest, RecognizeHandlerTurnsUnknownIdsIntoCustom)
 {
     add(makeText(100), "a");
     Bytes f = file();
@@ -249,10 +249,10 @@ TEST_F(TCompressTest, RecognizeHandlerTurnsUnknownIdsIntoCustom)
 struct EntryFault {
     const char* what;
     std::function<void(Bytes&)> damage;
-    std::function<void(TCompress&, MemoryStream&)> run;
+    std::function<void(ArchiveComponent&, MemoryStream&)> run;
 };
 
-TEST_F(TCompressTest, DamagedEntriesEndInTheirExceptions)
+TEST_F(ArchiveComponentTest, DamagedEntriesEndInTheirExceptions)
 {
     const Bytes text = makeText(30000);
     add(text, "a");
@@ -296,7 +296,7 @@ TEST_F(TCompressTest, DamagedEntriesEndInTheirExceptions)
     EXPECT_EQ(out.bytes(), text) << "bytes already written stay";
 }
 
-TEST_F(TCompressTest, StoredEntryWithChecksumZeroIsAccepted)
+TEST_F(ArchiveComponentTest, StoredEntryWithChecksumZeroIsAccepted)
 {
     add(Bytes{5, 6, 7}, "s", methodNON);
     Bytes f = file();
@@ -308,7 +308,7 @@ TEST_F(TCompressTest, StoredEntryWithChecksumZeroIsAccepted)
     EXPECT_THROW(extract("s"), EBadChecksum);
 }
 
-TEST_F(TCompressTest, NegativeOrUnknownFieldsNeitherCrashNorLoop)
+TEST_F(ArchiveComponentTest, NegativeOrUnknownFieldsNeitherCrashNorLoop)
 {
     add(makeText(100), "a");
     add(makeText(100), "b");
@@ -344,16 +344,16 @@ TEST_F(TCompressTest, NegativeOrUnknownFieldsNeitherCrashNorLoop)
     }
 }
 
-TEST_F(TCompressTest, LockedEntriesNeedTheKey)
+TEST_F(ArchiveComponentTest, LockedEntriesNeedTheKey)
 {
-    TCompress locked;
+    ArchiveComponent locked;
     locked.Key = 0x01020304;
     const Bytes text = makeText(5000);
     MemoryStream src(text);
     locked.AppendStreamEntry(path_, src, "k", methodLH5);
     const Bytes f = file();
     EXPECT_EQ(getU32(&f[17]), 2u);
-    const EntryHeader e = TCompress::decodeEntryHeader(&f[21]);
+    const EntryHeader e = ArchiveComponent::decodeEntryHeader(&f[21]);
     EXPECT_EQ(e.LockFlag, 2);
     EXPECT_EQ(e.Checksum, byteSum(text) + 0x01020304u);
 
@@ -361,13 +361,13 @@ TEST_F(TCompressTest, LockedEntriesNeedTheKey)
     locked.ExtractStreamEntry(path_, out, "k");
     EXPECT_EQ(out.bytes(), text);
     EXPECT_THROW(extract("k"), EInvalidKey) << "a component without a key";
-    TCompress wrong;
+    ArchiveComponent wrong;
     wrong.Key = 77;
     MemoryStream junk;
     EXPECT_THROW(wrong.ExtractStreamEntry(path_, junk, "k"), EInvalidKey);
 }
 
-TEST_F(TCompressTest, CustomMethodCallsTheHandlers)
+TEST_F(ArchiveComponentTest, CustomMethodCallsTheHandlers)
 {
     tc_.OnCompress = [](Stream& dest, Stream& source, std::string& id, int32_t& size, int32_t& sum) {
         uint8_t b;
@@ -399,7 +399,7 @@ TEST_F(TCompressTest, CustomMethodCallsTheHandlers)
     EXPECT_EQ(extract("c"), (Bytes{1, 2, 3}));
 }
 
-TEST_F(TCompressTest, WriteFailureWhileAddingIsDiskFull)
+TEST_F(ArchiveComponentTest, WriteFailureWhileAddingIsDiskFull)
 {
     if (!fs::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
@@ -412,10 +412,10 @@ TEST_F(TCompressTest, WriteFailureWhileAddingIsDiskFull)
     }
 }
 
-TEST_F(TCompressTest, AddingWithoutAHandlerStoresAnEmptyCustomEntry)
+TEST_F(ArchiveComponentTest, AddingWithoutAHandlerStoresAnEmptyCustomEntry)
 {
     add(Bytes{1, 2, 3}, "c", methodCUS);
-    const EntryHeader e = TCompress::decodeEntryHeader(&file()[21]);
+    const EntryHeader e = ArchiveComponent::decodeEntryHeader(&file()[21]);
     EXPECT_EQ(e.Method, methodCUS);
     EXPECT_EQ(e.CompressedSize, 0);
     EXPECT_EQ(e.UncompressedSize, 3);

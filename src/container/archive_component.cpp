@@ -7,7 +7,7 @@
 // Because that last rewrite happens only after the entry is complete, a
 // failure part way leaves a file whose header still counts only the complete
 // entries, and readers never look past them.
-#include "container/tcompress.h"
+#include "container/archive_component.h"
 
 #include "container/coder_methods.h"
 #include "container/container_errors.h"
@@ -64,7 +64,7 @@ uint8_t asciiLower(uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c + ('a' -
 
 } // namespace
 
-void TCompress::encodeArchiveHeader(const ArchiveHeader& h, uint8_t* out)
+void ArchiveComponent::encodeArchiveHeader(const ArchiveHeader& h, uint8_t* out)
 {
     std::memcpy(out, ArchiveHeader::kSignature.data(), 5);
     for (int i = 0; i < 3; ++i)
@@ -75,7 +75,7 @@ void TCompress::encodeArchiveHeader(const ArchiveHeader& h, uint8_t* out)
     putU32(out + 17, uint32_t(h.LockFlag));
 }
 
-void TCompress::encodeEntryHeader(const EntryHeader& h, uint8_t* out)
+void ArchiveComponent::encodeEntryHeader(const EntryHeader& h, uint8_t* out)
 {
     putU16(out + 0, uint16_t(h.NameLength));
     putU32(out + 2, uint32_t(h.Reserved1));
@@ -87,7 +87,7 @@ void TCompress::encodeEntryHeader(const EntryHeader& h, uint8_t* out)
     putU32(out + 21, uint32_t(h.LockFlag));
 }
 
-EntryHeader TCompress::decodeEntryHeader(const uint8_t* in)
+EntryHeader ArchiveComponent::decodeEntryHeader(const uint8_t* in)
 {
     EntryHeader h;
     h.NameLength = int16_t(getU16(in + 0));
@@ -101,7 +101,7 @@ EntryHeader TCompress::decodeEntryHeader(const uint8_t* in)
     return h;
 }
 
-bool TCompress::namesMatch(const std::string& a, const std::string& b)
+bool ArchiveComponent::namesMatch(const std::string& a, const std::string& b)
 {
     if (a.size() != b.size())
         return false;
@@ -111,7 +111,7 @@ bool TCompress::namesMatch(const std::string& a, const std::string& b)
     return true;
 }
 
-bool TCompress::checkHeader(Stream& file, ArchiveHeader& h, int& methodIndex)
+bool ArchiveComponent::checkHeader(Stream& file, ArchiveHeader& h, int& methodIndex)
 {
     if (file.size() - file.position() < ArchiveHeader::kSize)
         return false;
@@ -139,7 +139,7 @@ bool TCompress::checkHeader(Stream& file, ArchiveHeader& h, int& methodIndex)
     return true;
 }
 
-void TCompress::AppendStreamEntry(const std::filesystem::path& archive, Stream& source, const std::string& name,
+void ArchiveComponent::AppendStreamEntry(const std::filesystem::path& archive, Stream& source, const std::string& name,
                                   int method)
 {
     const CoderMethod* requested = coderMethodByIndex(method);
@@ -244,7 +244,7 @@ void TCompress::AppendStreamEntry(const std::filesystem::path& archive, Stream& 
     }
 }
 
-void TCompress::ExtractStreamEntry(const std::filesystem::path& archive, Stream& dest, const std::string& name)
+void ArchiveComponent::ExtractStreamEntry(const std::filesystem::path& archive, Stream& dest, const std::string& name)
 {
     File file(archive, File::Mode::Read);
     FileStream in(file);
@@ -278,7 +278,7 @@ void TCompress::ExtractStreamEntry(const std::filesystem::path& archive, Stream&
     }
 }
 
-void TCompress::expandEntry(Stream& file, Stream& dest, const EntryHeader& e, const std::string& archiveId)
+void ArchiveComponent::expandEntry(Stream& file, Stream& dest, const EntryHeader& e, const std::string& archiveId)
 {
     if (e.LockFlag > 0 && Key == 0)
         throw EInvalidKey();
