@@ -12,6 +12,7 @@
 #include "container/coder_methods.h"
 #include "container/container_errors.h"
 #include "io/file.h"
+#include "io/text.h"
 
 #include <chrono>
 #include <cstring>
@@ -60,8 +61,6 @@ size_t readUpTo(Stream& s, uint8_t* out, size_t count)
     return got;
 }
 
-uint8_t asciiLower(uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c + ('a' - 'A')) : c; }
-
 } // namespace
 
 void ArchiveComponent::encodeArchiveHeader(const ArchiveHeader& h, uint8_t* out)
@@ -99,16 +98,6 @@ EntryHeader ArchiveComponent::decodeEntryHeader(const uint8_t* in)
     h.Checksum = getU32(in + 17);
     h.LockFlag = int32_t(getU32(in + 21));
     return h;
-}
-
-bool ArchiveComponent::namesMatch(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (asciiLower(uint8_t(a[i])) != asciiLower(uint8_t(b[i])))
-            return false;
-    return true;
 }
 
 bool ArchiveComponent::checkHeader(Stream& file, ArchiveHeader& h, int& methodIndex)
@@ -270,7 +259,7 @@ void ArchiveComponent::ExtractStreamEntry(const std::filesystem::path& archive, 
         if (done >= header.TotalUncompressedSize)
             break;
         const int64_t dataStart = in.position();
-        if (namesMatch(entryName, name))
+        if (equalsNoCase(entryName, name))
             expandEntry(in, dest, e, header.MethodId);
         // Continue behind the entry whatever the coder read of it.
         in.seek(dataStart + e.CompressedSize);

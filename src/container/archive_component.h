@@ -94,7 +94,6 @@ public:
     static void encodeArchiveHeader(const ArchiveHeader& h, uint8_t* out);
     static void encodeEntryHeader(const EntryHeader& h, uint8_t* out);
     static EntryHeader decodeEntryHeader(const uint8_t* in);
-    static bool namesMatch(const std::string& a, const std::string& b);
 
 private:
     // Checks the header at the file's position; returns false when fewer than

@@ -3,6 +3,7 @@
 #include "container/coder_frame.h"
 #include "io/error.h"
 #include "io/file.h"
+#include "io/text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,24 +33,13 @@ std::string getShortString(const uint8_t* field)
     return std::string(reinterpret_cast<const char*>(field + 1), n);
 }
 
-bool isTxd(const std::string& name)
-{
-    if (name.size() < 4)
-        return false;
-    std::string ext = name.substr(name.size() - 4);
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return ext == ".txd";
-}
-
 } // namespace
 
 std::string modIMGName(const std::string& imgNameDir)
 {
     const size_t slash = imgNameDir.find_last_of("/\\");
     std::string name = slash == std::string::npos ? imgNameDir : imgNameDir.substr(slash + 1);
-    if (isTxd(name))
+    if (endsWithNoCase(name, ".txd"))
         return name;
     const size_t dot = name.find_last_of('.');
     if (dot != std::string::npos)
