@@ -18,7 +18,7 @@
 // All output goes through the frame, whose output limit ends a run that would
 // not shrink the data with EUnableToCompress.
 #include "container/coder_methods.h"
-#include "container/lh5_bit_writer.h"
+#include "container/bit_writer.h"
 #include "container/lh5_format.h"
 #include "container/lh5_huffman.h"
 #include "container/lh5_match_finder.h"

@@ -26,7 +26,7 @@
 // given it at every point where an error or a progress report can happen.
 #include "container/coder_methods.h"
 #include "container/container_errors.h"
-#include "container/lh5_bit_reader.h"
+#include "container/bit_reader.h"
 #include "container/lh5_decode_table.h"
 #include "container/lh5_format.h"
 
@@ -191,7 +191,7 @@ private:
         }
     }
 
-    BitReader bits_;
+    BitReader<> bits_;
     CoderFrame& frame_;
     DecoderStorage& s_;
     uint16_t blockLeft_ = 0; // symbols still to read in this block (16-bit, like its field)
@@ -238,12 +238,12 @@ void Lh5Decoder::run(int32_t destLength)
     const uint8_t* const cLength = s_.cLength;
     const uint16_t* const left = s_.left;
     const uint16_t* const right = s_.right;
-    BitReader::State st = bits_.save();
+    BitReader<>::State st = bits_.save();
     uint8_t* out = out_;
     uint16_t blockLeft = blockLeft_; // wraps like the field: a header of 0 means 65536 symbols
     auto need = [&](int n) {
         if (st.count < n) [[unlikely]] {
-            if (!BitReader::refillFast(frame_, st)) {
+            if (!BitReader<>::refillFast(frame_, st)) {
                 bits_.restore(st);
                 out_ = out;
                 bits_.need(n);

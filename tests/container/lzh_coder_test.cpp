@@ -2,7 +2,7 @@
 // sources, round trips across window and tree-rebuild boundaries, the output
 // limit, and damaged streams that must still end after exactly L bytes.
 #include "container/container_errors.h"
-#include "container/lzh_coder.h"
+#include "container/lzh_format.h"
 #include "container/rle_lzh_harness.h"
 
 #include <gtest/gtest.h>

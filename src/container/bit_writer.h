@@ -1,12 +1,15 @@
 #pragma once
 // Most-significant-bit-first writer onto the coder frame's output, shared by
-// the LH5 compressor. Whole bytes go out as soon as they are complete; bits
-// that never complete a byte at the end are dropped, as the format wants.
+// the LH5 and LZH compressors. Whole bytes go out as soon as they are
+// complete. What becomes of bits that never complete a byte is the format's
+// choice: LH5 drops them (its writer first sends seven zero bits, so every
+// real bit reaches a whole byte), LZH sends them padded with zero bits
+// (padLastByte).
 #include "container/coder_frame.h"
 
 #include <cstdint>
 
-namespace tr::lh5 {
+namespace tr {
 
 class BitWriter {
 public:
@@ -23,10 +26,17 @@ public:
         }
     }
 
+    // Sends an unfinished last byte, its unused low bits zero.
+    void padLastByte()
+    {
+        if (count_ > 0)
+            put(8 - count_, 0);
+    }
+
 private:
     CoderFrame& frame_;
     uint32_t pending_ = 0; // the low count_ bits are not yet sent
-    int count_ = 0;
+    int count_ = 0;        // bits pending, 0 to 7 between calls
 };
 
-} // namespace tr::lh5
+} // namespace tr
