@@ -18,12 +18,15 @@
 #include "container/stream.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
 
 namespace tr {
+
+class File;
 
 struct ArchiveHeader {
     static constexpr int kSize = 21;                          // bytes
@@ -96,9 +99,30 @@ public:
     static EntryHeader decodeEntryHeader(const uint8_t* in);
 
 private:
+    using Clock = std::chrono::steady_clock;
+
+    // What one compression of an entry's data produced.
+    struct CompressedData {
+        int method = 0;        // the method used, methodNON after the fallback
+        int32_t size = 0;      // bytes written behind the name
+        uint32_t checksum = 0; // without the key
+    };
+
     // Checks the header at the file's position; returns false when fewer than
     // 21 bytes are left (no header), else fills `h` and the method index.
     bool checkHeader(Stream& file, ArchiveHeader& h, int& methodIndex);
+
+    // The steps of AppendStreamEntry, in order.
+    ArchiveHeader openOrStartArchive(Stream& out, bool exists, const char* requestedId);
+    int64_t writeProvisionalEntry(Stream& out, const std::string& name);
+    CompressedData compressWithFallback(Stream& out, Stream& source, int32_t length, int method,
+                                        ArchiveHeader& header, int64_t dataStart);
+    CompressedData compressOnce(Stream& out, Stream& source, int32_t length, int method, ArchiveHeader& header);
+    void fillInEntryHeader(Stream& out, int64_t entryStart, int16_t nameLength, int32_t uncompressedSize,
+                           const CompressedData& data);
+    void recordStatus(int32_t compressedSize, int32_t uncompressedSize, Clock::time_point started);
+    static void rewriteArchiveHeaderAndFlush(File& file, Stream& out, const ArchiveHeader& header);
+
     void expandEntry(Stream& file, Stream& dest, const EntryHeader& e, const std::string& archiveId);
 
     std::string targetPath_;
