@@ -172,7 +172,9 @@ private:
         while (i < n) {
             const uint32_t t = decodePT(kNT);
             if (t <= 2) {
-                int zeros = t == 0 ? 1 : t == 1 ? int(bits_.get(4)) + 3 : int(bits_.get(kCBits)) + 20;
+                int zeros = t == 0   ? 1
+                            : t == 1 ? int(bits_.get(kShortZeroRunBits)) + kShortZeroRun
+                                     : int(bits_.get(kLongZeroRunBits)) + kLongZeroRun;
                 for (; zeros > 0; --zeros, ++i)
                     if (i < kNC)
                         s_.cLength[i] = 0;
