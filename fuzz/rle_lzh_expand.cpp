@@ -14,7 +14,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -56,12 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> out;
     try {
         out = run(method, tr::CoderDirection::Expand, body, destLength, sumOut);
-    } catch (const tr::Error& e) {
-        // The frame ends a stream that reads far past its end; nothing else
-        // may fail.
-        if (method != tr::methodLZH || std::strcmp(e.what(), "Stream read error") != 0)
+    } catch (const tr::ReadPastEndError&) {
+        // The frame ends an LZH stream that reads far past its end (RLE
+        // stops at the end of its input); nothing else may fail.
+        if (method != tr::methodLZH)
             std::abort();
         return 0;
+    } catch (const tr::Error&) {
+        std::abort();
     }
     uint32_t sum = 0;
     for (uint8_t b : out)

@@ -3,6 +3,7 @@
 // failure table and the key rules.
 #include "container/container_errors.h"
 #include "container/lh5_test_support.h"
+#include "container/outcome.h"
 #include "container/rle_lzh_harness.h"
 #include "container/archive_component.h"
 #include "io/file.h"
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <typeinfo>
 
 namespace tr::test {
 namespace {
@@ -197,18 +199,22 @@ TEST_F(ArchiveComponentTest, ShortFilesHoldNoEntriesAndAreStartedAnew)
 struct HeaderFault {
     const char* what;
     std::function<void(Bytes&)> damage;
+    const std::type_info* kind;
     std::string message;
 };
 
 TEST_F(ArchiveComponentTest, HeaderFaultsRaiseTheirClassOnAddAndExtract)
 {
     const std::vector<HeaderFault> faults = {
-        {"signature", [](Bytes& f) { f[0] = 'v'; }, "Can't recognize compressed file header"},
-        {"signature end byte", [](Bytes& f) { f[4] = 0; }, "Can't recognize compressed file header"},
-        {"archive type 0", [](Bytes& f) { f[12] = 0; }, "Archive type must be caMulti"},
-        {"method ABC", [](Bytes& f) { f[5] = 'A', f[6] = 'B', f[7] = 'C'; },
+        {"signature", [](Bytes& f) { f[0] = 'v'; }, &typeid(EInvalidHeader), "Can't recognize compressed file header"},
+        {"signature end byte", [](Bytes& f) { f[4] = 0; }, &typeid(EInvalidHeader),
+         "Can't recognize compressed file header"},
+        {"archive type 0", [](Bytes& f) { f[12] = 0; }, &typeid(EInvalidHeaderArchiveType),
+         "Archive type must be caMulti"},
+        {"method ABC", [](Bytes& f) { f[5] = 'A', f[6] = 'B', f[7] = 'C'; }, &typeid(EUnrecognizedCompressionMethod),
          "Unrecognized compression method: \"ABC\" in header"},
-        {"method lh5", [](Bytes& f) { f[5] = 'l'; }, "Unrecognized compression method: \"lH5\" in header"},
+        {"method lh5", [](Bytes& f) { f[5] = 'l'; }, &typeid(EUnrecognizedCompressionMethod),
+         "Unrecognized compression method: \"lH5\" in header"},
     };
     for (const HeaderFault& fault : faults) {
         SCOPED_TRACE(fault.what);
@@ -225,13 +231,14 @@ TEST_F(ArchiveComponentTest, HeaderFaultsRaiseTheirClassOnAddAndExtract)
                     extract("a");
                 ADD_FAILURE() << "no exception";
             } catch (const Error& e) {
+                EXPECT_TRUE(typeid(e) == *fault.kind) << e.what();
                 EXPECT_EQ(e.what(), fault.message);
             }
             EXPECT_EQ(file(), f) << "the file stays unchanged";
         }
     }
     EXPECT_THROW(ArchiveComponent().ExtractStreamEntry(dir_ / "missing.mod", *std::make_unique<MemoryStream>(), "a"),
-                 Error);
+                 CannotOpenError);
 }
 
 TEST_F(ArchiveComponentTest, RecognizeHandlerTurnsUnknownIdsIntoCustom)
@@ -244,12 +251,12 @@ TEST_F(ArchiveComponentTest, RecognizeHandlerTurnsUnknownIdsIntoCustom)
     EXPECT_EQ(extract("a"), makeText(100)) << "the entry's own Method byte still decides";
 }
 
-// Damage inside an entry. Each case changes the file after one LH5 entry of
-// text was written and expects the named failure.
-struct EntryFault {
+// Damage inside an entry: each row changes the file after one LH5 entry of
+// 30000 bytes of text was written, and names what extracting it comes to.
+struct EntryDamage {
     const char* what;
-    std::function<void(Bytes&)> damage;
-    std::function<void(ArchiveComponent&, MemoryStream&)> run;
+    std::function<void(Bytes& file, size_t data, size_t end)> damage;
+    Outcome outcome;
 };
 
 TEST_F(ArchiveComponentTest, DamagedEntriesEndInTheirExceptions)
@@ -257,36 +264,43 @@ TEST_F(ArchiveComponentTest, DamagedEntriesEndInTheirExceptions)
     const Bytes text = makeText(30000);
     add(text, "a");
     const Bytes good = file();
-    const int data = 21 + 25 + 1;
+    const size_t data = 21 + 25 + 1;
     const size_t end = good.size();
-    auto expectFailure = [&](const char* what, const std::function<void(Bytes&)>& damage) {
-        SCOPED_TRACE(what);
-        Bytes f = good;
-        damage(f);
-        writeFile(f);
-        MemoryStream out;
-        try {
-            tc_.ExtractStreamEntry(path_, out, "a");
-            ADD_FAILURE() << "no exception";
-        } catch (const EBadChecksum&) {
-        } catch (const ELZHBadDecodeTable&) {
-        } catch (const Error& e) {
-            EXPECT_EQ(std::string(e.what()), "Stream read error");
-        }
-        EXPECT_LE(out.bytes().size(), text.size() + 256) << "bytes written stay bounded";
+    auto flip = [](size_t at) { return [at](Bytes& f, size_t, size_t) { f[at] ^= 0x5A; }; };
+    const std::vector<EntryDamage> rows = {
+        // The first block's code tables: the lengths no longer fill the code space.
+        {"data byte 3 changed", flip(data + 3), raises<ELZHBadDecodeTable>()},
+        {"data byte 5 changed", flip(data + 5), raises<ELZHBadDecodeTable>()},
+        // Symbols: they still decode, to other bytes.
+        {"data byte 100 changed", flip(data + 100), raises<EBadChecksum>()},
+        {"middle byte changed", flip(end / 2), raises<EBadChecksum>()},
+        {"last but one byte changed", flip(end - 2), raises<EBadChecksum>()},
+        // No read error for either: the expander stops at the first block
+        // header that would lie behind the real bits, short of the length,
+        // long before the frame's bound on reads past the end.
+        {"data cut in half", [](Bytes& f, size_t, size_t e) { f.resize(e / 2); }, raises<EBadChecksum>()},
+        {"hostile UncompressedSize", [](Bytes& f, size_t, size_t) { putU32(&f[21 + 8], 0x7FFFFFFF); },
+         raises<EBadChecksum>()},
+        // A size reaching past the end of the last entry reads what is there.
+        {"CompressedSize past the file end", [](Bytes& f, size_t, size_t) { putU32(&f[21 + 12], 0x7FFFFFF0); },
+         succeedsWith(text)},
     };
     // (The block size bytes are left alone: the expander stops at the entry's
     // length whatever the block claims, so they may change harmlessly.)
-    for (size_t at : {size_t(data + 3), size_t(data + 5), size_t(data + 100), end / 2, end - 2})
-        expectFailure("one data byte changed", [at](Bytes& f) { f[at] ^= 0x5A; });
-    expectFailure("data truncated", [&](Bytes& f) { f.resize(end / 2); });
-    expectFailure("hostile UncompressedSize", [](Bytes& f) { putU32(&f[21 + 8], 0x7FFFFFFF); });
-
-    // A size reaching past the end of the last entry reads what is there.
-    Bytes past = good;
-    putU32(&past[21 + 12], 0x7FFFFFF0);
-    writeFile(past);
-    EXPECT_EQ(extract("a"), text);
+    for (const EntryDamage& row : rows) {
+        SCOPED_TRACE(row.what);
+        Bytes f = good;
+        row.damage(f, data, end);
+        writeFile(f);
+        MemoryStream out;
+        expectOutcome(
+            [&] {
+                tc_.ExtractStreamEntry(path_, out, "a");
+                return out.bytes();
+            },
+            row.outcome);
+        EXPECT_LE(out.bytes().size(), text.size() + 256) << "bytes written stay bounded";
+    }
 
     Bytes f = good;
     putU32(&f[21 + 17], getU32(&f[21 + 17]) + 1);
@@ -314,17 +328,27 @@ TEST_F(ArchiveComponentTest, NegativeOrUnknownFieldsNeitherCrashNorLoop)
     add(makeText(100), "b");
     const Bytes good = file();
     const size_t second = 21 + 25 + 1 + getU32(&good[21 + 12]);
+    const Bytes text = makeText(100);
     struct Case {
         const char* what;
         size_t offset;
         uint32_t value;
         int width;
+        Outcome a; // extracting the first entry
+        Outcome b; // extracting the second
     };
     const Case cases[] = {
-        {"negative name length", 21, 0xFFFF, 2},
-        {"negative compressed size", 21 + 12, uint32_t(-47), 4},
-        {"second entry's compressed size points back", second + 12, uint32_t(-int64_t(second)), 4},
-        {"unknown method byte", 21 + 16, 9, 1},
+        // The walk stops at the first entry: neither name is found.
+        {"negative name length", 21, 0xFFFF, 2, succeedsWith({}), succeedsWith({})},
+        {"negative compressed size", 21 + 12, uint32_t(-47), 4, succeedsWith({}), succeedsWith({})},
+        // The walk stops at the second entry's header, before expanding it,
+        // although its name matches: a negative size ends the walk wherever
+        // it is met.
+        {"second entry's compressed size points back", second + 12, uint32_t(-int64_t(second)), 4,
+         succeedsWith(text), succeedsWith({})},
+        // Method 9 has no coder: nothing is expanded, and the sum of nothing
+        // is not the entry's checksum. The second entry is not disturbed.
+        {"unknown method byte", 21 + 16, 9, 1, raises<EBadChecksum>(), succeedsWith(text)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -336,11 +360,8 @@ TEST_F(ArchiveComponentTest, NegativeOrUnknownFieldsNeitherCrashNorLoop)
         else
             putU32(&f[c.offset], c.value);
         writeFile(f);
-        try {
-            extract("b");
-            extract("a");
-        } catch (const Error&) {
-        }
+        expectOutcome([&] { return extract("a"); }, c.a);
+        expectOutcome([&] { return extract("b"); }, c.b);
     }
 }
 

@@ -76,7 +76,8 @@ TEST(ModPackage, DefaultByteSourceReadsTheItemsFile)
     ArchiveComponent tc;
     writeModPackage(tc, mod, {{7, (dir / "src.img").string(), "a.txd", "b", 1000, 2000, 16}});
     EXPECT_EQ(readModEntry(tc, mod, "POS7"), Bytes(img.begin() + 1000, img.begin() + 3000));
-    EXPECT_THROW(writeModPackage(tc, mod, {{1, (dir / "src.img").string(), "a", "b", 4000, 2000, 16}}), Error)
+    EXPECT_THROW(writeModPackage(tc, mod, {{1, (dir / "src.img").string(), "a", "b", 4000, 2000, 16}}),
+                 ReadPastEndError)
         << "a record reaching past its file";
 }
 
