@@ -26,10 +26,10 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr int kTextureHeaderBytes = 112;  // the record header before palette and pixels
 constexpr int kPaletteBytes = 1024;       // 256 RGBA entries of an 8-bit texture
-constexpr int kSizeWordBytes = 4;
-constexpr int kSide = 256;
+constexpr int kSizeWordBytes = 4;        // the pixel data's size in front of the pixels
+constexpr int kSide = 256;                // texels per row and column of one record
 constexpr int kNameOffset = 8;            // texture name field in the header
-constexpr int kTypeWordOffset = 108;      // the word that tells the pixel kind                // texels per row and column of one record
+constexpr int kTypeWordOffset = 108;      // the word that tells the pixel kind
 
 // One texture record: header, palette for 8-bit, size word, pixels; records
 // are repeated (each with fresh noise) until `size` bytes are filled.

@@ -1,3 +1,6 @@
+// The coder frame's slow paths (chunk reads, flushes, the output limit) and
+// RunCoder itself. The fast paths are inline in the header, since coders call
+// them once per byte.
 #include "container/coder_frame.h"
 
 #include "container/coder_methods.h"

@@ -1,3 +1,5 @@
+// The method table. Its rows are file format: the index is an entry's Method
+// byte and the ID an archive header's MethodId, so no row ever moves.
 #include "container/coder_methods.h"
 
 #include "container/lzh_coder.h"

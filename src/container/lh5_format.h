@@ -30,7 +30,7 @@
 
 namespace tr::lh5 {
 
-constexpr int kDictionaryBits = 13;
+constexpr int kDictionaryBits = 13;                   // bits of a match distance - 1
 constexpr int kDictionarySize = 1 << kDictionaryBits; // bytes a match may reach back
 constexpr int kMaxMatch = 256;                        // longest match, bytes
 constexpr int kThreshold = 3;                         // shortest match, bytes
