@@ -17,7 +17,10 @@ MatchTrees::MatchTrees()
     std::fill(std::begin(parent_), std::end(parent_), int16_t(kNil));
 }
 
-void MatchTrees::insert(int r)
+// Aligned to a cache line so that the place of the byte comparison loop does
+// not shift with unrelated code elsewhere in the program: at an unlucky
+// offset the compressor ran up to a fifth slower on flat textures.
+[[gnu::aligned(64)]] void MatchTrees::insert(int r)
 {
     const uint8_t* key = &window[r];
     leftChild_[r] = rightChild_[r] = int16_t(kNil);
