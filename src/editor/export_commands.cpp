@@ -4,9 +4,11 @@
 #include "editor/texture_kind.h"
 #include "formats/safe_name.h"
 #include "io/error.h"
+#include "pixels/preview/preview_image.h"
 #include "io/file.h"
 #include "io/replacing_file.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
 #include <QString>
@@ -112,11 +114,22 @@ size_t extractEntries(const std::filesystem::path& dataFile, const RecordTable& 
     return written.size();
 }
 
-TextureExportPlan planTextureExport(const std::vector<TextureEntry>& textures)
+TextureExportPlan planTextureExport(const std::filesystem::path& dataFile, const std::vector<TextureEntry>& textures)
 {
     TextureExportPlan plan;
-    for (const TextureEntry& texture : textures)
-        (isShownKind(texture) ? plan.exported : plan.leftOut).push_back(texture);
+    for (const TextureEntry& texture : textures) {
+        if (!isShownKind(texture)) {
+            plan.leftOut.push_back({texture, "Texture " + texture.name + " has a kind this editor cannot show (" +
+                                                 unshownKindDescription(dataFile, texture) + ")"});
+            continue;
+        }
+        try {
+            requireSavableSize(texture);
+            plan.exported.push_back(texture);
+        } catch (const Error& refused) {
+            plan.leftOut.push_back({texture, refused.what()});
+        }
+    }
     return plan;
 }
 
@@ -156,11 +169,13 @@ DecodedImage greyPicture(const DecodedImage& picture)
     return grey;
 }
 
-void savePictureByExtension(const DecodedImage& grey, const std::filesystem::path& target)
+void savePictureByExtension(const DecodedImage& grey, const std::filesystem::path& target,
+                            const std::filesystem::path& source)
 {
+    refuseToOverwriteSource(target, source);
     const std::string extension = toLowerAscii(target.extension().string());
     if (extension == TgaExtension) {
-        SaveGreyTGA(grey, target);
+        saveGreyTga(grey, target);
         return;
     }
     const QByteArray format = QByteArray::fromStdString(extension.empty() ? extension : extension.substr(1));
@@ -173,9 +188,12 @@ void savePictureByExtension(const DecodedImage& grey, const std::filesystem::pat
         for (int x = 0; x < grey.width; ++x)
             line[x] = grey.bgra[(size_t(y) * size_t(grey.width) + size_t(x)) * 4];
     }
-    QImageWriter writer(QString::fromStdString(target.string()), format);
+    QBuffer encoded;
+    encoded.open(QIODevice::WriteOnly);
+    QImageWriter writer(&encoded, format);
     if (!writer.write(image))
         throw Error("Cannot save " + target.string() + ": " + writer.errorString().toStdString());
+    replaceWholeFile(target, encoded.data().constData(), size_t(encoded.data().size()));
 }
 
 } // namespace tr

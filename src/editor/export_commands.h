@@ -9,7 +9,7 @@
 // "..", NUL) is refused before anything is written, naming the culprit.
 #include "formats/resource_entry.h"
 #include "formats/texture_entry.h"
-#include "pixels/tga_writer.h"
+#include "pixels/preview/tga_file.h"
 #include "table/record_table.h"
 
 #include <filesystem>
@@ -51,13 +51,20 @@ size_t extractEntries(const std::filesystem::path& dataFile, const RecordTable& 
                       const std::vector<std::string>& items, const std::filesystem::path& folder,
                       const ProgressStep& progress = {});
 
-// "Export all textures" writes the textures of a shown kind and leaves the
-// others out (they have no picture to write); both in the order given.
+// "Export all textures" writes the textures it can and leaves out, before
+// anything is written, those it cannot: a kind the editor cannot show, or
+// stored pixels that disagree with the texture's size. Both lists keep the
+// order given; each texture left out comes with a sentence that names it
+// and says why. File errors while finding the reasons are raised.
+struct LeftOutTexture {
+    TextureEntry texture;
+    std::string reason;
+};
 struct TextureExportPlan {
     std::vector<TextureEntry> exported;
-    std::vector<TextureEntry> leftOut;
+    std::vector<LeftOutTexture> leftOut;
 };
-TextureExportPlan planTextureExport(const std::vector<TextureEntry>& textures);
+TextureExportPlan planTextureExport(const std::filesystem::path& dataFile, const std::vector<TextureEntry>& textures);
 
 // "Export all textures": each texture, in the order given, to
 // folder/<Name>.tga; a later texture of the same name replaces an earlier
@@ -75,7 +82,9 @@ DecodedImage greyPicture(const DecodedImage& picture);
 
 // Writes a grey picture in the format registered for the target's
 // extension: the grey TGA for ".tga", else the picture writers Qt offers.
-// An extension without a writer raises a tr::Error and writes nothing.
-void savePictureByExtension(const DecodedImage& grey, const std::filesystem::path& target);
+// An extension without a writer raises a tr::Error and writes nothing, and
+// so does a target that is the source file the picture came from.
+void savePictureByExtension(const DecodedImage& grey, const std::filesystem::path& target,
+                            const std::filesystem::path& source);
 
 } // namespace tr

@@ -11,7 +11,7 @@
 //
 // Instead of a picture the view can show a short notice (why the current
 // texture has no picture), so it never keeps showing another texture.
-#include "pixels/tga_writer.h"
+#include "pixels/preview/tga_file.h"
 
 #include <QImage>
 #include <QString>

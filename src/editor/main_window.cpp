@@ -14,7 +14,7 @@
 #include "desktop/user_dialogs.h"
 #include "formats/archive_directory.h"
 #include "io/error.h"
-#include "pixels/preview_image.h"
+#include "pixels/preview/preview_image.h"
 
 #include <QAction>
 #include <QApplication>
@@ -420,7 +420,7 @@ void MainWindow::BtnSaveAlphaClick()
         return;
     const DecodedImage grey = greyPicture(alphaView_->picture());
     alphaView_->setPicture(grey);
-    savePictureByExtension(grey, alphaTargetFor(pathOf(*chosen)));
+    savePictureByExtension(grey, alphaTargetFor(pathOf(*chosen)), DataFile);
 }
 
 void MainWindow::BtnExportSingleClick()
@@ -509,22 +509,19 @@ void MainWindow::BtnExtractTGAClick()
     queryTxd_.first();
     // Textures without a picture are named, and the user decides, before
     // a folder is chosen or anything is written.
-    const TextureExportPlan plan = planTextureExport(texturesInTableOrder(queryTxd_));
+    const TextureExportPlan plan = planTextureExport(DataFile, texturesInTableOrder(queryTxd_));
     if (!plan.leftOut.empty()) {
-        QString names;
-        for (const TextureEntry& texture : plan.leftOut)
-            names += "\n" + latin1(texture.name) + " (" + latin1(unshownKindDescription(DataFile, texture)) + ")";
+        QString reasons;
+        for (const LeftOutTexture& left : plan.leftOut)
+            reasons += "\n" + latin1(left.reason);
         if (plan.exported.empty()) {
-            userDialogs().message(this, "None of the textures can be exported; this editor cannot show their kind:" +
-                                            names);
+            userDialogs().message(this, "None of the textures can be exported:" + reasons);
             return;
         }
-        const QString question = QString("These textures cannot be exported; this editor cannot show their kind:%1"
-                                         "\n\nExport the other %2?")
-                                     .arg(names, plan.exported.size() == 1
-                                                     ? QString("texture")
-                                                     : QString("%1 textures").arg(plan.exported.size()));
-        if (!userDialogs().confirm(this, question))
+        const QString others =
+            plan.exported.size() == 1 ? QString("texture") : QString("%1 textures").arg(plan.exported.size());
+        if (!userDialogs().confirm(this, "These textures cannot be exported:" + reasons + "\n\nExport the other " +
+                                             others + "?"))
             return;
     }
     const std::optional<std::filesystem::path> folder = chooseExportFolder();

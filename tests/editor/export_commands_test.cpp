@@ -34,17 +34,27 @@ std::vector<std::string> namesOf(const std::vector<TextureEntry>& textures)
 
 using Steps = std::vector<std::pair<size_t, size_t>>;
 
-TEST(ExportAllTextures, LeavesOutTexturesWithoutAPictureAndSaysWhatTheyAre)
+TEST(ExportAllTextures, LeavesOutWhatItCannotWriteAndSaysWhy)
 {
-    const TextureExportPlan plan = planTextureExport(roadTextures());
+    std::vector<TextureEntry> textures = roadTextures();
+    // A size word that disagrees with the texture's size cannot be saved either.
+    TextureEntry spoiled = textures[0];
+    spoiled.name = "spoiled";
+    spoiled.size = *spoiled.size - 4;
+    textures.push_back(spoiled);
+    const TextureExportPlan plan = planTextureExport(editorFixture().img, textures);
     EXPECT_EQ(namesOf(plan.exported), (std::vector<std::string>{"road", "a.b", "Zeta"}));
-    ASSERT_EQ(namesOf(plan.leftOut), std::vector<std::string>{"mip"});
-    EXPECT_EQ(unshownKindNotice(editorFixture().img, plan.leftOut[0]), "4x4, 3 mipmap levels: this kind is not shown");
+    ASSERT_EQ(plan.leftOut.size(), 2u);
+    EXPECT_EQ(plan.leftOut[0].texture.name, "mip");
+    EXPECT_EQ(plan.leftOut[0].reason, "Texture mip has a kind this editor cannot show (4x4, 3 mipmap levels)");
+    EXPECT_EQ(plan.leftOut[1].texture.name, "spoiled");
+    EXPECT_EQ(plan.leftOut[1].reason.rfind("Texture spoiled cannot be saved", 0), 0u) << plan.leftOut[1].reason;
+    EXPECT_EQ(unshownKindNotice(editorFixture().img, textures[3]), "4x4, 3 mipmap levels: this kind is not shown");
 }
 
 TEST(ExportAllTextures, ReportsEachFileAndStopsWhenAsked)
 {
-    const std::vector<TextureEntry> textures = planTextureExport(roadTextures()).exported;
+    const std::vector<TextureEntry> textures = planTextureExport(editorFixture().img, roadTextures()).exported;
     const std::filesystem::path all = freshFolder("progress-all");
     Steps steps;
     EXPECT_EQ(exportAllTextures(editorFixture().img, textures, all,

@@ -12,7 +12,7 @@
 #include "editor/replace_dialog.h"
 #include "desktop/scripted_dialogs.h"
 #include "formats/archive_directory.h"
-#include "pixels/preview_image.h"
+#include "pixels/preview/preview_image.h"
 
 #include <QAction>
 #include <QApplication>
@@ -418,7 +418,7 @@ TEST_F(EditorWindow, SaveTextureAndAlphaChannelWriteTheViewsPictures)
         openAndClose(window.exportMenuButton()->menu());
         trigger("BtnSaveAlpha");
         EXPECT_EQ(fileBytes(out / (std::string(texture) + ".bmp.tga")),
-                  BuildAlphaGreyImage(window.dataFile(), currentTexture()));
+                  buildAlphaGreyImage(window.dataFile(), currentTexture()));
     }
     // The 16-bit texture's alpha view showed colours; it now shows them grey.
     const DecodedImage colours = decodeTga(BuildAlphaImage(window.dataFile(), currentTexture()));
@@ -567,8 +567,9 @@ TEST_F(EditorWindow, ExportAllTexturesAsksBeforeLeavingOutTexturesItCannotShow)
     selectEntry("road.txd");
     selectTexture("road");
     openAndClose(window.directoryMenu());
-    const QString question = "These textures cannot be exported; this editor cannot show their kind:\n"
-                             "mip (4x4, 3 mipmap levels)\n\nExport the other 3 textures?";
+    const QString question = "These textures cannot be exported:\n"
+                             "Texture mip has a kind this editor cannot show (4x4, 3 mipmap levels)\n\n"
+                             "Export the other 3 textures?";
 
     // No: nothing is asked further and nothing written.
     dialogs.confirmations.push_back(false);

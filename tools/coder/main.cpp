@@ -108,7 +108,7 @@ int run(int argc, char** argv)
     tr::File out(outPath, tr::File::Mode::Create);
     BufferedStream source(in);
     BufferedStream dest(out);
-    tr::TCompThreadSafety frame;
+    tr::CoderFrame frame;
     uint32_t checksum = 0;
     frame.RunCoder(dest, source, int32_t(inSize), size, method.index,
                    compress ? tr::CoderDirection::Compress : tr::CoderDirection::Expand, false, checksum,

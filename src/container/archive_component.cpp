@@ -1,0 +1,353 @@
+// The archive component's two operations. Both open the file for one call
+// and close it on every path (RAII), so no file stays open between commands.
+//
+// Adding an entry writes a provisional entry header and the name, runs the
+// coder straight into the file, then goes back to fill the header in and
+// finally rewrites the archive header with the new TotalUncompressedSize.
+// Because that last rewrite happens only after the entry is complete, a
+// failure part way leaves a file whose header still counts only the complete
+// entries, and readers never look past them.
+#include "container/archive_component.h"
+
+#include "container/coder_methods.h"
+#include "container/container_errors.h"
+#include "io/file.h"
+#include "io/text.h"
+
+#include <cstring>
+
+namespace tr {
+
+namespace {
+
+constexpr int kMaxNameLength = 32767; // NameLength is a signed 16-bit field
+
+// The archive file as the coders see it: once armed, a failed write becomes
+// the component's "disk full" error.
+class ArchiveStream : public FileStream {
+public:
+    using FileStream::FileStream;
+    bool writeFailsAsDiskFull = false;
+    void write(const void* buffer, size_t count) override
+    {
+        if (!writeFailsAsDiskFull)
+            return FileStream::write(buffer, count);
+        try {
+            FileStream::write(buffer, count);
+        } catch (const Error&) {
+            throw EInsufficientDiskSpace();
+        }
+    }
+};
+
+void readExactly(Stream& s, uint8_t* out, size_t count)
+{
+    if (s.readSome(out, count) != count)
+        throwReadError();
+}
+
+// Reads up to count bytes, returning how many were there.
+size_t readUpTo(Stream& s, uint8_t* out, size_t count)
+{
+    size_t got = 0;
+    while (got < count) {
+        const size_t n = s.readSome(out + got, count - got);
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return got;
+}
+
+// Bytes of the stream from its position to its end, as an entry records
+// them (an entry's sizes are 32-bit fields).
+int32_t remainingLength(const Stream& s)
+{
+    const int64_t remaining = s.size() - s.position();
+    return int32_t(remaining < 0 ? 0 : remaining);
+}
+
+} // namespace
+
+void ArchiveComponent::encodeArchiveHeader(const ArchiveHeader& h, uint8_t* out)
+{
+    std::memcpy(out, ArchiveHeader::kSignature.data(), 5);
+    for (int i = 0; i < 3; ++i)
+        out[5 + i] = i < int(h.MethodId.size()) ? uint8_t(h.MethodId[size_t(i)]) : 0;
+    putU32(out + 8, uint32_t(h.TotalUncompressedSize));
+    out[12] = h.ArchiveType;
+    putU32(out + 13, uint32_t(h.Reserved));
+    putU32(out + 17, uint32_t(h.LockFlag));
+}
+
+void ArchiveComponent::encodeEntryHeader(const EntryHeader& h, uint8_t* out)
+{
+    putU16(out + 0, uint16_t(h.NameLength));
+    putU32(out + 2, uint32_t(h.Reserved1));
+    putU16(out + 6, h.Reserved2);
+    putU32(out + 8, uint32_t(h.UncompressedSize));
+    putU32(out + 12, uint32_t(h.CompressedSize));
+    out[16] = h.Method;
+    putU32(out + 17, h.Checksum);
+    putU32(out + 21, uint32_t(h.LockFlag));
+}
+
+EntryHeader ArchiveComponent::decodeEntryHeader(const uint8_t* in)
+{
+    EntryHeader h;
+    h.NameLength = int16_t(getU16(in + 0));
+    h.Reserved1 = int32_t(getU32(in + 2));
+    h.Reserved2 = getU16(in + 6);
+    h.UncompressedSize = int32_t(getU32(in + 8));
+    h.CompressedSize = int32_t(getU32(in + 12));
+    h.Method = in[16];
+    h.Checksum = getU32(in + 17);
+    h.LockFlag = int32_t(getU32(in + 21));
+    return h;
+}
+
+bool ArchiveComponent::checkHeader(Stream& file, ArchiveHeader& h, int& methodIndex)
+{
+    if (file.size() - file.position() < ArchiveHeader::kSize)
+        return false;
+    uint8_t raw[ArchiveHeader::kSize];
+    readExactly(file, raw, sizeof raw);
+    if (std::memcmp(raw, ArchiveHeader::kSignature.data(), 5) != 0)
+        throw EInvalidHeader();
+    if (raw[12] != ArchiveHeader::kTypeMulti)
+        throw EInvalidHeaderArchiveType();
+    h.MethodId.assign(reinterpret_cast<const char*>(raw + 5), 3);
+    h.TotalUncompressedSize = int32_t(getU32(raw + 8));
+    h.ArchiveType = raw[12];
+    h.Reserved = int32_t(getU32(raw + 13));
+    h.LockFlag = int32_t(getU32(raw + 17));
+    if (const CoderMethod* m = coderMethodById(h.MethodId)) {
+        methodIndex = m->index;
+        return true;
+    }
+    bool recognized = false;
+    if (OnRecognize)
+        OnRecognize(h.MethodId, recognized);
+    if (!recognized)
+        throw EUnrecognizedCompressionMethod(h.MethodId);
+    methodIndex = methodCUS;
+    return true;
+}
+
+void ArchiveComponent::AppendStreamEntry(const std::filesystem::path& archive, Stream& source,
+                                         const std::string& name, int method)
+{
+    const CoderMethod* requested = coderMethodByIndex(method);
+    if (!requested)
+        throw Error("Invalid compression method " + std::to_string(method));
+    if (name.size() > size_t(kMaxNameLength))
+        throw Error("Entry name too long");
+
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(archive, ec);
+    File file(archive, exists ? File::Mode::ReadWrite : File::Mode::Create);
+    ArchiveStream out(file);
+    ArchiveHeader header = openOrStartArchive(out, exists, requested->id);
+
+    out.writeFailsAsDiskFull = true;
+    const auto started = Clock::now();
+    const int32_t length = remainingLength(source);
+    header.TotalUncompressedSize = int32_t(uint32_t(header.TotalUncompressedSize) + uint32_t(length));
+
+    const int64_t entryStart = writeProvisionalEntry(out, name);
+    const CompressedData data = compressWithFallback(out, source, length, method, header, out.position());
+    fillInEntryHeader(out, entryStart, int16_t(name.size()), length, data);
+    recordStatus(data.size, length, started);
+    rewriteArchiveHeaderAndFlush(file, out, header);
+}
+
+// An existing archive keeps its own header (and so its method ID); a new
+// file, or one too short to hold a header, gets a fresh header at offset 0.
+// Either way the file is left at the end, where the entry goes.
+ArchiveHeader ArchiveComponent::openOrStartArchive(Stream& out, bool exists, const char* requestedId)
+{
+    ArchiveHeader header;
+    header.MethodId = requestedId;
+    header.LockFlag = Key > 0 ? kLocked : 0;
+    bool startNew = !exists;
+    if (exists) {
+        ArchiveHeader found;
+        int foundIndex = 0;
+        if (checkHeader(out, found, foundIndex))
+            header = found; // later additions keep the archive's own ID
+        else
+            startNew = true;
+    }
+    if (startNew) {
+        uint8_t raw[ArchiveHeader::kSize];
+        out.seek(0);
+        encodeArchiveHeader(header, raw);
+        out.write(raw, sizeof raw);
+    } else {
+        out.seek(out.size());
+    }
+    return header;
+}
+
+// Only the name length counts yet; fillInEntryHeader writes the rest once
+// the data is there. Returns where the entry starts.
+int64_t ArchiveComponent::writeProvisionalEntry(Stream& out, const std::string& name)
+{
+    const int64_t entryStart = out.position();
+    EntryHeader entry;
+    entry.NameLength = int16_t(name.size());
+    uint8_t raw[EntryHeader::kSize] = {};
+    encodeEntryHeader(entry, raw);
+    out.write(raw, sizeof raw);
+    out.write(name.data(), name.size());
+    return entryStart;
+}
+
+ArchiveComponent::CompressedData ArchiveComponent::compressWithFallback(Stream& out, Stream& source,
+                                                                         int32_t length, int method,
+                                                                         ArchiveHeader& header, int64_t dataStart)
+{
+    const int64_t sourceStart = source.position();
+    state_.Key = Key;
+    state_.OnShowProgress = OnShowProgress;
+    try {
+        return compressOnce(out, source, length, method, header);
+    } catch (const EUnableToCompress&) {
+        // Storing writes exactly `length` bytes over the failed attempt,
+        // which never got further than that.
+        out.seek(dataStart);
+        source.seek(sourceStart);
+        return compressOnce(out, source, length, methodNON, header);
+    }
+}
+
+// A custom entry is the handler's to write, and the handler may rename the
+// archive's method ID.
+ArchiveComponent::CompressedData ArchiveComponent::compressOnce(Stream& out, Stream& source, int32_t length,
+                                                                int method, ArchiveHeader& header)
+{
+    CompressedData data;
+    data.method = method;
+    if (method == methodCUS) {
+        int32_t outputSize = 0;
+        int32_t sum = 0;
+        if (OnCompress)
+            OnCompress(out, source, header.MethodId, outputSize, sum);
+        data.size = outputSize;
+        data.checksum = uint32_t(sum);
+    } else {
+        data.size = state_.RunCoder(out, source, length, 0, method, CoderDirection::Compress, false, data.checksum);
+    }
+    return data;
+}
+
+void ArchiveComponent::fillInEntryHeader(Stream& out, int64_t entryStart, int16_t nameLength,
+                                         int32_t uncompressedSize, const CompressedData& data)
+{
+    EntryHeader entry;
+    entry.NameLength = nameLength;
+    entry.UncompressedSize = uncompressedSize;
+    entry.CompressedSize = data.size;
+    entry.Method = uint8_t(data.method);
+    entry.Checksum = data.checksum + uint32_t(Key);
+    entry.LockFlag = Key > 0 ? kLocked : 0;
+    const int64_t entryEnd = out.position();
+    uint8_t raw[EntryHeader::kSize];
+    encodeEntryHeader(entry, raw);
+    out.seek(entryStart);
+    out.write(raw, sizeof raw);
+    out.seek(entryEnd);
+}
+
+void ArchiveComponent::recordStatus(int32_t compressedSize, int32_t uncompressedSize, Clock::time_point started)
+{
+    ratio_ = uncompressedSize == 0 ? 100 : PercentOf(compressedSize, uncompressedSize);
+    elapsedMs_ = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+}
+
+// Last, so that only a complete entry is ever counted by the header.
+void ArchiveComponent::rewriteArchiveHeaderAndFlush(File& file, Stream& out, const ArchiveHeader& header)
+{
+    uint8_t raw[ArchiveHeader::kSize];
+    encodeArchiveHeader(header, raw);
+    out.seek(0);
+    out.write(raw, sizeof raw);
+    try {
+        file.flush();
+    } catch (const Error&) {
+        throw EInsufficientDiskSpace();
+    }
+}
+
+void ArchiveComponent::ExtractStreamEntry(const std::filesystem::path& archive, Stream& dest, const std::string& name)
+{
+    File file(archive, File::Mode::Read);
+    FileStream in(file);
+    ArchiveHeader header;
+    int methodIndex = 0;
+    if (!checkHeader(in, header, methodIndex))
+        return;
+
+    int64_t done = 0;
+    std::string entryName;
+    for (;;) {
+        uint8_t raw[EntryHeader::kSize];
+        if (readUpTo(in, raw, sizeof raw) < sizeof raw)
+            break;
+        const EntryHeader e = decodeEntryHeader(raw);
+        // A negative length or size cannot come from a writer; stop rather
+        // than read backwards (which could walk the same bytes forever).
+        if (e.NameLength < 0 || e.CompressedSize < 0)
+            break;
+        entryName.resize(size_t(e.NameLength));
+        if (readUpTo(in, reinterpret_cast<uint8_t*>(entryName.data()), entryName.size()) < entryName.size())
+            break;
+        if (done >= header.TotalUncompressedSize)
+            break;
+        const int64_t dataStart = in.position();
+        if (equalsNoCase(entryName, name))
+            expandEntry(in, dest, e, header.MethodId);
+        // Continue behind the entry whatever the coder read of it.
+        in.seek(dataStart + e.CompressedSize);
+        done += e.UncompressedSize;
+    }
+}
+
+void ArchiveComponent::expandEntry(Stream& file, Stream& dest, const EntryHeader& e, const std::string& archiveId)
+{
+    if (e.LockFlag > 0 && Key == 0)
+        throw EInvalidKey();
+    uint32_t checksum = 0;
+    bool complete = true;
+    if (e.Method == methodCUS && OnExpand) {
+        int32_t sum = 0;
+        OnExpand(dest, file, e.CompressedSize, e.UncompressedSize, archiveId, sum);
+        checksum = uint32_t(sum);
+    } else {
+        state_.Key = Key;
+        state_.OnShowProgress = OnShowProgress;
+        const auto started = Clock::now();
+        try {
+            const int32_t produced = state_.RunCoder(dest, file, e.CompressedSize, e.UncompressedSize, e.Method,
+                                                     CoderDirection::Expand, e.LockFlag == kLocked, checksum);
+            // The LZ coders produce exactly the entry's length from intact
+            // data; fewer bytes mean the data ran out, whatever the sum says.
+            if ((e.Method == methodLH5 || e.Method == methodLZH) && produced < e.UncompressedSize)
+                complete = false;
+        } catch (const ELZHBadDecodeTable&) {
+            if (e.LockFlag > 0)
+                throw EInvalidKey();
+            throw;
+        }
+        elapsedMs_ = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started)
+                         .count();
+    }
+    if (complete && (checksum == e.Checksum || (e.Checksum == 0 && e.Method == methodNON)))
+        return;
+    if (e.LockFlag <= 0)
+        throw EBadChecksum();
+    if (!complete || uint32_t(Key) + checksum != e.Checksum)
+        throw EInvalidKey();
+}
+
+} // namespace tr

@@ -1,0 +1,134 @@
+#pragma once
+// ArchiveComponent: the archive component that writes and reads mod files.
+//
+// File layout: a 21-byte ArchiveHeader, then the entries in the order they
+// were added, each a 25-byte EntryHeader, the entry name and the entry's
+// compressed bytes. All integers little-endian.
+//
+//   ArchiveHeader  0 "VORK" 0x1A   5 MethodId (3 letters)   8 TotalUncompressedSize
+//                  12 ArchiveType (1 = caMulti)   13 Reserved   17 LockFlag
+//   EntryHeader    0 NameLength (i16)   2 Reserved1   6 Reserved2 (u16)
+//                  8 UncompressedSize   12 CompressedSize   16 Method (u8)
+//                  17 Checksum   21 LockFlag
+//
+// There is no index: readers walk the entries from the front, and the
+// header's TotalUncompressedSize tells them where the counted entries end, so
+// bytes of an addition that failed half way are never read as an entry.
+#include "container/coder_frame.h"
+#include "container/stream.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace tr {
+
+class File;
+
+struct ArchiveHeader {
+    static constexpr int kSize = 21;                          // bytes
+    static constexpr std::array<uint8_t, 5> kSignature = {'V', 'O', 'R', 'K', 0x1A};
+    static constexpr uint8_t kTypeMulti = 1;                  // caMulti, the only type used
+
+    std::string MethodId;            // 3 letters
+    int32_t TotalUncompressedSize = 0;
+    uint8_t ArchiveType = kTypeMulti;
+    int32_t Reserved = 0;
+    int32_t LockFlag = 0;
+};
+
+struct EntryHeader {
+    static constexpr int kSize = 25; // bytes, name follows
+    int16_t NameLength = 0;
+    int32_t Reserved1 = 0;
+    uint16_t Reserved2 = 0;
+    int32_t UncompressedSize = 0;
+    int32_t CompressedSize = 0;
+    uint8_t Method = 0;
+    uint32_t Checksum = 0;
+    int32_t LockFlag = 0;
+};
+
+constexpr int32_t kLocked = 2; // LockFlag of data written with a key
+
+using TCompressEvent = std::function<void(Stream& dest, Stream& source, std::string& compressId,
+                                          int32_t& outputSize, int32_t& checksum)>;
+using TExpandEvent = std::function<void(Stream& dest, Stream& source, int32_t sourceSize, int32_t destSize,
+                                        const std::string& compressId, int32_t& checksum)>;
+using TRecognizeEvent = std::function<void(const std::string& compressId, bool& recognized)>;
+
+class ArchiveComponent {
+public:
+    // Settings. Both programs keep Key 0, the flags false, TargetPath empty
+    // and assign no handler; only Key and the handlers affect the two
+    // operations here.
+    bool MakeDirectories = false;
+    bool ExceptionOnFileError = false;
+    bool CheckSpaceBeforeExpand = false;
+    const std::string& TargetPath() const { return targetPath_; }
+    void setTargetPath(const std::string& path) // kept with a trailing backslash
+    {
+        targetPath_ = path.empty() || path.back() == '\\' ? path : path + '\\';
+    }
+    int32_t Key = 0;
+    TCompressEvent OnCompress;
+    TExpandEvent OnExpand;
+    TRecognizeEvent OnRecognize;
+    TShowProgressEvent OnShowProgress;
+
+    // Compresses `source` from its position to its end with `method` (0..4)
+    // and appends it as entry `name`, creating the archive when needed.
+    // An entry that does not shrink is stored (method 0) instead.
+    void AppendStreamEntry(const std::filesystem::path& archive, Stream& source, const std::string& name,
+                           int method);
+
+    // Expands every entry named `name` (ASCII case ignored), in file order,
+    // to `dest` at its position. No match: dest unchanged, no error.
+    void ExtractStreamEntry(const std::filesystem::path& archive, Stream& dest, const std::string& name);
+
+    // Status of the last coder run; nothing in the programs reads them.
+    int32_t compressionRatio() const { return ratio_; }
+    int64_t elapsedMilliseconds() const { return elapsedMs_; }
+
+    // Field forms, public for tests and tools.
+    static void encodeArchiveHeader(const ArchiveHeader& h, uint8_t* out);
+    static void encodeEntryHeader(const EntryHeader& h, uint8_t* out);
+    static EntryHeader decodeEntryHeader(const uint8_t* in);
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    // What one compression of an entry's data produced.
+    struct CompressedData {
+        int method = 0;        // the method used, methodNON after the fallback
+        int32_t size = 0;      // bytes written behind the name
+        uint32_t checksum = 0; // without the key
+    };
+
+    // Checks the header at the file's position; returns false when fewer than
+    // 21 bytes are left (no header), else fills `h` and the method index.
+    bool checkHeader(Stream& file, ArchiveHeader& h, int& methodIndex);
+
+    // The steps of AppendStreamEntry, in order.
+    ArchiveHeader openOrStartArchive(Stream& out, bool exists, const char* requestedId);
+    int64_t writeProvisionalEntry(Stream& out, const std::string& name);
+    CompressedData compressWithFallback(Stream& out, Stream& source, int32_t length, int method,
+                                        ArchiveHeader& header, int64_t dataStart);
+    CompressedData compressOnce(Stream& out, Stream& source, int32_t length, int method, ArchiveHeader& header);
+    void fillInEntryHeader(Stream& out, int64_t entryStart, int16_t nameLength, int32_t uncompressedSize,
+                           const CompressedData& data);
+    void recordStatus(int32_t compressedSize, int32_t uncompressedSize, Clock::time_point started);
+    static void rewriteArchiveHeaderAndFlush(File& file, Stream& out, const ArchiveHeader& header);
+
+    void expandEntry(Stream& file, Stream& dest, const EntryHeader& e, const std::string& archiveId);
+
+    std::string targetPath_;
+    CoderFrame state_;
+    int32_t ratio_ = 0;
+    int64_t elapsedMs_ = 0;
+};
+
+} // namespace tr
