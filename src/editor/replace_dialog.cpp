@@ -5,16 +5,24 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 namespace tr {
 
 namespace {
 
+// Captions keep their place and grow to their text where the font is wider
+// than the one the layout was drawn for, so no caption is cut.
+void placeCaption(QWidget* control, const QRect& at)
+{
+    control->setGeometry(at.left(), at.top(), std::max(at.width(), control->sizeHint().width()), at.height());
+}
+
 QLabel* label(QWidget* parent, const char* name, const QString& caption, const QRect& at)
 {
     auto* text = new QLabel(caption, parent);
     text->setObjectName(name);
-    text->setGeometry(at);
+    placeCaption(text, at);
     return text;
 }
 
@@ -50,7 +58,7 @@ ReplaceDialog::ReplaceDialog(QWidget* parent)
     toEdit_->setGeometry(217, 13, 121, 21);
     caseSensitiveBox_ = new QCheckBox("Case sensitive", this);
     caseSensitiveBox_->setObjectName("cbCase");
-    caseSensitiveBox_->setGeometry(128, 40, 97, 17);
+    placeCaption(caseSensitiveBox_, QRect(128, 40, 97, 17));
     replaceAllButton_ = button(this, "mxFlatButton1", "Replace all", QRect(87, 64, 75, 25));
     cancelButton_ = button(this, "mxFlatButton2", "Cancel", QRect(191, 64, 75, 25));
 

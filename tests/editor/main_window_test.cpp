@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QHelpEvent>
 #include <QScrollBar>
 #include <QToolTip>
@@ -818,7 +819,13 @@ TEST_F(EditorWindow, ReplaceDialogHasItsControlsWhereTheyBelong)
          }) {
         auto* control = dialog.findChild<QWidget*>(c.name);
         ASSERT_NE(control, nullptr) << c.name;
-        EXPECT_EQ(control->geometry(), c.geometry) << c.name;
+        const QRect at = control->geometry();
+        EXPECT_EQ(at.topLeft(), c.geometry.topLeft()) << c.name;
+        EXPECT_EQ(at.height(), c.geometry.height()) << c.name;
+        // A caption grows where the font needs it, so it is never cut.
+        const bool grows = qobject_cast<QLabel*>(control) || qobject_cast<QCheckBox*>(control);
+        EXPECT_EQ(at.width(), grows ? std::max(c.geometry.width(), control->sizeHint().width()) : c.geometry.width())
+            << c.name;
         EXPECT_EQ(control->property("text").toString(), c.caption) << c.name;
     }
     EXPECT_FALSE(dialog.caseSensitiveBox()->isChecked());
