@@ -23,6 +23,7 @@
 // a few percent.
 #include "container/coder_frame.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -125,6 +126,12 @@ public:
         frame.inputSkip(want);
         return true;
     }
+
+    // Zero bits after the end of the real input that were taken as if they
+    // were data: a stream cut short, or an expander that was asked for more
+    // than its stream holds. An intact stream takes at most the few bits
+    // of its last, partly filled byte.
+    int64_t bitsUsedPastEnd() const { return std::max<int64_t>(0, zeroBytes_ * 8 - count_); }
 
     // Bits of the real input still buffered (not the zeros after its end);
     // exact once need() has filled the buffer.

@@ -160,6 +160,7 @@ int32_t CoderFrame::RunCoder(Stream& dest, Stream& source, int32_t sourceLength,
     chunkLength_ = kBufferSize;
     readSoFar_ = 0;
     readsPastEnd_ = 0;
+    bitsPastEnd_ = 0;
     flushed_ = 0;
     inputSum_ = outputSum_ = 0;
     keyIndex_ = 0;

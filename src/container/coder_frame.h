@@ -103,6 +103,11 @@ public:
     uint8_t* outputRoom(int n) { return n <= outStop_ - outPos_ ? outBuf_ + outPos_ : nullptr; }
     void outputCommit(int n) { outPos_ += n; }
 
+    // Zero bits an expander took as data after its stream ended, in the run
+    // just finished (the expanders of bit streams note them at their end).
+    void noteBitsPastEnd(int64_t bits) { bitsPastEnd_ = bits; }
+    int64_t bitsPastEnd() const { return bitsPastEnd_; }
+
     // Bytes emitted so far in this run.
     int64_t outputCount() const { return flushed_ + outPos_; }
 
@@ -152,6 +157,7 @@ private:
     int32_t chunkLength_ = kBufferSize;
     int32_t readSoFar_ = 0;     // for progress
     int32_t readsPastEnd_ = 0;  // NextInputByte calls after the source ended
+    int64_t bitsPastEnd_ = 0;   // noted by the expander
     int64_t flushed_ = 0;       // bytes already written to dest
     int64_t outputLimit_ = 0;   // total bytes this run may output
     uint32_t inputSum_ = 0;     // sum of every chunk read (before descrambling)

@@ -72,6 +72,7 @@ public:
 
     // Decodes until destLength bytes (or the end of a last match) are out.
     void run(int32_t destLength);
+    int64_t bitsUsedPastEnd() const { return bits_.bitsUsedPastEnd(); }
 
     // False when a new block would start behind the real input.
     bool nextBlockReady()
@@ -339,6 +340,7 @@ void expandLH5(CoderFrame& frame, int32_t destLength)
     const auto storage = std::make_unique<DecoderStorage>();
     Lh5Decoder decoder(frame, *storage);
     decoder.run(destLength);
+    frame.noteBitsPastEnd(decoder.bitsUsedPastEnd());
 }
 
 } // namespace tr

@@ -103,6 +103,7 @@ void expandLZH(CoderFrame& frame, int32_t destLength)
         }
         produced += count;
     }
+    frame.noteBitsPastEnd(in.bitsUsedPastEnd());
 }
 
 } // namespace tr
