@@ -248,10 +248,19 @@ void TCompress::ExtractStreamEntry(const std::filesystem::path& archive, Stream&
 {
     File file(archive, File::Mode::Read);
     FileStream in(file);
+    for (const ListedEntry& entry : listEntries(in))
+        if (namesMatch(entry.name, name))
+            expandListedEntry(in, entry, dest);
+}
+
+std::vector<TCompress::ListedEntry> TCompress::listEntries(Stream& in)
+{
+    std::vector<ListedEntry> entries;
+    in.seek(0);
     ArchiveHeader header;
     int methodIndex = 0;
     if (!checkHeader(in, header, methodIndex))
-        return;
+        return entries;
 
     int64_t done = 0;
     std::string entryName;
@@ -270,12 +279,17 @@ void TCompress::ExtractStreamEntry(const std::filesystem::path& archive, Stream&
         if (done >= header.TotalUncompressedSize)
             break;
         const int64_t dataStart = in.position();
-        if (namesMatch(entryName, name))
-            expandEntry(in, dest, e, header.MethodId);
-        // Continue behind the entry whatever the coder read of it.
+        entries.push_back({e, entryName, dataStart, header.MethodId});
         in.seek(dataStart + e.CompressedSize);
         done += e.UncompressedSize;
     }
+    return entries;
+}
+
+void TCompress::expandListedEntry(Stream& archive, const ListedEntry& entry, Stream& dest)
+{
+    archive.seek(entry.dataStart);
+    expandEntry(archive, dest, entry.header, entry.archiveMethodId);
 }
 
 void TCompress::expandEntry(Stream& file, Stream& dest, const EntryHeader& e, const std::string& archiveId)

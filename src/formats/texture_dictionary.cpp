@@ -56,19 +56,26 @@ constexpr size_t WindowSize = 64 * 1024;
 
 constexpr int64_t LargestPosition = std::numeric_limits<int32_t>::max();
 
-// A read-only view of [begin, end) of a file, refilled on demand.
+// A read-only view of [begin, end) of a file, refilled on demand. Windowed,
+// a refill takes up to WindowSize bytes from the position asked for; with
+// HeadersOnly it takes exactly the bytes asked for, straight from the file.
 class Window {
 public:
-    Window(File& file, int64_t end) : file_(file), end_(end) {}
+    Window(File& file, int64_t end, DictionaryReads reads) : file_(file), end_(end), reads_(reads) {}
 
     // Pointer to count bytes at pos; the caller has checked pos + count <= end.
     const uint8_t* at(int64_t pos, size_t count)
     {
         if (pos < start_ || pos + int64_t(count) > start_ + int64_t(bytes_.size())) {
-            const int64_t length = std::min<int64_t>(std::max(count, WindowSize), end_ - pos);
-            bytes_.resize(size_t(length));
-            file_.seek(pos);
-            file_.read(bytes_.data(), bytes_.size());
+            if (reads_ == DictionaryReads::HeadersOnly) {
+                bytes_.resize(count);
+                file_.readAt(pos, bytes_.data(), count);
+            } else {
+                const int64_t length = std::min<int64_t>(std::max(count, WindowSize), end_ - pos);
+                bytes_.resize(size_t(length));
+                file_.seek(pos);
+                file_.read(bytes_.data(), bytes_.size());
+            }
             start_ = pos;
         }
         return bytes_.data() + (pos - start_);
@@ -77,6 +84,7 @@ public:
 private:
     File& file_;
     int64_t end_;
+    DictionaryReads reads_;
     int64_t start_ = 0;
     std::vector<uint8_t> bytes_;
 };
@@ -117,7 +125,8 @@ int bitsOf(uint32_t typeWord)
 }
 
 void listDictionaryTextures(File& dataFile, int64_t dictionaryFPos, int32_t dictionaryPos,
-                            int64_t entrySize, std::string_view dictionaryName, const TextureSink& sink)
+                            int64_t entrySize, std::string_view dictionaryName, const TextureSink& sink,
+                            DictionaryReads reads)
 {
     const std::string label = dictionaryLabel(dictionaryName, dictionaryFPos);
     const int64_t fileSize = dataFile.size();
@@ -126,7 +135,7 @@ void listDictionaryTextures(File& dataFile, int64_t dictionaryFPos, int32_t dict
     int64_t end = entrySize < 0 ? fileSize : std::min(fileSize, int64_t(dictionaryFPos) + entrySize);
     end = std::min(end, LargestPosition);
 
-    Window window(dataFile, end);
+    Window window(dataFile, end, reads);
     if (dictionaryFPos + DictionaryRecordsOffset > end)
         throw Error(label + " is too short to hold a texture count");
     // Without this any 28 bytes would "open" as a dictionary, and a count of

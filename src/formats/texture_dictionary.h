@@ -61,6 +61,14 @@ int bitsOf(uint32_t typeWord);
 
 using TextureSink = std::function<void(const TextureEntry&)>;
 
+// How the walk fetches bytes. Windowed reads the dictionary in large runs
+// (fewest calls; the editor lists one dictionary and previews it next).
+// HeadersOnly reads exactly the bytes it interprets: the dictionary's head
+// and count, each record's 112-byte header and its size word, never a
+// palette or pixel byte (the patcher indexes every dictionary of an
+// archive and needs nothing else). Both give the same rows and errors.
+enum class DictionaryReads { Windowed, HeadersOnly };
+
 // Walks the dictionary at dictionaryFPos in an open data file and hands
 // each record's row to sink as soon as it is read, in dictionary order.
 // entrySize bounds the dictionary (-1: it runs to the end of the file); a
@@ -69,7 +77,7 @@ using TextureSink = std::function<void(const TextureEntry&)>;
 // before it were handed on. dictionaryName only words those errors.
 void listDictionaryTextures(File& dataFile, int64_t dictionaryFPos, int32_t dictionaryPos,
                             int64_t entrySize, std::string_view dictionaryName,
-                            const TextureSink& sink);
+                            const TextureSink& sink, DictionaryReads reads = DictionaryReads::Windowed);
 
 // The rows of one dictionary, in dictionary order (errors as above; the
 // rows read before an error are lost to the caller here).

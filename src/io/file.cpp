@@ -46,7 +46,7 @@ std::FILE* openFile(const std::filesystem::path& path, File::Mode mode)
 
 } // namespace
 
-File::File(const std::filesystem::path& path, Mode mode) : path_(path)
+File::File(const std::filesystem::path& path, Mode mode) : path_(path), writable_(mode != Mode::Read)
 {
     file_ = openFile(path, mode);
     if (!file_)
@@ -55,7 +55,10 @@ File::File(const std::filesystem::path& path, Mode mode) : path_(path)
 
 File::~File() { close(); }
 
-File::File(File&& other) noexcept : path_(std::move(other.path_)), file_(std::exchange(other.file_, nullptr)) {}
+File::File(File&& other) noexcept
+    : path_(std::move(other.path_)), file_(std::exchange(other.file_, nullptr)), writable_(other.writable_)
+{
+}
 
 File& File::operator=(File&& other) noexcept
 {
@@ -63,6 +66,7 @@ File& File::operator=(File&& other) noexcept
         close();
         path_ = std::move(other.path_);
         file_ = std::exchange(other.file_, nullptr);
+        writable_ = other.writable_;
     }
     return *this;
 }
@@ -115,6 +119,35 @@ std::vector<uint8_t> File::readBytes(size_t count)
     std::vector<uint8_t> bytes(count);
     read(bytes.data(), count);
     return bytes;
+}
+
+void File::readAt(int64_t offset, void* buffer, size_t count)
+{
+    if (offset < 0)
+        throw SeekError();
+    // Buffered bytes not yet written would be missed by a read that goes
+    // past the stream's buffer; hand them to the system first.
+    if (writable_ && std::fflush(file_) != 0)
+        throw WriteFailedError();
+#ifdef _WIN32
+    const int64_t here = position();
+    seek(offset);
+    const size_t got = readSome(buffer, count);
+    seek(here);
+    if (got != count)
+        throwReadError();
+#else
+    auto* out = static_cast<uint8_t*>(buffer);
+    size_t got = 0;
+    while (got < count) {
+        const ssize_t n = pread(fileno(file_), out + got, count - got, off_t(offset + int64_t(got)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throwReadError();
+        got += size_t(n);
+    }
+#endif
 }
 
 uint8_t File::readU8()
