@@ -6,6 +6,9 @@
 #include <cstring>
 #include <utility>
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #ifdef _WIN32
 #include <io.h>
 #else
@@ -80,12 +83,22 @@ void File::close() noexcept
 
 int64_t File::size() const
 {
-    const int64_t here = position();
-    if (fseeko(file_, 0, SEEK_END) != 0)
+    // Asked of the system rather than found by seeking to the end: the C
+    // library fills its buffer from the last block when it seeks there,
+    // which reads bytes nobody asked for and drops what was buffered.
+    // Bytes written but still buffered count, so they go to the system first.
+    if (writable_ && std::fflush(file_) != 0)
+        throw WriteFailedError();
+#ifdef _WIN32
+    struct _stat64 status;
+    if (_fstat64(_fileno(file_), &status) != 0)
         throwReadError();
-    const int64_t end = ftello(file_);
-    fseeko(file_, here, SEEK_SET);
-    return end;
+#else
+    struct stat status;
+    if (fstat(fileno(file_), &status) != 0)
+        throwReadError();
+#endif
+    return int64_t(status.st_size);
 }
 
 int64_t File::position() const { return ftello(file_); }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace tr {
 namespace {
 
@@ -182,6 +184,23 @@ TEST_P(BrokenDictionary, EndsWithAClearErrorAndKeepsEarlierRows)
     EXPECT_EQ(table.count(), GetParam().rowsKept);
 }
 
+// The headers-only walk meets the same faults at the same record.
+TEST_P(BrokenDictionary, HeadersOnlyWalkEndsAlike)
+{
+    const auto file = writeScratch("broken.txd", GetParam().txd);
+    const ResourceEntry entry = readDirectoryEntries(file)[0];
+    std::vector<TextureEntry> rows;
+    File data(file, File::Mode::Read);
+    try {
+        listDictionaryTextures(data, entry.fpos, entry.pos, entry.size, entry.name,
+                               [&](const TextureEntry& t) { rows.push_back(t); }, DictionaryReads::HeadersOnly);
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find(GetParam().message), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(int(rows.size()), GetParam().rowsKept);
+}
+
 const Bytes good = rec32("good", 2, 2);          // 112 + 4 + 16 + 12 bytes
 const size_t secondRecord = 28 + 144;            // where a second record starts
 
@@ -293,6 +312,72 @@ TEST(TextureEntryTable, RowsRoundTripWithEmptyFieldsKeptEmpty)
     for (size_t i = 0; i < order.size(); ++i)
         EXPECT_EQ(table.fields()[i].name, order[i]);
 }
+
+} // namespace
+} // namespace tr
+
+namespace tr {
+namespace {
+
+std::vector<std::string> rowTexts(const std::vector<TextureEntry>& rows)
+{
+    RecordTable table = makeTextureTable();
+    for (const TextureEntry& t : rows)
+        appendTextureEntry(table, t);
+    std::vector<std::string> texts;
+    for (int row = 0; row < table.count(); ++row)
+        for (int field = 0; field < table.fieldCount(); ++field)
+            texts.push_back(table.displayText(row, field));
+    return texts;
+}
+
+std::vector<TextureEntry> walk(const std::filesystem::path& file, DictionaryReads reads)
+{
+    File data(file, File::Mode::Read);
+    std::vector<TextureEntry> rows;
+    listDictionaryTextures(data, 0, 1, -1, "t.txd", [&](const TextureEntry& t) { rows.push_back(t); }, reads);
+    return rows;
+}
+
+TEST(TextureDictionary, HeadersOnlyWalkGivesTheSameRows)
+{
+    const auto file = looseFile({rec8("a", 64, 32, "am"), rec16("b", 16, 16), recMip("m", 4), rec32("c", 8, 128)});
+    const std::vector<TextureEntry> windowed = walk(file, DictionaryReads::Windowed);
+    ASSERT_EQ(windowed.size(), 4u);
+    EXPECT_EQ(rowTexts(walk(file, DictionaryReads::HeadersOnly)), rowTexts(windowed));
+}
+
+#ifdef __linux__
+// Bytes this process has read from files so far, as the kernel counts them.
+int64_t bytesReadSoFar()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    int64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return -1;
+}
+
+TEST(TextureDictionary, HeadersOnlyWalkReadsNoPaletteOrPixel)
+{
+    // Head and count (28 bytes), then per record its header (112) and size
+    // word (4): 492 bytes of a dictionary of more than a megabyte.
+    const auto file = looseFile({rec32("a", 256, 256), rec8("b", 512, 512), rec16("c", 256, 256), rec32("d", 64, 64)});
+    File data(file, File::Mode::Read);
+    // Reading the counter counts too: measure what one look costs.
+    const int64_t first = bytesReadSoFar();
+    const int64_t before = bytesReadSoFar();
+    const int64_t look = before - first;
+    int rows = 0;
+    listDictionaryTextures(data, 0, 1, -1, "t.txd", [&](const TextureEntry&) { ++rows; }, DictionaryReads::HeadersOnly);
+    const int64_t read = bytesReadSoFar() - before - look;
+    EXPECT_EQ(rows, 4);
+    // A digit more or less in the counter's text moves the look's cost.
+    EXPECT_NEAR(double(read), 28 + 4 * (112 + 4), 4);
+}
+#endif
 
 } // namespace
 } // namespace tr
