@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -61,23 +62,26 @@ int bitsOf(uint32_t typeWord);
 
 using TextureSink = std::function<void(const TextureEntry&)>;
 
-// How the walk fetches bytes. Windowed reads the dictionary in large runs
-// (fewest calls; the editor lists one dictionary and previews it next).
-// HeadersOnly reads exactly the bytes it interprets: the dictionary's head
-// and count, each record's 112-byte header and its size word, never a
-// palette or pixel byte (the patcher indexes every dictionary of an
-// archive and needs nothing else). Both give the same rows and errors.
-enum class DictionaryReads { Windowed, HeadersOnly };
-
 // Walks the dictionary at dictionaryFPos in an open data file and hands
 // each record's row to sink as soon as it is read, in dictionary order.
 // entrySize bounds the dictionary (-1: it runs to the end of the file); a
 // count or size that reaches past the dictionary or the file ends the walk
 // with a tr::Error naming the dictionary and texture, after the rows read
-// before it were handed on. dictionaryName only words those errors.
+// before it were handed on. dictionaryName only words those errors. The
+// file is read in large runs (fewest calls: the editor lists one
+// dictionary and previews it next).
 void listDictionaryTextures(File& dataFile, int64_t dictionaryFPos, int32_t dictionaryPos,
                             int64_t entrySize, std::string_view dictionaryName,
-                            const TextureSink& sink, DictionaryReads reads = DictionaryReads::Windowed);
+                            const TextureSink& sink);
+
+// The same walk over the data file's bytes in memory (a MappedFile): the
+// same rows and errors, and only the bytes it interprets are touched: the
+// dictionary's head and count, each record's header and size word, never
+// a palette or pixel byte. The patcher indexes every dictionary of an
+// archive this way.
+void listDictionaryTextures(std::span<const uint8_t> dataFile, int64_t dictionaryFPos, int32_t dictionaryPos,
+                            int64_t entrySize, std::string_view dictionaryName,
+                            const TextureSink& sink);
 
 // The rows of one dictionary, in dictionary order (errors as above; the
 // rows read before an error are lost to the caller here).

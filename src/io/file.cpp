@@ -192,6 +192,32 @@ void File::write(const void* buffer, size_t count)
         throw WriteFailedError();
 }
 
+void File::writeAt(int64_t offset, const void* buffer, size_t count)
+{
+    if (offset < 0)
+        throw SeekError();
+    if (std::fflush(file_) != 0)
+        throw WriteFailedError();
+#ifdef _WIN32
+    const int64_t here = position();
+    seek(offset);
+    write(buffer, count);
+    flush();
+    seek(here);
+#else
+    const auto* in = static_cast<const uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = pwrite(fileno(file_), in + done, count - done, off_t(offset + int64_t(done)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw WriteFailedError();
+        done += size_t(n);
+    }
+#endif
+}
+
 void File::writeU32(uint32_t value)
 {
     uint8_t b[4];

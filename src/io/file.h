@@ -48,6 +48,10 @@ public:
     int32_t readI32();
 
     void write(const void* buffer, size_t count);   // all of it, or "Stream write error"
+    // All count bytes at offset, handed straight to the system (no buffer
+    // holds them back); the position is left as it was. For in-place
+    // writers that must know at once whether the system took the bytes.
+    void writeAt(int64_t offset, const void* buffer, size_t count);
     void writeU32(uint32_t value);
     void flush();  // hands the buffered bytes to the system
     void sync();   // flush, and wait until the system has them on the disk

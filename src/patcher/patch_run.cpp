@@ -153,7 +153,7 @@ void Patcher::startTarget(const std::string& imgName, const fs::path& searchFold
     dataFileShown_ = (fs::path(where.shown).parent_path() / index_.dataFile().filename()).string();
     // Not caught: a data file that indexing could read but that cannot be
     // written ends the run with the file layer's message.
-    target_.emplace(index_.dataFile());
+    target_.emplace(index_.dataFile(), index_.dataBytes());
 }
 
 bool Patcher::applyItem(int row, PatchReporter& reporter)

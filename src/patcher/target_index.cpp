@@ -2,7 +2,6 @@
 
 #include "formats/archive_directory.h"
 #include "formats/texture_dictionary.h"
-#include "io/file.h"
 #include "io/text.h"
 #include "table/row_binding.h"
 
@@ -53,9 +52,12 @@ void TargetIndex::IndexDirectory(const fs::path& path)
 {
     dirIndex_.clear();
     textureIndex_.clear();
+    data_.reset();
     entries_.clear();
     dictionaryEnd_.clear();
     byKombi_.clear();
+    dictionaryEnd_.reserve(TextureIndexReserve);
+    byKombi_.reserve(TextureIndexReserve);
     loose_ = resourceKindOf(path) == ResourceKind::LooseDictionary;
     dataFile_ = dataFileFor(path);
 
@@ -67,29 +69,35 @@ void TargetIndex::IndexDirectory(const fs::path& path)
 
 void TargetIndex::IndexTextures(PatchReporter& progress)
 {
-    File file(dataFile_, File::Mode::Read);
-    const int64_t fileSize = file.size();
+    data_.emplace(dataFile_);
+    const std::span<const uint8_t> bytes = data_->bytes();
+    const int64_t fileSize = data_->size();
     progress.setProgressRange(dirIndex_.count());
+    std::string kombi;
     for (size_t i = 0; i < entries_.size(); ++i) {
         const ResourceEntry& entry = entries_[i];
         if (!containsNoCase(entry.name, ".txd"))
             continue;
         const int64_t end = std::min(fileSize, entry.fpos + entry.size);
-        listDictionaryTextures(
-            file, entry.fpos, entry.pos, entry.size, entry.name,
-            [&](const TextureEntry& texture) {
-                const std::string kombi = kombiOf(entry.name, texture.name);
-                textureIndex_.append();
-                setTextureFields(textureIndex_, texture);
-                textureIndex_.set(TextureIndexField::Kombi, kombi);
-                textureIndex_.post();
-                byKombi_.emplace(toLowerAscii(kombi), textureIndex_.count() - 1);
-                dictionaryEnd_.push_back(end);
-            },
-            DictionaryReads::HeadersOnly);
+        listDictionaryTextures(bytes, entry.fpos, entry.pos, entry.size, entry.name, [&](const TextureEntry& texture) {
+            kombi.assign(entry.name).append(".").append(texture.name);
+            textureIndex_.append();
+            setTextureFields(textureIndex_, texture);
+            textureIndex_.set(TextureIndexField::Kombi, kombi);
+            textureIndex_.post();
+            for (char& c : kombi)
+                c = lowerAscii(c);
+            byKombi_.emplace(kombi, textureIndex_.count() - 1);
+            dictionaryEnd_.push_back(end);
+        });
         progress.setProgressPosition(int(i) + 1);
     }
     progress.setProgressPosition(0);
+}
+
+std::span<const uint8_t> TargetIndex::dataBytes() const
+{
+    return data_ ? data_->bytes() : std::span<const uint8_t>();
 }
 
 std::optional<int> TargetIndex::findKombi(std::string_view txdName, std::string_view imageName) const

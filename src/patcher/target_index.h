@@ -8,18 +8,21 @@
 //
 // Indexing reads what the key and the checks need and nothing more: the
 // directory file, and of each dictionary its head, its count and each
-// record's header and size word (the shared dictionary walker in its
-// headers-only mode). Every count and size is bounded by the entry and the
-// data file; a damaged target raises a tr::Error, which the run reports as
-// "Error parsing".
+// record's header and size word (the shared dictionary walker over the
+// mapped data file, which touches nothing else: a full archive's tens of
+// thousands of headers cost memory reads, not system calls). Every count
+// and size is bounded by the entry and the data file; a damaged target
+// raises a tr::Error, which the run reports as "Error parsing".
 #include "formats/resource_entry.h"
 #include "formats/texture_entry.h"
+#include "io/mapped_file.h"
 #include "patcher/patch_reporter.h"
 #include "table/record_table.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -79,6 +82,12 @@ public:
     const std::filesystem::path& dataFile() const { return dataFile_; }
     bool isLooseDictionary() const { return loose_; }
 
+    // The data file's bytes as IndexTextures saw them, through a mapping
+    // that stays open until the next IndexDirectory (it shows later writes
+    // to the file too). The run re-reads record headers here: the pages are
+    // already mapped, so a header costs a memory read.
+    std::span<const uint8_t> dataBytes() const;
+
     // The first TextureIndex row whose Kombi equals txdName + "." +
     // imageName, letter case ignored.
     std::optional<int> findKombi(std::string_view txdName, std::string_view imageName) const;
@@ -90,6 +99,7 @@ public:
 private:
     RecordTable dirIndex_;
     RecordTable textureIndex_;
+    std::optional<MappedFile> data_;
     std::filesystem::path dataFile_;
     bool loose_ = false;
     std::vector<ResourceEntry> entries_;           // DirIndex in Pos order, with sizes as numbers

@@ -2,23 +2,31 @@
 
 #include "io/error.h"
 
+#include <cstring>
+
 namespace tr {
 
-TargetWriter::TargetWriter(const std::filesystem::path& dataFile) : file_(dataFile, File::Mode::ReadWrite)
+TargetWriter::TargetWriter(const std::filesystem::path& dataFile, std::span<const uint8_t> view)
+    : file_(dataFile, File::Mode::ReadWrite), view_(view)
 {
     size_ = file_.size();
+    if (size_ != int64_t(view_.size()))
+        throw Error("The file " + dataFile.string() + " changed its length while it was indexed");
 }
 
-void TargetWriter::readAt(int64_t offset, void* buffer, size_t count) { file_.readAt(offset, buffer, count); }
+void TargetWriter::readAt(int64_t offset, void* buffer, size_t count)
+{
+    if (offset < 0 || offset > size_ || int64_t(count) > size_ - offset)
+        throw ReadPastEndError();
+    std::memcpy(buffer, view_.data() + offset, count);
+}
 
 void TargetWriter::writeAt(int64_t offset, const std::vector<uint8_t>& bytes)
 {
     if (offset < 0 || offset > size_ || int64_t(bytes.size()) > size_ - offset)
         throw Error("Writing " + std::to_string(bytes.size()) + " bytes at " + std::to_string(offset) +
                     " would change the length of " + file_.path().string());
-    file_.seek(offset);
-    file_.write(bytes.data(), bytes.size());
-    file_.flush();
+    file_.writeAt(offset, bytes.data(), bytes.size());
 }
 
 void TargetWriter::finish() { file_.sync(); }

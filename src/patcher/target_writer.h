@@ -7,11 +7,14 @@
 // A write never changes the file's length: bytes that would reach past the
 // end are refused before anything is written. Each write is handed to the
 // system before writeAt returns, so a failure shows at the item that caused
-// it; finish() waits until the system has the bytes on the disk.
+// it; finish() waits until the system has the bytes on the disk. Reads come
+// from a view of the file's bytes that the caller keeps open for the
+// writer's life (the target index's mapping), which shows what was written.
 #include "io/file.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <vector>
 
 namespace tr {
@@ -19,8 +22,8 @@ namespace tr {
 class TargetWriter {
 public:
     // Opens the data file for reading and writing (CannotOpenError when it
-    // is missing or not writable).
-    explicit TargetWriter(const std::filesystem::path& dataFile);
+    // is missing or not writable); view holds the file's bytes.
+    TargetWriter(const std::filesystem::path& dataFile, std::span<const uint8_t> view);
 
     const std::filesystem::path& path() const { return file_.path(); }
     int64_t size() const { return size_; }
@@ -39,6 +42,7 @@ public:
 
 private:
     File file_;
+    std::span<const uint8_t> view_;
     int64_t size_ = 0;
 };
 

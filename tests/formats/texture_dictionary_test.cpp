@@ -4,11 +4,18 @@
 #include "fixture_files.h"
 #include "formats/archive_directory.h"
 #include "io/error.h"
+#include "io/mapped_file.h"
 #include "sample_game.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <cstring>
+#include <span>
+
+#ifndef _WIN32
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace tr {
 namespace {
@@ -184,16 +191,16 @@ TEST_P(BrokenDictionary, EndsWithAClearErrorAndKeepsEarlierRows)
     EXPECT_EQ(table.count(), GetParam().rowsKept);
 }
 
-// The headers-only walk meets the same faults at the same record.
-TEST_P(BrokenDictionary, HeadersOnlyWalkEndsAlike)
+// The walk over bytes in memory meets the same faults at the same record.
+TEST_P(BrokenDictionary, WalkInMemoryEndsAlike)
 {
     const auto file = writeScratch("broken.txd", GetParam().txd);
     const ResourceEntry entry = readDirectoryEntries(file)[0];
+    const Bytes bytes = readWholeFile(file);
     std::vector<TextureEntry> rows;
-    File data(file, File::Mode::Read);
     try {
-        listDictionaryTextures(data, entry.fpos, entry.pos, entry.size, entry.name,
-                               [&](const TextureEntry& t) { rows.push_back(t); }, DictionaryReads::HeadersOnly);
+        listDictionaryTextures(std::span<const uint8_t>(bytes), entry.fpos, entry.pos, entry.size, entry.name,
+                               [&](const TextureEntry& t) { rows.push_back(t); });
         FAIL() << "no error";
     } catch (const Error& e) {
         EXPECT_NE(std::string(e.what()).find(GetParam().message), std::string::npos) << e.what();
@@ -331,51 +338,61 @@ std::vector<std::string> rowTexts(const std::vector<TextureEntry>& rows)
     return texts;
 }
 
-std::vector<TextureEntry> walk(const std::filesystem::path& file, DictionaryReads reads)
+std::vector<TextureEntry> walkFile(const std::filesystem::path& file)
 {
     File data(file, File::Mode::Read);
     std::vector<TextureEntry> rows;
-    listDictionaryTextures(data, 0, 1, -1, "t.txd", [&](const TextureEntry& t) { rows.push_back(t); }, reads);
+    listDictionaryTextures(data, 0, 1, -1, "t.txd", [&](const TextureEntry& t) { rows.push_back(t); });
     return rows;
 }
 
-TEST(TextureDictionary, HeadersOnlyWalkGivesTheSameRows)
+std::vector<TextureEntry> walkBytes(std::span<const uint8_t> bytes)
+{
+    std::vector<TextureEntry> rows;
+    listDictionaryTextures(bytes, 0, 1, -1, "t.txd", [&](const TextureEntry& t) { rows.push_back(t); });
+    return rows;
+}
+
+TEST(TextureDictionary, WalkInMemoryGivesTheSameRows)
 {
     const auto file = looseFile({rec8("a", 64, 32, "am"), rec16("b", 16, 16), recMip("m", 4), rec32("c", 8, 128)});
-    const std::vector<TextureEntry> windowed = walk(file, DictionaryReads::Windowed);
-    ASSERT_EQ(windowed.size(), 4u);
-    EXPECT_EQ(rowTexts(walk(file, DictionaryReads::HeadersOnly)), rowTexts(windowed));
+    const std::vector<TextureEntry> fromFile = walkFile(file);
+    ASSERT_EQ(fromFile.size(), 4u);
+    EXPECT_EQ(rowTexts(walkBytes(MappedFile(file).bytes())), rowTexts(fromFile));
 }
 
-#ifdef __linux__
-// Bytes this process has read from files so far, as the kernel counts them.
-int64_t bytesReadSoFar()
+#ifndef _WIN32
+// Every page that lies wholly inside a palette or a block of pixels is made
+// unreadable: the walk in memory lists the dictionary all the same, so it
+// touched none of them.
+TEST(TextureDictionary, WalkInMemoryTouchesNoPaletteOrPixel)
 {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    int64_t value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:")
-            return value;
-    return -1;
-}
-
-TEST(TextureDictionary, HeadersOnlyWalkReadsNoPaletteOrPixel)
-{
-    // Head and count (28 bytes), then per record its header (112) and size
-    // word (4): 492 bytes of a dictionary of more than a megabyte.
-    const auto file = looseFile({rec32("a", 256, 256), rec8("b", 512, 512), rec16("c", 256, 256), rec32("d", 64, 64)});
-    File data(file, File::Mode::Read);
-    // Reading the counter counts too: measure what one look costs.
-    const int64_t first = bytesReadSoFar();
-    const int64_t before = bytesReadSoFar();
-    const int64_t look = before - first;
-    int rows = 0;
-    listDictionaryTextures(data, 0, 1, -1, "t.txd", [&](const TextureEntry&) { ++rows; }, DictionaryReads::HeadersOnly);
-    const int64_t read = bytesReadSoFar() - before - look;
-    EXPECT_EQ(rows, 4);
-    // A digit more or less in the counter's text moves the look's cost.
-    EXPECT_NEAR(double(read), 28 + 4 * (112 + 4), 4);
+    const Bytes txd = sample::dictionary({rec32("a", 256, 256), rec8("b", 512, 512), rec16("c", 256, 256), rec32("d", 64, 64)});
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t length = (txd.size() + page - 1) / page * page;
+    void* memory = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(memory, MAP_FAILED);
+    auto* base = static_cast<uint8_t*>(memory);
+    std::memcpy(base, txd.data(), txd.size());
+    size_t hidden = 0;
+    auto hide = [&](size_t begin, size_t end) {
+        const size_t first = (begin + page - 1) / page * page;
+        const size_t last = end / page * page;
+        if (first < last) {
+            ASSERT_EQ(mprotect(base + first, last - first, PROT_NONE), 0);
+            hidden += last - first;
+        }
+    };
+    for (const TextureEntry& t : walkBytes(std::span<const uint8_t>(txd))) {
+        const size_t header = size_t(t.fpos) + TextureHeader::Size;
+        const size_t sizeWord = header + (*t.paletted ? PaletteSize : 0);
+        hide(header, sizeWord);
+        hide(sizeWord + SizeWordSize, sizeWord + SizeWordSize + size_t(*t.size));
+    }
+    EXPECT_GT(hidden, txd.size() * 9 / 10);
+    const std::vector<TextureEntry> rows = walkBytes(std::span<const uint8_t>(base, txd.size()));
+    EXPECT_EQ(rowTexts(rows), rowTexts(walkBytes(std::span<const uint8_t>(txd))));
+    munmap(memory, length);
 }
 #endif
 
