@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace tr {
 
@@ -29,9 +30,15 @@ std::string decimal(int64_t n) { return std::to_string(n); }
 // Restores the run's end state however it ends: an error that leaves the
 // run early still closes the target and leaves no mod file open.
 template <class Step>
-struct OnExit {
-    Step step;
-    ~OnExit() { step(); }
+class OnExit {
+public:
+    explicit OnExit(Step step) : step_(std::move(step)) {}
+    ~OnExit() { step_(); }
+    OnExit(const OnExit&) = delete;
+    OnExit& operator=(const OnExit&) = delete;
+
+private:
+    Step step_;
 };
 
 } // namespace
@@ -86,7 +93,7 @@ PatchOutcome Patcher::applyMod(const fs::path& mod, const fs::path& searchFolder
     closeTarget(reporter);
     patchList_.clear();
     PatchOutcome outcome;
-    OnExit leave{[&] {
+    const OnExit leave([&] {
         if (target_) {
             try {
                 target_->finish();
@@ -95,7 +102,7 @@ PatchOutcome Patcher::applyMod(const fs::path& mod, const fs::path& searchFolder
             target_.reset();
         }
         mod_.reset();
-    }};
+    });
     if (!readFileList(mod, reporter))
         return outcome;
     outcome.modRead = true;
