@@ -134,35 +134,6 @@ std::vector<uint8_t> File::readBytes(size_t count)
     return bytes;
 }
 
-void File::readAt(int64_t offset, void* buffer, size_t count)
-{
-    if (offset < 0)
-        throw SeekError();
-    // Buffered bytes not yet written would be missed by a read that goes
-    // past the stream's buffer; hand them to the system first.
-    if (writable_ && std::fflush(file_) != 0)
-        throw WriteFailedError();
-#ifdef _WIN32
-    const int64_t here = position();
-    seek(offset);
-    const size_t got = readSome(buffer, count);
-    seek(here);
-    if (got != count)
-        throwReadError();
-#else
-    auto* out = static_cast<uint8_t*>(buffer);
-    size_t got = 0;
-    while (got < count) {
-        const ssize_t n = pread(fileno(file_), out + got, count - got, off_t(offset + int64_t(got)));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            throwReadError();
-        got += size_t(n);
-    }
-#endif
-}
-
 uint8_t File::readU8()
 {
     uint8_t b;

@@ -36,12 +36,6 @@ public:
     void read(void* buffer, size_t count);          // exact, or "Stream read error"
     size_t readSome(void* buffer, size_t count);    // up to count; 0 at the end
     std::vector<uint8_t> readBytes(size_t count);   // exact
-    // Exactly count bytes at offset, straight from the system: nothing
-    // around them is read ahead into a buffer, and the position is left as
-    // it was. For readers that pick a few words out of a large file (the
-    // patcher's index reads record headers and size words, never pixels).
-    // Raises "Stream read error" when the file holds fewer bytes there.
-    void readAt(int64_t offset, void* buffer, size_t count);
     uint8_t readU8();
     uint16_t readU16();
     uint32_t readU32();

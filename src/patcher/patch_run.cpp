@@ -56,14 +56,16 @@ Patcher::Patcher() : patchList_(makePatchList())
 
 void Patcher::closeTarget(PatchReporter& reporter)
 {
-    if (!target_)
-        return;
-    try {
-        target_->finish();
-    } catch (const std::exception& error) {
-        reporter.logLine(FillPlaceholders(PatchMessage::ErrorWriting, {dataFileShown_, std::string(error.what())}));
+    if (target_) {
+        try {
+            target_->finish();
+        } catch (const std::exception& error) {
+            reporter.logLine(
+                FillPlaceholders(PatchMessage::ErrorWriting, {dataFileShown_, std::string(error.what())}));
+        }
+        target_.reset();
     }
-    target_.reset();
+    index_.releaseData();
 }
 
 bool Patcher::readFileList(const fs::path& mod, PatchReporter& reporter)
@@ -101,6 +103,7 @@ PatchOutcome Patcher::applyMod(const fs::path& mod, const fs::path& searchFolder
             }
             target_.reset();
         }
+        index_.releaseData();
         mod_.reset();
     });
     if (!readFileList(mod, reporter))

@@ -83,10 +83,13 @@ public:
     bool isLooseDictionary() const { return loose_; }
 
     // The data file's bytes as IndexTextures saw them, through a mapping
-    // that stays open until the next IndexDirectory (it shows later writes
-    // to the file too). The run re-reads record headers here: the pages are
+    // that stays open until releaseData or the next IndexDirectory (it
+    // shows later writes to the file too). The run re-reads record headers here: the pages are
     // already mapped, so a header costs a memory read.
     std::span<const uint8_t> dataBytes() const;
+    // Ends that mapping (the tables stay), so no game file stays mapped
+    // while the program waits for the user.
+    void releaseData() { data_.reset(); }
 
     // The first TextureIndex row whose Kombi equals txdName + "." +
     // imageName, letter case ignored.

@@ -361,7 +361,7 @@ struct EdgeCase {
     const char* what;
     std::function<Scene(const fs::path& game)> make;
     Lines expected;
-    std::function<void(const fs::path& game, const Scene& scene)> check;
+    std::function<void(const fs::path& game, const Scene& scene)> check = {};
     bool needsPermissions = false;
 };
 
