@@ -8,7 +8,7 @@
 // and the rest is an LH5 stream. Every failure must be a tr::Error.
 #include "container/coder_frame.h"
 #include "container/mod_package.h"
-#include "container/tcompress.h"
+#include "container/archive_component.h"
 #include "io/error.h"
 #include "io/file.h"
 
@@ -31,7 +31,7 @@ const std::filesystem::path& archivePath()
 void fuzzArchive(const uint8_t* data, size_t size)
 {
     tr::writeWholeFile(archivePath(), data, size);
-    tr::TCompress compress;
+    tr::ArchiveComponent compress;
     for (const char* name : {"filelist", "pos1", "POS2"}) {
         try {
             tr::MemoryStream out;
@@ -49,7 +49,7 @@ void fuzzLh5(const uint8_t* data, size_t size)
         return;
     const int32_t destLength = int32_t(data[0] | data[1] << 8 | data[2] << 16);
     tr::MemoryStream in(std::vector<uint8_t>(data + 3, data + size)), out;
-    tr::TCompThreadSafety frame;
+    tr::CoderFrame frame;
     uint32_t checksum = 0;
     try {
         frame.RunCoder(out, in, int32_t(size - 3), destLength, tr::methodLH5, tr::CoderDirection::Expand, false,

@@ -11,7 +11,7 @@
 // data by the two pairs (so their lengths can match a record's).
 #include "container/coder_frame.h"
 #include "container/stream.h"
-#include "container/tcompress.h"
+#include "container/archive_component.h"
 #include "io/error.h"
 #include "io/file.h"
 #include "patcher/patch_run.h"
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     tr::writeWholeFile(game() / "txd" / "loose.txd", img, imgLength);
     const fs::path mod = game() / "fuzz.GTA3_Mod";
     fs::remove(mod);
-    tr::TCompress compress;
+    tr::ArchiveComponent compress;
     tr::MemoryStream fileList(std::vector<uint8_t>(list, list + listLength));
     compress.AppendStreamEntry(mod, fileList, "filelist", tr::methodNON);
     for (int k = 0; k < 2; ++k) {

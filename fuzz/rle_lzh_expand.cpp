@@ -14,7 +14,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -25,7 +24,7 @@ constexpr int32_t kLongestRlePerInputByte = 255; // a count item: 2 bytes give u
 std::vector<uint8_t> run(int method, tr::CoderDirection direction, const std::vector<uint8_t>& input,
                          int32_t destLength, uint32_t& checksum)
 {
-    tr::TCompThreadSafety frame;
+    tr::CoderFrame frame;
     tr::MemoryStream in(input), out;
     frame.RunCoder(out, in, int32_t(input.size()), destLength, method, direction, false, checksum,
                    /*limitOutput=*/false);
@@ -56,12 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> out;
     try {
         out = run(method, tr::CoderDirection::Expand, body, destLength, sumOut);
-    } catch (const tr::Error& e) {
-        // The frame ends a stream that reads far past its end; nothing else
-        // may fail.
-        if (method != tr::methodLZH || std::strcmp(e.what(), "Stream read error") != 0)
+    } catch (const tr::ReadPastEndError&) {
+        // The frame ends an LZH stream that reads far past its end (RLE
+        // stops at the end of its input); nothing else may fail.
+        if (method != tr::methodLZH)
             std::abort();
         return 0;
+    } catch (const tr::Error&) {
+        std::abort();
     }
     uint32_t sum = 0;
     for (uint8_t b : out)

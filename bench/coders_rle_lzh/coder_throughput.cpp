@@ -26,10 +26,10 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr int kTextureHeaderBytes = 112;  // the record header before palette and pixels
 constexpr int kPaletteBytes = 1024;       // 256 RGBA entries of an 8-bit texture
-constexpr int kSizeWordBytes = 4;
-constexpr int kSide = 256;
+constexpr int kSizeWordBytes = 4;        // the pixel data's size in front of the pixels
+constexpr int kSide = 256;                // texels per row and column of one record
 constexpr int kNameOffset = 8;            // texture name field in the header
-constexpr int kTypeWordOffset = 108;      // the word that tells the pixel kind                // texels per row and column of one record
+constexpr int kTypeWordOffset = 108;      // the word that tells the pixel kind
 
 // One texture record: header, palette for 8-bit, size word, pixels; records
 // are repeated (each with fresh noise) until `size` bytes are filled.
@@ -92,7 +92,7 @@ struct Timing {
 
 Timing runOnce(int method, tr::CoderDirection direction, const Bytes& input, int32_t destLength)
 {
-    tr::TCompThreadSafety frame;
+    tr::CoderFrame frame;
     tr::MemoryStream in(input), out;
     uint32_t checksum = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -136,10 +136,6 @@ int main(int argc, char** argv)
             double sampleLzh = 0, sampleLh5 = 0;
             for (const auto& m : methods) {
                 const Timing packed = best(m.method, tr::CoderDirection::Compress, source, 0, repeats);
-                if (packed.output.empty()) {
-                    std::printf("%-10s %-4s    (no coder in this build)\n", name.c_str(), m.id);
-                    continue;
-                }
                 const Timing unpacked =
                     best(m.method, tr::CoderDirection::Expand, packed.output, int32_t(source.size()), repeats);
                 if (unpacked.output != source) {

@@ -16,7 +16,7 @@
 //
 //   patcher_bench [WORK_DIR]   (default: a folder under the system temp dir)
 #include "container/mod_package.h"
-#include "container/tcompress.h"
+#include "container/archive_component.h"
 #include "formats/archive_directory.h"
 #include "formats/texture_dictionary.h"
 #include "formats/texture_lookup.h"
@@ -94,7 +94,7 @@ int main(int argc, char** argv)
                                  t.sizeBytes, t.bits.value_or(0)});
     }
     const fs::path mod = work / "pack.GTA3_Mod";
-    tr::TCompress compress;
+    tr::ArchiveComponent compress;
     tr::writeModPackage(compress, mod, items);
     int64_t textureBytes = 0;
     for (const tr::ModItem& item : items)
@@ -119,7 +119,7 @@ int main(int argc, char** argv)
     const Timing expand = time([&] {
         tr::File file(mod, tr::File::Mode::Read);
         tr::FileStream in(file);
-        for (const tr::TCompress::ListedEntry& e : compress.listEntries(in)) {
+        for (const tr::ArchiveComponent::ListedEntry& e : compress.listEntries(in)) {
             if (e.name == tr::kFileListEntry)
                 continue;
             tr::MemoryStream out;

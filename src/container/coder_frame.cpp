@@ -1,3 +1,6 @@
+// The coder frame's slow paths (chunk reads, flushes, the output limit) and
+// RunCoder itself. The fast paths are inline in the header, since coders call
+// them once per byte.
 #include "container/coder_frame.h"
 
 #include "container/coder_methods.h"
@@ -40,7 +43,7 @@ uint32_t byteSum(const uint8_t* bytes, int count)
 
 } // namespace
 
-uint8_t TCompThreadSafety::nextInputByteSlow()
+uint8_t CoderFrame::nextInputByteSlow()
 {
     endOfInput_ = true;
     if (stillToRead_ <= 0)
@@ -69,7 +72,7 @@ uint8_t TCompThreadSafety::nextInputByteSlow()
     return inBuf_[inPos_++];
 }
 
-uint8_t TCompThreadSafety::pastEnd()
+uint8_t CoderFrame::pastEnd()
 {
     // Expanders read zero bits after the end of a cut stream; a few reads
     // past the end are normal, thousands mean the data cannot be what the
@@ -79,14 +82,14 @@ uint8_t TCompThreadSafety::pastEnd()
     return 0;
 }
 
-void TCompThreadSafety::setOutputStop()
+void CoderFrame::setOutputStop()
 {
     outStop_ = int(std::clamp<int64_t>(outputLimit_ - flushed_, 0, kBufferSize));
 }
 
-void TCompThreadSafety::emitOutputByteSlow(uint8_t b)
+void CoderFrame::emitOutputByteSlow(uint8_t b)
 {
-    if (OutputCount() >= outputLimit_)
+    if (outputCount() >= outputLimit_)
         throw EUnableToCompress();
     if (outPos_ == kBufferSize) {
         pause();
@@ -95,7 +98,7 @@ void TCompThreadSafety::emitOutputByteSlow(uint8_t b)
     outBuf_[outPos_++] = b;
 }
 
-void TCompThreadSafety::EmitOutputBytes(const uint8_t* bytes, size_t count)
+void CoderFrame::emitOutputBytes(const uint8_t* bytes, size_t count)
 {
     while (count > 0) {
         const size_t room = size_t(outStop_ - outPos_);
@@ -112,7 +115,7 @@ void TCompThreadSafety::EmitOutputBytes(const uint8_t* bytes, size_t count)
     }
 }
 
-void TCompThreadSafety::flushOutput()
+void CoderFrame::flushOutput()
 {
     // Scrambling and summing happen here, once per chunk; nothing reads the
     // buffer before it is written, so this equals doing them per byte.
@@ -125,7 +128,7 @@ void TCompThreadSafety::flushOutput()
     setOutputStop();
 }
 
-void TCompThreadSafety::scramble(uint8_t* bytes, int count)
+void CoderFrame::scramble(uint8_t* bytes, int count)
 {
     for (int i = 0; i < count; ++i) {
         bytes[i] ^= keyBytes_[keyIndex_];
@@ -133,7 +136,7 @@ void TCompThreadSafety::scramble(uint8_t* bytes, int count)
     }
 }
 
-int32_t TCompThreadSafety::RunCoder(Stream& dest, Stream& source, int32_t sourceLength, int32_t destLength,
+int32_t CoderFrame::RunCoder(Stream& dest, Stream& source, int32_t sourceLength, int32_t destLength,
                                     int method, CoderDirection direction, bool descramble, uint32_t& checksum,
                                     bool limitOutput)
 {
@@ -157,6 +160,7 @@ int32_t TCompThreadSafety::RunCoder(Stream& dest, Stream& source, int32_t source
     chunkLength_ = kBufferSize;
     readSoFar_ = 0;
     readsPastEnd_ = 0;
+    bitsPastEnd_ = 0;
     flushed_ = 0;
     inputSum_ = outputSum_ = 0;
     keyIndex_ = 0;
@@ -169,7 +173,7 @@ int32_t TCompThreadSafety::RunCoder(Stream& dest, Stream& source, int32_t source
     setOutputStop();
 
     struct ReleaseBuffers {
-        TCompThreadSafety& f;
+        CoderFrame& f;
         ~ReleaseBuffers()
         {
             f.inBufStorage_ = {};

@@ -21,10 +21,10 @@
 // How a coder plugs in. A coder is a pair of free functions in its own file
 // (e.g. rle_coder.h / rle_coder.cpp) with these shapes:
 //
-//     void compressRLE(TCompThreadSafety& frame);
-//     void expandRLE(TCompThreadSafety& frame, int32_t destLength);
+//     void compressRLE(CoderFrame& frame);
+//     void expandRLE(CoderFrame& frame, int32_t destLength);
 //
-// The compressor loops  b = frame.NextInputByte(); if (frame.EndOfInput())
+// The compressor loops  b = frame.NextInputByte(); if (frame.endOfInput())
 // break; ...  and hands every output byte to frame.EmitOutputByte(b). The
 // expander does the same; destLength is the entry's UncompressedSize (a coder
 // that ends with its input may ignore it). A coder keeps its working storage
@@ -32,8 +32,7 @@
 // exception pass (the frame frees its buffers on the way out). State that the
 // frame resets at every run start (the RLE run state) lives in `rle` below.
 // The method table in coder_methods.cpp maps method indices and IDs to these
-// functions; src/container/CMakeLists.txt adds rle_coder.cpp / lzh_coder.cpp
-// and defines TR_HAVE_RLE_CODER / TR_HAVE_LZH_CODER as soon as they exist.
+// functions.
 #include "container/stream.h"
 
 #include <cstdint>
@@ -61,27 +60,27 @@ using TShowProgressEvent = std::function<void(int& percentageDone)>;
 // Integer percentage a of b, kept inside 32 bits for large b.
 int32_t PercentOf(int32_t a, int32_t b);
 
-class TCompThreadSafety {
+class CoderFrame {
 public:
     static constexpr int kBufferSize = 8192; // bytes per input and output chunk
 
     // ---- used by coders --------------------------------------------------
 
     // Next source byte. After the source is used up it returns 0 and
-    // EndOfInput() turns true; such a byte is not data.
+    // endOfInput() turns true; such a byte is not data.
     uint8_t NextInputByte()
     {
         if (inPos_ < inEnd_) [[likely]]
             return inBuf_[inPos_++];
         return nextInputByteSlow();
     }
-    bool EndOfInput() const { return endOfInput_; }
+    bool endOfInput() const { return endOfInput_; }
 
     // Bytes already buffered that NextInputByte would hand out next, for
-    // readers that take several at once; InputSkip(n) consumes n of them.
-    int InputBuffered() const { return inEnd_ - inPos_; }
-    const uint8_t* InputPointer() const { return inBuf_ + inPos_; }
-    void InputSkip(int n) { inPos_ += n; }
+    // readers that take several at once; inputSkip(n) consumes n of them.
+    int inputBuffered() const { return inEnd_ - inPos_; }
+    const uint8_t* inputPointer() const { return inBuf_ + inPos_; }
+    void inputSkip(int n) { inPos_ += n; }
 
     // Appends one byte to the output; raises EUnableToCompress at the first
     // byte beyond the output limit.
@@ -96,16 +95,21 @@ public:
 
     // Appends `count` bytes, exactly as that many EmitOutputByte calls would
     // (same flushes, same limit), but copying whole runs into the buffer.
-    void EmitOutputBytes(const uint8_t* bytes, size_t count);
+    void emitOutputBytes(const uint8_t* bytes, size_t count);
 
     // Room for n bytes written straight into the output buffer, or null when
     // they would reach a flush or the output limit (then emit them one by
-    // one). Bytes written there count once OutputCommit(n) is called.
-    uint8_t* OutputRoom(int n) { return n <= outStop_ - outPos_ ? outBuf_ + outPos_ : nullptr; }
-    void OutputCommit(int n) { outPos_ += n; }
+    // one). Bytes written there count once outputCommit(n) is called.
+    uint8_t* outputRoom(int n) { return n <= outStop_ - outPos_ ? outBuf_ + outPos_ : nullptr; }
+    void outputCommit(int n) { outPos_ += n; }
+
+    // Zero bits an expander took as data after its stream ended, in the run
+    // just finished (the expanders of bit streams note them at their end).
+    void noteBitsPastEnd(int64_t bits) { bitsPastEnd_ = bits; }
+    int64_t bitsPastEnd() const { return bitsPastEnd_; }
 
     // Bytes emitted so far in this run.
-    int64_t OutputCount() const { return flushed_ + outPos_; }
+    int64_t outputCount() const { return flushed_ + outPos_; }
 
     // The RLE coder's run state, reset at the start of every run.
     struct RleRunState {
@@ -125,7 +129,7 @@ public:
     // number of bytes output and the checksum through `checksum` (untouched
     // when a progress handler cancels at the start). limitOutput = false lifts
     // the output limit of a compression (raw streams of the coder tool).
-    // Methods without a coder here (3, unknown, or not built) run nothing.
+    // Methods without a coder here (3 or unknown) run nothing.
     int32_t RunCoder(Stream& dest, Stream& source, int32_t sourceLength, int32_t destLength, int method,
                      CoderDirection direction, bool descramble, uint32_t& checksum, bool limitOutput = true);
 
@@ -153,6 +157,7 @@ private:
     int32_t chunkLength_ = kBufferSize;
     int32_t readSoFar_ = 0;     // for progress
     int32_t readsPastEnd_ = 0;  // NextInputByte calls after the source ended
+    int64_t bitsPastEnd_ = 0;   // noted by the expander
     int64_t flushed_ = 0;       // bytes already written to dest
     int64_t outputLimit_ = 0;   // total bytes this run may output
     uint32_t inputSum_ = 0;     // sum of every chunk read (before descrambling)

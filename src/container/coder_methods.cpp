@@ -1,11 +1,9 @@
+// The method table. Its rows are file format: the index is an entry's Method
+// byte and the ID an archive header's MethodId, so no row ever moves.
 #include "container/coder_methods.h"
 
-#ifdef TR_HAVE_RLE_CODER
-#include "container/rle_coder.h"
-#endif
-#ifdef TR_HAVE_LZH_CODER
 #include "container/lzh_coder.h"
-#endif
+#include "container/rle_coder.h"
 
 namespace tr {
 
@@ -13,16 +11,8 @@ namespace {
 
 const CoderMethod kMethods[kMethodCount] = {
     {methodNON, "NON", compressStored, expandStored},
-#ifdef TR_HAVE_RLE_CODER
     {methodRLE, "RLE", compressRLE, expandRLE},
-#else
-    {methodRLE, "RLE", nullptr, nullptr},
-#endif
-#ifdef TR_HAVE_LZH_CODER
     {methodLZH, "LZH", compressLZH, expandLZH},
-#else
-    {methodLZH, "LZH", nullptr, nullptr},
-#endif
     {methodCUS, "CUS", nullptr, nullptr},
     {methodLH5, "LH5", compressLH5, expandLH5},
 };

@@ -12,8 +12,8 @@ namespace tr {
 struct CoderMethod {
     int index;       // CompressionMethod, as stored in EntryHeader.Method
     const char* id;  // the 3-letter ID of ArchiveHeader.MethodId
-    void (*compress)(TCompThreadSafety&);           // null: no built-in coder
-    void (*expand)(TCompThreadSafety&, int32_t destLength);
+    void (*compress)(CoderFrame&); // null: no built-in coder
+    void (*expand)(CoderFrame&, int32_t destLength);
 };
 
 constexpr int kMethodCount = 5;
@@ -24,9 +24,9 @@ const CoderMethod* coderMethodByIndex(int index);
 const CoderMethod* coderMethodById(std::string_view id);
 
 // The coders this library builds in.
-void compressStored(TCompThreadSafety& frame);
-void expandStored(TCompThreadSafety& frame, int32_t destLength);
-void compressLH5(TCompThreadSafety& frame);
-void expandLH5(TCompThreadSafety& frame, int32_t destLength);
+void compressStored(CoderFrame& frame);
+void expandStored(CoderFrame& frame, int32_t destLength);
+void compressLH5(CoderFrame& frame);
+void expandLH5(CoderFrame& frame, int32_t destLength);
 
 } // namespace tr

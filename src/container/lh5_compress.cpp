@@ -18,7 +18,7 @@
 // All output goes through the frame, whose output limit ends a run that would
 // not shrink the data with EUnableToCompress.
 #include "container/coder_methods.h"
-#include "container/lh5_bit_writer.h"
+#include "container/bit_writer.h"
 #include "container/lh5_format.h"
 #include "container/lh5_huffman.h"
 #include "container/lh5_match_finder.h"
@@ -32,9 +32,56 @@ namespace {
 
 using namespace lh5;
 
+// Lengths a table sends: trailing zero lengths are left out.
+int sentLengthCount(const uint8_t* lengths, int n)
+{
+    while (n > 0 && lengths[n - 1] == 0)
+        --n;
+    return n;
+}
+
+// The C lengths as T symbols, in the order they are sent: a length k of 1 to
+// 16 is symbol k + 2; a run of zero lengths is symbol 0 once or twice (1 or
+// 2 zeros), symbol 1 with 4 extra bits (3 to 18 zeros), symbol 0 and then
+// symbol 1 for 18 (19 zeros, one more than symbol 1 reaches), or symbol 2
+// with 9 extra bits (20 or more). Calls emit(t, extraBits, extra)
+// for each; counting the T frequencies and sending the C table both walk
+// the lengths this way, so the code they build and the symbols they send
+// cannot disagree.
+template <typename Emit>
+void forEachCLengthSymbol(const uint8_t* cLength, Emit&& emit)
+{
+    const int n = sentLengthCount(cLength, kNC);
+    int i = 0;
+    while (i < n) {
+        const int k = cLength[i++];
+        if (k != 0) {
+            emit(k + 2, 0, 0u);
+            continue;
+        }
+        int count = 1;
+        while (i < n && cLength[i] == 0) {
+            ++i;
+            ++count;
+        }
+        constexpr int kLongestShortRun = kShortZeroRun + (1 << kShortZeroRunBits) - 1; // 18
+        if (count < kShortZeroRun) {
+            for (int j = 0; j < count; ++j)
+                emit(0, 0, 0u);
+        } else if (count <= kLongestShortRun) {
+            emit(1, kShortZeroRunBits, uint32_t(count - kShortZeroRun));
+        } else if (count < kLongZeroRun) {
+            emit(0, 0, 0u);
+            emit(1, kShortZeroRunBits, uint32_t(count - 1 - kShortZeroRun));
+        } else {
+            emit(2, kLongZeroRunBits, uint32_t(count - kLongZeroRun));
+        }
+    }
+}
+
 class Lh5Encoder {
 public:
-    explicit Lh5Encoder(TCompThreadSafety& frame) : frame_(frame), bits_(frame) {}
+    explicit Lh5Encoder(CoderFrame& frame) : frame_(frame), bits_(frame) {}
 
     void run();
 
@@ -48,7 +95,7 @@ private:
     void writeCLengths();
     void encodeP(uint32_t p);
 
-    TCompThreadSafety& frame_;
+    CoderFrame& frame_;
     BitWriter bits_;
     MatchFinder mf_;
     int remainder_ = 0;
@@ -73,7 +120,7 @@ int Lh5Encoder::readInto(int at, int count)
     int n = 0;
     while (n < count) {
         const uint8_t b = frame_.NextInputByte();
-        if (frame_.EndOfInput())
+        if (frame_.endOfInput())
             break;
         mf_.text[at + n++] = b;
     }
@@ -152,37 +199,12 @@ void Lh5Encoder::countTFreq()
 {
     for (uint32_t& f : tFreq_)
         f = 0;
-    int n = kNC;
-    while (n > 0 && cLength_[n - 1] == 0)
-        --n;
-    int i = 0;
-    while (i < n) {
-        const int k = cLength_[i++];
-        if (k == 0) {
-            int count = 1;
-            while (i < n && cLength_[i] == 0) {
-                ++i;
-                ++count;
-            }
-            if (count <= 2)
-                tFreq_[0] += uint32_t(count);
-            else if (count <= 18)
-                ++tFreq_[1];
-            else if (count == 19) {
-                ++tFreq_[0];
-                ++tFreq_[1];
-            } else
-                ++tFreq_[2];
-        } else {
-            ++tFreq_[k + 2];
-        }
-    }
+    forEachCLengthSymbol(cLength_, [this](int t, int, uint32_t) { ++tFreq_[t]; });
 }
 
 void Lh5Encoder::writePTLengths(int n, int countBits, int special)
 {
-    while (n > 0 && ptLength_[n - 1] == 0)
-        --n;
+    n = sentLengthCount(ptLength_, n);
     bits_.put(countBits, uint32_t(n));
     int i = 0;
     while (i < n) {
@@ -201,37 +223,11 @@ void Lh5Encoder::writePTLengths(int n, int countBits, int special)
 
 void Lh5Encoder::writeCLengths()
 {
-    int n = kNC;
-    while (n > 0 && cLength_[n - 1] == 0)
-        --n;
-    bits_.put(kCBits, uint32_t(n));
-    int i = 0;
-    while (i < n) {
-        const int k = cLength_[i++];
-        if (k == 0) {
-            int count = 1;
-            while (i < n && cLength_[i] == 0) {
-                ++i;
-                ++count;
-            }
-            if (count <= 2) {
-                for (int j = 0; j < count; ++j)
-                    bits_.put(ptLength_[0], ptCode_[0]);
-            } else if (count <= 18) {
-                bits_.put(ptLength_[1], ptCode_[1]);
-                bits_.put(4, uint32_t(count - 3));
-            } else if (count == 19) {
-                bits_.put(ptLength_[0], ptCode_[0]);
-                bits_.put(ptLength_[1], ptCode_[1]);
-                bits_.put(4, 15);
-            } else {
-                bits_.put(ptLength_[2], ptCode_[2]);
-                bits_.put(kCBits, uint32_t(count - 20));
-            }
-        } else {
-            bits_.put(ptLength_[k + 2], ptCode_[k + 2]);
-        }
-    }
+    bits_.put(kCBits, uint32_t(sentLengthCount(cLength_, kNC)));
+    forEachCLengthSymbol(cLength_, [this](int t, int extraBits, uint32_t extra) {
+        bits_.put(ptLength_[t], ptCode_[t]);
+        bits_.put(extraBits, extra);
+    });
 }
 
 void Lh5Encoder::encodeP(uint32_t p)
@@ -299,7 +295,7 @@ void Lh5Encoder::sendBlock()
 
 } // namespace
 
-void compressLH5(TCompThreadSafety& frame)
+void compressLH5(CoderFrame& frame)
 {
     // About 170 KB of tables: allocated once for the run, on the heap.
     const auto encoder = std::make_unique<Lh5Encoder>(frame);

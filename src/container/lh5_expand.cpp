@@ -26,7 +26,7 @@
 // given it at every point where an error or a progress report can happen.
 #include "container/coder_methods.h"
 #include "container/container_errors.h"
-#include "container/lh5_bit_reader.h"
+#include "container/bit_reader.h"
 #include "container/lh5_decode_table.h"
 #include "container/lh5_format.h"
 
@@ -65,13 +65,14 @@ struct DecoderStorage {
 
 class Lh5Decoder {
 public:
-    Lh5Decoder(TCompThreadSafety& frame, DecoderStorage& s)
+    Lh5Decoder(CoderFrame& frame, DecoderStorage& s)
         : bits_(frame, &Lh5Decoder::handOverHook, this), frame_(frame), s_(s)
     {
     }
 
     // Decodes until destLength bytes (or the end of a last match) are out.
     void run(int32_t destLength);
+    int64_t bitsUsedPastEnd() const { return bits_.bitsUsedPastEnd(); }
 
     // False when a new block would start behind the real input.
     bool nextBlockReady()
@@ -89,7 +90,7 @@ private:
     static void handOverHook(void* self) { static_cast<Lh5Decoder*>(self)->handOver(); }
     void handOver()
     {
-        frame_.EmitOutputBytes(handed_, size_t(out_ - handed_));
+        frame_.emitOutputBytes(handed_, size_t(out_ - handed_));
         handed_ = out_;
     }
 
@@ -172,7 +173,9 @@ private:
         while (i < n) {
             const uint32_t t = decodePT(kNT);
             if (t <= 2) {
-                int zeros = t == 0 ? 1 : t == 1 ? int(bits_.get(4)) + 3 : int(bits_.get(kCBits)) + 20;
+                int zeros = t == 0   ? 1
+                            : t == 1 ? int(bits_.get(kShortZeroRunBits)) + kShortZeroRun
+                                     : int(bits_.get(kLongZeroRunBits)) + kLongZeroRun;
                 for (; zeros > 0; --zeros, ++i)
                     if (i < kNC)
                         s_.cLength[i] = 0;
@@ -191,8 +194,8 @@ private:
         }
     }
 
-    BitReader bits_;
-    TCompThreadSafety& frame_;
+    BitReader<> bits_;
+    CoderFrame& frame_;
     DecoderStorage& s_;
     uint16_t blockLeft_ = 0; // symbols still to read in this block (16-bit, like its field)
     uint8_t* out_ = nullptr;    // where the next byte goes in the history
@@ -238,12 +241,12 @@ void Lh5Decoder::run(int32_t destLength)
     const uint8_t* const cLength = s_.cLength;
     const uint16_t* const left = s_.left;
     const uint16_t* const right = s_.right;
-    BitReader::State st = bits_.save();
+    BitReader<>::State st = bits_.save();
     uint8_t* out = out_;
     uint16_t blockLeft = blockLeft_; // wraps like the field: a header of 0 means 65536 symbols
     auto need = [&](int n) {
         if (st.count < n) [[unlikely]] {
-            if (!BitReader::refillFast(frame_, st)) {
+            if (!BitReader<>::refillFast(frame_, st)) {
                 bits_.restore(st);
                 out_ = out;
                 bits_.need(n);
@@ -330,13 +333,14 @@ void Lh5Decoder::run(int32_t destLength)
 
 } // namespace
 
-void expandLH5(TCompThreadSafety& frame, int32_t destLength)
+void expandLH5(CoderFrame& frame, int32_t destLength)
 {
     if (destLength <= 0)
         return;
     const auto storage = std::make_unique<DecoderStorage>();
     Lh5Decoder decoder(frame, *storage);
     decoder.run(destLength);
+    frame.noteBitsPastEnd(decoder.bitsUsedPastEnd());
 }
 
 } // namespace tr

@@ -30,7 +30,7 @@
 
 namespace tr::lh5 {
 
-constexpr int kDictionaryBits = 13;
+constexpr int kDictionaryBits = 13;                   // bits of a match distance - 1
 constexpr int kDictionarySize = 1 << kDictionaryBits; // bytes a match may reach back
 constexpr int kMaxMatch = 256;                        // longest match, bytes
 constexpr int kThreshold = 3;                         // shortest match, bytes
@@ -42,6 +42,10 @@ constexpr int kCBits = 9;                             // width of the C table si
 constexpr int kPBits = 4;                             // width of the P table size field
 constexpr int kTBits = 5;                             // width of the T table size field
 constexpr int kTSpecial = 3;                          // T index after which zero lengths may be skipped
+constexpr int kShortZeroRun = 3;                      // fewest zero C lengths T symbol 1 stands for
+constexpr int kShortZeroRunBits = 4;                  // its extra bits: runs of 3..18
+constexpr int kLongZeroRun = 20;                      // fewest zero C lengths T symbol 2 stands for
+constexpr int kLongZeroRunBits = 9;                   // its extra bits: runs of 20..531
 constexpr int kMaxCodeLength = 16;                    // bits
 constexpr int kCTableBits = 12;                       // C decode table indexed by 12 bits
 constexpr int kPTTableBits = 8;                       // P and T decode tables indexed by 8 bits

@@ -91,7 +91,7 @@ int makeTree(int symbolCount, uint32_t* freq, uint8_t* lengths, uint16_t* codes,
         uint16_t node;
         uint16_t depth;
     };
-    Item stack[2 * 510];
+    Item stack[2 * kNC]; // every node of the largest tree at most once
     int top = 0;
     stack[top++] = {uint16_t(root), 0};
     while (top > 0) {

@@ -3,16 +3,18 @@
 // alphabets. The construction is fixed down to its tie rules because the
 // lengths it picks are part of the bytes written: two writers that break
 // ties differently produce different (equally valid) files.
+#include "container/lh5_format.h"
+
 #include <cstdint>
 
 namespace tr::lh5 {
 
 struct HuffmanScratch {
-    // Heap and tree of the largest alphabet: symbols 0..509, nodes up to 1018.
-    int heap[510 + 1];
-    uint16_t left[2 * 510 - 1];
-    uint16_t right[2 * 510 - 1];
-    uint16_t order[510]; // symbols in the order the construction took them
+    // Heap and tree of the largest alphabet, C: symbols 0..509, nodes up to 1018.
+    int heap[kNC + 1]; // 1-based
+    uint16_t left[2 * kNC - 1];
+    uint16_t right[2 * kNC - 1];
+    uint16_t order[kNC]; // symbols in the order the construction took them
 };
 
 // Builds code lengths and canonical codes for `symbolCount` symbols from

@@ -1,3 +1,8 @@
+// The LH5 match finder's trie operations; lh5_match_finder.h tells the node
+// numbering and why children live in hash chains. insertNode both finds the
+// match and files the new position, so the encoder never searches separately;
+// deleteNode removes a branch node that is left with one child, so every
+// branch keeps at least two and the 8191 branch nodes always suffice.
 #include "container/lh5_match_finder.h"
 
 #include <cstring>

@@ -3,6 +3,7 @@
 #include "container/coder_frame.h"
 #include "io/error.h"
 #include "io/file.h"
+#include "io/text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,24 +33,13 @@ std::string getShortString(const uint8_t* field)
     return std::string(reinterpret_cast<const char*>(field + 1), n);
 }
 
-bool isTxd(const std::string& name)
-{
-    if (name.size() < 4)
-        return false;
-    std::string ext = name.substr(name.size() - 4);
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return ext == ".txd";
-}
-
 } // namespace
 
 std::string modIMGName(const std::string& imgNameDir)
 {
     const size_t slash = imgNameDir.find_last_of("/\\");
     std::string name = slash == std::string::npos ? imgNameDir : imgNameDir.substr(slash + 1);
-    if (isTxd(name))
+    if (endsWithNoCase(name, ".txd"))
         return name;
     const size_t dot = name.find_last_of('.');
     if (dot != std::string::npos)
@@ -112,7 +102,7 @@ std::vector<uint8_t> readItemBytes(const ModItem& item)
     return f.readBytes(size_t(std::max<int32_t>(item.Size, 0)));
 }
 
-void writeModPackage(TCompress& compress, const std::filesystem::path& path, const std::vector<ModItem>& items,
+void writeModPackage(ArchiveComponent& compress, const std::filesystem::path& path, const std::vector<ModItem>& items,
                      const ModByteSource& bytesOf)
 {
     std::error_code ec;
@@ -131,12 +121,13 @@ void writeModPackage(TCompress& compress, const std::filesystem::path& path, con
     }
 }
 
-std::vector<ModFileRecord> readModFileList(TCompress& compress, const std::filesystem::path& path)
+std::vector<ModFileRecord> readModFileList(ArchiveComponent& compress, const std::filesystem::path& path)
 {
     return decodeFileList(readModEntry(compress, path, kFileListEntry));
 }
 
-std::vector<uint8_t> readModEntry(TCompress& compress, const std::filesystem::path& path, const std::string& arcName)
+std::vector<uint8_t> readModEntry(ArchiveComponent& compress, const std::filesystem::path& path,
+                                  const std::string& arcName)
 {
     MemoryStream out;
     compress.ExtractStreamEntry(path, out, arcName);

@@ -13,7 +13,7 @@
 // The characters behind a short string's length carry no meaning (the
 // writer reuses one record buffer, so they may hold an earlier record's
 // longer value).
-#include "container/tcompress.h"
+#include "container/archive_component.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -74,14 +74,14 @@ std::vector<uint8_t> readItemBytes(const ModItem& item);
 
 // Writes a package: deletes any file at `path`, adds "filelist", then one
 // "pos<N>" entry per item in order, every entry with "LH5".
-void writeModPackage(TCompress& compress, const std::filesystem::path& path, const std::vector<ModItem>& items,
+void writeModPackage(ArchiveComponent& compress, const std::filesystem::path& path, const std::vector<ModItem>& items,
                      const ModByteSource& bytesOf = readItemBytes);
 
 // The package's file list (empty when it has no "filelist" entry).
-std::vector<ModFileRecord> readModFileList(TCompress& compress, const std::filesystem::path& path);
+std::vector<ModFileRecord> readModFileList(ArchiveComponent& compress, const std::filesystem::path& path);
 
 // The expanded bytes of the entry `arcName` (empty when there is none).
-std::vector<uint8_t> readModEntry(TCompress& compress, const std::filesystem::path& path,
+std::vector<uint8_t> readModEntry(ArchiveComponent& compress, const std::filesystem::path& path,
                                   const std::string& arcName);
 
 } // namespace tr

@@ -28,7 +28,7 @@ constexpr uint8_t kEscapedSelf = 0x00;  // count meaning "the escape byte itself
 constexpr int32_t kLongestRun = 255;    // bytes; the count is one byte
 constexpr int32_t kShortestEscapedRun = 3; // bytes; shorter runs go out plainly
 
-void emitPlain(TCompThreadSafety& frame, uint8_t b)
+void emitPlain(CoderFrame& frame, uint8_t b)
 {
     frame.EmitOutputByte(b);
     if (b == kEscape)
@@ -37,7 +37,7 @@ void emitPlain(TCompThreadSafety& frame, uint8_t b)
 
 // The run's first byte was already sent when it was read; only the rest of
 // the run is written here.
-void emitRunTail(TCompThreadSafety& frame, int32_t length, uint8_t value)
+void emitRunTail(CoderFrame& frame, int32_t length, uint8_t value)
 {
     if (length >= kShortestEscapedRun) {
         frame.EmitOutputByte(kEscape);
@@ -49,12 +49,12 @@ void emitRunTail(TCompThreadSafety& frame, int32_t length, uint8_t value)
 
 } // namespace
 
-void compressRLE(TCompThreadSafety& frame)
+void compressRLE(CoderFrame& frame)
 {
     auto& st = frame.rle;
     for (;;) {
         const uint8_t b = frame.NextInputByte();
-        if (frame.EndOfInput()) {
+        if (frame.endOfInput()) {
             if (st.inRun)
                 emitRunTail(frame, st.runLength, st.previousByte);
             return;
@@ -83,12 +83,12 @@ void compressRLE(TCompThreadSafety& frame)
     }
 }
 
-void expandRLE(TCompThreadSafety& frame, int32_t /*destLength*/)
+void expandRLE(CoderFrame& frame, int32_t /*destLength*/)
 {
     auto& st = frame.rle;
     for (;;) {
         const uint8_t b = frame.NextInputByte();
-        if (frame.EndOfInput())
+        if (frame.endOfInput())
             return;
         if (b != kEscape) {
             frame.EmitOutputByte(b);
@@ -96,7 +96,7 @@ void expandRLE(TCompThreadSafety& frame, int32_t /*destLength*/)
             // A count missing at the end of a damaged stream reads as 0; the
             // entry's checksum then reports the damage.
             const uint8_t n = frame.NextInputByte();
-            if (frame.EndOfInput()) {
+            if (frame.endOfInput()) {
                 frame.EmitOutputByte(kEscape);
                 return;
             }

@@ -8,8 +8,8 @@
 
 namespace tr {
 
-void compressRLE(TCompThreadSafety& frame);
+void compressRLE(CoderFrame& frame);
 // Expands until the input ends; destLength is not needed by this method.
-void expandRLE(TCompThreadSafety& frame, int32_t destLength);
+void expandRLE(CoderFrame& frame, int32_t destLength);
 
 } // namespace tr

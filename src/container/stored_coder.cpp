@@ -6,16 +6,16 @@
 
 namespace tr {
 
-void compressStored(TCompThreadSafety& frame)
+void compressStored(CoderFrame& frame)
 {
     for (;;) {
         const uint8_t b = frame.NextInputByte();
-        if (frame.EndOfInput())
+        if (frame.endOfInput())
             return;
         frame.EmitOutputByte(b);
     }
 }
 
-void expandStored(TCompThreadSafety& frame, int32_t /*destLength*/) { compressStored(frame); }
+void expandStored(CoderFrame& frame, int32_t /*destLength*/) { compressStored(frame); }
 
 } // namespace tr

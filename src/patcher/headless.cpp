@@ -84,7 +84,7 @@ int list(const std::vector<std::string>& args)
         throw UsageError("--list takes one mod file");
     std::vector<uint8_t> bytes;
     try {
-        TCompress compress;
+        ArchiveComponent compress;
         ModReader reader(compress, args[1]);
         bytes = reader.fileListBytes();
     } catch (const std::exception& error) {

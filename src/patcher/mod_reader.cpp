@@ -9,7 +9,7 @@
 
 namespace tr {
 
-ModReader::ModReader(TCompress& compress, const std::filesystem::path& mod)
+ModReader::ModReader(ArchiveComponent& compress, const std::filesystem::path& mod)
     : compress_(compress), file_(mod, File::Mode::Read)
 {
     FileStream in(file_);

@@ -6,7 +6,7 @@
 // checked). A run of N items so reads the entry headers once instead of
 // N + 1 times.
 #include "container/mod_package.h"
-#include "container/tcompress.h"
+#include "container/archive_component.h"
 #include "io/file.h"
 
 #include <cstdint>
@@ -27,7 +27,7 @@ class ModReader {
 public:
     // Opens the mod and walks its entries. Raises the file layer's error
     // when it cannot be opened and the container's when its header is bad.
-    ModReader(TCompress& compress, const std::filesystem::path& mod);
+    ModReader(ArchiveComponent& compress, const std::filesystem::path& mod);
 
     bool has(std::string_view name) const;
 
@@ -50,9 +50,9 @@ public:
 private:
     const std::vector<size_t>* entriesNamed(std::string_view name) const;
 
-    TCompress& compress_;
+    ArchiveComponent& compress_;
     File file_;
-    std::vector<TCompress::ListedEntry> entries_;
+    std::vector<ArchiveComponent::ListedEntry> entries_;
     std::unordered_map<std::string, std::vector<size_t>> byName_; // lower-cased name -> entries
 };
 

@@ -13,7 +13,7 @@
 // record only when the name read there is the item's and the mod's bytes
 // are exactly as long as the record. Nothing of a target is written when
 // it cannot be found or indexed, and no file ever changes its length.
-#include "container/tcompress.h"
+#include "container/archive_component.h"
 #include "patcher/mod_reader.h"
 #include "patcher/patch_reporter.h"
 #include "patcher/target_index.h"
@@ -46,7 +46,7 @@ public:
 
     RecordTable& PatchList() { return patchList_; }
     TargetIndex& index() { return index_; }
-    TCompress& Compress1() { return compress_; }
+    ArchiveComponent& Compress1() { return compress_; }
     bool targetOpen() const { return target_.has_value(); }
 
     // Applies mod, finding targets from searchFolder. Errors the run expects
@@ -66,7 +66,7 @@ private:
 
     RecordTable patchList_;
     TargetIndex index_;
-    TCompress compress_;
+    ArchiveComponent compress_;
     std::optional<ModReader> mod_;
     std::optional<TargetWriter> target_;
     std::string targetShown_;     // the target as the log shows it

@@ -31,7 +31,7 @@ TEST(CoderFrame, StoredMethodCopiesAndSums)
 
 TEST(CoderFrame, ExpansionReadsOnlyTheSourceLength)
 {
-    TCompThreadSafety frame;
+    CoderFrame frame;
     MemoryStream in(Bytes{1, 2, 3, 4, 5}), out;
     uint32_t sum = 0;
     EXPECT_EQ(frame.RunCoder(out, in, 3, 100, methodNON, CoderDirection::Expand, false, sum), 3);
@@ -46,7 +46,7 @@ TEST(CoderFrame, LimitCountsEveryByteEvenAcrossBufferFlushes)
     for (size_t size : {300u, 8192u, 30000u}) {
         SCOPED_TRACE(size);
         const Bytes noise = makeSample(Sample::Noise, size, 11);
-        TCompThreadSafety frame;
+        CoderFrame frame;
         MemoryStream in(noise), out;
         uint32_t sum = 0;
         EXPECT_THROW(frame.RunCoder(out, in, int32_t(size), 0, methodLH5, CoderDirection::Compress, false, sum),
@@ -58,7 +58,7 @@ TEST(CoderFrame, LimitCountsEveryByteEvenAcrossBufferFlushes)
 TEST(CoderFrame, ProgressStartsAtZeroEndsAtHundredAndCanCancel)
 {
     const Bytes data = makeSample(Sample::Texture32, 50000);
-    TCompThreadSafety frame;
+    CoderFrame frame;
     std::vector<int> seen;
     frame.OnShowProgress = [&](int& p) { seen.push_back(p); };
     MemoryStream in(data), out;
@@ -95,7 +95,7 @@ TEST(CoderFrame, ProgressStartsAtZeroEndsAtHundredAndCanCancel)
 TEST(CoderFrame, ScramblingWithAKeyIsUndoneByTheSameKey)
 {
     const Bytes data = makeText(20000);
-    TCompThreadSafety frame;
+    CoderFrame frame;
     frame.Key = int32_t(0xA1B2C3D4);
     MemoryStream in(data), packed;
     uint32_t sumIn = 0;

@@ -167,17 +167,14 @@ TEST(Lh5HandBuilt, HugeClaimedSizeStopsWhenRealBitsRunOut)
     const Bytes packed = {0x00, 0x01, 0x00, 0x00, 0x04, 0x10, 0x00};
     EXPECT_EQ(runExpand(methodLH5, packed, INT32_MAX).bytes, Bytes{0x41});
     EXPECT_TRUE(runExpand(methodLH5, {}, INT32_MAX).bytes.empty());
-    // A real stream cut in half: no hang, no huge output.
+    // A real stream cut in half, inside a block: the rest of that
+    // block decodes from zero bits, and its symbols need more of them than
+    // the frame hands out past the end, so the frame's bound ends the run
+    // (no hang, no huge output).
     const Bytes text = makeText(50000);
     Bytes cut = runCompress(methodLH5, text).bytes;
     cut.resize(cut.size() / 2);
-    Bytes out;
-    try {
-        out = runExpand(methodLH5, cut, INT32_MAX).bytes;
-    } catch (const Error&) {
-        return; // damaged tables or too many reads past the end: fine
-    }
-    EXPECT_LT(out.size(), 1u << 24);
+    EXPECT_THROW(runExpand(methodLH5, cut, INT32_MAX), ReadPastEndError);
 }
 
 // Decode tables straight from length sets.

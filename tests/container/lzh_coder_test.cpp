@@ -2,7 +2,8 @@
 // sources, round trips across window and tree-rebuild boundaries, the output
 // limit, and damaged streams that must still end after exactly L bytes.
 #include "container/container_errors.h"
-#include "container/lzh_coder.h"
+#include "container/lzh_format.h"
+#include "container/outcome.h"
 #include "container/rle_lzh_harness.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,7 @@ TEST(LzhCompress, EmptySourceGivesEmptyStream)
 TEST(LzhExpand, ZeroOrNegativeLengthReadsNothing)
 {
     for (int32_t length : {0, -5}) {
-        TCompThreadSafety frame;
+        CoderFrame frame;
         MemoryStream in(Bytes{0x12, 0x34, 0x56}), out;
         uint32_t checksum = 1;
         EXPECT_EQ(frame.RunCoder(out, in, 3, length, methodLZH, CoderDirection::Expand, false, checksum), 0);
@@ -119,47 +120,58 @@ TEST(LzhCompress, OutputLimitStopsAGrowingStream)
 // Damaged streams: expansion either ends after exactly the destination
 // length, with a checksum that differs from the source's when bytes were
 // lost, or, when the stream is far too short for its length, with the
-// frame's "Stream read error" - never with more or fewer bytes.
+// frame's ReadPastEndError - never with more or fewer bytes.
 TEST(LzhExpand, DamagedStreamsEndAtTheDestinationLengthOrFail)
 {
     const Bytes source = makeSample(Sample::Texture16, 50000);
     const Bytes packed = runCompress(methodLZH, source).bytes;
-    auto expandCut = [&](size_t keep, int32_t length, CoderResult& r) {
-        try {
+    auto expand = [&](size_t keep, int32_t length, CoderResult& r) {
+        return [&r, &packed, keep, length] {
             r = runExpand(methodLZH, Bytes(packed.begin(), packed.begin() + long(keep)), length);
-            return true;
-        } catch (const Error& e) {
-            EXPECT_STREQ(e.what(), "Stream read error") << "kept " << keep;
-            return false;
-        }
+            return r.bytes;
+        };
     };
-    for (size_t keep : {size_t(0), size_t(1), packed.size() / 2, packed.size() - 1}) {
+    struct Cut {
+        const char* what;
+        size_t keep; // bytes of the stream left
+        Outcome outcome;
+    };
+    const Cut cuts[] = {
+        // Zero bits keep decoding to symbols of one or a few bytes: 50000
+        // bytes of them need more zero bits than the frame hands out past
+        // the end.
+        {"nothing left", 0, raises<ReadPastEndError>()},
+        {"one byte left", 1, raises<ReadPastEndError>()},
+        {"half left", packed.size() / 2, raises<ReadPastEndError>()},
+        // Zero bits stand in for the last byte's: the length is reached.
+        {"all but the last byte", packed.size() - 1, succeedsWithSize(source.size())},
+    };
+    for (const Cut& c : cuts) {
+        SCOPED_TRACE(c.what);
         CoderResult r;
-        const bool ended = expandCut(keep, int32_t(source.size()), r);
-        if (keep == packed.size() - 1) {
-            ASSERT_TRUE(ended) << "a stream one byte short reads only a few bytes past its end";
-        }
-        if (ended) {
-            EXPECT_EQ(r.bytes.size(), source.size()) << "kept " << keep;
-            EXPECT_NE(r.checksum, byteSum(source)) << "kept " << keep;
+        expectOutcome(expand(c.keep, int32_t(source.size()), r), c.outcome);
+        if (!c.outcome.raises) {
+            EXPECT_NE(r.checksum, byteSum(source));
         }
     }
     // A destination shorter than the stream's content cuts it, also inside
     // a match; a slightly longer one is filled from zero bits.
     for (int32_t length : {1, 333, 49999, 50001, 50100}) {
+        SCOPED_TRACE(length);
         CoderResult r;
-        ASSERT_TRUE(expandCut(packed.size(), length, r)) << length;
-        ASSERT_EQ(r.bytes.size(), size_t(length));
+        const Bytes out = expectOutcome(expand(packed.size(), length, r), succeedsWithSize(size_t(length)));
+        ASSERT_EQ(out.size(), size_t(length));
         const size_t common = std::min(source.size(), size_t(length));
-        EXPECT_TRUE(std::equal(source.begin(), source.begin() + long(common), r.bytes.begin())) << length;
+        EXPECT_TRUE(std::equal(source.begin(), source.begin() + long(common), out.begin()));
     }
-    // Noise claiming a length far beyond what its bits can describe.
+    // Noise claiming a length far beyond what its bits can describe: a
+    // symbol costs at least 1 bit and a match of 60 bytes 10 bits, so the
+    // 3000 bytes and the 4096 zero bytes the frame allows past the end give
+    // at most 340 KB, not 2 MB.
     for (uint32_t seed = 1; seed <= 3; ++seed) {
-        try {
-            EXPECT_EQ(runExpand(methodLZH, makeSample(Sample::Noise, 3000, seed), 2000000).bytes.size(), 2000000u);
-        } catch (const Error& e) {
-            EXPECT_STREQ(e.what(), "Stream read error");
-        }
+        SCOPED_TRACE(seed);
+        expectOutcome([&] { return runExpand(methodLZH, makeSample(Sample::Noise, 3000, seed), 2000000).bytes; },
+                      raises<ReadPastEndError>());
     }
 }
 

@@ -41,7 +41,7 @@ TEST(ModPackage, WritesEntriesInOrderAndReadsThemBack)
     };
     const fs::path mod = dir / "three.GTA3_Mod";
     writeWholeFile(mod, Bytes{1, 2, 3}); // an old file is replaced
-    TCompress tc;
+    ArchiveComponent tc;
     writeModPackage(tc, mod, items, bytesOf);
 
     MemoryStream list;
@@ -60,7 +60,7 @@ TEST(ModPackage, WritesEntriesInOrderAndReadsThemBack)
     const Bytes f = readWholeFile(mod);
     std::vector<std::string> names;
     for (size_t at = 21; at + 25 <= f.size();) {
-        const EntryHeader e = TCompress::decodeEntryHeader(&f[at]);
+        const EntryHeader e = ArchiveComponent::decodeEntryHeader(&f[at]);
         names.emplace_back(f.begin() + long(at) + 25, f.begin() + long(at) + 25 + e.NameLength);
         at += 25 + size_t(e.NameLength) + size_t(e.CompressedSize);
     }
@@ -73,10 +73,11 @@ TEST(ModPackage, DefaultByteSourceReadsTheItemsFile)
     const Bytes img = makeSample(Sample::Texture16, 5000, 2);
     writeWholeFile(dir / "src.img", img);
     const fs::path mod = dir / "one.GTA3_Mod";
-    TCompress tc;
+    ArchiveComponent tc;
     writeModPackage(tc, mod, {{7, (dir / "src.img").string(), "a.txd", "b", 1000, 2000, 16}});
     EXPECT_EQ(readModEntry(tc, mod, "POS7"), Bytes(img.begin() + 1000, img.begin() + 3000));
-    EXPECT_THROW(writeModPackage(tc, mod, {{1, (dir / "src.img").string(), "a", "b", 4000, 2000, 16}}), Error)
+    EXPECT_THROW(writeModPackage(tc, mod, {{1, (dir / "src.img").string(), "a", "b", 4000, 2000, 16}}),
+                 ReadPastEndError)
         << "a record reaching past its file";
 }
 

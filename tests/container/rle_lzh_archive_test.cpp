@@ -3,7 +3,7 @@
 // to storing, and damaged entries that must end in the checksum error.
 #include "container/container_errors.h"
 #include "container/rle_lzh_harness.h"
-#include "container/tcompress.h"
+#include "container/archive_component.h"
 
 #include "io/file.h"
 
@@ -42,7 +42,7 @@ const char* idOf(int method) { return method == methodRLE ? "RLE" : "LZH"; }
 fs::path writeArchive(const std::string& fileName, int method, const Bytes& source)
 {
     const fs::path path = scratch(fileName);
-    TCompress archive;
+    ArchiveComponent archive;
     MemoryStream in(source);
     archive.AppendStreamEntry(path, in, "data", method);
     return path;
@@ -50,7 +50,7 @@ fs::path writeArchive(const std::string& fileName, int method, const Bytes& sour
 
 Bytes extract(const fs::path& path)
 {
-    TCompress archive;
+    ArchiveComponent archive;
     MemoryStream out;
     archive.ExtractStreamEntry(path, out, "DATA");
     return out.bytes();

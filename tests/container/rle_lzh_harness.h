@@ -20,7 +20,7 @@ struct CoderResult {
 // streams that grow (most short vectors) can be inspected too.
 inline CoderResult runCompress(int method, const std::vector<uint8_t>& source, bool limited = false)
 {
-    TCompThreadSafety frame;
+    CoderFrame frame;
     MemoryStream in(source), out;
     CoderResult r;
     frame.RunCoder(out, in, int32_t(source.size()), 0, method, CoderDirection::Compress, false, r.checksum,
@@ -31,7 +31,7 @@ inline CoderResult runCompress(int method, const std::vector<uint8_t>& source, b
 
 inline CoderResult runExpand(int method, const std::vector<uint8_t>& packed, int32_t destLength)
 {
-    TCompThreadSafety frame;
+    CoderFrame frame;
     MemoryStream in(packed), out;
     CoderResult r;
     frame.RunCoder(out, in, int32_t(packed.size()), destLength, method, CoderDirection::Expand, false, r.checksum);

@@ -130,7 +130,7 @@ void writeRawMod(const fs::path& mod, const std::vector<uint8_t>& fileList,
                  const std::vector<std::pair<std::string, std::vector<uint8_t>>>& entries)
 {
     fs::remove(mod);
-    TCompress compress;
+    ArchiveComponent compress;
     MemoryStream list(fileList);
     compress.AppendStreamEntry(mod, list, kFileListEntry, methodLH5);
     for (const auto& [name, bytes] : entries) {
@@ -139,12 +139,12 @@ void writeRawMod(const fs::path& mod, const std::vector<uint8_t>& fileList,
     }
 }
 
-TCompress::ListedEntry listedEntry(const fs::path& mod, const std::string& name)
+ArchiveComponent::ListedEntry listedEntry(const fs::path& mod, const std::string& name)
 {
     File file(mod, File::Mode::Read);
     FileStream in(file);
-    TCompress compress;
-    for (const TCompress::ListedEntry& e : compress.listEntries(in))
+    ArchiveComponent compress;
+    for (const ArchiveComponent::ListedEntry& e : compress.listEntries(in))
         if (e.name == name)
             return e;
     ADD_FAILURE() << "no entry " << name;
@@ -194,7 +194,7 @@ const MessageCase messageCases[] = {
      {"Error opening mod-file", "Can't recognize compressed file header"}},
     {"no file list",
      [](const fs::path& game) {
-         TCompress compress;
+         ArchiveComponent compress;
          MemoryStream bytes(std::vector<uint8_t>(10, 1));
          compress.AppendStreamEntry(game / "nolist.GTA3_Mod", bytes, "pos1", methodLH5);
          return Scene{game, game / "nolist.GTA3_Mod"};
@@ -276,7 +276,7 @@ const MessageCase messageCases[] = {
          ModItem a = itemOf(game, 1, "generic.txd", "road");
          a.ImageName = "Road";
          Scene scene = modOf(game, {a});
-         const TCompress::ListedEntry e = listedEntry(scene.mod, "pos1");
+         const ArchiveComponent::ListedEntry e = listedEntry(scene.mod, "pos1");
          File f(scene.mod, File::Mode::ReadWrite);
          f.seek(e.dataStart + 40);
          const uint8_t b = f.readU8();
@@ -471,7 +471,7 @@ const EdgeCase edgeCases[] = {
     {"a mod entry claiming more than its record is refused unexpanded",
      [](const fs::path& game) {
          const Scene scene = modOf(game, {itemOf(game, 1, "generic.txd", "road")});
-         const TCompress::ListedEntry pos1 = listedEntry(scene.mod, "pos1");
+         const ArchiveComponent::ListedEntry pos1 = listedEntry(scene.mod, "pos1");
          const int32_t claimed = 2000000000;
          File f(scene.mod, File::Mode::ReadWrite);
          f.seek(8); // TotalUncompressedSize

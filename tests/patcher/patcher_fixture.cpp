@@ -71,7 +71,7 @@ ModItem itemFor(int32_t pos, const TextureSpot& spot)
 
 void writeMod(const fs::path& mod, const std::vector<ModItem>& items, const ModByteSource& bytesOf)
 {
-    TCompress compress;
+    ArchiveComponent compress;
     writeModPackage(compress, mod, items, bytesOf);
 }
 

@@ -7,13 +7,21 @@
 // METHOD is a method ID of the container ("NON", "LH5", ...). Compression
 // runs without the output limit, so a stream longer than its input is
 // written too. The coders are the very ones the archive component runs.
+//
+// Inside the container a checksum and the entry's length catch a stream
+// that is cut short, runs on, or is made up; here nothing does, so an
+// expansion succeeds only when exactly SIZE bytes came out of the stream
+// itself: never more bytes are written, an expander that runs out of stream
+// and goes on from zeros fails, and OUT appears only when all went well.
 #include "container/coder_frame.h"
 #include "container/coder_methods.h"
 #include "io/error.h"
 #include "io/file.h"
+#include "io/replacing_file.h"
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -26,7 +34,12 @@ namespace {
 // (Holding whole files in memory instead costs a page fault per 4 KB.)
 class BufferedStream : public tr::Stream {
 public:
-    explicit BufferedStream(tr::File& file) : file_(file), buffer_(kSize) {}
+    // limit: bytes write() passes on at most; the rest only counts as overshoot.
+    explicit BufferedStream(tr::File& file, int64_t limit = INT64_MAX)
+        : file_(file), buffer_(kSize), limit_(limit)
+    {
+    }
+    int64_t overshoot() const { return overshoot_; }
     int64_t size() const override { return file_.size(); }
     int64_t position() const override { return file_.position() - (end_ - at_) + written_; }
     void seek(int64_t) override { throw tr::SeekError(); }
@@ -43,6 +56,12 @@ public:
     }
     void write(const void* from, size_t count) override
     {
+        const int64_t room = std::max<int64_t>(limit_ - passed_, 0);
+        if (int64_t(count) > room) {
+            overshoot_ += int64_t(count) - room;
+            count = size_t(room);
+        }
+        passed_ += int64_t(count);
         if (written_ + count > kSize)
             flush();
         if (count >= kSize)
@@ -64,7 +83,14 @@ private:
     std::vector<uint8_t> buffer_;
     size_t at_ = 0, end_ = 0; // unread part of the buffer when reading
     size_t written_ = 0;      // filled part when writing
+    int64_t limit_;
+    int64_t passed_ = 0;      // bytes write() took
+    int64_t overshoot_ = 0;   // bytes beyond the limit, dropped
 };
+
+// Zero bits past the end that an intact stream may take: those of its last,
+// partly filled byte, which the compressor does not write.
+constexpr int64_t LastByteBits = 8;
 
 int usage()
 {
@@ -105,16 +131,26 @@ int run(int argc, char** argv)
     const int64_t inSize = in.size();
     if (inSize > INT32_MAX)
         throw tr::Error(std::string("Input too large: ") + inPath);
-    tr::File out(outPath, tr::File::Mode::Create);
+    tr::refuseToOverwriteSource(outPath, inPath);
+    tr::ReplacingFile out(outPath);
     BufferedStream source(in);
-    BufferedStream dest(out);
-    tr::TCompThreadSafety frame;
+    BufferedStream dest(out.file(), compress ? INT64_MAX : int64_t(size));
+    tr::CoderFrame frame;
     uint32_t checksum = 0;
     frame.RunCoder(dest, source, int32_t(inSize), size, method.index,
                    compress ? tr::CoderDirection::Compress : tr::CoderDirection::Expand, false, checksum,
                    /*limitOutput=*/false);
+    if (!compress) {
+        const int64_t produced = frame.outputCount();
+        if (frame.bitsPastEnd() >= LastByteBits)
+            throw tr::Error("The stream ends before " + std::to_string(size) + " bytes: the expander went on " +
+                            std::to_string(frame.bitsPastEnd()) + " bits past its end");
+        if (produced != size)
+            throw tr::Error("The stream expands to " + std::to_string(produced) + " bytes, not " +
+                            std::to_string(size) + (produced > size ? "; nothing beyond them was written" : ""));
+    }
     dest.flush();
-    out.flush();
+    out.commit();
     return 0;
 }
 

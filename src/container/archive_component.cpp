@@ -7,15 +7,14 @@
 // Because that last rewrite happens only after the entry is complete, a
 // failure part way leaves a file whose header still counts only the complete
 // entries, and readers never look past them.
-#include "container/tcompress.h"
+#include "container/archive_component.h"
 
 #include "container/coder_methods.h"
 #include "container/container_errors.h"
 #include "io/file.h"
+#include "io/text.h"
 
-#include <chrono>
 #include <cstring>
-#include <vector>
 
 namespace tr {
 
@@ -60,11 +59,17 @@ size_t readUpTo(Stream& s, uint8_t* out, size_t count)
     return got;
 }
 
-uint8_t asciiLower(uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c + ('a' - 'A')) : c; }
+// Bytes of the stream from its position to its end, as an entry records
+// them (an entry's sizes are 32-bit fields).
+int32_t remainingLength(const Stream& s)
+{
+    const int64_t remaining = s.size() - s.position();
+    return int32_t(remaining < 0 ? 0 : remaining);
+}
 
 } // namespace
 
-void TCompress::encodeArchiveHeader(const ArchiveHeader& h, uint8_t* out)
+void ArchiveComponent::encodeArchiveHeader(const ArchiveHeader& h, uint8_t* out)
 {
     std::memcpy(out, ArchiveHeader::kSignature.data(), 5);
     for (int i = 0; i < 3; ++i)
@@ -75,7 +80,7 @@ void TCompress::encodeArchiveHeader(const ArchiveHeader& h, uint8_t* out)
     putU32(out + 17, uint32_t(h.LockFlag));
 }
 
-void TCompress::encodeEntryHeader(const EntryHeader& h, uint8_t* out)
+void ArchiveComponent::encodeEntryHeader(const EntryHeader& h, uint8_t* out)
 {
     putU16(out + 0, uint16_t(h.NameLength));
     putU32(out + 2, uint32_t(h.Reserved1));
@@ -87,7 +92,7 @@ void TCompress::encodeEntryHeader(const EntryHeader& h, uint8_t* out)
     putU32(out + 21, uint32_t(h.LockFlag));
 }
 
-EntryHeader TCompress::decodeEntryHeader(const uint8_t* in)
+EntryHeader ArchiveComponent::decodeEntryHeader(const uint8_t* in)
 {
     EntryHeader h;
     h.NameLength = int16_t(getU16(in + 0));
@@ -101,17 +106,7 @@ EntryHeader TCompress::decodeEntryHeader(const uint8_t* in)
     return h;
 }
 
-bool TCompress::namesMatch(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (asciiLower(uint8_t(a[i])) != asciiLower(uint8_t(b[i])))
-            return false;
-    return true;
-}
-
-bool TCompress::checkHeader(Stream& file, ArchiveHeader& h, int& methodIndex)
+bool ArchiveComponent::checkHeader(Stream& file, ArchiveHeader& h, int& methodIndex)
 {
     if (file.size() - file.position() < ArchiveHeader::kSize)
         return false;
@@ -139,8 +134,8 @@ bool TCompress::checkHeader(Stream& file, ArchiveHeader& h, int& methodIndex)
     return true;
 }
 
-void TCompress::AppendStreamEntry(const std::filesystem::path& archive, Stream& source, const std::string& name,
-                                  int method)
+void ArchiveComponent::AppendStreamEntry(const std::filesystem::path& archive, Stream& source,
+                                         const std::string& name, int method)
 {
     const CoderMethod* requested = coderMethodByIndex(method);
     if (!requested)
@@ -148,14 +143,32 @@ void TCompress::AppendStreamEntry(const std::filesystem::path& archive, Stream& 
     if (name.size() > size_t(kMaxNameLength))
         throw Error("Entry name too long");
 
-    ArchiveHeader header;
-    header.MethodId = requested->id;
-    header.LockFlag = Key > 0 ? kLocked : 0;
-
     std::error_code ec;
     const bool exists = std::filesystem::exists(archive, ec);
     File file(archive, exists ? File::Mode::ReadWrite : File::Mode::Create);
     ArchiveStream out(file);
+    ArchiveHeader header = openOrStartArchive(out, exists, requested->id);
+
+    out.writeFailsAsDiskFull = true;
+    const auto started = Clock::now();
+    const int32_t length = remainingLength(source);
+    header.TotalUncompressedSize = int32_t(uint32_t(header.TotalUncompressedSize) + uint32_t(length));
+
+    const int64_t entryStart = writeProvisionalEntry(out, name);
+    const CompressedData data = compressWithFallback(out, source, length, method, header, out.position());
+    fillInEntryHeader(out, entryStart, int16_t(name.size()), length, data);
+    recordStatus(data.size, length, started);
+    rewriteArchiveHeaderAndFlush(file, out, header);
+}
+
+// An existing archive keeps its own header (and so its method ID); a new
+// file, or one too short to hold a header, gets a fresh header at offset 0.
+// Either way the file is left at the end, where the entry goes.
+ArchiveHeader ArchiveComponent::openOrStartArchive(Stream& out, bool exists, const char* requestedId)
+{
+    ArchiveHeader header;
+    header.MethodId = requestedId;
+    header.LockFlag = Key > 0 ? kLocked : 0;
     bool startNew = !exists;
     if (exists) {
         ArchiveHeader found;
@@ -165,75 +178,97 @@ void TCompress::AppendStreamEntry(const std::filesystem::path& archive, Stream& 
         else
             startNew = true;
     }
-    uint8_t raw[ArchiveHeader::kSize];
     if (startNew) {
+        uint8_t raw[ArchiveHeader::kSize];
         out.seek(0);
         encodeArchiveHeader(header, raw);
         out.write(raw, sizeof raw);
     } else {
         out.seek(out.size());
     }
+    return header;
+}
 
-    out.writeFailsAsDiskFull = true;
-    const auto started = std::chrono::steady_clock::now();
-    const int64_t remaining64 = source.size() - source.position();
-    const int32_t remaining = int32_t(remaining64 < 0 ? 0 : remaining64);
-    header.TotalUncompressedSize = int32_t(uint32_t(header.TotalUncompressedSize) + uint32_t(remaining));
-
+// Only the name length counts yet; fillInEntryHeader writes the rest once
+// the data is there. Returns where the entry starts.
+int64_t ArchiveComponent::writeProvisionalEntry(Stream& out, const std::string& name)
+{
     const int64_t entryStart = out.position();
-    const int64_t sourceStart = source.position();
     EntryHeader entry;
     entry.NameLength = int16_t(name.size());
-    uint8_t rawEntry[EntryHeader::kSize] = {};
-    encodeEntryHeader(entry, rawEntry);
-    out.write(rawEntry, sizeof rawEntry);
+    uint8_t raw[EntryHeader::kSize] = {};
+    encodeEntryHeader(entry, raw);
+    out.write(raw, sizeof raw);
     out.write(name.data(), name.size());
+    return entryStart;
+}
 
+ArchiveComponent::CompressedData ArchiveComponent::compressWithFallback(Stream& out, Stream& source,
+                                                                         int32_t length, int method,
+                                                                         ArchiveHeader& header, int64_t dataStart)
+{
+    const int64_t sourceStart = source.position();
     state_.Key = Key;
     state_.OnShowProgress = OnShowProgress;
-    int used = method;
-    uint32_t checksum = 0;
-    int32_t written = 0;
-    auto compressWith = [&](int m) {
-        checksum = 0;
-        if (m == methodCUS) {
-            int32_t outputSize = 0;
-            int32_t sum = 0;
-            if (OnCompress)
-                OnCompress(out, source, header.MethodId, outputSize, sum);
-            written = outputSize;
-            checksum = uint32_t(sum);
-        } else {
-            written = state_.RunCoder(out, source, remaining, 0, m, CoderDirection::Compress, false, checksum);
-        }
-    };
     try {
-        compressWith(method);
+        return compressOnce(out, source, length, method, header);
     } catch (const EUnableToCompress&) {
-        // Storing writes exactly `remaining` bytes over the failed attempt,
+        // Storing writes exactly `length` bytes over the failed attempt,
         // which never got further than that.
-        out.seek(entryStart + EntryHeader::kSize + int64_t(name.size()));
+        out.seek(dataStart);
         source.seek(sourceStart);
-        used = methodNON;
-        compressWith(methodNON);
+        return compressOnce(out, source, length, methodNON, header);
     }
-    checksum += uint32_t(Key);
+}
 
-    entry.UncompressedSize = remaining;
-    entry.CompressedSize = written;
-    entry.Method = uint8_t(used);
-    entry.Checksum = checksum;
+// A custom entry is the handler's to write, and the handler may rename the
+// archive's method ID.
+ArchiveComponent::CompressedData ArchiveComponent::compressOnce(Stream& out, Stream& source, int32_t length,
+                                                                int method, ArchiveHeader& header)
+{
+    CompressedData data;
+    data.method = method;
+    if (method == methodCUS) {
+        int32_t outputSize = 0;
+        int32_t sum = 0;
+        if (OnCompress)
+            OnCompress(out, source, header.MethodId, outputSize, sum);
+        data.size = outputSize;
+        data.checksum = uint32_t(sum);
+    } else {
+        data.size = state_.RunCoder(out, source, length, 0, method, CoderDirection::Compress, false, data.checksum);
+    }
+    return data;
+}
+
+void ArchiveComponent::fillInEntryHeader(Stream& out, int64_t entryStart, int16_t nameLength,
+                                         int32_t uncompressedSize, const CompressedData& data)
+{
+    EntryHeader entry;
+    entry.NameLength = nameLength;
+    entry.UncompressedSize = uncompressedSize;
+    entry.CompressedSize = data.size;
+    entry.Method = uint8_t(data.method);
+    entry.Checksum = data.checksum + uint32_t(Key);
     entry.LockFlag = Key > 0 ? kLocked : 0;
     const int64_t entryEnd = out.position();
-    encodeEntryHeader(entry, rawEntry);
+    uint8_t raw[EntryHeader::kSize];
+    encodeEntryHeader(entry, raw);
     out.seek(entryStart);
-    out.write(rawEntry, sizeof rawEntry);
+    out.write(raw, sizeof raw);
     out.seek(entryEnd);
+}
 
-    ratio_ = remaining == 0 ? 100 : PercentOf(written, remaining);
-    elapsedMs_ = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
-                     .count();
+void ArchiveComponent::recordStatus(int32_t compressedSize, int32_t uncompressedSize, Clock::time_point started)
+{
+    ratio_ = uncompressedSize == 0 ? 100 : PercentOf(compressedSize, uncompressedSize);
+    elapsedMs_ = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+}
 
+// Last, so that only a complete entry is ever counted by the header.
+void ArchiveComponent::rewriteArchiveHeaderAndFlush(File& file, Stream& out, const ArchiveHeader& header)
+{
+    uint8_t raw[ArchiveHeader::kSize];
     encodeArchiveHeader(header, raw);
     out.seek(0);
     out.write(raw, sizeof raw);
@@ -244,16 +279,16 @@ void TCompress::AppendStreamEntry(const std::filesystem::path& archive, Stream& 
     }
 }
 
-void TCompress::ExtractStreamEntry(const std::filesystem::path& archive, Stream& dest, const std::string& name)
+void ArchiveComponent::ExtractStreamEntry(const std::filesystem::path& archive, Stream& dest, const std::string& name)
 {
     File file(archive, File::Mode::Read);
     FileStream in(file);
     for (const ListedEntry& entry : listEntries(in))
-        if (namesMatch(entry.name, name))
+        if (equalsNoCase(entry.name, name))
             expandListedEntry(in, entry, dest);
 }
 
-std::vector<TCompress::ListedEntry> TCompress::listEntries(Stream& in)
+std::vector<ArchiveComponent::ListedEntry> ArchiveComponent::listEntries(Stream& in)
 {
     std::vector<ListedEntry> entries;
     in.seek(0);
@@ -286,13 +321,13 @@ std::vector<TCompress::ListedEntry> TCompress::listEntries(Stream& in)
     return entries;
 }
 
-void TCompress::expandListedEntry(Stream& archive, const ListedEntry& entry, Stream& dest)
+void ArchiveComponent::expandListedEntry(Stream& archive, const ListedEntry& entry, Stream& dest)
 {
     archive.seek(entry.dataStart);
     expandEntry(archive, dest, entry.header, entry.archiveMethodId);
 }
 
-void TCompress::expandEntry(Stream& file, Stream& dest, const EntryHeader& e, const std::string& archiveId)
+void ArchiveComponent::expandEntry(Stream& file, Stream& dest, const EntryHeader& e, const std::string& archiveId)
 {
     if (e.LockFlag > 0 && Key == 0)
         throw EInvalidKey();
@@ -305,7 +340,7 @@ void TCompress::expandEntry(Stream& file, Stream& dest, const EntryHeader& e, co
     } else {
         state_.Key = Key;
         state_.OnShowProgress = OnShowProgress;
-        const auto started = std::chrono::steady_clock::now();
+        const auto started = Clock::now();
         try {
             const int32_t produced = state_.RunCoder(dest, file, e.CompressedSize, e.UncompressedSize, e.Method,
                                                      CoderDirection::Expand, e.LockFlag == kLocked, checksum);
@@ -318,7 +353,7 @@ void TCompress::expandEntry(Stream& file, Stream& dest, const EntryHeader& e, co
                 throw EInvalidKey();
             throw;
         }
-        elapsedMs_ = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+        elapsedMs_ = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started)
                          .count();
     }
     if (complete && (checksum == e.Checksum || (e.Checksum == 0 && e.Method == methodNON)))

@@ -1,5 +1,5 @@
 #pragma once
-// TCompress: the archive component that writes and reads mod files.
+// ArchiveComponent: the archive component that writes and reads mod files.
 //
 // File layout: a 21-byte ArchiveHeader, then the entries in the order they
 // were added, each a 25-byte EntryHeader, the entry name and the entry's
@@ -18,6 +18,7 @@
 #include "container/stream.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -25,6 +26,8 @@
 #include <vector>
 
 namespace tr {
+
+class File;
 
 struct ArchiveHeader {
     static constexpr int kSize = 21;                          // bytes
@@ -58,7 +61,7 @@ using TExpandEvent = std::function<void(Stream& dest, Stream& source, int32_t so
                                         const std::string& compressId, int32_t& checksum)>;
 using TRecognizeEvent = std::function<void(const std::string& compressId, bool& recognized)>;
 
-class TCompress {
+class ArchiveComponent {
 public:
     // Settings. Both programs keep Key 0, the flags false, TargetPath empty
     // and assign no handler; only Key and the handlers affect the two
@@ -106,23 +109,43 @@ public:
     void expandListedEntry(Stream& archive, const ListedEntry& entry, Stream& dest);
 
     // Status of the last coder run; nothing in the programs reads them.
-    int32_t CompressionRatio() const { return ratio_; }
-    int64_t ElapsedMilliseconds() const { return elapsedMs_; }
+    int32_t compressionRatio() const { return ratio_; }
+    int64_t elapsedMilliseconds() const { return elapsedMs_; }
 
     // Field forms, public for tests and tools.
     static void encodeArchiveHeader(const ArchiveHeader& h, uint8_t* out);
     static void encodeEntryHeader(const EntryHeader& h, uint8_t* out);
     static EntryHeader decodeEntryHeader(const uint8_t* in);
-    static bool namesMatch(const std::string& a, const std::string& b);
 
 private:
+    using Clock = std::chrono::steady_clock;
+
+    // What one compression of an entry's data produced.
+    struct CompressedData {
+        int method = 0;        // the method used, methodNON after the fallback
+        int32_t size = 0;      // bytes written behind the name
+        uint32_t checksum = 0; // without the key
+    };
+
     // Checks the header at the file's position; returns false when fewer than
     // 21 bytes are left (no header), else fills `h` and the method index.
     bool checkHeader(Stream& file, ArchiveHeader& h, int& methodIndex);
+
+    // The steps of AppendStreamEntry, in order.
+    ArchiveHeader openOrStartArchive(Stream& out, bool exists, const char* requestedId);
+    int64_t writeProvisionalEntry(Stream& out, const std::string& name);
+    CompressedData compressWithFallback(Stream& out, Stream& source, int32_t length, int method,
+                                        ArchiveHeader& header, int64_t dataStart);
+    CompressedData compressOnce(Stream& out, Stream& source, int32_t length, int method, ArchiveHeader& header);
+    void fillInEntryHeader(Stream& out, int64_t entryStart, int16_t nameLength, int32_t uncompressedSize,
+                           const CompressedData& data);
+    void recordStatus(int32_t compressedSize, int32_t uncompressedSize, Clock::time_point started);
+    static void rewriteArchiveHeaderAndFlush(File& file, Stream& out, const ArchiveHeader& header);
+
     void expandEntry(Stream& file, Stream& dest, const EntryHeader& e, const std::string& archiveId);
 
     std::string targetPath_;
-    TCompThreadSafety state_;
+    CoderFrame state_;
     int32_t ratio_ = 0;
     int64_t elapsedMs_ = 0;
 };

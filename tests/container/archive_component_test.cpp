@@ -3,8 +3,9 @@
 // failure table and the key rules.
 #include "container/container_errors.h"
 #include "container/lh5_test_support.h"
+#include "container/outcome.h"
 #include "container/rle_lzh_harness.h"
-#include "container/tcompress.h"
+#include "container/archive_component.h"
 #include "io/file.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <typeinfo>
 
 namespace tr::test {
 namespace {
@@ -20,12 +22,12 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-class TCompressTest : public testing::Test {
+class ArchiveComponentTest : public testing::Test {
 protected:
     void SetUp() override
     {
         const char* tmp = std::getenv("TR_TEST_TMP");
-        dir_ = fs::path(tmp ? tmp : fs::temp_directory_path().string()) / "tcompress";
+        dir_ = fs::path(tmp ? tmp : fs::temp_directory_path().string()) / "archive_component";
         fs::create_directories(dir_);
         path_ = dir_ / (std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".mod");
         fs::remove(path_);
@@ -46,10 +48,10 @@ protected:
     void writeFile(const Bytes& b) const { writeWholeFile(path_, b); }
 
     fs::path dir_, path_;
-    TCompress tc_;
+    ArchiveComponent tc_;
 };
 
-TEST_F(TCompressTest, FirstEntryCreatesTheHeaderAndEntryLayout)
+TEST_F(ArchiveComponentTest, FirstEntryCreatesTheHeaderAndEntryLayout)
 {
     const Bytes list = makeText(600);
     add(list, "filelist");
@@ -60,7 +62,7 @@ TEST_F(TCompressTest, FirstEntryCreatesTheHeaderAndEntryLayout)
     EXPECT_EQ(f[12], 1);                 // caMulti
     EXPECT_EQ(getU32(&f[13]), 0u);       // Reserved
     EXPECT_EQ(getU32(&f[17]), 0u);       // LockFlag
-    const EntryHeader e = TCompress::decodeEntryHeader(&f[21]);
+    const EntryHeader e = ArchiveComponent::decodeEntryHeader(&f[21]);
     EXPECT_EQ(e.NameLength, 8);
     EXPECT_EQ(e.Reserved1, 0);
     EXPECT_EQ(e.Reserved2, 0);
@@ -73,7 +75,7 @@ TEST_F(TCompressTest, FirstEntryCreatesTheHeaderAndEntryLayout)
     EXPECT_EQ(extract("filelist"), list);
 }
 
-TEST_F(TCompressTest, SecondEntryAppendsAndTouchesOnlyTheTotal)
+TEST_F(ArchiveComponentTest, SecondEntryAppendsAndTouchesOnlyTheTotal)
 {
     add(makeText(300), "filelist");
     const Bytes before = file();
@@ -86,7 +88,7 @@ TEST_F(TCompressTest, SecondEntryAppendsAndTouchesOnlyTheTotal)
     EXPECT_EQ(extract("pos1"), makeSample(Sample::Texture32, 5000));
 }
 
-TEST_F(TCompressTest, LaterAdditionsKeepTheArchiveMethodId)
+TEST_F(ArchiveComponentTest, LaterAdditionsKeepTheArchiveMethodId)
 {
     add(Bytes(10, 1), "a", methodNON);
     add(makeText(2000), "b", methodLH5);
@@ -95,26 +97,26 @@ TEST_F(TCompressTest, LaterAdditionsKeepTheArchiveMethodId)
     EXPECT_EQ(extract("b"), makeText(2000));
 }
 
-TEST_F(TCompressTest, EmptyStreamGivesAnEmptyLh5Entry)
+TEST_F(ArchiveComponentTest, EmptyStreamGivesAnEmptyLh5Entry)
 {
     add({}, "empty");
-    const EntryHeader e = TCompress::decodeEntryHeader(&file()[21]);
+    const EntryHeader e = ArchiveComponent::decodeEntryHeader(&file()[21]);
     EXPECT_EQ(e.UncompressedSize, 0);
     EXPECT_EQ(e.CompressedSize, 0);
     EXPECT_EQ(e.Method, methodLH5);
     EXPECT_EQ(e.Checksum, 0u);
-    EXPECT_EQ(tc_.CompressionRatio(), 100);
+    EXPECT_EQ(tc_.compressionRatio(), 100);
     EXPECT_TRUE(extract("empty").empty());
 }
 
-TEST_F(TCompressTest, DataThatDoesNotShrinkIsStoredWithoutLeftovers)
+TEST_F(ArchiveComponentTest, DataThatDoesNotShrinkIsStoredWithoutLeftovers)
 {
     for (size_t size : {1u, 300u, 20000u}) {
         fs::remove(path_);
         const Bytes noise = makeSample(Sample::Noise, size, uint32_t(size));
         add(noise, "pos7");
         const Bytes f = file();
-        const EntryHeader e = TCompress::decodeEntryHeader(&f[21]);
+        const EntryHeader e = ArchiveComponent::decodeEntryHeader(&f[21]);
         EXPECT_EQ(e.Method, methodNON);
         EXPECT_EQ(e.CompressedSize, int32_t(size));
         EXPECT_EQ(f.size(), 21 + 25 + 4 + size) << "no bytes of the failed attempt remain";
@@ -123,7 +125,7 @@ TEST_F(TCompressTest, DataThatDoesNotShrinkIsStoredWithoutLeftovers)
     }
 }
 
-TEST_F(TCompressTest, SourceIsTakenFromItsPositionToItsEnd)
+TEST_F(ArchiveComponentTest, SourceIsTakenFromItsPositionToItsEnd)
 {
     const Bytes data = makeText(4000);
     MemoryStream s(data);
@@ -133,7 +135,7 @@ TEST_F(TCompressTest, SourceIsTakenFromItsPositionToItsEnd)
     EXPECT_EQ(extract("x"), Bytes(data.begin() + 1000, data.end()));
 }
 
-TEST_F(TCompressTest, NamesMatchIgnoringAsciiCaseOnly)
+TEST_F(ArchiveComponentTest, NamesMatchIgnoringAsciiCaseOnly)
 {
     add(makeText(100), "filelist");
     add(Bytes{1, 2, 3}, "\xC4pos", methodNON);
@@ -145,7 +147,7 @@ TEST_F(TCompressTest, NamesMatchIgnoringAsciiCaseOnly)
     EXPECT_TRUE(extract("\xE4pos").empty()) << "bytes outside A-Z must match exactly";
 }
 
-TEST_F(TCompressTest, EntriesOfOneNameExpandInFileOrderIntoOneStream)
+TEST_F(ArchiveComponentTest, EntriesOfOneNameExpandInFileOrderIntoOneStream)
 {
     add(Bytes{1, 2}, "dup", methodNON);
     add(makeText(500), "other");
@@ -156,14 +158,14 @@ TEST_F(TCompressTest, EntriesOfOneNameExpandInFileOrderIntoOneStream)
     EXPECT_EQ(extract("dup"), expected);
 }
 
-TEST_F(TCompressTest, OneWalkListsTheEntriesThatExpandAsExtractDoes)
+TEST_F(ArchiveComponentTest, OneWalkListsTheEntriesThatExpandAsExtractDoes)
 {
     add(Bytes{1, 2}, "dup", methodNON);
     add(makeText(500), "other");
     add(makeText(700, 9), "DUP");
     File file(path_, File::Mode::Read);
     FileStream in(file);
-    const std::vector<TCompress::ListedEntry> listed = tc_.listEntries(in);
+    const std::vector<ArchiveComponent::ListedEntry> listed = tc_.listEntries(in);
     ASSERT_EQ(listed.size(), 3u);
     EXPECT_EQ(listed[0].name, "dup");
     EXPECT_EQ(listed[2].name, "DUP");
@@ -178,7 +180,7 @@ TEST_F(TCompressTest, OneWalkListsTheEntriesThatExpandAsExtractDoes)
     EXPECT_EQ(dup.bytes(), extract("dup"));
 }
 
-TEST_F(TCompressTest, MissingNameLeavesTheDestinationAlone)
+TEST_F(ArchiveComponentTest, MissingNameLeavesTheDestinationAlone)
 {
     add(makeText(100), "filelist");
     MemoryStream out(Bytes{9, 9});
@@ -188,7 +190,7 @@ TEST_F(TCompressTest, MissingNameLeavesTheDestinationAlone)
     EXPECT_EQ(out.position(), 1);
 }
 
-TEST_F(TCompressTest, TotalSizeBoundsTheWalk)
+TEST_F(ArchiveComponentTest, TotalSizeBoundsTheWalk)
 {
     add(makeText(100), "a");
     // An incomplete later entry, as a failed addition leaves it: not counted.
@@ -198,7 +200,7 @@ TEST_F(TCompressTest, TotalSizeBoundsTheWalk)
     e.UncompressedSize = 3;
     e.CompressedSize = 3;
     uint8_t raw[25];
-    TCompress::encodeEntryHeader(e, raw);
+    ArchiveComponent::encodeEntryHeader(e, raw);
     f.insert(f.end(), raw, raw + 25);
     f.push_back('a');
     f.insert(f.end(), {7, 7, 7});
@@ -206,7 +208,7 @@ TEST_F(TCompressTest, TotalSizeBoundsTheWalk)
     EXPECT_EQ(extract("a"), makeText(100));
 }
 
-TEST_F(TCompressTest, ShortFilesHoldNoEntriesAndAreStartedAnew)
+TEST_F(ArchiveComponentTest, ShortFilesHoldNoEntriesAndAreStartedAnew)
 {
     writeFile(Bytes{'V', 'O', 'R', 'K'});
     EXPECT_TRUE(extract("a").empty());
@@ -219,18 +221,22 @@ TEST_F(TCompressTest, ShortFilesHoldNoEntriesAndAreStartedAnew)
 struct HeaderFault {
     const char* what;
     std::function<void(Bytes&)> damage;
+    const std::type_info* kind;
     std::string message;
 };
 
-TEST_F(TCompressTest, HeaderFaultsRaiseTheirClassOnAddAndExtract)
+TEST_F(ArchiveComponentTest, HeaderFaultsRaiseTheirClassOnAddAndExtract)
 {
     const std::vector<HeaderFault> faults = {
-        {"signature", [](Bytes& f) { f[0] = 'v'; }, "Can't recognize compressed file header"},
-        {"signature end byte", [](Bytes& f) { f[4] = 0; }, "Can't recognize compressed file header"},
-        {"archive type 0", [](Bytes& f) { f[12] = 0; }, "Archive type must be caMulti"},
-        {"method ABC", [](Bytes& f) { f[5] = 'A', f[6] = 'B', f[7] = 'C'; },
+        {"signature", [](Bytes& f) { f[0] = 'v'; }, &typeid(EInvalidHeader), "Can't recognize compressed file header"},
+        {"signature end byte", [](Bytes& f) { f[4] = 0; }, &typeid(EInvalidHeader),
+         "Can't recognize compressed file header"},
+        {"archive type 0", [](Bytes& f) { f[12] = 0; }, &typeid(EInvalidHeaderArchiveType),
+         "Archive type must be caMulti"},
+        {"method ABC", [](Bytes& f) { f[5] = 'A', f[6] = 'B', f[7] = 'C'; }, &typeid(EUnrecognizedCompressionMethod),
          "Unrecognized compression method: \"ABC\" in header"},
-        {"method lh5", [](Bytes& f) { f[5] = 'l'; }, "Unrecognized compression method: \"lH5\" in header"},
+        {"method lh5", [](Bytes& f) { f[5] = 'l'; }, &typeid(EUnrecognizedCompressionMethod),
+         "Unrecognized compression method: \"lH5\" in header"},
     };
     for (const HeaderFault& fault : faults) {
         SCOPED_TRACE(fault.what);
@@ -247,16 +253,17 @@ TEST_F(TCompressTest, HeaderFaultsRaiseTheirClassOnAddAndExtract)
                     extract("a");
                 ADD_FAILURE() << "no exception";
             } catch (const Error& e) {
+                EXPECT_TRUE(typeid(e) == *fault.kind) << e.what();
                 EXPECT_EQ(e.what(), fault.message);
             }
             EXPECT_EQ(file(), f) << "the file stays unchanged";
         }
     }
-    EXPECT_THROW(TCompress().ExtractStreamEntry(dir_ / "missing.mod", *std::make_unique<MemoryStream>(), "a"),
-                 Error);
+    EXPECT_THROW(ArchiveComponent().ExtractStreamEntry(dir_ / "missing.mod", *std::make_unique<MemoryStream>(), "a"),
+                 CannotOpenError);
 }
 
-TEST_F(TCompressTest, RecognizeHandlerTurnsUnknownIdsIntoCustom)
+TEST_F(ArchiveComponentTest, RecognizeHandlerTurnsUnknownIdsIntoCustom)
 {
     add(makeText(100), "a");
     Bytes f = file();
@@ -266,49 +273,56 @@ TEST_F(TCompressTest, RecognizeHandlerTurnsUnknownIdsIntoCustom)
     EXPECT_EQ(extract("a"), makeText(100)) << "the entry's own Method byte still decides";
 }
 
-// Damage inside an entry. Each case changes the file after one LH5 entry of
-// text was written and expects the named failure.
-struct EntryFault {
+// Damage inside an entry: each row changes the file after one LH5 entry of
+// 30000 bytes of text was written, and names what extracting it comes to.
+struct EntryDamage {
     const char* what;
-    std::function<void(Bytes&)> damage;
-    std::function<void(TCompress&, MemoryStream&)> run;
+    std::function<void(Bytes& file, size_t data, size_t end)> damage;
+    Outcome outcome;
 };
 
-TEST_F(TCompressTest, DamagedEntriesEndInTheirExceptions)
+TEST_F(ArchiveComponentTest, DamagedEntriesEndInTheirExceptions)
 {
     const Bytes text = makeText(30000);
     add(text, "a");
     const Bytes good = file();
-    const int data = 21 + 25 + 1;
+    const size_t data = 21 + 25 + 1;
     const size_t end = good.size();
-    auto expectFailure = [&](const char* what, const std::function<void(Bytes&)>& damage) {
-        SCOPED_TRACE(what);
-        Bytes f = good;
-        damage(f);
-        writeFile(f);
-        MemoryStream out;
-        try {
-            tc_.ExtractStreamEntry(path_, out, "a");
-            ADD_FAILURE() << "no exception";
-        } catch (const EBadChecksum&) {
-        } catch (const ELZHBadDecodeTable&) {
-        } catch (const Error& e) {
-            EXPECT_EQ(std::string(e.what()), "Stream read error");
-        }
-        EXPECT_LE(out.bytes().size(), text.size() + 256) << "bytes written stay bounded";
+    auto flip = [](size_t at) { return [at](Bytes& f, size_t, size_t) { f[at] ^= 0x5A; }; };
+    const std::vector<EntryDamage> rows = {
+        // The first block's code tables: the lengths no longer fill the code space.
+        {"data byte 3 changed", flip(data + 3), raises<ELZHBadDecodeTable>()},
+        {"data byte 5 changed", flip(data + 5), raises<ELZHBadDecodeTable>()},
+        // Symbols: they still decode, to other bytes.
+        {"data byte 100 changed", flip(data + 100), raises<EBadChecksum>()},
+        {"middle byte changed", flip(end / 2), raises<EBadChecksum>()},
+        {"last but one byte changed", flip(end - 2), raises<EBadChecksum>()},
+        // No read error for either: the expander stops at the first block
+        // header that would lie behind the real bits, short of the length,
+        // long before the frame's bound on reads past the end.
+        {"data cut in half", [](Bytes& f, size_t, size_t e) { f.resize(e / 2); }, raises<EBadChecksum>()},
+        {"hostile UncompressedSize", [](Bytes& f, size_t, size_t) { putU32(&f[21 + 8], 0x7FFFFFFF); },
+         raises<EBadChecksum>()},
+        // A size reaching past the end of the last entry reads what is there.
+        {"CompressedSize past the file end", [](Bytes& f, size_t, size_t) { putU32(&f[21 + 12], 0x7FFFFFF0); },
+         succeedsWith(text)},
     };
     // (The block size bytes are left alone: the expander stops at the entry's
     // length whatever the block claims, so they may change harmlessly.)
-    for (size_t at : {size_t(data + 3), size_t(data + 5), size_t(data + 100), end / 2, end - 2})
-        expectFailure("one data byte changed", [at](Bytes& f) { f[at] ^= 0x5A; });
-    expectFailure("data truncated", [&](Bytes& f) { f.resize(end / 2); });
-    expectFailure("hostile UncompressedSize", [](Bytes& f) { putU32(&f[21 + 8], 0x7FFFFFFF); });
-
-    // A size reaching past the end of the last entry reads what is there.
-    Bytes past = good;
-    putU32(&past[21 + 12], 0x7FFFFFF0);
-    writeFile(past);
-    EXPECT_EQ(extract("a"), text);
+    for (const EntryDamage& row : rows) {
+        SCOPED_TRACE(row.what);
+        Bytes f = good;
+        row.damage(f, data, end);
+        writeFile(f);
+        MemoryStream out;
+        expectOutcome(
+            [&] {
+                tc_.ExtractStreamEntry(path_, out, "a");
+                return out.bytes();
+            },
+            row.outcome);
+        EXPECT_LE(out.bytes().size(), text.size() + 256) << "bytes written stay bounded";
+    }
 
     Bytes f = good;
     putU32(&f[21 + 17], getU32(&f[21 + 17]) + 1);
@@ -318,7 +332,7 @@ TEST_F(TCompressTest, DamagedEntriesEndInTheirExceptions)
     EXPECT_EQ(out.bytes(), text) << "bytes already written stay";
 }
 
-TEST_F(TCompressTest, StoredEntryWithChecksumZeroIsAccepted)
+TEST_F(ArchiveComponentTest, StoredEntryWithChecksumZeroIsAccepted)
 {
     add(Bytes{5, 6, 7}, "s", methodNON);
     Bytes f = file();
@@ -330,23 +344,33 @@ TEST_F(TCompressTest, StoredEntryWithChecksumZeroIsAccepted)
     EXPECT_THROW(extract("s"), EBadChecksum);
 }
 
-TEST_F(TCompressTest, NegativeOrUnknownFieldsNeitherCrashNorLoop)
+TEST_F(ArchiveComponentTest, NegativeOrUnknownFieldsNeitherCrashNorLoop)
 {
     add(makeText(100), "a");
     add(makeText(100), "b");
     const Bytes good = file();
     const size_t second = 21 + 25 + 1 + getU32(&good[21 + 12]);
+    const Bytes text = makeText(100);
     struct Case {
         const char* what;
         size_t offset;
         uint32_t value;
         int width;
+        Outcome a; // extracting the first entry
+        Outcome b; // extracting the second
     };
     const Case cases[] = {
-        {"negative name length", 21, 0xFFFF, 2},
-        {"negative compressed size", 21 + 12, uint32_t(-47), 4},
-        {"second entry's compressed size points back", second + 12, uint32_t(-int64_t(second)), 4},
-        {"unknown method byte", 21 + 16, 9, 1},
+        // The walk stops at the first entry: neither name is found.
+        {"negative name length", 21, 0xFFFF, 2, succeedsWith({}), succeedsWith({})},
+        {"negative compressed size", 21 + 12, uint32_t(-47), 4, succeedsWith({}), succeedsWith({})},
+        // The walk stops at the second entry's header, before expanding it,
+        // although its name matches: a negative size ends the walk wherever
+        // it is met.
+        {"second entry's compressed size points back", second + 12, uint32_t(-int64_t(second)), 4,
+         succeedsWith(text), succeedsWith({})},
+        // Method 9 has no coder: nothing is expanded, and the sum of nothing
+        // is not the entry's checksum. The second entry is not disturbed.
+        {"unknown method byte", 21 + 16, 9, 1, raises<EBadChecksum>(), succeedsWith(text)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -358,24 +382,21 @@ TEST_F(TCompressTest, NegativeOrUnknownFieldsNeitherCrashNorLoop)
         else
             putU32(&f[c.offset], c.value);
         writeFile(f);
-        try {
-            extract("b");
-            extract("a");
-        } catch (const Error&) {
-        }
+        expectOutcome([&] { return extract("a"); }, c.a);
+        expectOutcome([&] { return extract("b"); }, c.b);
     }
 }
 
-TEST_F(TCompressTest, LockedEntriesNeedTheKey)
+TEST_F(ArchiveComponentTest, LockedEntriesNeedTheKey)
 {
-    TCompress locked;
+    ArchiveComponent locked;
     locked.Key = 0x01020304;
     const Bytes text = makeText(5000);
     MemoryStream src(text);
     locked.AppendStreamEntry(path_, src, "k", methodLH5);
     const Bytes f = file();
     EXPECT_EQ(getU32(&f[17]), 2u);
-    const EntryHeader e = TCompress::decodeEntryHeader(&f[21]);
+    const EntryHeader e = ArchiveComponent::decodeEntryHeader(&f[21]);
     EXPECT_EQ(e.LockFlag, 2);
     EXPECT_EQ(e.Checksum, byteSum(text) + 0x01020304u);
 
@@ -383,13 +404,13 @@ TEST_F(TCompressTest, LockedEntriesNeedTheKey)
     locked.ExtractStreamEntry(path_, out, "k");
     EXPECT_EQ(out.bytes(), text);
     EXPECT_THROW(extract("k"), EInvalidKey) << "a component without a key";
-    TCompress wrong;
+    ArchiveComponent wrong;
     wrong.Key = 77;
     MemoryStream junk;
     EXPECT_THROW(wrong.ExtractStreamEntry(path_, junk, "k"), EInvalidKey);
 }
 
-TEST_F(TCompressTest, CustomMethodCallsTheHandlers)
+TEST_F(ArchiveComponentTest, CustomMethodCallsTheHandlers)
 {
     tc_.OnCompress = [](Stream& dest, Stream& source, std::string& id, int32_t& size, int32_t& sum) {
         uint8_t b;
@@ -421,7 +442,7 @@ TEST_F(TCompressTest, CustomMethodCallsTheHandlers)
     EXPECT_EQ(extract("c"), (Bytes{1, 2, 3}));
 }
 
-TEST_F(TCompressTest, WriteFailureWhileAddingIsDiskFull)
+TEST_F(ArchiveComponentTest, WriteFailureWhileAddingIsDiskFull)
 {
     if (!fs::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
@@ -434,10 +455,10 @@ TEST_F(TCompressTest, WriteFailureWhileAddingIsDiskFull)
     }
 }
 
-TEST_F(TCompressTest, AddingWithoutAHandlerStoresAnEmptyCustomEntry)
+TEST_F(ArchiveComponentTest, AddingWithoutAHandlerStoresAnEmptyCustomEntry)
 {
     add(Bytes{1, 2, 3}, "c", methodCUS);
-    const EntryHeader e = TCompress::decodeEntryHeader(&file()[21]);
+    const EntryHeader e = ArchiveComponent::decodeEntryHeader(&file()[21]);
     EXPECT_EQ(e.Method, methodCUS);
     EXPECT_EQ(e.CompressedSize, 0);
     EXPECT_EQ(e.UncompressedSize, 3);
