@@ -10,6 +10,8 @@ cmake --build "$build" -j "$(nproc)"
 
 echo "== Listing and preview"
 "$build/bin/formats_bench"
+echo "== Patch run"
+"$build/bin/patcher_bench"
 echo "== LH5 against the LHA, 7-Zip and libarchive peers"
 "$build/bin/bench-lh5-peers"
 echo "== RLE and LZH beside LH5"

@@ -283,10 +283,19 @@ void ArchiveComponent::ExtractStreamEntry(const std::filesystem::path& archive, 
 {
     File file(archive, File::Mode::Read);
     FileStream in(file);
+    for (const ListedEntry& entry : listEntries(in))
+        if (equalsNoCase(entry.name, name))
+            expandListedEntry(in, entry, dest);
+}
+
+std::vector<ArchiveComponent::ListedEntry> ArchiveComponent::listEntries(Stream& in)
+{
+    std::vector<ListedEntry> entries;
+    in.seek(0);
     ArchiveHeader header;
     int methodIndex = 0;
     if (!checkHeader(in, header, methodIndex))
-        return;
+        return entries;
 
     int64_t done = 0;
     std::string entryName;
@@ -305,12 +314,17 @@ void ArchiveComponent::ExtractStreamEntry(const std::filesystem::path& archive, 
         if (done >= header.TotalUncompressedSize)
             break;
         const int64_t dataStart = in.position();
-        if (equalsNoCase(entryName, name))
-            expandEntry(in, dest, e, header.MethodId);
-        // Continue behind the entry whatever the coder read of it.
+        entries.push_back({e, entryName, dataStart, header.MethodId});
         in.seek(dataStart + e.CompressedSize);
         done += e.UncompressedSize;
     }
+    return entries;
+}
+
+void ArchiveComponent::expandListedEntry(Stream& archive, const ListedEntry& entry, Stream& dest)
+{
+    archive.seek(entry.dataStart);
+    expandEntry(archive, dest, entry.header, entry.archiveMethodId);
 }
 
 void ArchiveComponent::expandEntry(Stream& file, Stream& dest, const EntryHeader& e, const std::string& archiveId)

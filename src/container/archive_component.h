@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tr {
 
@@ -88,6 +89,24 @@ public:
     // Expands every entry named `name` (ASCII case ignored), in file order,
     // to `dest` at its position. No match: dest unchanged, no error.
     void ExtractStreamEntry(const std::filesystem::path& archive, Stream& dest, const std::string& name);
+
+    // One entry as the reading walk of ExtractStreamEntry meets it: its
+    // header, its name, the offset of its data in the archive, and the
+    // archive's MethodId (a custom expander is told it).
+    struct ListedEntry {
+        EntryHeader header;
+        std::string name;
+        int64_t dataStart = 0;
+        std::string archiveMethodId;
+    };
+    // The walk alone, on an archive opened by the caller: runs the header
+    // check and lists every entry ExtractStreamEntry would visit, in file
+    // order, expanding none. A caller that expands many entries of one
+    // archive walks it once instead of once per entry.
+    std::vector<ListedEntry> listEntries(Stream& archive);
+    // Expands one listed entry of that archive to dest at its position, with
+    // the checks ExtractStreamEntry makes (lock, checksum, completeness).
+    void expandListedEntry(Stream& archive, const ListedEntry& entry, Stream& dest);
 
     // Status of the last coder run; nothing in the programs reads them.
     int32_t compressionRatio() const { return ratio_; }

@@ -90,6 +90,11 @@ std::vector<ModFileRecord> decodeFileList(const std::vector<uint8_t>& bytes)
     return records;
 }
 
+int32_t announcedRecordCount(const std::vector<uint8_t>& bytes)
+{
+    return bytes.size() < size_t(kCountSize) ? 0 : int32_t(getU32(bytes.data()));
+}
+
 std::vector<uint8_t> readItemBytes(const ModItem& item)
 {
     File f(item.IMGNameDir, File::Mode::Read);

@@ -63,6 +63,10 @@ ModFileRecord modRecordFor(const ModItem& item);
 // name beyond its field, whatever its length byte says.
 std::vector<uint8_t> encodeFileList(const std::vector<ModFileRecord>& records);
 std::vector<ModFileRecord> decodeFileList(const std::vector<uint8_t>& bytes);
+// The record count a file list announces (0 when its bytes do not even
+// hold the count); decodeFileList returns fewer records when the list ends
+// early.
+int32_t announcedRecordCount(const std::vector<uint8_t>& bytes);
 
 // Reads the stored bytes of an item (default: Size bytes at FPos of IMGNameDir).
 using ModByteSource = std::function<std::vector<uint8_t>(const ModItem&)>;

@@ -1,23 +1,13 @@
 #pragma once
 // The two small text tools the editor's windows share: placeholder filling
-// for sort orders and list-file lines, and cutting a line into its fields.
-#include <cstdint>
+// for sort orders and list-file lines (Param, shared with the patcher and
+// kept in src/io), and cutting a line into its fields.
+#include "io/placeholders.h"
+
 #include <string>
 #include <string_view>
-#include <variant>
-#include <vector>
 
 namespace tr {
-
-// A value handed to Param. Only 16-bit and 32-bit integers and texts fill a
-// placeholder; every other kind stands for empty text, as the list-file and
-// sort-order templates were always written to expect.
-using ParamValue = std::variant<std::string, int16_t, int32_t, bool, double, int8_t, uint8_t, int64_t>;
-
-// For k = 1..n in this order, every "%k" in the text so far becomes the k-th
-// value (integers in decimal). Each step works on the result of the one
-// before, so a value may itself bring a placeholder for a later step.
-std::string Param(std::string_view format, const std::vector<ParamValue>& values);
 
 // The field with the given number (1 to 100) of data cut at every separator:
 // data without a separator is field 1, empty data gives empty text, and an

@@ -44,6 +44,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <span>
 
 namespace tr {
 
@@ -56,26 +57,33 @@ constexpr size_t WindowSize = 64 * 1024;
 
 constexpr int64_t LargestPosition = std::numeric_limits<int32_t>::max();
 
-// A read-only view of [begin, end) of a file, refilled on demand.
+// A read-only view of [begin, end) of the data file. Over an open file it
+// is refilled on demand, up to WindowSize bytes from the position asked
+// for; over the file's bytes in memory (a mapping) it hands out pointers
+// into them, so only the bytes the walk interprets are ever touched.
 class Window {
 public:
-    Window(File& file, int64_t end) : file_(file), end_(end) {}
+    Window(File& file, int64_t end) : file_(&file), end_(end) {}
+    explicit Window(std::span<const uint8_t> whole) : whole_(whole.data()), end_(int64_t(whole.size())) {}
 
     // Pointer to count bytes at pos; the caller has checked pos + count <= end.
     const uint8_t* at(int64_t pos, size_t count)
     {
+        if (whole_)
+            return whole_ + pos;
         if (pos < start_ || pos + int64_t(count) > start_ + int64_t(bytes_.size())) {
             const int64_t length = std::min<int64_t>(std::max(count, WindowSize), end_ - pos);
             bytes_.resize(size_t(length));
-            file_.seek(pos);
-            file_.read(bytes_.data(), bytes_.size());
+            file_->seek(pos);
+            file_->read(bytes_.data(), bytes_.size());
             start_ = pos;
         }
         return bytes_.data() + (pos - start_);
     }
 
 private:
-    File& file_;
+    File* file_ = nullptr;
+    const uint8_t* whole_ = nullptr;
     int64_t end_;
     int64_t start_ = 0;
     std::vector<uint8_t> bytes_;
@@ -116,17 +124,18 @@ int bitsOf(uint32_t typeWord)
     }
 }
 
-void listDictionaryTextures(File& dataFile, int64_t dictionaryFPos, int32_t dictionaryPos,
-                            int64_t entrySize, std::string_view dictionaryName, const TextureSink& sink)
+namespace {
+
+// The walk itself, over either kind of window; fileSize bounds every entry.
+void walkDictionary(Window& window, int64_t fileSize, int64_t dictionaryFPos, int32_t dictionaryPos,
+                    int64_t entrySize, std::string_view dictionaryName, const TextureSink& sink)
 {
     const std::string label = dictionaryLabel(dictionaryName, dictionaryFPos);
-    const int64_t fileSize = dataFile.size();
     if (dictionaryFPos < 0 || dictionaryFPos > fileSize)
         throw Error(label + " lies outside the data file");
     int64_t end = entrySize < 0 ? fileSize : std::min(fileSize, int64_t(dictionaryFPos) + entrySize);
     end = std::min(end, LargestPosition);
 
-    Window window(dataFile, end);
     if (dictionaryFPos + DictionaryRecordsOffset > end)
         throw Error(label + " is too short to hold a texture count");
     // Without this any 28 bytes would "open" as a dictionary, and a count of
@@ -185,6 +194,24 @@ void listDictionaryTextures(File& dataFile, int64_t dictionaryFPos, int32_t dict
         sink(t);
         pos = next;
     }
+}
+
+} // namespace
+
+void listDictionaryTextures(File& dataFile, int64_t dictionaryFPos, int32_t dictionaryPos, int64_t entrySize,
+                            std::string_view dictionaryName, const TextureSink& sink)
+{
+    const int64_t fileSize = dataFile.size();
+    Window window(dataFile, entrySize < 0 ? fileSize : std::min(fileSize, dictionaryFPos + entrySize));
+    walkDictionary(window, fileSize, dictionaryFPos, dictionaryPos, entrySize, dictionaryName, sink);
+}
+
+void listDictionaryTextures(std::span<const uint8_t> dataFile, int64_t dictionaryFPos, int32_t dictionaryPos,
+                            int64_t entrySize, std::string_view dictionaryName, const TextureSink& sink)
+{
+    Window window(dataFile);
+    walkDictionary(window, int64_t(dataFile.size()), dictionaryFPos, dictionaryPos, entrySize, dictionaryName,
+                   sink);
 }
 
 std::vector<TextureEntry> readDictionaryTextures(const std::filesystem::path& dataFile, int64_t dictionaryFPos,

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -66,8 +67,19 @@ using TextureSink = std::function<void(const TextureEntry&)>;
 // entrySize bounds the dictionary (-1: it runs to the end of the file); a
 // count or size that reaches past the dictionary or the file ends the walk
 // with a tr::Error naming the dictionary and texture, after the rows read
-// before it were handed on. dictionaryName only words those errors.
+// before it were handed on. dictionaryName only words those errors. The
+// file is read in large runs (fewest calls: the editor lists one
+// dictionary and previews it next).
 void listDictionaryTextures(File& dataFile, int64_t dictionaryFPos, int32_t dictionaryPos,
+                            int64_t entrySize, std::string_view dictionaryName,
+                            const TextureSink& sink);
+
+// The same walk over the data file's bytes in memory (a MappedFile): the
+// same rows and errors, and only the bytes it interprets are touched: the
+// dictionary's head and count, each record's header and size word, never
+// a palette or pixel byte. The patcher indexes every dictionary of an
+// archive this way.
+void listDictionaryTextures(std::span<const uint8_t> dataFile, int64_t dictionaryFPos, int32_t dictionaryPos,
                             int64_t entrySize, std::string_view dictionaryName,
                             const TextureSink& sink);
 

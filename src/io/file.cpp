@@ -6,6 +6,9 @@
 #include <cstring>
 #include <utility>
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #ifdef _WIN32
 #include <io.h>
 #else
@@ -46,7 +49,7 @@ std::FILE* openFile(const std::filesystem::path& path, File::Mode mode)
 
 } // namespace
 
-File::File(const std::filesystem::path& path, Mode mode) : path_(path)
+File::File(const std::filesystem::path& path, Mode mode) : path_(path), writable_(mode != Mode::Read)
 {
     file_ = openFile(path, mode);
     if (!file_)
@@ -55,7 +58,10 @@ File::File(const std::filesystem::path& path, Mode mode) : path_(path)
 
 File::~File() { close(); }
 
-File::File(File&& other) noexcept : path_(std::move(other.path_)), file_(std::exchange(other.file_, nullptr)) {}
+File::File(File&& other) noexcept
+    : path_(std::move(other.path_)), file_(std::exchange(other.file_, nullptr)), writable_(other.writable_)
+{
+}
 
 File& File::operator=(File&& other) noexcept
 {
@@ -63,6 +69,7 @@ File& File::operator=(File&& other) noexcept
         close();
         path_ = std::move(other.path_);
         file_ = std::exchange(other.file_, nullptr);
+        writable_ = other.writable_;
     }
     return *this;
 }
@@ -76,12 +83,22 @@ void File::close() noexcept
 
 int64_t File::size() const
 {
-    const int64_t here = position();
-    if (fseeko(file_, 0, SEEK_END) != 0)
+    // Asked of the system rather than found by seeking to the end: the C
+    // library fills its buffer from the last block when it seeks there,
+    // which reads bytes nobody asked for and drops what was buffered.
+    // Bytes written but still buffered count, so they go to the system first.
+    if (writable_ && std::fflush(file_) != 0)
+        throw WriteFailedError();
+#ifdef _WIN32
+    struct _stat64 status;
+    if (_fstat64(_fileno(file_), &status) != 0)
         throwReadError();
-    const int64_t end = ftello(file_);
-    fseeko(file_, here, SEEK_SET);
-    return end;
+#else
+    struct stat status;
+    if (fstat(fileno(file_), &status) != 0)
+        throwReadError();
+#endif
+    return int64_t(status.st_size);
 }
 
 int64_t File::position() const { return ftello(file_); }
@@ -144,6 +161,32 @@ void File::write(const void* buffer, size_t count)
 {
     if (count && std::fwrite(buffer, 1, count, file_) != count)
         throw WriteFailedError();
+}
+
+void File::writeAt(int64_t offset, const void* buffer, size_t count)
+{
+    if (offset < 0)
+        throw SeekError();
+    if (std::fflush(file_) != 0)
+        throw WriteFailedError();
+#ifdef _WIN32
+    const int64_t here = position();
+    seek(offset);
+    write(buffer, count);
+    flush();
+    seek(here);
+#else
+    const auto* in = static_cast<const uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = pwrite(fileno(file_), in + done, count - done, off_t(offset + int64_t(done)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw WriteFailedError();
+        done += size_t(n);
+    }
+#endif
 }
 
 void File::writeU32(uint32_t value)

@@ -42,6 +42,10 @@ public:
     int32_t readI32();
 
     void write(const void* buffer, size_t count);   // all of it, or "Stream write error"
+    // All count bytes at offset, handed straight to the system (no buffer
+    // holds them back); the position is left as it was. For in-place
+    // writers that must know at once whether the system took the bytes.
+    void writeAt(int64_t offset, const void* buffer, size_t count);
     void writeU32(uint32_t value);
     void flush();  // hands the buffered bytes to the system
     void sync();   // flush, and wait until the system has them on the disk
@@ -50,6 +54,7 @@ private:
     void close() noexcept;
     std::filesystem::path path_;
     std::FILE* file_ = nullptr;
+    bool writable_ = false;
 };
 
 // Whole-file helpers for small files and tests.

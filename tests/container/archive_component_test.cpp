@@ -158,6 +158,28 @@ TEST_F(ArchiveComponentTest, EntriesOfOneNameExpandInFileOrderIntoOneStream)
     EXPECT_EQ(extract("dup"), expected);
 }
 
+TEST_F(ArchiveComponentTest, OneWalkListsTheEntriesThatExpandAsExtractDoes)
+{
+    add(Bytes{1, 2}, "dup", methodNON);
+    add(makeText(500), "other");
+    add(makeText(700, 9), "DUP");
+    File file(path_, File::Mode::Read);
+    FileStream in(file);
+    const std::vector<ArchiveComponent::ListedEntry> listed = tc_.listEntries(in);
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed[0].name, "dup");
+    EXPECT_EQ(listed[2].name, "DUP");
+    EXPECT_EQ(listed[1].header.UncompressedSize, 500);
+    EXPECT_EQ(listed[1].archiveMethodId, "NON"); // the first addition made the archive
+    // Expanded in any order from the one walk, each gives its own bytes.
+    MemoryStream other, dup;
+    tc_.expandListedEntry(in, listed[1], other);
+    tc_.expandListedEntry(in, listed[0], dup);
+    tc_.expandListedEntry(in, listed[2], dup);
+    EXPECT_EQ(other.bytes(), extract("other"));
+    EXPECT_EQ(dup.bytes(), extract("dup"));
+}
+
 TEST_F(ArchiveComponentTest, MissingNameLeavesTheDestinationAlone)
 {
     add(makeText(100), "filelist");

@@ -4,9 +4,18 @@
 #include "fixture_files.h"
 #include "formats/archive_directory.h"
 #include "io/error.h"
+#include "io/mapped_file.h"
 #include "sample_game.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <span>
+
+#ifndef _WIN32
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace tr {
 namespace {
@@ -182,6 +191,23 @@ TEST_P(BrokenDictionary, EndsWithAClearErrorAndKeepsEarlierRows)
     EXPECT_EQ(table.count(), GetParam().rowsKept);
 }
 
+// The walk over bytes in memory meets the same faults at the same record.
+TEST_P(BrokenDictionary, WalkInMemoryEndsAlike)
+{
+    const auto file = writeScratch("broken.txd", GetParam().txd);
+    const ResourceEntry entry = readDirectoryEntries(file)[0];
+    const Bytes bytes = readWholeFile(file);
+    std::vector<TextureEntry> rows;
+    try {
+        listDictionaryTextures(std::span<const uint8_t>(bytes), entry.fpos, entry.pos, entry.size, entry.name,
+                               [&](const TextureEntry& t) { rows.push_back(t); });
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find(GetParam().message), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(int(rows.size()), GetParam().rowsKept);
+}
+
 const Bytes good = rec32("good", 2, 2);          // 112 + 4 + 16 + 12 bytes
 const size_t secondRecord = 28 + 144;            // where a second record starts
 
@@ -293,6 +319,82 @@ TEST(TextureEntryTable, RowsRoundTripWithEmptyFieldsKeptEmpty)
     for (size_t i = 0; i < order.size(); ++i)
         EXPECT_EQ(table.fields()[i].name, order[i]);
 }
+
+} // namespace
+} // namespace tr
+
+namespace tr {
+namespace {
+
+std::vector<std::string> rowTexts(const std::vector<TextureEntry>& rows)
+{
+    RecordTable table = makeTextureTable();
+    for (const TextureEntry& t : rows)
+        appendTextureEntry(table, t);
+    std::vector<std::string> texts;
+    for (int row = 0; row < table.count(); ++row)
+        for (int field = 0; field < table.fieldCount(); ++field)
+            texts.push_back(table.displayText(row, field));
+    return texts;
+}
+
+std::vector<TextureEntry> walkFile(const std::filesystem::path& file)
+{
+    File data(file, File::Mode::Read);
+    std::vector<TextureEntry> rows;
+    listDictionaryTextures(data, 0, 1, -1, "t.txd", [&](const TextureEntry& t) { rows.push_back(t); });
+    return rows;
+}
+
+std::vector<TextureEntry> walkBytes(std::span<const uint8_t> bytes)
+{
+    std::vector<TextureEntry> rows;
+    listDictionaryTextures(bytes, 0, 1, -1, "t.txd", [&](const TextureEntry& t) { rows.push_back(t); });
+    return rows;
+}
+
+TEST(TextureDictionary, WalkInMemoryGivesTheSameRows)
+{
+    const auto file = looseFile({rec8("a", 64, 32, "am"), rec16("b", 16, 16), recMip("m", 4), rec32("c", 8, 128)});
+    const std::vector<TextureEntry> fromFile = walkFile(file);
+    ASSERT_EQ(fromFile.size(), 4u);
+    EXPECT_EQ(rowTexts(walkBytes(MappedFile(file).bytes())), rowTexts(fromFile));
+}
+
+#ifndef _WIN32
+// Every page that lies wholly inside a palette or a block of pixels is made
+// unreadable: the walk in memory lists the dictionary all the same, so it
+// touched none of them.
+TEST(TextureDictionary, WalkInMemoryTouchesNoPaletteOrPixel)
+{
+    const Bytes txd = sample::dictionary({rec32("a", 256, 256), rec8("b", 512, 512), rec16("c", 256, 256), rec32("d", 64, 64)});
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t length = (txd.size() + page - 1) / page * page;
+    void* memory = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(memory, MAP_FAILED);
+    auto* base = static_cast<uint8_t*>(memory);
+    std::memcpy(base, txd.data(), txd.size());
+    size_t hidden = 0;
+    auto hide = [&](size_t begin, size_t end) {
+        const size_t first = (begin + page - 1) / page * page;
+        const size_t last = end / page * page;
+        if (first < last) {
+            ASSERT_EQ(mprotect(base + first, last - first, PROT_NONE), 0);
+            hidden += last - first;
+        }
+    };
+    for (const TextureEntry& t : walkBytes(std::span<const uint8_t>(txd))) {
+        const size_t header = size_t(t.fpos) + TextureHeader::Size;
+        const size_t sizeWord = header + (*t.paletted ? PaletteSize : 0);
+        hide(header, sizeWord);
+        hide(sizeWord + SizeWordSize, sizeWord + SizeWordSize + size_t(*t.size));
+    }
+    EXPECT_GT(hidden, txd.size() * 9 / 10);
+    const std::vector<TextureEntry> rows = walkBytes(std::span<const uint8_t>(base, txd.size()));
+    EXPECT_EQ(rowTexts(rows), rowTexts(walkBytes(std::span<const uint8_t>(txd))));
+    munmap(memory, length);
+}
+#endif
 
 } // namespace
 } // namespace tr

@@ -1,5 +1,6 @@
 #include "io/error.h"
 #include "io/file.h"
+#include "io/mapped_file.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,36 @@ TEST(File, ReadWriteKeepsTheLengthAndCreateReplaces)
     EXPECT_EQ(readWholeFile(path), (std::vector<uint8_t>{0xAA, 0xAA, 0x44, 0x33, 0x22, 0x11, 0xAA, 0xAA}));
     writeWholeFile(path, std::vector<uint8_t>{7});
     EXPECT_EQ(readWholeFile(path), (std::vector<uint8_t>{7}));
+}
+
+TEST(File, PositionedWritesAndSizeSeeWhatIsBuffered)
+{
+    const auto path = scratch("positioned.bin");
+    writeWholeFile(path, std::vector<uint8_t>(8, 0));
+    File f(path, File::Mode::ReadWrite);
+    f.seek(1);
+    f.writeAt(5, std::vector<uint8_t>{9, 9}.data(), 2);
+    EXPECT_EQ(f.position(), 1);
+    f.writeU32(0x01020304); // buffered, and still counted by size()
+    f.seek(8);
+    f.writeU32(0x05060708);
+    EXPECT_EQ(f.size(), 12);
+    const MappedFile view(path); // shows what reached the system
+    EXPECT_EQ(std::vector<uint8_t>(view.bytes().begin(), view.bytes().end()),
+              (std::vector<uint8_t>{0, 4, 3, 2, 1, 9, 9, 0, 8, 7, 6, 5}));
+    if (std::filesystem::exists("/dev/full")) {
+        File full("/dev/full", File::Mode::ReadWrite);
+        EXPECT_THROW(full.writeAt(0, std::vector<uint8_t>(10, 1).data(), 10), WriteFailedError);
+    }
+}
+
+TEST(MappedFile, ShowsTheFileOrRefusesIt)
+{
+    const auto empty = scratch("empty.bin");
+    writeWholeFile(empty, std::vector<uint8_t>());
+    EXPECT_TRUE(MappedFile(empty).bytes().empty());
+    EXPECT_THROW(MappedFile(scratch("missing.bin")), CannotOpenError);
+    EXPECT_THROW(MappedFile(std::filesystem::temp_directory_path()), CannotOpenError);
 }
 
 TEST(File, AFullDiskFailsTheWriteOrTheFlush)

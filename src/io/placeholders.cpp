@@ -1,0 +1,42 @@
+#include "io/placeholders.h"
+
+namespace tr {
+
+namespace {
+
+std::string textOf(const ParamValue& value)
+{
+    if (auto* text = std::get_if<std::string>(&value))
+        return *text;
+    if (auto* small = std::get_if<int16_t>(&value))
+        return std::to_string(*small);
+    if (auto* number = std::get_if<int32_t>(&value))
+        return std::to_string(*number);
+    return {};
+}
+
+void replaceAll(std::string& text, std::string_view from, std::string_view to)
+{
+    std::string out;
+    out.reserve(text.size());
+    size_t start = 0;
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, start)) {
+        out.append(text, start, at - start);
+        out.append(to);
+        start = at + from.size();
+    }
+    out.append(text, start, std::string::npos);
+    text = std::move(out);
+}
+
+} // namespace
+
+std::string Param(std::string_view format, const std::vector<ParamValue>& values)
+{
+    std::string text(format);
+    for (size_t k = 1; k <= values.size(); ++k)
+        replaceAll(text, "%" + std::to_string(k), textOf(values[k - 1]));
+    return text;
+}
+
+} // namespace tr

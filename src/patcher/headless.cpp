@@ -1,0 +1,154 @@
+#include "patcher/headless.h"
+
+#include "container/mod_package.h"
+#include "io/error.h"
+#include "io/placeholders.h"
+#include "patcher/mod_reader.h"
+#include "patcher/patch_list.h"
+#include "patcher/patch_messages.h"
+#include "patcher/patch_run.h"
+
+#include <iostream>
+
+namespace tr::patcher {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct UsageError : Error {
+    using Error::Error;
+};
+
+// The log on stdout, line for line as the window shows it: a line is ended
+// when the next one starts, so " - OK!" lands on the line it belongs to.
+class PrintedLog : public PatchReporter {
+public:
+    ~PrintedLog() override { end(); }
+    void logLine(const std::string& line) override
+    {
+        end();
+        std::cout << line;
+        open_ = true;
+    }
+    void appendToLastLine(const std::string& text) override { std::cout << text; }
+    void setProgressRange(int) override {}
+    void setProgressPosition(int) override {}
+    void end()
+    {
+        if (open_)
+            std::cout << '\n';
+        open_ = false;
+        std::cout.flush();
+    }
+
+private:
+    bool open_ = false;
+};
+
+int apply(const std::vector<std::string>& args)
+{
+    fs::path mod;
+    std::optional<fs::path> gameDir;
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--game-dir") {
+            if (gameDir || i + 1 == args.size())
+                throw UsageError("--game-dir takes one folder");
+            gameDir = fs::path(args[++i]);
+        } else if (mod.empty() && !args[i].starts_with("--")) {
+            mod = args[i];
+        } else {
+            throw UsageError("Unexpected argument " + args[i]);
+        }
+    }
+    if (mod.empty())
+        throw UsageError("--apply needs a mod file");
+    Patcher patcher;
+    PrintedLog log;
+    try {
+        const PatchOutcome outcome = patcher.applyMod(mod, gameDir ? *gameDir : searchFolderOf(mod), log);
+        if (!outcome.modRead)
+            return ExitModUnreadable;
+        return outcome.allWritten() ? ExitAllWritten : ExitSomeSkipped;
+    } catch (const std::exception& error) {
+        // An error the run does not expect ends it, as in the window.
+        log.end();
+        std::cerr << "modsplicer: " << error.what() << '\n';
+        return ExitSomeSkipped;
+    }
+}
+
+int list(const std::vector<std::string>& args)
+{
+    if (args.size() != 2)
+        throw UsageError("--list takes one mod file");
+    std::vector<uint8_t> bytes;
+    try {
+        ArchiveComponent compress;
+        ModReader reader(compress, args[1]);
+        bytes = reader.fileListBytes();
+    } catch (const std::exception& error) {
+        std::cerr << "modsplicer: " << PatchMessage::ErrorOpeningMod << ": " << error.what() << '\n';
+        return ExitModUnreadable;
+    }
+    const std::vector<ModFileRecord> records = decodeFileList(bytes);
+    std::cout << PatchField::IMGName.name << '\t' << PatchField::TXDName.name << '\t' << PatchField::ImageName.name
+              << '\t' << PatchField::ArcName.name << '\t' << PatchField::Bits.name << '\n';
+    for (const ModFileRecord& r : records)
+        std::cout << r.IMGName << '\t' << r.TXDName << '\t' << r.ImageName << '\t' << r.ArcName << '\t' << r.Bits
+                  << '\n';
+    const int32_t announced = announcedRecordCount(bytes);
+    if (announced > 0 && size_t(announced) > records.size())
+        std::cerr << "modsplicer: "
+                  << FillPlaceholders(PatchMessage::FileListShort,
+                                      {std::to_string(announced), std::to_string(records.size())})
+                  << '\n';
+    return 0;
+}
+
+int run(const std::vector<std::string>& args)
+{
+    const std::string& command = args[0];
+    if (command == "--help" || command == "-h") {
+        if (args.size() != 1)
+            throw UsageError("--help takes no arguments");
+        std::cout << usage();
+        return 0;
+    }
+    if (command == "--apply")
+        return apply(args);
+    if (command == "--list")
+        return list(args);
+    throw UsageError("Unknown option " + command);
+}
+
+} // namespace
+
+std::string usage()
+{
+    return "Usage: modsplicer [MOD]\n"
+           "       modsplicer --apply MOD [--game-dir DIR]\n"
+           "       modsplicer --list MOD\n"
+           "       modsplicer --help\n"
+           "\n"
+           "Without an option the patcher window starts; given a MOD it applies it at once.\n"
+           "--apply applies MOD without a window and prints the log. Targets are searched\n"
+           "for from the folder of MOD, or from DIR when given: there, then in models/,\n"
+           "txd/, ../txd/ and ../models/ (letter case ignored). Exit code 0 when every\n"
+           "texture was written, 1 when some were skipped, 2 when MOD could not be read.\n"
+           "--list prints the mod's file list, tab-separated, and changes nothing.\n";
+}
+
+std::optional<int> runHeadless(const std::vector<std::string>& arguments)
+{
+    if (arguments.empty() || (arguments.size() == 1 && !arguments[0].starts_with("-")))
+        return std::nullopt;
+    try {
+        return run(arguments);
+    } catch (const UsageError& error) {
+        std::cerr << "modsplicer: " << error.what() << "\n\n" << usage();
+        return ExitUsage;
+    }
+}
+
+} // namespace tr::patcher

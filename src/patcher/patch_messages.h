@@ -1,0 +1,51 @@
+#pragma once
+// The lines a patch run writes to its log, word for word: users compare
+// them with what other players of the same mod report, and the tests check
+// them to the space. Placeholders are filled by FillPlaceholders; which
+// values come lower-cased is said at each line, and the run does it.
+namespace tr::PatchMessage {
+
+// The mod file cannot be read as a texture mod. The run ends here.
+inline constexpr const char* ErrorOpeningMod = "Error opening mod-file";
+inline constexpr const char* LetsStart = "Let's start modding :)";
+
+// %1: the resolved target path, lower-cased.
+inline constexpr const char* CannotFind = "Cannot find %1";
+// Followed directly by the resolved target path, lower-cased.
+inline constexpr const char* Indexing = "Indexing ";
+// %1: the resolved target path, letter case unchanged.
+inline constexpr const char* ErrorParsing = "Error parsing %1";
+// "Parsed " + count + " texture" for exactly one, " textures" otherwise.
+inline constexpr const char* Parsed = "Parsed ";
+inline constexpr const char* TextureSingular = " texture";
+inline constexpr const char* TexturePlural = " textures";
+
+// %1 TXDName, %2 ImageName, both lower-cased: the item's target is not open.
+inline constexpr const char* SkippingNoTarget = "--> Skipping %1/%2";
+// %1 TXDName, %2 ImageName, as stored (two spaces after the first colon).
+inline constexpr const char* SkippingNotFound = "--> Skipping:  not found : %1/%2";
+// %1 the name read from the target, lower-cased; %2 ImageName as stored.
+inline constexpr const char* SkippingNames = "--> Skipping : Names do not match: %1/%2";
+// %1 ImageName as stored.
+inline constexpr const char* SkippingCompression = "--> Skipping: Compression error at image %1";
+// %1 expected length (from the target), %2 length of the mod's bytes.
+inline constexpr const char* SkippingSizes = "--> Skipping: Sizes do not match: %1/%2";
+// %1 TXDName lower-cased, %2 the name read from the target lower-cased; the
+// trailing space is part of the line.
+inline constexpr const char* Injecting = "Check OK, Injecting %1/%2 ";
+// Appended to the last line once the bytes are written.
+inline constexpr const char* WrittenOk = " - OK!";
+
+// Lines of this program beyond the classic set: the reason the mod could not
+// be read (the line after ErrorOpeningMod), a file list shorter than its
+// count, and a write or flush of a target that failed.
+inline constexpr const char* NoFileList = "The mod holds no file list";
+inline constexpr const char* FileListCut = "The file list ends before its record count";
+// %1 the bytes the list claims.
+inline constexpr const char* FileListTooLong = "The file list is too long: %1 bytes";
+// %1 records announced, %2 complete records read.
+inline constexpr const char* FileListShort = "The file list announces %1 records but holds %2; only those are used";
+// %1 the data file, %2 the reason.
+inline constexpr const char* ErrorWriting = "Error writing %1: %2";
+
+} // namespace tr::PatchMessage

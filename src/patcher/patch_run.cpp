@@ -1,0 +1,244 @@
+#include "patcher/patch_run.h"
+
+#include "container/mod_package.h"
+#include "formats/texture_dictionary.h"
+#include "io/error.h"
+#include "io/file.h"
+#include "io/placeholders.h"
+#include "io/text.h"
+#include "patcher/patch_list.h"
+#include "patcher/patch_messages.h"
+#include "patcher/target_location.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace tr {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Bytes the length check reads behind a record's header: the size word,
+// for 8 bits behind the palette.
+constexpr int64_t PalettedLengthBase = TextureHeader::Size + PaletteSize + SizeWordSize; // 1140
+constexpr int64_t PlainLengthBase = TextureHeader::Size + SizeWordSize;                  // 116
+
+std::string decimal(int64_t n) { return std::to_string(n); }
+
+// Restores the run's end state however it ends: an error that leaves the
+// run early still closes the target and leaves no mod file open.
+template <class Step>
+class OnExit {
+public:
+    explicit OnExit(Step step) : step_(std::move(step)) {}
+    ~OnExit() { step_(); }
+    OnExit(const OnExit&) = delete;
+    OnExit& operator=(const OnExit&) = delete;
+
+private:
+    Step step_;
+};
+
+} // namespace
+
+fs::path searchFolderOf(const fs::path& mod) { return mod.parent_path(); }
+
+Patcher::Patcher() : patchList_(makePatchList())
+{
+    // The component's settings as the window sets them when it is made.
+    compress_.MakeDirectories = false;
+    compress_.ExceptionOnFileError = false;
+    compress_.Key = 0;
+    compress_.CheckSpaceBeforeExpand = false;
+}
+
+void Patcher::closeTarget(PatchReporter& reporter)
+{
+    if (target_) {
+        try {
+            target_->finish();
+        } catch (const std::exception& error) {
+            reporter.logLine(
+                FillPlaceholders(PatchMessage::ErrorWriting, {dataFileShown_, std::string(error.what())}));
+        }
+        target_.reset();
+    }
+    index_.releaseData();
+}
+
+bool Patcher::readFileList(const fs::path& mod, PatchReporter& reporter)
+{
+    std::vector<uint8_t> bytes;
+    try {
+        mod_.emplace(compress_, mod);
+        bytes = mod_->fileListBytes();
+    } catch (const std::exception& error) {
+        mod_.reset();
+        reporter.logLine(PatchMessage::ErrorOpeningMod);
+        reporter.logLine(error.what());
+        return false;
+    }
+    const std::vector<ModFileRecord> records = decodeFileList(bytes);
+    for (const ModFileRecord& record : records)
+        appendPatchItem(patchList_, patchItemFor(record));
+    const int32_t announced = announcedRecordCount(bytes);
+    if (announced > 0 && size_t(announced) > records.size())
+        reporter.logLine(FillPlaceholders(PatchMessage::FileListShort,
+                                          {decimal(announced), decimal(int64_t(records.size()))}));
+    return true;
+}
+
+PatchOutcome Patcher::applyMod(const fs::path& mod, const fs::path& searchFolder, PatchReporter& reporter)
+{
+    closeTarget(reporter);
+    patchList_.clear();
+    PatchOutcome outcome;
+    const OnExit leave([&] {
+        if (target_) {
+            try {
+                target_->finish();
+            } catch (...) {
+            }
+            target_.reset();
+        }
+        index_.releaseData();
+        mod_.reset();
+    });
+    if (!readFileList(mod, reporter))
+        return outcome;
+    outcome.modRead = true;
+    patchList_.sort(PatchField::IMGName.name);
+
+    std::string previous;
+    reporter.logLine(PatchMessage::LetsStart);
+    patchList_.first();
+    outcome.items = patchList_.count();
+    reporter.setProgressRange(outcome.items);
+    for (int row = 0; row < patchList_.count(); ++row) {
+        const std::string imgName = patchList_.text(row, PatchField::IMGName);
+        if (imgName != previous) {
+            previous = imgName;
+            startTarget(imgName, searchFolder, reporter);
+            if (!target_)
+                continue; // "Cannot find" or "Error parsing" said why
+            reporter.setProgressRange(outcome.items);
+        }
+        if (applyItem(row, reporter))
+            ++outcome.written;
+    }
+    closeTarget(reporter);
+    reporter.setProgressPosition(0);
+    return outcome;
+}
+
+void Patcher::startTarget(const std::string& imgName, const fs::path& searchFolder, PatchReporter& reporter)
+{
+    closeTarget(reporter);
+    const TargetLocation where = locateTarget(searchFolder, imgName);
+    targetShown_ = where.shown;
+    if (where.refused) {
+        reporter.logLine(FillPlaceholders(PatchMessage::CannotFind, {toLowerAscii(where.shown)}));
+        return;
+    }
+    try {
+        // Only proves that the file is there and may be written.
+        File probe(where.path, File::Mode::ReadWrite);
+    } catch (const Error&) {
+        reporter.logLine(FillPlaceholders(PatchMessage::CannotFind, {toLowerAscii(where.shown)}));
+        return;
+    }
+    reporter.logLine(PatchMessage::Indexing + toLowerAscii(where.shown));
+    try {
+        index_.IndexDirectory(where.path);
+        index_.IndexTextures(reporter);
+    } catch (const std::exception&) {
+        reporter.logLine(FillPlaceholders(PatchMessage::ErrorParsing, {where.shown}));
+        return;
+    }
+    const int textures = index_.TextureIndex().count();
+    reporter.logLine(PatchMessage::Parsed + decimal(textures) +
+                     (textures == 1 ? PatchMessage::TextureSingular : PatchMessage::TexturePlural));
+    dataFileShown_ = (fs::path(where.shown).parent_path() / index_.dataFile().filename()).string();
+    // Not caught: a data file that indexing could read but that cannot be
+    // written ends the run with the file layer's message.
+    target_.emplace(index_.dataFile(), index_.dataBytes());
+}
+
+bool Patcher::applyItem(int row, PatchReporter& reporter)
+{
+    const std::string& txdName = patchList_.text(row, PatchField::TXDName);
+    const std::string& imageName = patchList_.text(row, PatchField::ImageName);
+    const std::string& arcName = patchList_.text(row, PatchField::ArcName);
+    if (!target_) {
+        reporter.logLine(
+            FillPlaceholders(PatchMessage::SkippingNoTarget, {toLowerAscii(txdName), toLowerAscii(imageName)}));
+        return false;
+    }
+    const std::optional<int> found = index_.findKombi(txdName, imageName);
+    if (!found) {
+        reporter.logLine(FillPlaceholders(PatchMessage::SkippingNotFound, {txdName, imageName}));
+        reporter.setProgressPosition(row + 1);
+        return false;
+    }
+
+    // The record as it is now: its header, and the length the mod's bytes
+    // must have, from the size word behind the header (behind the palette
+    // for 8 bits). That length must stay inside the dictionary's entry.
+    const int64_t fpos = index_.TextureIndex().integer(*found, TextureField::FPos);
+    uint8_t header[TextureHeader::Size];
+    int64_t expected = 0;
+    try {
+        target_->readAt(fpos, header, sizeof header);
+        const bool paletted = getU32(header + TextureHeader::TypeWordOffset) == Paletted8;
+        uint8_t word[SizeWordSize];
+        target_->readAt(fpos + (paletted ? PalettedLengthBase : PlainLengthBase) - SizeWordSize, word, sizeof word);
+        expected = (paletted ? PalettedLengthBase : PlainLengthBase) + int64_t(getU32(word));
+        if (fpos + expected > index_.recordLimit(*found))
+            throw Error("record reaches past its entry");
+    } catch (const Error&) {
+        reporter.logLine(FillPlaceholders(PatchMessage::ErrorParsing, {targetShown_}));
+        return false;
+    }
+
+    const char* nameField = reinterpret_cast<const char*>(header + TextureHeader::NameOffset);
+    const std::string nameRead(nameField, strnlen(nameField, TextureHeader::NameSize));
+    if (toLowerAscii(nameRead) != toLowerAscii(imageName)) {
+        reporter.logLine(FillPlaceholders(PatchMessage::SkippingNames, {toLowerAscii(nameRead), imageName}));
+        return false;
+    }
+
+    const int64_t intact = mod_->intactLength(arcName);
+    if (intact > expected) {
+        // Longer than the record even when intact: refused unexpanded.
+        reporter.logLine(FillPlaceholders(PatchMessage::SkippingSizes, {decimal(expected), decimal(intact)}));
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = mod_->expand(arcName);
+    } catch (const std::exception&) {
+        reporter.logLine(FillPlaceholders(PatchMessage::SkippingCompression, {imageName}));
+        return false;
+    }
+    if (int64_t(bytes.size()) != expected) {
+        reporter.logLine(
+            FillPlaceholders(PatchMessage::SkippingSizes, {decimal(expected), decimal(int64_t(bytes.size()))}));
+        return false;
+    }
+
+    reporter.logLine(FillPlaceholders(PatchMessage::Injecting, {toLowerAscii(txdName), toLowerAscii(nameRead)}));
+    bool written = false;
+    try {
+        target_->writeAt(fpos, bytes);
+        reporter.appendToLastLine(PatchMessage::WrittenOk);
+        written = true;
+    } catch (const Error& error) {
+        reporter.logLine(FillPlaceholders(PatchMessage::ErrorWriting, {dataFileShown_, std::string(error.what())}));
+    }
+    reporter.setProgressPosition(row + 1);
+    return written;
+}
+
+} // namespace tr

@@ -1,0 +1,110 @@
+#include "patcher/patcher_window.h"
+
+#include "desktop/command_guards.h"
+#include "desktop/user_dialogs.h"
+
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStringDecoder>
+#include <QTextCursor>
+
+namespace tr {
+
+namespace {
+
+// Layout of the fixed client area, in pixels.
+constexpr int Margin = 8;
+constexpr int ButtonHeight = 25;
+constexpr int StartButtonWidth = 185;
+constexpr int ExitButtonWidth = 75;
+constexpr int LogTop = Margin + ButtonHeight + Margin;
+constexpr int ProgressHeight = 16;
+
+// Log lines carry paths (UTF-8) and names from game and mod files
+// (single-byte text); both are shown legibly.
+QString shown(const std::string& text)
+{
+    const QByteArray bytes(text.data(), qsizetype(text.size()));
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString decoded = utf8.decode(bytes);
+    return utf8.hasError() ? QString::fromLatin1(bytes) : decoded;
+}
+
+} // namespace
+
+PatcherWindow::PatcherWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName("TForm1");
+    setWindowTitle(Caption);
+    setFixedSize(ClientWidth, ClientHeight);
+
+    start_ = new QPushButton("Seled mod and start patching", this);
+    start_->setObjectName("Button1");
+    start_->setGeometry(Margin, Margin, StartButtonWidth, ButtonHeight);
+    connect(start_, &QPushButton::clicked, this, [this] { Button1Click(); });
+
+    exit_ = new QPushButton("Exit", this);
+    exit_->setObjectName("Button2");
+    exit_->setGeometry(ClientWidth - Margin - ExitButtonWidth, Margin, ExitButtonWidth, ButtonHeight);
+    connect(exit_, &QPushButton::clicked, this, [this] { Button2Click(); });
+
+    log_ = new QPlainTextEdit(this);
+    log_->setObjectName("Memo1");
+    log_->setReadOnly(true);
+    log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    log_->setGeometry(0, LogTop, ClientWidth, ClientHeight - LogTop - ProgressHeight);
+
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName("PB");
+    progress_->setTextVisible(false);
+    progress_->setRange(0, 100);
+    progress_->setValue(0);
+    progress_->setGeometry(0, ClientHeight - ProgressHeight, ClientWidth, ProgressHeight);
+}
+
+void PatcherWindow::Button1Click()
+{
+    runCommand(this, [this] {
+        patcher_.closeTarget(*this);
+        FileRequest request;
+        request.title = "Open";
+        request.filter = ModFilter;
+        request.defaultSuffix = ModSuffix;
+        const std::optional<QString> chosen = userDialogs().openFile(this, request);
+        if (!chosen)
+            return;
+        applyChosen(std::filesystem::path(QFile::encodeName(*chosen).toStdString()));
+    });
+}
+
+void PatcherWindow::Button2Click() { close(); }
+
+void PatcherWindow::applyChosen(const std::filesystem::path& mod)
+{
+    runCommand(this, [&] {
+        HourglassCursor hourglass;
+        log_->clear();
+        patcher_.applyMod(mod, searchFolderOf(mod), *this);
+    });
+}
+
+void PatcherWindow::logLine(const std::string& line) { log_->appendPlainText(shown(line)); }
+
+void PatcherWindow::appendToLastLine(const std::string& text)
+{
+    QTextCursor end(log_->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(shown(text));
+    log_->verticalScrollBar()->setValue(log_->verticalScrollBar()->maximum());
+}
+
+void PatcherWindow::setProgressRange(int maximum) { progress_->setRange(0, maximum); }
+
+void PatcherWindow::setProgressPosition(int position) { progress_->setValue(position); }
+
+} // namespace tr

@@ -1,0 +1,59 @@
+#pragma once
+// The patcher's one window (object name "TForm1"): a button that chooses a
+// mod and applies it, a button that ends the program, the log and the
+// progress bar. The run itself is Patcher::applyMod; the window asks for
+// the mod through userDialogs(), shows what the run reports and runs the
+// command inside runCommand, which shows an error the run does not expect.
+#include "patcher/patch_reporter.h"
+#include "patcher/patch_run.h"
+
+#include <QWidget>
+#include <filesystem>
+#include <string>
+
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace tr {
+
+class PatcherWindow : public QWidget, private PatchReporter {
+    Q_OBJECT
+public:
+    explicit PatcherWindow(QWidget* parent = nullptr);
+
+    static constexpr const char* Caption = "Mirvante Modsplicer 0.2b";
+    static constexpr int ClientWidth = 351;
+    static constexpr int ClientHeight = 226;
+    static constexpr const char* ModFilter = "GTA3 Mod Files (*.GTA3_Mod)";
+    static constexpr const char* ModSuffix = "GTA3_Mod";
+
+    // "Seled mod and start patching": choose a mod, apply it.
+    void Button1Click();
+    // "Exit": close the window, which ends the program.
+    void Button2Click();
+
+    // The run for a mod already chosen (the dialog's answer, or the file
+    // the program was started with).
+    void applyChosen(const std::filesystem::path& mod);
+
+    Patcher& patcher() { return patcher_; }
+    QPushButton* startButton() const { return start_; }
+    QPushButton* exitButton() const { return exit_; }
+    QPlainTextEdit* log() const { return log_; }
+    QProgressBar* progressBar() const { return progress_; }
+
+private:
+    void logLine(const std::string& line) override;
+    void appendToLastLine(const std::string& text) override;
+    void setProgressRange(int maximum) override;
+    void setProgressPosition(int position) override;
+
+    Patcher patcher_;
+    QPushButton* start_ = nullptr;
+    QPushButton* exit_ = nullptr;
+    QPlainTextEdit* log_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+};
+
+} // namespace tr

@@ -1,0 +1,113 @@
+#include "patcher/target_index.h"
+
+#include "formats/archive_directory.h"
+#include "formats/texture_dictionary.h"
+#include "io/text.h"
+#include "table/row_binding.h"
+
+#include <algorithm>
+
+namespace tr {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const RowBindings<DirIndexEntry>& dirBindings()
+{
+    static const RowBindings<DirIndexEntry> all = {
+        {DirIndexField::Pos, FieldType::Integer, 0, &DirIndexEntry::pos},
+        {DirIndexField::Name, FieldType::Text, DirectoryNameWidth, &DirIndexEntry::name},
+        {DirIndexField::Size, FieldType::Text, DirIndexSizeWidth, &DirIndexEntry::size},
+        {DirIndexField::String, FieldType::Integer, 0, {}},
+        {DirIndexField::NewPos, FieldType::Integer, 0, {}},
+        {DirIndexField::FPos, FieldType::LargeInteger, 0, &DirIndexEntry::fpos},
+    };
+    return all;
+}
+
+std::vector<FieldDef> textureIndexFields()
+{
+    std::vector<FieldDef> fields = textureTableFields();
+    fields.push_back({std::string(TextureIndexField::Kombi.name), FieldType::Text, KombiWidth});
+    return fields;
+}
+
+std::string kombiOf(std::string_view txdName, std::string_view imageName)
+{
+    std::string key;
+    key.reserve(txdName.size() + 1 + imageName.size());
+    key.append(txdName).append(".").append(imageName);
+    return key;
+}
+
+} // namespace
+
+TargetIndex::TargetIndex()
+    : dirIndex_(fieldsOf(dirBindings()), DirIndexReserve), textureIndex_(textureIndexFields(), TextureIndexReserve)
+{
+}
+
+void TargetIndex::IndexDirectory(const fs::path& path)
+{
+    dirIndex_.clear();
+    textureIndex_.clear();
+    data_.reset();
+    entries_.clear();
+    dictionaryEnd_.clear();
+    byKombi_.clear();
+    dictionaryEnd_.reserve(TextureIndexReserve);
+    byKombi_.reserve(TextureIndexReserve);
+    loose_ = resourceKindOf(path) == ResourceKind::LooseDictionary;
+    dataFile_ = dataFileFor(path);
+
+    entries_ = readDirectoryEntries(path);
+    for (const ResourceEntry& e : entries_)
+        appendRowOf(dirIndex_, dirBindings(), DirIndexEntry{e.pos, e.name, std::to_string(e.size), e.fpos});
+    dirIndex_.first();
+}
+
+void TargetIndex::IndexTextures(PatchReporter& progress)
+{
+    data_.emplace(dataFile_);
+    const std::span<const uint8_t> bytes = data_->bytes();
+    const int64_t fileSize = data_->size();
+    progress.setProgressRange(dirIndex_.count());
+    std::string kombi;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        const ResourceEntry& entry = entries_[i];
+        if (!containsNoCase(entry.name, ".txd"))
+            continue;
+        const int64_t end = std::min(fileSize, entry.fpos + entry.size);
+        listDictionaryTextures(bytes, entry.fpos, entry.pos, entry.size, entry.name, [&](const TextureEntry& texture) {
+            kombi.assign(entry.name).append(".").append(texture.name);
+            textureIndex_.append();
+            setTextureFields(textureIndex_, texture);
+            textureIndex_.set(TextureIndexField::Kombi, kombi);
+            textureIndex_.post();
+            for (char& c : kombi)
+                c = lowerAscii(c);
+            byKombi_.emplace(kombi, textureIndex_.count() - 1);
+            dictionaryEnd_.push_back(end);
+        });
+        progress.setProgressPosition(int(i) + 1);
+    }
+    progress.setProgressPosition(0);
+}
+
+std::span<const uint8_t> TargetIndex::dataBytes() const
+{
+    return data_ ? data_->bytes() : std::span<const uint8_t>();
+}
+
+std::optional<int> TargetIndex::findKombi(std::string_view txdName, std::string_view imageName) const
+{
+    const auto found = byKombi_.find(toLowerAscii(kombiOf(txdName, imageName)));
+    if (found == byKombi_.end())
+        return std::nullopt;
+    return found->second;
+}
+
+int64_t TargetIndex::recordLimit(int textureRow) const { return dictionaryEnd_.at(size_t(textureRow)); }
+
+} // namespace tr

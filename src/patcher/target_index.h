@@ -1,0 +1,113 @@
+#pragma once
+// The index of one target: every directory entry of its archive (or the one
+// entry of a loose dictionary) in DirIndex, and every texture of every
+// dictionary in TextureIndex, keyed by Kombi = dictionary name + "." +
+// texture name. A run builds it once at the first item of a target and
+// then finds each item's texture by one look-up of its key instead of
+// reading dictionaries again.
+//
+// Indexing reads what the key and the checks need and nothing more: the
+// directory file, and of each dictionary its head, its count and each
+// record's header and size word (the shared dictionary walker over the
+// mapped data file, which touches nothing else: a full archive's tens of
+// thousands of headers cost memory reads, not system calls). Every count
+// and size is bounded by the entry and the data file; a damaged target
+// raises a tr::Error, which the run reports as "Error parsing".
+#include "formats/resource_entry.h"
+#include "formats/texture_entry.h"
+#include "io/mapped_file.h"
+#include "patcher/patch_reporter.h"
+#include "table/record_table.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace tr {
+
+struct DirIndexEntry {
+    int32_t pos = 0;   // entry number, from 1
+    std::string name;  // as stored
+    std::string size;  // bytes, as decimal text (filled for the record, never read)
+    int64_t fpos = 0;  // byte offset in the data file
+};
+
+namespace DirIndexField {
+inline constexpr FieldId Pos{0, "Pos"};
+inline constexpr FieldId Name{1, "Name"};
+inline constexpr FieldId Size{2, "Size"};
+inline constexpr FieldId String{3, "String"}; // declared, never filled
+inline constexpr FieldId NewPos{4, "NewPos"}; // declared, never filled
+inline constexpr FieldId FPos{5, "FPos"};
+} // namespace DirIndexField
+
+// TextureIndex holds the texture table's fields and then this one.
+namespace TextureIndexField {
+inline constexpr FieldId Kombi{TextureField::Count, "Kombi"};
+} // namespace TextureIndexField
+
+// Rows reserved when the tables are made; size hints, not limits.
+constexpr size_t DirIndexReserve = 5000;
+constexpr size_t TextureIndexReserve = 15000;
+// Width of DirIndex's Size text: the decimal of any 64-bit size fits.
+constexpr int DirIndexSizeWidth = 24;
+// Width of the key: the longest entry name, ".", the longest texture name.
+constexpr int KombiWidth = DirectoryNameWidth + 1 + TextureNameWidth;
+
+class TargetIndex {
+public:
+    TargetIndex();
+
+    RecordTable& DirIndex() { return dirIndex_; }
+    const RecordTable& DirIndex() const { return dirIndex_; }
+    RecordTable& TextureIndex() { return textureIndex_; }
+    const RecordTable& TextureIndex() const { return textureIndex_; }
+
+    // Empties both tables, takes the target's kind and data file from path
+    // (".txd" in any letter case: a loose dictionary, its own data file;
+    // else an archive directory with its ".img" beside it) and lists the
+    // directory into DirIndex. The first row becomes current.
+    void IndexDirectory(const std::filesystem::path& path);
+
+    // Reads every dictionary listed in DirIndex (entries whose name holds
+    // ".txd" in any letter case) into TextureIndex, moving the progress bar
+    // from dictionary to dictionary and back to 0 at the end.
+    void IndexTextures(PatchReporter& progress);
+
+    const std::filesystem::path& dataFile() const { return dataFile_; }
+    bool isLooseDictionary() const { return loose_; }
+
+    // The data file's bytes as IndexTextures saw them, through a mapping
+    // that stays open until releaseData or the next IndexDirectory (it
+    // shows later writes to the file too). The run re-reads record headers here: the pages are
+    // already mapped, so a header costs a memory read.
+    std::span<const uint8_t> dataBytes() const;
+    // Ends that mapping (the tables stay), so no game file stays mapped
+    // while the program waits for the user.
+    void releaseData() { data_.reset(); }
+
+    // The first TextureIndex row whose Kombi equals txdName + "." +
+    // imageName, letter case ignored.
+    std::optional<int> findKombi(std::string_view txdName, std::string_view imageName) const;
+
+    // The end of the bytes the texture in that row may use: the end of its
+    // dictionary's entry, or of the data file when that comes first.
+    int64_t recordLimit(int textureRow) const;
+
+private:
+    RecordTable dirIndex_;
+    RecordTable textureIndex_;
+    std::optional<MappedFile> data_;
+    std::filesystem::path dataFile_;
+    bool loose_ = false;
+    std::vector<ResourceEntry> entries_;           // DirIndex in Pos order, with sizes as numbers
+    std::vector<int64_t> dictionaryEnd_;           // by TextureIndex row
+    std::unordered_map<std::string, int> byKombi_; // lower-cased key -> first row
+};
+
+} // namespace tr

@@ -1,0 +1,99 @@
+#include "patcher/target_location.h"
+
+#include "formats/safe_name.h"
+#include "io/text.h"
+
+#include <system_error>
+#include <vector>
+
+namespace tr {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The folders searched around the search folder, in the order in which a
+// find replaces the one before.
+constexpr const char* GameFolders[] = {"models", "txd", "../txd", "../models"};
+
+bool isKind(const fs::path& path, bool wantFolder)
+{
+    std::error_code ec;
+    return wantFolder ? fs::is_directory(path, ec) : fs::is_regular_file(path, ec);
+}
+
+// The entry of folder named step, ignoring letter case, of the wanted kind.
+std::optional<std::string> stepNoCase(const fs::path& folder, const std::string& step, bool wantFolder)
+{
+    if (isKind(folder / step, wantFolder))
+        return step;
+    std::optional<std::string> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string candidate = it->path().filename().string();
+        if (!equalsNoCase(candidate, step) || !isKind(folder / candidate, wantFolder))
+            continue;
+        if (!found || candidate < *found)
+            found = candidate;
+    }
+    return found;
+}
+
+} // namespace
+
+bool isSafeTargetName(std::string_view name)
+{
+    return isSafeFileName(name) && name.find(':') == std::string_view::npos;
+}
+
+std::optional<fs::path> resolveNoCase(const fs::path& folder, const fs::path& relative)
+{
+    fs::path resolved;
+    std::vector<std::string> steps;
+    for (const fs::path& part : relative)
+        if (!part.empty() && part != ".")
+            steps.push_back(part.string());
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const bool last = i + 1 == steps.size();
+        if (steps[i] == "..") {
+            if (last)
+                return std::nullopt;
+            resolved /= "..";
+            continue;
+        }
+        const std::optional<std::string> step = stepNoCase(folder / resolved, steps[i], !last);
+        if (!step)
+            return std::nullopt;
+        resolved /= *step;
+    }
+    if (steps.empty())
+        return std::nullopt;
+    return resolved;
+}
+
+fs::path FindTargetFile(const fs::path& searchFolder, const std::string& name)
+{
+    fs::path result = name;
+    for (const char* folder : GameFolders)
+        if (std::optional<fs::path> found = resolveNoCase(searchFolder, fs::path(folder) / name))
+            result = *found;
+    return result;
+}
+
+TargetLocation locateTarget(const fs::path& searchFolder, const std::string& name)
+{
+    TargetLocation where;
+    if (!isSafeTargetName(name)) {
+        where.refused = true;
+        where.shown = name;
+        return where;
+    }
+    const std::optional<fs::path> here = resolveNoCase(searchFolder, name);
+    const fs::path relative = here ? *here : FindTargetFile(searchFolder, name);
+    where.shown = relative.string();
+    where.path = searchFolder / relative;
+    return where;
+}
+
+} // namespace tr

@@ -1,0 +1,119 @@
+// The headless commands as the built program: --apply prints the log the
+// window shows and exits 0, 1 or 2; --game-dir takes the place of the mod's
+// folder; --list prints the file list in file order; usage errors exit 2.
+#include "patcher_fixture.h"
+
+#include "io/file.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace tr {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test;
+
+struct ProgramRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+ProgramRun modsplicer(const QStringList& arguments)
+{
+    QProcess process;
+    process.setProgram(QString::fromLocal8Bit(std::getenv("TR_BIN_DIR")) + "/modsplicer");
+    process.setArguments(arguments);
+    process.start();
+    process.waitForFinished(120000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+}
+
+QString q(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+ModItem item(const fs::path& game, int32_t pos, const std::string& dictionary, const std::string& texture)
+{
+    return itemFor(pos, spotOf(game, dictionary, texture));
+}
+
+TEST(Headless, ApplyPrintsTheLogAndExitsByWhatWasWritten)
+{
+    const fs::path game = freshGame("game");
+    const fs::path mod = game / "all.GTA3_Mod";
+    writeMod(mod, {item(game, 1, "hud.txd", "crosshair"), item(game, 2, "generic.txd", "road")});
+    ProgramRun run = modsplicer({"--apply", q(mod)});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "Let's start modding :)\n"
+                       "Indexing models/gta3.dir\n"
+                       "Parsed 13 textures\n"
+                       "Check OK, Injecting generic.txd/road  - OK!\n"
+                       "Indexing txd/hud.txd\n"
+                       "Parsed 2 textures\n"
+                       "Check OK, Injecting hud.txd/crosshair  - OK!\n");
+
+    ModItem missing = item(game, 3, "generic.txd", "road");
+    missing.ImageName = "nosuch";
+    writeMod(mod, {item(game, 1, "generic.txd", "road"), missing});
+    run = modsplicer({"--apply", q(mod)});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.out.find("--> Skipping:  not found : generic.txd/nosuch\n"), std::string::npos) << run.out;
+
+    writeWholeFile(game / "broken.GTA3_Mod", std::vector<uint8_t>(40, 'z'));
+    run = modsplicer({"--apply", q(game / "broken.GTA3_Mod")});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "Error opening mod-file\nCan't recognize compressed file header\n");
+}
+
+TEST(Headless, GameDirTakesThePlaceOfTheModsFolder)
+{
+    const fs::path game = freshGame("game");
+    const fs::path downloads = caseFolder("downloads");
+    const fs::path mod = downloads / "hud.GTA3_Mod";
+    writeMod(mod, {item(game, 1, "hud.txd", "crosshair")});
+
+    ProgramRun run = modsplicer({"--apply", q(mod)});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "Let's start modding :)\nCannot find hud.txd\n");
+
+    run = modsplicer({"--apply", q(mod), "--game-dir", q(game)});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("Indexing txd/hud.txd\n"), std::string::npos) << run.out;
+}
+
+TEST(Headless, ListPrintsTheFileListInFileOrder)
+{
+    const fs::path game = freshGame("game");
+    const fs::path mod = game / "two.GTA3_Mod";
+    writeMod(mod, {item(game, 4, "hud.txd", "crosshair"), item(game, 2, "generic.txd", "road")});
+    const std::vector<uint8_t> before = readWholeFile(mod);
+    const ProgramRun run = modsplicer({"--list", q(mod)});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "IMGName\tTXDName\tImageName\tArcName\tBits\n"
+                       "hud.txd\thud.txd\tcrosshair\tpos4\t8\n"
+                       "gta3.dir\tgeneric.txd\troad\tpos2\t32\n");
+    EXPECT_EQ(readWholeFile(mod), before);
+
+    EXPECT_EQ(modsplicer({"--list", q(game / "none.GTA3_Mod")}).exitCode, 2);
+}
+
+TEST(Headless, HelpAndUsageErrors)
+{
+    const ProgramRun help = modsplicer({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.starts_with("Usage: modsplicer")) << help.out;
+    EXPECT_NE(help.out.find("--apply MOD [--game-dir DIR]"), std::string::npos);
+
+    for (const QStringList& wrong : {QStringList{"--apply"}, QStringList{"--apply", "a", "b"},
+                                     QStringList{"--apply", "a", "--game-dir"}, QStringList{"--list"},
+                                     QStringList{"--frobnicate"}}) {
+        const ProgramRun run = modsplicer(wrong);
+        EXPECT_EQ(run.exitCode, 2) << wrong.join(' ').toStdString();
+        EXPECT_NE(run.err.find("Usage: modsplicer"), std::string::npos);
+    }
+}
+
+} // namespace
+} // namespace tr

@@ -1,0 +1,101 @@
+#include "patcher_fixture.h"
+
+#include "formats/archive_directory.h"
+#include "formats/texture_lookup.h"
+#include "io/file.h"
+#include "io/text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace tr::test {
+
+namespace fs = std::filesystem;
+
+fs::path caseFolder(const std::string& name)
+{
+    const char* root = std::getenv("TR_TEST_TMP");
+    fs::path dir = root ? fs::path(root) : fs::temp_directory_path() / "tr-patcher-tests";
+    if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info()) {
+        std::string leaf = std::string(info->test_suite_name()) + "." + info->name();
+        for (char& c : leaf)
+            if (c == '/')
+                c = '_';
+        dir /= leaf;
+    }
+    dir /= name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+fs::path freshGame(const std::string& name)
+{
+    const fs::path game = caseFolder(name);
+    sample::makeSampleGame(game);
+    fs::remove_all(game / "pictures");
+    return game;
+}
+
+std::vector<TextureSpot> texturesOfGame(const fs::path& game)
+{
+    std::vector<TextureSpot> spots;
+    const fs::path dir = game / "models" / "gta3.dir";
+    for (const ResourceEntry& entry : readDirectoryEntries(dir))
+        if (containsNoCase(entry.name, ".txd"))
+            for (const TextureEntry& t : texturesOf(dataFileFor(dir), entry))
+                spots.push_back({dataFileFor(dir), entry.name, t});
+    for (const auto& file : fs::directory_iterator(game / "txd")) {
+        const ResourceEntry entry = readDirectoryEntries(file.path()).front();
+        for (const TextureEntry& t : texturesOf(file.path(), entry))
+            spots.push_back({file.path(), entry.name, t});
+    }
+    return spots;
+}
+
+TextureSpot spotOf(const fs::path& game, const std::string& dictionary, const std::string& texture)
+{
+    for (const TextureSpot& s : texturesOfGame(game))
+        if (s.dictionary == dictionary && s.texture.name == texture)
+            return s;
+    ADD_FAILURE() << "no texture " << dictionary << "/" << texture;
+    return {};
+}
+
+ModItem itemFor(int32_t pos, const TextureSpot& spot)
+{
+    return {pos, spot.dataFile.string(), spot.dictionary, spot.texture.name, spot.texture.fpos,
+            spot.texture.sizeBytes, spot.texture.bits.value_or(0)};
+}
+
+void writeMod(const fs::path& mod, const std::vector<ModItem>& items, const ModByteSource& bytesOf)
+{
+    ArchiveComponent compress;
+    writeModPackage(compress, mod, items, bytesOf);
+}
+
+std::map<std::string, std::vector<uint8_t>> snapshot(const fs::path& folder)
+{
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (const auto& file : fs::recursive_directory_iterator(folder))
+        if (file.is_regular_file())
+            files[fs::relative(file.path(), folder).generic_string()] = readWholeFile(file.path());
+    return files;
+}
+
+void repaint(const TextureSpot& spot, uint8_t salt)
+{
+    const TextureEntry& t = spot.texture;
+    File file(spot.dataFile, File::Mode::ReadWrite);
+    const int64_t pixels = int64_t(t.fpos) + t.sizeBytes - *t.size;
+    file.seek(pixels);
+    std::vector<uint8_t> bytes = file.readBytes(size_t(*t.size));
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(bytes[i] ^ (salt + i % 7));
+    file.seek(pixels);
+    file.write(bytes.data(), bytes.size());
+    file.flush();
+}
+
+} // namespace tr::test

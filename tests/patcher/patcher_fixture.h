@@ -1,0 +1,57 @@
+#pragma once
+// Fixtures of the patcher tests: a fresh sample game per case, mods made
+// by the same package writer the editor's "Create Mod" uses, and a reporter
+// that records the log and the progress bar.
+#include "container/mod_package.h"
+#include "formats/texture_entry.h"
+#include "patcher/patch_reporter.h"
+#include "sample_game.h"
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tr::test {
+
+// A folder of the running test case, emptied.
+std::filesystem::path caseFolder(const std::string& name);
+
+// A sample game (models/gta3.dir + gta3.img, txd/*.txd) in a fresh folder.
+std::filesystem::path freshGame(const std::string& name);
+
+// Where a texture lives, as the export list takes it.
+struct TextureSpot {
+    std::filesystem::path dataFile; // the .img, or the loose .txd
+    std::string dictionary;         // entry name, or the loose file's name
+    TextureEntry texture;
+};
+
+// Every texture of the game's archive and loose dictionaries, in file order.
+std::vector<TextureSpot> texturesOfGame(const std::filesystem::path& game);
+TextureSpot spotOf(const std::filesystem::path& game, const std::string& dictionary, const std::string& texture);
+
+// The export item for a texture (its whole record: SizeBytes at FPos).
+ModItem itemFor(int32_t pos, const TextureSpot& spot);
+// Writes a mod as "Create Mod" does.
+void writeMod(const std::filesystem::path& mod, const std::vector<ModItem>& items,
+              const ModByteSource& bytesOf = readItemBytes);
+
+// Every byte of every file under folder, by relative path.
+std::map<std::string, std::vector<uint8_t>> snapshot(const std::filesystem::path& folder);
+
+// Changes the pixels of a texture in place (its length stays).
+void repaint(const TextureSpot& spot, uint8_t salt);
+
+class RecordedLog : public PatchReporter {
+public:
+    std::vector<std::string> lines;
+    std::vector<std::string> progress; // "range N" and "at N", in order
+
+    void logLine(const std::string& line) override { lines.push_back(line); }
+    void appendToLastLine(const std::string& text) override { lines.back() += text; }
+    void setProgressRange(int maximum) override { progress.push_back("range " + std::to_string(maximum)); }
+    void setProgressPosition(int position) override { progress.push_back("at " + std::to_string(position)); }
+};
+
+} // namespace tr::test

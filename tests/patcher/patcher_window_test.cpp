@@ -1,0 +1,111 @@
+// The patcher window driven as a user drives it, headless: its controls as
+// they stand, a run started with the button and the mod chosen in the
+// scripted open dialog, a cancelled dialog, a mod that cannot be read, and
+// "Exit".
+#include "patcher_fixture.h"
+
+#include "desktop/scripted_dialogs.h"
+#include "patcher/patcher_window.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace tr {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test;
+
+QStringList logLines(const PatcherWindow& window)
+{
+    return window.log()->toPlainText().split('\n');
+}
+
+class PatcherWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window.show();
+        QApplication::processEvents();
+    }
+    void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+    ScriptedDialogs dialogs;
+    PatcherWindow window;
+};
+
+TEST_F(PatcherWindowTest, StandsAsDesigned)
+{
+    EXPECT_EQ(window.objectName(), "TForm1");
+    EXPECT_EQ(window.windowTitle(), "Mirvante Modsplicer 0.2b");
+    EXPECT_EQ(window.size(), QSize(351, 226));
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+    auto* start = window.findChild<QPushButton*>("Button1");
+    auto* exit = window.findChild<QPushButton*>("Button2");
+    auto* memo = window.findChild<QPlainTextEdit*>("Memo1");
+    auto* bar = window.findChild<QProgressBar*>("PB");
+    ASSERT_TRUE(start && exit && memo && bar);
+    EXPECT_EQ(start->text(), "Seled mod and start patching");
+    EXPECT_EQ(exit->text(), "Exit");
+    EXPECT_LT(start->x(), exit->x());
+    EXPECT_TRUE(memo->isReadOnly());
+    EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_FALSE(bar->isTextVisible());
+    EXPECT_EQ(bar->maximum(), 100);
+    EXPECT_EQ(bar->y() + bar->height(), 226);
+}
+
+TEST_F(PatcherWindowTest, RunsAModChosenInTheOpenDialog)
+{
+    const fs::path game = freshGame("game");
+    const fs::path mod = game / "hud.GTA3_Mod";
+    writeMod(mod, {itemFor(1, spotOf(game, "hud.txd", "crosshair")), itemFor(2, spotOf(game, "hud.txd", "radar_centre"))});
+
+    dialogs.files.push_back(QString::fromStdString(mod.string()));
+    click(window.startButton());
+    ASSERT_EQ(dialogs.fileRequests.size(), 1u);
+    EXPECT_EQ(dialogs.fileRequests[0].filter, "GTA3 Mod Files (*.GTA3_Mod)");
+    EXPECT_EQ(dialogs.fileRequests[0].defaultSuffix, "GTA3_Mod");
+    const QStringList expected = {"Let's start modding :)", "Indexing txd/hud.txd", "Parsed 2 textures",
+                                  "Check OK, Injecting hud.txd/crosshair  - OK!",
+                                  "Check OK, Injecting hud.txd/radar_centre  - OK!"};
+    EXPECT_EQ(logLines(window), expected);
+    EXPECT_EQ(window.progressBar()->maximum(), 2);
+    EXPECT_EQ(window.progressBar()->value(), 0);
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
+
+    // Cancelling the dialog keeps the log of the last run.
+    dialogs.files.push_back(std::nullopt);
+    click(window.startButton());
+    EXPECT_EQ(logLines(window), expected);
+}
+
+TEST_F(PatcherWindowTest, AModThatCannotBeReadLeavesTheWindowOpenForAnotherTry)
+{
+    const fs::path folder = caseFolder("mods");
+    dialogs.files.push_back(QString::fromStdString((folder / "gone.GTA3_Mod").string()));
+    click(window.startButton());
+    EXPECT_EQ(logLines(window), (QStringList{"Error opening mod-file",
+                                             QString::fromStdString("Cannot open file " +
+                                                                    (folder / "gone.GTA3_Mod").string())}));
+    EXPECT_TRUE(window.isVisible());
+
+    const fs::path game = freshGame("game");
+    writeMod(game / "one.GTA3_Mod", {itemFor(1, spotOf(game, "hud.txd", "crosshair"))});
+    dialogs.files.push_back(QString::fromStdString((game / "one.GTA3_Mod").string()));
+    click(window.startButton());
+    EXPECT_EQ(logLines(window).last(), "Check OK, Injecting hud.txd/crosshair  - OK!");
+}
+
+TEST_F(PatcherWindowTest, ExitClosesTheWindow)
+{
+    click(window.exitButton());
+    EXPECT_FALSE(window.isVisible());
+}
+
+} // namespace
+} // namespace tr
