@@ -1,7 +1,9 @@
 #include "editor/headless.h"
 
 #include "editor/export_commands.h"
+#include "editor/export_list_file.h"
 #include "editor/import_command.h"
+#include "editor/mod_creation.h"
 #include "editor/resource_listing.h"
 #include "formats/archive_directory.h"
 #include "formats/texture_lookup.h"
@@ -49,6 +51,22 @@ void printRows(const RecordTable& table, const std::vector<FieldId>& fields)
         }
         std::cout << line << '\n';
     }
+}
+
+// Progress of --make-mod on stderr: one line per this many textures.
+constexpr int ProgressLineEvery = 100;
+
+void makeMod(const fs::path& list, const fs::path& target)
+{
+    RecordTable ex = makeExportTable();
+    loadExportList(list, ex);
+    if (ex.isEmpty())
+        throw Error("The export list " + list.string() + " holds no items; no mod was written");
+    TCompress compress;
+    createMod(compress, exportItemsOf(ex), target, [](int done, int total) {
+        if (done > 0 && done % ProgressLineEvery == 0)
+            std::cerr << "texrigger: " << done << " of " << total << " textures written\n";
+    });
 }
 
 void requireCount(const std::vector<std::string>& args, size_t least, size_t most)
@@ -103,6 +121,9 @@ int run(const std::vector<std::string>& args)
         if (args.size() == 6)
             alpha = fs::path(args[5]);
         runHeadlessImport(locateTexture(args[1], args[2], args[3]), args[4], alpha);
+    } else if (command == "--make-mod") {
+        requireCount(args, 2, 2);
+        makeMod(args[1], args[2]);
     } else {
         throw UsageError("Unknown option " + command);
     }
@@ -120,10 +141,12 @@ std::string headlessUsage()
            "       texrigger --extract PATH ENTRY OUT\n"
            "       texrigger --export-all PATH ENTRY DIR\n"
            "       texrigger --import PATH ENTRY TEXTURE PICTURE [ALPHA_PICTURE]\n"
+           "       texrigger --make-mod LIST.txt OUT.GTA3_Mod\n"
            "\n"
            "Without an option the editor window starts, opening PATH when given.\n"
            "PATH is an archive directory (.dir) or a loose texture dictionary (.txd);\n"
-           "ENTRY and TEXTURE are matched ignoring letter case.\n";
+           "ENTRY and TEXTURE are matched ignoring letter case. LIST.txt is an export\n"
+           "list file as the editor's \"Save List\" writes it.\n";
 }
 
 std::optional<int> runHeadless(const std::vector<std::string>& arguments)
