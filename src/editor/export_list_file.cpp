@@ -34,10 +34,11 @@ std::optional<int32_t> numberField(const std::string& piece, const std::string& 
         return std::nullopt;
     std::string_view digits = piece;
     if (digits.front() == '+')
-        digits.remove_prefix(1);
+        digits.remove_prefix(1); // from_chars takes a "-" only
     int32_t number = 0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size())
+    if (digits.empty() || (piece.front() == '+' && digits.front() == '-') || ec != std::errc() ||
+        end != digits.data() + digits.size())
         throw Error("'" + piece + "' is not a valid integer value (" + where + ")");
     return number;
 }

@@ -30,7 +30,7 @@ ModItem modItemOf(const ExportItem& item)
 
 std::string describeExportItem(const ExportItem& item)
 {
-    return "item " + std::to_string(item.pos) + " (texture " + item.imageName + " of " + item.txdName + ")";
+    return "Item " + std::to_string(item.pos) + " (texture " + item.imageName + " of " + item.txdName + ")";
 }
 
 std::vector<uint8_t> exportItemBytes(const ExportItem& item)
@@ -79,9 +79,7 @@ void createMod(TCompress& compress, const std::vector<ExportItem>& items, const 
             MemoryStream texture(exportItemBytes(item));
             compress.AppendStreamEntry(archive, texture, modArcName(item.pos), methodLH5);
         } catch (const std::exception& error) {
-            std::string text = describeExportItem(item);
-            text[0] = 'I';
-            throw Error(text + ": " + error.what() + ". The mod was not written.");
+            throw Error(describeExportItem(item) + ": " + error.what() + ". The mod was not written.");
         }
         if (progress)
             progress(k + 1, total);

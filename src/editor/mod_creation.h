@@ -28,7 +28,7 @@ using ModProgress = std::function<void(int done, int total)>;
 // not hold them.
 std::vector<uint8_t> exportItemBytes(const ExportItem& item);
 
-// The item as its errors name it: "item 3 (texture road of generic.txd)".
+// The item as an error message begins: "Item 3 (texture road of generic.txd)".
 std::string describeExportItem(const ExportItem& item);
 
 // Writes the package for the items, in their order, to target.

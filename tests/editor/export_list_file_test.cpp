@@ -32,7 +32,7 @@ ExportItem item(int32_t pos, std::string dir, std::string txd, std::string image
     ExportItem i;
     i.pos = pos;
     i.imgNameDir = std::move(dir);
-    i.imgName = fs::path(i.imgNameDir).filename().string();
+    i.imgName = i.imgNameDir.substr(i.imgNameDir.find_last_of("/\\") + 1);
     i.txdName = std::move(txd);
     i.imageName = std::move(image);
     i.fpos = fpos;
@@ -53,8 +53,6 @@ std::string fileText(const fs::path& path)
     const std::vector<uint8_t> bytes = readWholeFile(path);
     return std::string(bytes.begin(), bytes.end());
 }
-
-void writeText(const fs::path& path, const std::string& text) { writeWholeFile(path, text.data(), text.size()); }
 
 bool operator==(const ExportItem& a, const ExportItem& b)
 {
@@ -159,6 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "'ten' is not a valid integer value (line 3 of list.txt)"},
         ReadCase{"a number past 32 bits is no integer", "a|b|c|d|2147483648|1|2", {},
                  "'2147483648' is not a valid integer value (line 1 of list.txt)"},
+        ReadCase{"two signs make no number", "a|b|c|d|+-5|1|2", {},
+                 "'+-5' is not a valid integer value (line 1 of list.txt)"},
         ReadCase{"a blank number field between others", "a|b|c|d||1|", {"a|b|c|d||1|"}, ""}),
     testing_support::NameFromWhat());
 

@@ -44,8 +44,9 @@ TEST_P(ParamTest, FillingOnceGivesTheSameWhereNoValueHoldsAPlaceholder)
     for (const ParamValue& v : GetParam().values)
         if (auto* text = std::get_if<std::string>(&v))
             valueHoldsPlaceholder |= text->find('%') != std::string::npos;
-    if (!valueHoldsPlaceholder)
+    if (!valueHoldsPlaceholder) {
         EXPECT_EQ(fillPlaceholdersOnce(GetParam().format, GetParam().values), GetParam().expected);
+    }
 }
 
 TEST(FillPlaceholdersOnce, KeepsAValueThatHoldsAPlaceholder)
