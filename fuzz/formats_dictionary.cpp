@@ -9,8 +9,8 @@
 #include "formats/texture_dictionary.h"
 #include "io/error.h"
 #include "io/file.h"
-#include "pixels/preview_image.h"
-#include "pixels/tga_writer.h"
+#include "pixels/preview/preview_image.h"
+#include "pixels/preview/tga_file.h"
 
 #include <unistd.h>
 
@@ -40,7 +40,7 @@ void previewAll(const std::filesystem::path& dataFile, const tr::RecordTable& te
         }
         try {
             tr::BuildAlphaImage(dataFile, t);
-            tr::BuildAlphaGreyImage(dataFile, t);
+            tr::buildAlphaGreyImage(dataFile, t);
         } catch (const tr::Error&) {
         }
     }

@@ -6,8 +6,8 @@
 // form comes out at the asked size, that indices stay inside the palette
 // actually built, that grey levels are multiples of 17 and that the encoders
 // produce blocks of the stored length.
-#include "pixels/prepared_picture.h"
-#include "pixels/texture_encoders.h"
+#include "pixels/import/prepared_picture.h"
+#include "pixels/import/texture_encoders.h"
 
 #include <QImage>
 #include <cstdint>

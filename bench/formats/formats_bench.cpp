@@ -9,7 +9,7 @@
 #include "formats/archive_directory.h"
 #include "formats/texture_dictionary.h"
 #include "io/file.h"
-#include "pixels/preview_image.h"
+#include "pixels/preview/preview_image.h"
 #include "sample_game.h"
 
 #include <algorithm>

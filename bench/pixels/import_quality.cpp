@@ -5,10 +5,10 @@
 //
 // Usage: bench-import-quality SCRATCH_DIR PICTURE...
 // ImageMagick's "convert" and "pngquant" must be on the PATH.
-#include "pixels/bspline_resampler.h"
-#include "pixels/error_diffusion.h"
-#include "pixels/picture_loader.h"
-#include "pixels/prepared_picture.h"
+#include "pixels/import/bspline_resampler.h"
+#include "pixels/import/error_diffusion.h"
+#include "pixels/import/picture_loader.h"
+#include "pixels/import/prepared_picture.h"
 
 #include <QImage>
 #include <algorithm>
@@ -67,7 +67,7 @@ double psnrGrey(const tr::PreparedPicture& grey, const tr::RgbaImage& reference)
     double sum = 0;
     for (size_t i = 0; i < reference.pixelCount(); ++i) {
         const uint8_t* q = reference.rgba.data() + 4 * i;
-        const double d = double(grey.pixels[i]) - std::round(tr::GreyOf(q[0], q[1], q[2]));
+        const double d = double(grey.pixels[i]) - std::round(tr::greyOf(q[0], q[1], q[2]));
         sum += d * d;
     }
     return psnrFromMse(sum / double(reference.pixelCount()));
@@ -113,21 +113,21 @@ int main(int argc, char** argv)
         const fs::path picture = argv[a];
         QImage source;
         try {
-            source = tr::LoadPicture(picture);
+            source = tr::loadPicture(picture);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "skipped %s: %s\n", picture.c_str(), e.what());
             continue;
         }
-        const tr::RgbaImage rgba = tr::ToRgba(source);
+        const tr::RgbaImage rgba = tr::toRgba(source);
         for (int target : Targets) {
             Row r{};
-            const tr::RgbaImage resampled = tr::ResampleBSpline(rgba, target, target);
+            const tr::RgbaImage resampled = tr::resampleBSpline(rgba, target, target);
             tr::PreparedPicture p256, p16, pGrey;
             r.tOurs256 = bestSeconds([&] { p256 = tr::PreparePicture(picture, target, target, tr::Reduction::Colour256); });
             r.tOurs16 = bestSeconds([&] { p16 = tr::PreparePicture(picture, target, target, tr::Reduction::Colour16); });
             pGrey = tr::PreparePicture(picture, target, target, tr::Reduction::Grey);
-            r.ours256 = psnrRgb(tr::ToImage(p256), resampled);
-            r.ours16 = psnrRgb(tr::ToImage(p16), resampled);
+            r.ours256 = psnrRgb(tr::toImage(p256), resampled);
+            r.ours16 = psnrRgb(tr::toImage(p16), resampled);
             r.oursGrey = psnrGrey(pGrey, resampled);
 
             const std::string size = std::to_string(target) + "x" + std::to_string(target) + "!";

@@ -6,6 +6,7 @@
 #include "io/file.h"
 #include "io/replacing_file.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
 #include <QString>
@@ -131,11 +132,13 @@ DecodedImage greyPicture(const DecodedImage& picture)
     return grey;
 }
 
-void savePictureByExtension(const DecodedImage& grey, const std::filesystem::path& target)
+void savePictureByExtension(const DecodedImage& grey, const std::filesystem::path& target,
+                            const std::filesystem::path& source)
 {
+    refuseToOverwriteSource(target, source);
     const std::string extension = toLowerAscii(target.extension().string());
     if (extension == TgaExtension) {
-        SaveGreyTGA(grey, target);
+        saveGreyTga(grey, target);
         return;
     }
     const QByteArray format = QByteArray::fromStdString(extension.empty() ? extension : extension.substr(1));
@@ -148,9 +151,12 @@ void savePictureByExtension(const DecodedImage& grey, const std::filesystem::pat
         for (int x = 0; x < grey.width; ++x)
             line[x] = grey.bgra[(size_t(y) * size_t(grey.width) + size_t(x)) * 4];
     }
-    QImageWriter writer(QString::fromStdString(target.string()), format);
+    QBuffer encoded;
+    encoded.open(QIODevice::WriteOnly);
+    QImageWriter writer(&encoded, format);
     if (!writer.write(image))
         throw Error("Cannot save " + target.string() + ": " + writer.errorString().toStdString());
+    replaceWholeFile(target, encoded.data().constData(), size_t(encoded.data().size()));
 }
 
 } // namespace tr

@@ -9,7 +9,7 @@
 // "..", NUL) is refused before anything is written, naming the culprit.
 #include "formats/resource_entry.h"
 #include "formats/texture_entry.h"
-#include "pixels/tga_writer.h"
+#include "pixels/preview/tga_file.h"
 #include "table/record_table.h"
 
 #include <filesystem>
@@ -60,7 +60,9 @@ DecodedImage greyPicture(const DecodedImage& picture);
 
 // Writes a grey picture in the format registered for the target's
 // extension: the grey TGA for ".tga", else the picture writers Qt offers.
-// An extension without a writer raises a tr::Error and writes nothing.
-void savePictureByExtension(const DecodedImage& grey, const std::filesystem::path& target);
+// An extension without a writer raises a tr::Error and writes nothing, and
+// so does a target that is the source file the picture came from.
+void savePictureByExtension(const DecodedImage& grey, const std::filesystem::path& target,
+                            const std::filesystem::path& source);
 
 } // namespace tr

@@ -8,8 +8,8 @@
 #include "formats/archive_directory.h"
 #include "formats/texture_lookup.h"
 #include "io/error.h"
-#include "pixels/preview_image.h"
-#include "pixels/tga_writer.h"
+#include "pixels/preview/preview_image.h"
+#include "pixels/preview/tga_file.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -36,6 +36,29 @@ RecordTable texturesListed(const fs::path& chosen, const std::string& entryName)
     return textures;
 }
 
+// Names come from game files and may hold any byte; a tab or a line end
+// inside one would break the rows other programs read, so control bytes
+// (and the backslash that starts an escape) are written escaped.
+std::string escapedCell(std::string_view text)
+{
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '\t')
+            out += "\\t";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\\')
+            out += "\\\\";
+        else if (b < 0x20 || b == 0x7f)
+            out += std::string("\\x") + hex[b >> 4] + hex[b & 15];
+        else
+            out += c;
+    }
+    return out;
+}
+
 void printRows(const RecordTable& table, const std::vector<FieldId>& fields)
 {
     std::string line;
@@ -47,7 +70,7 @@ void printRows(const RecordTable& table, const std::vector<FieldId>& fields)
         for (size_t i = 0; i < fields.size(); ++i) {
             if (i)
                 line += '\t';
-            line += table.displayText(row, fields[i]);
+            line += escapedCell(table.displayText(row, fields[i]));
         }
         std::cout << line << '\n';
     }
@@ -98,11 +121,13 @@ int run(const std::vector<std::string>& args)
     } else if (command == "--save-tga" || command == "--save-alpha") {
         requireCount(args, 4, 4);
         const TextureLocation where = locateTexture(args[1], args[2], args[3]);
-        if (command == "--save-tga")
+        if (command == "--save-tga") {
             SaveTGA(where.dataFile, where.texture, args[4]);
-        else
+        } else {
+            requireSavableSize(where.texture);
             savePictureByExtension(greyPicture(decodeTga(BuildAlphaImage(where.dataFile, where.texture))),
-                                   alphaTargetFor(args[4]));
+                                   alphaTargetFor(args[4]), where.dataFile);
+        }
     } else if (command == "--extract") {
         requireCount(args, 3, 3);
         extractEntry(dataFileFor(args[1]), entryNamed(args[1], args[2]), args[3]);
@@ -117,10 +142,25 @@ int run(const std::vector<std::string>& args)
         exportAllTextures(dataFileFor(args[1]), texturesInTableOrder(textures), folder);
     } else if (command == "--import") {
         requireCount(args, 4, 5);
+        const TextureLocation where = locateTexture(args[1], args[2], args[3]);
         std::optional<fs::path> alpha;
-        if (args.size() == 6)
+        if (args.size() == 6) {
+            // A 32-bit texture keeps its colours when its alpha is imported,
+            // so a colour picture given with it would be silently ignored.
+            if (where.texture.bits == 32)
+                throw UsageError("The texture " + where.texture.name +
+                                 " has 32 bits: only its alpha takes a picture; use --import-alpha");
             alpha = fs::path(args[5]);
-        runHeadlessImport(locateTexture(args[1], args[2], args[3]), args[4], alpha);
+        }
+        runHeadlessImport(where, fs::path(args[4]), alpha);
+    } else if (command == "--import-alpha") {
+        requireCount(args, 4, 4);
+        const TextureLocation where = locateTexture(args[1], args[2], args[3]);
+        if (where.texture.bits == 8)
+            throw UsageError("The texture " + where.texture.name +
+                             " has 8 bits: its alpha comes with a colour picture; use --import PATH ENTRY TEXTURE "
+                             "PICTURE ALPHA_PICTURE");
+        runHeadlessImport(where, std::nullopt, fs::path(args[4]));
     } else if (command == "--make-mod") {
         requireCount(args, 2, 2);
         makeMod(args[1], args[2]);
@@ -141,12 +181,17 @@ std::string headlessUsage()
            "       texrigger --extract PATH ENTRY OUT\n"
            "       texrigger --export-all PATH ENTRY DIR\n"
            "       texrigger --import PATH ENTRY TEXTURE PICTURE [ALPHA_PICTURE]\n"
+           "       texrigger --import-alpha PATH ENTRY TEXTURE ALPHA_PICTURE\n"
            "       texrigger --make-mod LIST.txt OUT.GTA3_Mod\n"
            "\n"
            "Without an option the editor window starts, opening PATH when given.\n"
            "PATH is an archive directory (.dir) or a loose texture dictionary (.txd);\n"
-           "ENTRY and TEXTURE are matched ignoring letter case. LIST.txt is an export\n"
-           "list file as the editor's \"Save List\" writes it.\n";
+           "ENTRY and TEXTURE are matched ignoring letter case. ALPHA_PICTURE with\n"
+           "--import is for 8-bit textures (colour and alpha together); a 32-bit\n"
+           "texture keeps its colours and takes an alpha picture with --import-alpha.\n"
+           "Control characters in names are printed escaped (\\t, \\n, \\xNN, and \\\\\n"
+           "for a backslash), so every listed row keeps its tab-separated columns.\n"
+           "LIST.txt is an export list file as the editor's \"Save List\" writes it.\n";
 }
 
 std::optional<int> runHeadless(const std::vector<std::string>& arguments)

@@ -3,7 +3,7 @@
 // smoothly, never scrolled; either at its actual size or fitted to the
 // view's height with its aspect ratio kept. It keeps the decoded picture so
 // "Save Alpha-Channel" can write what the view shows.
-#include "pixels/tga_writer.h"
+#include "pixels/preview/tga_file.h"
 
 #include <QImage>
 #include <QWidget>

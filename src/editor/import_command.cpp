@@ -15,10 +15,10 @@
 #include "desktop/user_dialogs.h"
 #include "formats/texture_lookup.h"
 #include "io/error.h"
-#include "pixels/picture_loader.h"
-#include "pixels/prepared_picture.h"
-#include "pixels/texture_encoders.h"
-#include "pixels/texture_writer.h"
+#include "pixels/import/picture_loader.h"
+#include "pixels/import/prepared_picture.h"
+#include "pixels/import/texture_encoders.h"
+#include "pixels/import/texture_writer.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -72,15 +72,15 @@ void write(const fs::path& dataFile, const TexturePlace& place, bool withAlpha, 
 {
     const int w = place.width, h = place.height;
     if (!withAlpha) {
-        WriteTextureBlock(dataFile, place,
+        writeTextureBlock(dataFile, place,
                           place.bits == 32 ? EncodeTrueColour(*pictures.colour, w, h)
                                            : EncodePaletted(*pictures.colour, w, h));
     } else if (place.bits == 8) {
-        WriteTextureBlock(dataFile, place, MergeColourAndAlpha(*pictures.colour, *pictures.alpha, w, h));
+        writeTextureBlock(dataFile, place, MergeColourAndAlpha(*pictures.colour, *pictures.alpha, w, h));
     } else {
-        std::vector<uint8_t> block = ReadTextureBlock(dataFile, place);
+        std::vector<uint8_t> block = readTextureBlock(dataFile, place);
         ReplaceAlpha(*pictures.alpha, w, h, block);
-        WriteTextureBlock(dataFile, place, block);
+        writeTextureBlock(dataFile, place, block);
     }
 }
 
@@ -99,13 +99,13 @@ std::optional<PreparedPicture> preview(const fs::path& picture, const TextureEnt
                                        const char* caption)
 {
     ImportPreviewDialog& form = ImportPreviewDialog::instance();
-    const QImage loaded = LoadPicture(picture);
+    const QImage loaded = loadPicture(picture);
     form.showPicture(loaded);
     std::optional<PreparedPicture> prepared;
     {
         BusyCursor busy;
         prepared = PreparePicture(loaded, texture.width, texture.height, reduction);
-        form.showPicture(ToImage(*prepared));
+        form.showPicture(toImage(*prepared));
         form.fitTo(texture.width, texture.height);
     }
     form.setWindowTitle(caption);
@@ -135,7 +135,7 @@ bool runImportCommand(QWidget* parent, const fs::path& dataFile, const ResourceE
         return false;
     }
     const TexturePlace place = placeOf(texture, entryRange(dictionary));
-    ReadTextureBlock(dataFile, place); // refuses a texture that could not be written, before any dialog
+    readTextureBlock(dataFile, place); // refuses a texture that could not be written, before any dialog
 
     Pictures pictures;
     if (wantsColourPicture(texture, withAlpha)) {
@@ -159,18 +159,22 @@ bool runImportCommand(QWidget* parent, const fs::path& dataFile, const ResourceE
     return true;
 }
 
-void runHeadlessImport(const TextureLocation& where, const fs::path& picture, const std::optional<fs::path>& alpha)
+void runHeadlessImport(const TextureLocation& where, const std::optional<fs::path>& picture,
+                       const std::optional<fs::path>& alpha)
 {
     const TextureEntry& target = where.texture;
     const bool withAlpha = alpha.has_value();
     if (const std::optional<std::string> why = refusalFor(target, withAlpha))
         throw Error(*why);
     const TexturePlace place = placeOf(target, entryRange(where.dictionary));
-    ReadTextureBlock(where.dataFile, place);
+    readTextureBlock(where.dataFile, place);
 
     Pictures pictures;
-    if (wantsColourPicture(target, withAlpha))
-        pictures.colour = PreparePicture(picture, target.width, target.height, colourReduction(target, withAlpha));
+    if (wantsColourPicture(target, withAlpha)) {
+        if (!picture)
+            throw Error("The texture " + target.name + " needs a colour picture");
+        pictures.colour = PreparePicture(*picture, target.width, target.height, colourReduction(target, withAlpha));
+    }
     if (withAlpha)
         pictures.alpha = PreparePicture(*alpha, target.width, target.height, Reduction::Grey);
     write(where.dataFile, place, withAlpha, pictures);

@@ -20,10 +20,11 @@ namespace tr {
 bool runImportCommand(QWidget* parent, const std::filesystem::path& dataFile, const ResourceEntry& dictionary,
                       const TextureEntry& texture, bool withAlpha);
 
-// texrigger --import PATH ENTRY TEXTURE PICTURE [ALPHA_PICTURE]: the same
-// work without windows on a texture the lookup found; refusals are raised
-// as tr::Error.
-void runHeadlessImport(const TextureLocation& where, const std::filesystem::path& picture,
+// texrigger --import / --import-alpha: the same work without windows on a
+// texture the lookup found. picture is the colour picture (not used by the
+// alpha import of a 32-bit texture), alpha the alpha picture when one is
+// imported; refusals are raised as tr::Error.
+void runHeadlessImport(const TextureLocation& where, const std::optional<std::filesystem::path>& picture,
                        const std::optional<std::filesystem::path>& alpha);
 
 } // namespace tr

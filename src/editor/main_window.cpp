@@ -13,7 +13,7 @@
 #include "desktop/user_dialogs.h"
 #include "formats/archive_directory.h"
 #include "io/error.h"
-#include "pixels/preview_image.h"
+#include "pixels/preview/preview_image.h"
 
 #include <QAction>
 #include <QApplication>
@@ -410,7 +410,7 @@ void MainWindow::BtnSaveAlphaClick()
         throw Error("The alpha view shows no picture to save");
     const DecodedImage grey = greyPicture(alphaView_->picture());
     alphaView_->setPicture(grey);
-    savePictureByExtension(grey, alphaTargetFor(pathOf(*chosen)));
+    savePictureByExtension(grey, alphaTargetFor(pathOf(*chosen)), DataFile);
 }
 
 void MainWindow::BtnExportSingleClick()

@@ -48,6 +48,52 @@ void writeGoodArchive(const fs::path& folder)
                           {"raw.dff", Bytes(3000, 7)}});
 }
 
+// A 32-bit texture of 4 x 4 pixels whose size word claims 16 bytes.
+void writeMismatchedTexture(const fs::path& folder)
+{
+    Bytes body(4 + 16, 0x33);
+    putU32(body.data(), 16);
+    writeWholeFile(folder / "odd.txd", sample::dictionary({sample::textureRecord("short", "", 4, 4, 0x00040120, body)}));
+}
+
+// A PNG signature and header chunk announcing a picture of the given size,
+// and no pixels.
+Bytes pngHeaderOnly(uint32_t width, uint32_t height)
+{
+    auto crc = [](const uint8_t* p, size_t n) {
+        uint32_t c = 0xFFFFFFFFu;
+        for (size_t i = 0; i < n; ++i) {
+            c ^= p[i];
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        }
+        return ~c;
+    };
+    auto be32 = [](Bytes& out, uint32_t v) {
+        for (int s = 24; s >= 0; s -= 8)
+            out.push_back(uint8_t(v >> s));
+    };
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes ihdr = {'I', 'H', 'D', 'R'};
+    be32(ihdr, width);
+    be32(ihdr, height);
+    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0}); // 8 bits per channel, RGBA, no interlace
+    be32(png, 13);
+    png.insert(png.end(), ihdr.begin(), ihdr.end());
+    be32(png, crc(ihdr.data(), ihdr.size()));
+    // An image data chunk (a zlib stream of nothing) so a reader gets as far
+    // as the picture's size.
+    const Bytes idat = {'I', 'D', 'A', 'T', 0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01};
+    be32(png, uint32_t(idat.size() - 4));
+    png.insert(png.end(), idat.begin(), idat.end());
+    be32(png, crc(idat.data(), idat.size()));
+    const Bytes iend = {'I', 'E', 'N', 'D'};
+    be32(png, 0);
+    png.insert(png.end(), iend.begin(), iend.end());
+    be32(png, crc(iend.data(), iend.size()));
+    return png;
+}
+
 struct Damage {
     const char* what;
     std::function<void(const fs::path& folder)> build;
@@ -117,6 +163,82 @@ const std::vector<Damage>& damages()
          0,
          "1\tbody\t",
          {},
+         {}},
+        {"control bytes in a texture name are printed escaped",
+         [](const fs::path& folder) {
+             writeWholeFile(folder / "odd.txd",
+                            sample::dictionary({sample::colour32Record("a\tb\n\x01\\", "", 1, 1, pixels32(1))}));
+         },
+         {"--list", "{F}/odd.txd", "odd.txd"},
+         0,
+         "1\ta\\tb\\n\\x01\\\\\t",
+         {},
+         {}},
+        {"a colour picture for a 32-bit texture is a usage error",
+         writeGoodArchive,
+         {"--import", "{F}/gta3.dir", "tex.txd", "one", "{F}/no-such-picture.png", "{F}/no-such-alpha.png"},
+         2,
+         "use --import-alpha",
+         {"gta3.img"},
+         {}},
+        {"an alpha picture alone for an 8-bit texture is a usage error",
+         [](const fs::path& folder) {
+             writeWholeFile(folder / "pal.txd",
+                            sample::dictionary({sample::paletted8Record("p", "", 1, 1, {{1, 2, 3, 4}}, {0})}));
+         },
+         {"--import-alpha", "{F}/pal.txd", "pal.txd", "p", "{F}/no-such-alpha.png"},
+         2,
+         "its alpha comes with a colour picture",
+         {"pal.txd"},
+         {}},
+        {"save a texture onto the archive's own data file",
+         writeGoodArchive,
+         {"--save-tga", "{F}/gta3.dir", "tex.txd", "one", "{F}/gta3.img"},
+         1,
+         "is the file this command reads from",
+         {"gta3.img"},
+         {}},
+        {"save an alpha channel onto the loose dictionary it comes from",
+         [](const fs::path& folder) {
+             // A name holding ".tga" is taken as it is, so it can name the source.
+             writeWholeFile(folder / "pack.tga.txd",
+                            sample::dictionary({sample::colour32Record("one", "", 1, 1, pixels32(1))}));
+         },
+         {"--save-alpha", "{F}/pack.tga.txd", "pack.tga.txd", "one", "{F}/pack.tga.txd"},
+         1,
+         "is the file this command reads from",
+         {"pack.tga.txd"},
+         {}},
+        {"a size word that disagrees with width and height is not saved",
+         writeMismatchedTexture,
+         {"--save-tga", "{F}/odd.txd", "odd.txd", "short", "{F}/short.tga"},
+         1,
+         "it is 4x4 pixels at 32 bits, which take 64 bytes, but it stores 16 bytes of pixels",
+         {},
+         {"short.tga"}},
+        {"nor is its alpha channel",
+         writeMismatchedTexture,
+         {"--save-alpha", "{F}/odd.txd", "odd.txd", "short", "{F}/short.tga"},
+         1,
+         "but it stores 16 bytes of pixels",
+         {},
+         {"short.tga"}},
+        {"a texture with a disagreeing size word is still listed",
+         writeMismatchedTexture,
+         {"--list", "{F}/odd.txd", "odd.txd"},
+         0,
+         "short\t\t32bit\t4x4\t16",
+         {},
+         {}},
+        {"a picture too large to decode says so",
+         [](const fs::path& folder) {
+             writeGoodArchive(folder);
+             writeWholeFile(folder / "huge.png", pngHeaderOnly(60000, 60000));
+         },
+         {"--import", "{F}/gta3.dir", "tex.txd", "one", "{F}/huge.png"},
+         1,
+         "it is 60000x60000 pixels, which take 13733 MB, more than the",
+         {"gta3.img"},
          {}},
     };
     return all;

@@ -5,8 +5,12 @@
 #include "editor/editor_fixture.h"
 #include "formats/archive_directory.h"
 #include "formats/texture_dictionary.h"
-#include "pixels/preview_image.h"
+#include "formats/texture_lookup.h"
+#include "pixels/preview/preview_image.h"
+#include "sample_game/sample_game.h"
 
+#include <QColor>
+#include <QImage>
 #include <QProcess>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -112,7 +116,7 @@ TEST(Headless, WritesTheSameBytesAsTheCommands)
         {{"--save-tga", q(f.looseTxd), "loose.txd", "a.b", q(out / "l.tga")}, out / "l.tga",
          BuildColourImage(f.looseTxd, textureOf(f.looseTxd, "road.txd", "a.b"))},
         {{"--save-alpha", q(f.dir), "road.txd", "a.b", q(out / "x.bmp")}, out / "x.bmp.tga",
-         BuildAlphaGreyImage(f.img, palette)},
+         buildAlphaGreyImage(f.img, palette)},
         {{"--extract", q(f.dir), "MODEL.DFF", q(out / "m.dff")}, out / "m.dff", model},
         {{"--export-all", q(f.dir), "alpha.txd", q(out / "all")}, out / "all" / "second8.tga",
          BuildColourImage(f.img, textureOf(f.img, "Alpha.TXD", "second8"))},
@@ -219,6 +223,42 @@ TEST(Headless, MakeModWritesTheListAsCreateModDoesWithAProgressLinePer100)
     EXPECT_FALSE(std::filesystem::exists(out / "new.GTA3_Mod"));
     EXPECT_EQ(fileBytes(out / "all.GTA3_Mod"), before);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), {}), 4) << "three lists and the one mod";
+}
+
+// The import forms as a user types them: colour and alpha together for an
+// 8-bit texture, the alpha alone for a 32-bit one (whose colours stay).
+TEST(Headless, ImportFormsWriteTheirPictures)
+{
+    const std::filesystem::path out = freshFolder("headless-import");
+    const std::filesystem::path dir = out / "gta3.dir";
+    const std::vector<uint8_t> bgra = {10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255, 1, 2, 3, 255};
+    sample::writeArchive(dir, {{"tex.txd", sample::dictionary({sample::colour32Record("c32", "", 2, 2, bgra),
+                                                              sample::paletted8Record("p8", "", 2, 2, {{1, 2, 3, 4}},
+                                                                                      {0, 0, 0, 0})})}});
+    QImage grey(2, 2, QImage::Format_RGB32);
+    grey.fill(QColor(255, 255, 255));
+    grey.setPixel(0, 0, qRgb(0, 0, 0));
+    ASSERT_TRUE(grey.save(q(out / "alpha.png")));
+    QImage colour(2, 2, QImage::Format_RGB32);
+    colour.fill(QColor(200, 10, 10));
+    ASSERT_TRUE(colour.save(q(out / "colour.png")));
+
+    ASSERT_EQ(texrigger({"--import-alpha", q(dir), "tex.txd", "c32", q(out / "alpha.png")}).exitCode, 0);
+    ASSERT_EQ(texrigger({"--import", q(dir), "tex.txd", "p8", q(out / "colour.png"), q(out / "alpha.png")}).exitCode,
+              0);
+
+    const std::vector<uint8_t> img = fileBytes(out / "gta3.img");
+    const TextureEntry c32 = locateTexture(dir, "tex.txd", "c32").texture;
+    for (size_t p = 0; p < 4; ++p) {
+        const size_t at = size_t(*c32.imagePos) + 4 + 4 * p;
+        EXPECT_EQ(std::vector<uint8_t>(img.begin() + long(at), img.begin() + long(at) + 3),
+                  std::vector<uint8_t>(bgra.begin() + long(4 * p), bgra.begin() + long(4 * p) + 3))
+            << "colours stay";
+        EXPECT_EQ(img[at + 3] % 17, 0) << "alpha is one of the 16 levels";
+    }
+    EXPECT_LT(img[size_t(*c32.imagePos) + 4 + 3], 255) << "the black corner lets the background through";
+    const TextureEntry p8 = locateTexture(dir, "tex.txd", "p8").texture;
+    EXPECT_EQ(img[size_t(*p8.imagePos)], 200) << "palette entry 0 holds the picture's red";
 }
 
 } // namespace

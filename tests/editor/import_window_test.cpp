@@ -4,11 +4,11 @@
 #include "editor/data_grid.h"
 #include "editor/editor_fixture.h"
 #include "editor/main_window.h"
-#include "formats/resource_entry.h"
-#include "formats/texture_entry.h"
 #include "desktop/scripted_dialogs.h"
 #include "editor/import_preview_dialog.h"
-#include "pixels/preview_image.h"
+#include "formats/resource_entry.h"
+#include "formats/texture_entry.h"
+#include "pixels/preview/preview_image.h"
 
 #include <QAction>
 #include <QApplication>

@@ -9,7 +9,7 @@
 #include "editor/quick_search_popup.h"
 #include "desktop/scripted_dialogs.h"
 #include "formats/archive_directory.h"
-#include "pixels/preview_image.h"
+#include "pixels/preview/preview_image.h"
 
 #include <QAction>
 #include <QApplication>
@@ -403,7 +403,7 @@ TEST_F(EditorWindow, SaveTextureAndAlphaChannelWriteTheViewsPictures)
         openAndClose(window.exportMenuButton()->menu());
         trigger("BtnSaveAlpha");
         EXPECT_EQ(fileBytes(out / (std::string(texture) + ".bmp.tga")),
-                  BuildAlphaGreyImage(window.dataFile(), currentTexture()));
+                  buildAlphaGreyImage(window.dataFile(), currentTexture()));
     }
     // The 16-bit texture's alpha view showed colours; it now shows them grey.
     const DecodedImage colours = decodeTga(BuildAlphaImage(window.dataFile(), currentTexture()));

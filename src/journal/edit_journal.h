@@ -1,0 +1,142 @@
+#pragma once
+// Undo for in-place writes: a write-ahead journal beside the game file.
+//
+// Both programs overwrite texture records inside the user's game files. An
+// edit (one import, or one patch run's work on one data file) goes through
+// JournaledWrite: before the first byte of the data file changes, the
+// edit's label, its time and, for every range about to be written, the
+// offset, the old bytes and a hash of the new bytes are appended to the
+// journal and synced to disk; then the ranges are written and the data file
+// synced; then the edit is marked complete. A crash at any point leaves
+// either an untouched data file (the journal record never completed) or a
+// journal that knows every byte that may have changed.
+//
+// undoNewestEdit puts the old bytes back, newest edit first, but only when
+// every range still holds the bytes the edit wrote (or already the old
+// ones): a file changed since is refused whole, naming what changed. An
+// edit interrupted before its completion mark is undone the same way.
+//
+// The journal is "<data file>.undo" (gta3.img.undo, mytex.txd.undo).
+// Deleting it forgets the history and nothing else. Its bytes are read like
+// any file from disk: a cut-off or damaged record ends the readable history
+// and never leads to a write.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tr {
+
+// The journal that belongs to a data file.
+std::filesystem::path journalPathFor(const std::filesystem::path& dataFile);
+
+// A 64-bit hash of bytes, the journal's check of new bytes and of its own
+// records: not cryptographic, but any damage or a different write shows.
+// Fed in pieces of any size it gives the hash of the pieces joined.
+class JournalHasher {
+public:
+    void update(const uint8_t* bytes, size_t count);
+    uint64_t digest() const;
+
+private:
+    uint64_t state_ = 0x6a09e667f3bcc908ull;
+    uint64_t pending_ = 0; // bytes of an unfinished 8-byte word
+    int pendingCount_ = 0;
+    uint64_t length_ = 0;
+};
+uint64_t journalHash(const uint8_t* bytes, size_t count);
+
+// Ranges are checked in segments that never cross a multiple of
+// SegmentSize bytes in the file: a disk writes such a sector whole or not at
+// all, so after a crash in the middle of a range each segment holds either
+// its old or its new bytes, and undo can tell that from a later change.
+constexpr int64_t SegmentSize = 512;
+
+struct JournalRange {
+    int64_t offset = 0;
+    uint32_t length = 0;                // bytes written, and bytes kept of the old
+    std::string name;                   // what the bytes are, for messages (a texture name)
+    std::vector<uint64_t> segmentHashes; // journalHash of the new bytes of each segment
+    std::vector<uint8_t> oldBytes;      // as they were before the edit; read only for an undo
+};
+
+struct JournalEdit {
+    uint64_t number = 0;      // increasing within one journal
+    std::string label;        // "Import wall_brick into generic.txd", a mod's file name
+    int64_t time = 0;         // seconds since 1970-01-01 UTC
+    std::vector<JournalRange> ranges;
+    bool complete = false;    // the completion mark was written
+    int64_t recordStart = 0;  // where its record begins in the journal
+
+    int64_t bytes() const;    // sum of the ranges' lengths
+};
+
+struct JournalContents {
+    std::vector<JournalEdit> edits; // oldest first
+    int64_t readableEnd = 0;        // end of the last record that reads whole
+    std::string problem;            // why reading stopped early; empty when the journal reads whole
+    bool cutShort = false;          // the problem is a last record that was never finished
+};
+
+// Reads the journal of a data file (no journal: no edits). The old bytes
+// of the ranges are checked but not kept; undo reads them for its edit.
+JournalContents readJournal(const std::filesystem::path& dataFile);
+
+// The steps of a journaled write, for tests that stop it half way as a
+// crash would (the hook throws; nothing is rolled back).
+enum class JournalStep {
+    RecordSynced,   // the edit is in the journal; no byte of the data file changed yet
+    RangeWritten,   // one more range is written (index given)
+    DataSynced,     // every range is written and synced; the completion mark is not
+};
+
+class JournaledWrite {
+public:
+    JournaledWrite(std::filesystem::path dataFile, std::string label);
+
+    // Queues bytes to be written at offset; name says what they are. Bytes
+    // that overlap earlier ones of the same edit replace them (as writing
+    // them in order would), and are journaled as one range.
+    void add(int64_t offset, std::vector<uint8_t> bytes, std::string name);
+    size_t size() const { return added_; }
+
+    // Journals the edit, writes every range, marks the edit complete.
+    // Before anything is written, each range must lie inside the data file,
+    // and the journal record must be on disk; failing either, nothing of
+    // the data file changes and the error is raised. Returns for each add
+    // whether its bytes were written: a range whose write fails is reported
+    // false, the others are still written.
+    std::vector<bool> commit();
+
+    std::function<void(JournalStep, size_t)> onStep; // tests only
+
+private:
+    struct Pending {
+        int64_t offset;
+        std::vector<uint8_t> bytes;
+        std::string name;
+    };
+    std::filesystem::path dataFile_;
+    std::string label_;
+    std::vector<Pending> pending_; // no two overlap
+    std::vector<size_t> rangeOf_;  // for each add, the pending range holding it
+    size_t added_ = 0;
+};
+
+struct UndoResult {
+    JournalEdit edit;                  // the edit that was undone
+    std::vector<std::string> restored; // names of the ranges whose old bytes went back
+    int alreadyOld = 0;                // ranges that held their old bytes already
+};
+
+// Undoes the newest edit of the data file. When requiredLabel is given the
+// newest edit must carry it (the patcher undoes only its own mod). Raises
+// tr::Error, writing nothing, when there is nothing to undo, when the
+// journal's newest record cannot be trusted, or when any range holds other
+// bytes than the edit wrote.
+UndoResult undoNewestEdit(const std::filesystem::path& dataFile,
+                          const std::optional<std::string>& requiredLabel = std::nullopt);
+
+} // namespace tr

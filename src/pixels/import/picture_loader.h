@@ -1,0 +1,20 @@
+#pragma once
+// Picture files offered for import are read through Qt's image readers
+// (PNG, JPEG, TIFF, BMP, ICO, GIF, WebP, TGA and whatever else the installed
+// plugins provide). Only the first image of a file counts: an animated GIF or
+// a multi-page TIFF gives its first frame.
+#include <QImage>
+#include <QString>
+#include <filesystem>
+
+namespace tr {
+
+// The filter of the picture-open dialog: one entry for every readable kind
+// first, then one entry per kind, e.g. "PNG image (*.png)".
+QString pictureFileFilter();
+
+// The first image of the file; tr::Error with the reader's reason when the
+// file cannot be opened or read as a picture.
+QImage loadPicture(const std::filesystem::path& path);
+
+} // namespace tr

@@ -1,0 +1,86 @@
+// The import overwrites a texture's pixels inside a game file that holds
+// hundreds of other entries, with no backup. The row that says where the
+// pixels are was read earlier and the file may have changed since, or the
+// dictionary may have been malformed to begin with; writing on trust would
+// then corrupt whatever lies behind. So before the first byte is written the
+// stored size word must agree with the texture's width, height and depth, and
+// the block must fit inside both the dictionary entry and the file. The write
+// itself covers exactly the block, so a texture record keeps its length and
+// every other byte of the file keeps its value.
+#include "pixels/import/texture_writer.h"
+
+#include "io/error.h"
+#include "io/file.h"
+
+namespace tr {
+
+namespace {
+
+constexpr int64_t PaletteBytes = 1024; // 256 entries of R, G, B, A, only before 8-bit pixels
+constexpr int64_t SizeWordBytes = 4;
+
+int64_t paletteBytes(const TexturePlace& place) { return place.bits == 8 ? PaletteBytes : 0; }
+
+int64_t pixelBytes(const TexturePlace& place)
+{
+    return int64_t(place.width) * int64_t(place.height) * place.bits / 8;
+}
+
+[[noreturn]] void refuse(const TexturePlace& place, const std::string& why)
+{
+    throw Error("The texture " + place.name + " cannot be written: " + why + ". Nothing was written.");
+}
+
+// All checks that need the open file; leaves the file anywhere.
+void check(File& file, const TexturePlace& place)
+{
+    if (place.bits != 8 && place.bits != 32)
+        refuse(place, "only 8-bit paletted and 32-bit textures can be imported");
+    if (place.width <= 0 || place.height <= 0)
+        refuse(place, "its size is " + std::to_string(place.width) + "x" + std::to_string(place.height));
+    const int64_t begin = place.imagePos;
+    const int64_t end = begin + textureBlockLength(place);
+    if (begin < place.entryBegin || end > place.entryEnd)
+        refuse(place, "its pixel block (bytes " + std::to_string(begin) + " to " + std::to_string(end)
+                          + ") reaches outside its dictionary (bytes " + std::to_string(place.entryBegin) + " to "
+                          + std::to_string(place.entryEnd) + ")");
+    if (end > file.size())
+        refuse(place, "its pixel block (bytes " + std::to_string(begin) + " to " + std::to_string(end)
+                          + ") reaches past the end of the file (" + std::to_string(file.size()) + " bytes)");
+    file.seek(begin + paletteBytes(place));
+    const uint32_t stored = file.readU32();
+    if (int64_t(stored) != pixelBytes(place))
+        refuse(place, "its stored pixel size is " + std::to_string(stored) + " bytes, not the "
+                          + std::to_string(pixelBytes(place)) + " bytes of " + std::to_string(place.width) + "x"
+                          + std::to_string(place.height) + " pixels at " + std::to_string(place.bits) + " bits");
+}
+
+} // namespace
+
+int64_t textureBlockLength(const TexturePlace& place)
+{
+    return paletteBytes(place) + SizeWordBytes + pixelBytes(place);
+}
+
+std::vector<uint8_t> readTextureBlock(const std::filesystem::path& dataFile, const TexturePlace& place)
+{
+    File file(dataFile, File::Mode::Read);
+    check(file, place);
+    file.seek(place.imagePos);
+    return file.readBytes(size_t(textureBlockLength(place)));
+}
+
+void writeTextureBlock(const std::filesystem::path& dataFile, const TexturePlace& place,
+                       std::span<const uint8_t> block)
+{
+    File file(dataFile, File::Mode::ReadWrite);
+    check(file, place);
+    if (int64_t(block.size()) != textureBlockLength(place))
+        refuse(place, "the new pixel block has " + std::to_string(block.size()) + " bytes instead of "
+                          + std::to_string(textureBlockLength(place)));
+    file.seek(place.imagePos);
+    file.write(block.data(), block.size());
+    file.flush();
+}
+
+} // namespace tr

@@ -1,0 +1,38 @@
+#pragma once
+// Writing a new pixel block over a texture in the game file, in place.
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tr {
+
+// Where a texture's pixel block lies and what it must look like.
+struct TexturePlace {
+    std::string name;         // the texture's name, for messages
+    int64_t imagePos = 0;     // first byte of the block in the data file
+    int width = 0;
+    int height = 0;
+    int bits = 0;             // 8 or 32; other kinds are not written
+    int64_t entryBegin = 0;   // the dictionary's bytes in the data file:
+    int64_t entryEnd = 0;     //   [entryBegin, entryEnd)
+};
+
+// Bytes from imagePos to the end of the pixel data: the palette (8 bits),
+// the size word and W x H x Bits / 8 pixel bytes.
+int64_t textureBlockLength(const TexturePlace& place);
+
+// Checks the place against the file (below) and returns the block as it is
+// stored now.
+std::vector<uint8_t> readTextureBlock(const std::filesystem::path& dataFile, const TexturePlace& place);
+
+// Opens the data file for reading and writing, checks that the stored size
+// word equals W x H x Bits / 8 and that the whole block lies inside the
+// dictionary entry and the file, and only then writes the block (which must
+// have exactly the block's length) over it. Nothing else in the file is
+// touched; on any failed check nothing is written and tr::Error says why.
+void writeTextureBlock(const std::filesystem::path& dataFile, const TexturePlace& place,
+                       std::span<const uint8_t> block);
+
+} // namespace tr

@@ -1,0 +1,270 @@
+// The undo journal: edits undone newest first end byte for byte at the
+// original file, whatever point a crash stopped an edit at; a file changed
+// since, or a journal cut short or damaged, never leads to a write.
+#include "io/error.h"
+#include "io/file.h"
+#include "journal/edit_journal.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+namespace tr {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+fs::path freshFolder()
+{
+    const char* tmp = std::getenv("TR_TEST_TMP");
+    std::string leaf = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : leaf)
+        if (c == '/')
+            c = '_';
+    const fs::path dir = (tmp ? fs::path(tmp) : fs::temp_directory_path() / "tr-journal-tests") / leaf;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+Bytes noise(size_t count, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    Bytes b(count);
+    for (uint8_t& v : b)
+        v = uint8_t(random());
+    return b;
+}
+
+// A data file and two edits of it: the second overlaps the first and also
+// writes one range twice, as a mod holding the same texture twice does.
+struct Scene {
+    fs::path data;
+    Bytes original, afterFirst, afterSecond;
+
+    static void apply(Bytes& file, int64_t at, const Bytes& bytes)
+    {
+        std::copy(bytes.begin(), bytes.end(), file.begin() + at);
+    }
+
+    void firstEdit(JournaledWrite& w)
+    {
+        w.add(100, noise(300, 1), "road");
+        w.add(5000, noise(64, 2), "wall");
+    }
+    void secondEdit(JournaledWrite& w)
+    {
+        w.add(250, noise(400, 3), "road again");
+        w.add(7000, noise(128, 4), "sky");
+        w.add(7000, noise(128, 5), "sky twice");
+    }
+
+    explicit Scene(const fs::path& folder) : data(folder / "gta3.img"), original(noise(10000, 9))
+    {
+        writeWholeFile(data, original);
+        afterFirst = original;
+        apply(afterFirst, 100, noise(300, 1));
+        apply(afterFirst, 5000, noise(64, 2));
+        afterSecond = afterFirst;
+        apply(afterSecond, 250, noise(400, 3));
+        apply(afterSecond, 7000, noise(128, 5));
+    }
+};
+
+TEST(EditJournal, EditsUndoneNewestFirstEndAtTheOriginalFile)
+{
+    Scene s(freshFolder());
+    JournaledWrite first(s.data, "Import road into generic.txd");
+    s.firstEdit(first);
+    EXPECT_EQ(first.commit(), std::vector<bool>({true, true}));
+    JournaledWrite second(s.data, "hd_roads.GTA3_Mod");
+    s.secondEdit(second);
+    EXPECT_EQ(second.commit(), std::vector<bool>({true, true, true})) << "one answer per add";
+    EXPECT_EQ(readWholeFile(s.data), s.afterSecond);
+
+    const JournalContents history = readJournal(s.data);
+    ASSERT_TRUE(history.problem.empty()) << history.problem;
+    ASSERT_EQ(history.edits.size(), 2u);
+    EXPECT_EQ(history.edits[1].label, "hd_roads.GTA3_Mod");
+    EXPECT_TRUE(history.edits[1].complete);
+    ASSERT_EQ(history.edits[1].ranges.size(), 2u) << "the two writes of one texture are one range";
+    EXPECT_EQ(history.edits[1].ranges[1].name, "sky, sky twice");
+    EXPECT_EQ(history.edits[1].bytes(), 400 + 128);
+
+    const UndoResult undone = undoNewestEdit(s.data);
+    EXPECT_EQ(undone.edit.label, "hd_roads.GTA3_Mod");
+    EXPECT_EQ(readWholeFile(s.data), s.afterFirst);
+    undoNewestEdit(s.data, std::string("Import road into generic.txd"));
+    EXPECT_EQ(readWholeFile(s.data), s.original);
+    EXPECT_FALSE(fs::exists(journalPathFor(s.data))) << "an empty history leaves no journal";
+    EXPECT_THROW(undoNewestEdit(s.data), Error);
+    EXPECT_EQ(readWholeFile(s.data), s.original);
+}
+
+// A crash is the hook throwing: nothing after it runs, nothing is rolled back.
+// A torn range is a crash in the middle of a write: some of its sectors
+// reached the disk, the rest did not.
+struct CrashPoint {
+    const char* what;
+    JournalStep step;
+    size_t index;
+    size_t tornBytes = 0; // bytes of "road again" that reached the disk
+};
+
+class JournalCrash : public ::testing::TestWithParam<CrashPoint> {};
+
+TEST_P(JournalCrash, AnInterruptedEditIsUndoneToTheOriginal)
+{
+    Scene s(freshFolder());
+    JournaledWrite first(s.data, "first");
+    s.firstEdit(first);
+    first.commit();
+    JournaledWrite second(s.data, "second");
+    s.secondEdit(second);
+    second.onStep = [&](JournalStep step, size_t index) {
+        if (step == GetParam().step && index == GetParam().index)
+            throw std::runtime_error("power lost");
+    };
+    EXPECT_THROW(second.commit(), std::runtime_error);
+    if (const size_t torn = GetParam().tornBytes) {
+        Bytes file = readWholeFile(s.data);
+        const Bytes road = noise(400, 3);
+        std::copy(road.begin(), road.begin() + long(torn), file.begin() + 250);
+        writeWholeFile(s.data, file);
+    }
+    const JournalContents history = readJournal(s.data);
+    ASSERT_EQ(history.edits.size(), 2u);
+    EXPECT_FALSE(history.edits[1].complete);
+
+    undoNewestEdit(s.data);
+    EXPECT_EQ(readWholeFile(s.data), s.afterFirst);
+    undoNewestEdit(s.data);
+    EXPECT_EQ(readWholeFile(s.data), s.original);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, JournalCrash,
+    ::testing::Values(CrashPoint{"after_the_journal_append", JournalStep::RecordSynced, 0},
+                      CrashPoint{"after_the_first_range", JournalStep::RangeWritten, 0},
+                      CrashPoint{"halfway_through_the_ranges", JournalStep::RangeWritten, 1},
+                      CrashPoint{"before_the_completion_mark", JournalStep::DataSynced, 0},
+                      // 250 + 262 = 512: the first sector of the range is new, the second old.
+                      CrashPoint{"torn_inside_a_range", JournalStep::RecordSynced, 0, 262}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(EditJournal, AFileChangedSinceRefusesTheWholeUndo)
+{
+    Scene s(freshFolder());
+    JournaledWrite first(s.data, "first");
+    s.firstEdit(first);
+    first.commit();
+    Bytes changed = s.afterFirst;
+    changed[5010] ^= 0xFF; // inside "wall"
+    writeWholeFile(s.data, changed);
+    try {
+        undoNewestEdit(s.data);
+        FAIL() << "undo went ahead";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("wall (64 bytes at offset 5000)"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(readWholeFile(s.data), changed) << "not even the unchanged range went back";
+    EXPECT_EQ(readJournal(s.data).edits.size(), 1u);
+
+    // Bytes that already are the old ones count as undone.
+    Bytes partly = s.afterFirst;
+    std::copy(s.original.begin() + 100, s.original.begin() + 400, partly.begin() + 100);
+    writeWholeFile(s.data, partly);
+    const UndoResult r = undoNewestEdit(s.data);
+    EXPECT_EQ(r.alreadyOld, 1);
+    EXPECT_EQ(r.restored, std::vector<std::string>({"wall"}));
+    EXPECT_EQ(readWholeFile(s.data), s.original);
+}
+
+TEST(EditJournal, ACutOrDamagedJournalNeverWrites)
+{
+    const fs::path folder = freshFolder();
+    Scene s(folder);
+    JournaledWrite first(s.data, "first");
+    s.firstEdit(first);
+    first.commit();
+    const fs::path journal = journalPathFor(s.data);
+    const Bytes whole = readWholeFile(journal);
+    const int64_t firstEnd = readJournal(s.data).readableEnd;
+
+    JournaledWrite second(s.data, "second");
+    s.secondEdit(second);
+    second.onStep = [](JournalStep step, size_t) {
+        if (step == JournalStep::RecordSynced)
+            throw std::runtime_error("stopped before any data write");
+    };
+    EXPECT_THROW(second.commit(), std::runtime_error);
+    const Bytes withSecond = readWholeFile(journal);
+    ASSERT_GT(withSecond.size(), whole.size());
+
+    struct Spoil {
+        const char* what;
+        Bytes journal;
+        bool cutShort;
+    };
+    Bytes flipped = withSecond;
+    flipped[size_t(firstEnd) + 200] ^= 0x40; // an old byte of the second edit
+    const Spoil spoils[] = {
+        {"cut inside the second record", Bytes(withSecond.begin(), withSecond.begin() + firstEnd + 100), true},
+        {"cut inside its checksum", Bytes(withSecond.begin(), withSecond.end() - 3), true},
+        {"an old byte flipped", flipped, false},
+        {"not a journal", Bytes(40, 'x'), false},
+    };
+    for (const Spoil& spoil : spoils) {
+        writeWholeFile(s.data, s.afterFirst);
+        writeWholeFile(journal, spoil.journal);
+        EXPECT_THROW(undoNewestEdit(s.data), Error) << spoil.what;
+        EXPECT_EQ(readWholeFile(s.data), s.afterFirst) << spoil.what;
+        if (spoil.cutShort) {
+            EXPECT_EQ(readWholeFile(journal), whole) << spoil.what << ": the torn record goes, the first edit stays";
+        }
+    }
+
+    // A torn tail is cut off before the next edit is appended behind it.
+    writeWholeFile(journal, Bytes(withSecond.begin(), withSecond.begin() + firstEnd + 100));
+    JournaledWrite third(s.data, "third");
+    third.add(9000, noise(10, 7), "late");
+    third.commit();
+    const JournalContents history = readJournal(s.data);
+    EXPECT_TRUE(history.problem.empty()) << history.problem;
+    ASSERT_EQ(history.edits.size(), 2u);
+    EXPECT_EQ(history.edits[1].label, "third");
+    undoNewestEdit(s.data);
+    undoNewestEdit(s.data);
+    EXPECT_EQ(readWholeFile(s.data), s.original);
+}
+
+TEST(EditJournal, ARangeOutsideTheFileIsRefusedBeforeAnyWrite)
+{
+    Scene s(freshFolder());
+    JournaledWrite w(s.data, "too far");
+    w.add(10, noise(4, 1), "fine");
+    w.add(9990, noise(20, 2), "too long");
+    EXPECT_THROW(w.commit(), Error);
+    EXPECT_EQ(readWholeFile(s.data), s.original);
+    EXPECT_FALSE(fs::exists(journalPathFor(s.data)));
+}
+
+TEST(JournalHash, PiecesHashLikeTheWhole)
+{
+    const Bytes b = noise(1000, 3);
+    for (size_t cut : {0u, 1u, 7u, 8u, 9u, 500u, 999u}) {
+        JournalHasher h;
+        h.update(b.data(), cut);
+        h.update(b.data() + cut, b.size() - cut);
+        EXPECT_EQ(h.digest(), journalHash(b.data(), b.size())) << cut;
+    }
+    EXPECT_NE(journalHash(b.data(), 999), journalHash(b.data(), 1000));
+    Bytes zeros(16, 0);
+    EXPECT_NE(journalHash(zeros.data(), 8), journalHash(zeros.data(), 16)) << "length counts";
+}
+
+} // namespace
+} // namespace tr
