@@ -2,11 +2,16 @@
 // archive (6000 entries, 1500 dictionaries, 15000 textures, about 60 MB)
 // written as a mod, against compressing the same bytes, concatenated, with
 // the LH5 coder in one call from memory to memory. The ratio shows what
-// the mod costs beyond compression: opening each source file and seeking,
-// opening the archive for every entry, entry headers, the file list, and
-// the final sync and rename of the safe write. Both are timed in one run,
-// turn about, with warm file caches; the median and the best of the runs
-// are printed. Aim: a ratio under 1.3.
+// the mod costs beyond compression: reading each record from its source
+// file, opening the archive for every entry, entry headers, the file list,
+// and the final sync and rename of the safe write. Both are timed in one
+// run, turn about, with warm file caches; the median and the best of the
+// runs are printed. Aim: a ratio under 1.3.
+//
+// Three more lines split the cost: LH5 run once per texture in memory (the
+// coder's share), the records read as Create Mod reads them, and 1000 empty
+// entries appended (the archive component's own cost per entry: it opens
+// the archive, checks and rewrites its header and closes it for each).
 //
 //   create_mod_bench [WORK_DIR]   (default: a folder under the system temp dir)
 #include "container/coder_frame.h"
@@ -81,7 +86,10 @@ int main(int argc, char** argv)
     tr::TCompress compress;
     tr::TCompThreadSafety frame;
     int64_t packed = 0;
-    std::vector<double> modTimes, coderTimes;
+    std::vector<std::vector<uint8_t>> separate;
+    for (const tr::ExportItem& item : items)
+        separate.push_back(tr::exportItemBytes(item));
+    std::vector<double> modTimes, coderTimes, perItemTimes, readTimes, appendTimes;
     for (int run = 0; run <= Runs; ++run) {
         const double m = seconds([&] { tr::createMod(compress, items, mod); });
         const double c = seconds([&] {
@@ -91,18 +99,55 @@ int main(int argc, char** argv)
                            checksum);
             packed = dest.size();
         });
+        const double p = seconds([&] {
+            for (const std::vector<uint8_t>& bytes : separate) {
+                tr::MemoryStream source(bytes), dest;
+                uint32_t checksum = 0;
+                try {
+                    frame.RunCoder(dest, source, int32_t(bytes.size()), 0, tr::methodLH5,
+                                   tr::CoderDirection::Compress, false, checksum);
+                } catch (const std::exception&) {
+                }
+            }
+        });
+        const double r = seconds([&] {
+            tr::ItemReader reader;
+            for (const tr::ExportItem& item : items)
+                reader.bytesOf(item);
+        });
+        const double a = seconds([&] {
+            const fs::path empty = work / "empty.GTA3_Mod";
+            fs::remove(empty);
+            for (const tr::ExportItem& item : items) {
+                tr::MemoryStream nothing;
+                compress.AppendStreamEntry(empty, nothing, "pos" + std::to_string(item.pos), tr::methodLH5);
+            }
+            fs::remove(empty);
+        });
         if (run == 0)
             continue; // warm-up
+        readTimes.push_back(r);
+        appendTimes.push_back(a);
         modTimes.push_back(m);
         coderTimes.push_back(c);
+        perItemTimes.push_back(p);
     }
     std::sort(modTimes.begin(), modTimes.end());
     std::sort(coderTimes.begin(), coderTimes.end());
+    std::sort(perItemTimes.begin(), perItemTimes.end());
+    std::sort(readTimes.begin(), readTimes.end());
+    std::sort(appendTimes.begin(), appendTimes.end());
     const double modMedian = modTimes[Runs / 2], coderMedian = coderTimes[Runs / 2];
     std::printf("%d textures, %.2f MB of records; mod %.2f MB, one LH5 stream %.2f MB\n", Textures,
                 double(joined.size()) / 1e6, double(fs::file_size(mod)) / 1e6, double(packed) / 1e6);
     std::printf("Create Mod        median %8.1f ms   best %8.1f ms\n", modMedian * 1e3, modTimes.front() * 1e3);
     std::printf("LH5 in one call   median %8.1f ms   best %8.1f ms\n", coderMedian * 1e3, coderTimes.front() * 1e3);
+    std::printf("LH5 per texture   median %8.1f ms   best %8.1f ms   (in memory, one call each)\n",
+                perItemTimes[Runs / 2] * 1e3, perItemTimes.front() * 1e3);
+    std::printf("reading the items median %8.1f ms   best %8.1f ms   (as Create Mod reads them)\n",
+                readTimes[Runs / 2] * 1e3, readTimes.front() * 1e3);
+    std::printf("empty entries     median %8.1f ms   best %8.1f ms   (archive opened per entry, nothing to code)\n",
+                appendTimes[Runs / 2] * 1e3, appendTimes.front() * 1e3);
     std::printf("ratio             median %8.2f      best %8.2f      aim < 1.3\n", modMedian / coderMedian,
                 modTimes.front() / coderTimes.front());
     for (const char* name : {"gta3.dir", "gta3.img", "bench.GTA3_Mod"})

@@ -7,6 +7,7 @@
 #include "io/file.h"
 #include "io/replacing_file.h"
 
+#include <optional>
 #include <set>
 
 namespace tr {
@@ -33,22 +34,31 @@ std::string describeExportItem(const ExportItem& item)
     return "Item " + std::to_string(item.pos) + " (texture " + item.imageName + " of " + item.txdName + ")";
 }
 
-std::vector<uint8_t> exportItemBytes(const ExportItem& item)
+ItemReader::ItemReader() = default;
+ItemReader::~ItemReader() = default;
+
+std::vector<uint8_t> ItemReader::bytesOf(const ExportItem& item)
 {
     // An unset number reads as 0, as the list's empty fields always did.
     const int64_t fpos = item.fpos.value_or(0);
     const int64_t size = item.size.value_or(0);
-    File source(item.imgNameDir, File::Mode::Read);
+    if (!file_ || path_ != item.imgNameDir) {
+        file_.reset();
+        file_.emplace(item.imgNameDir, File::Mode::Read);
+        path_ = item.imgNameDir;
+        size_ = file_->size();
+    }
     const std::string span = "FPos " + std::to_string(fpos) + " with Size " + std::to_string(size);
     if (fpos < 0 || size < 0)
         throw Error(span + " names no bytes of " + item.imgNameDir);
-    const int64_t held = source.size();
-    if (fpos + size > held)
-        throw Error(item.imgNameDir + " holds " + std::to_string(held) + " bytes, too few for the record at " +
+    if (fpos + size > size_)
+        throw Error(item.imgNameDir + " holds " + std::to_string(size_) + " bytes, too few for the record at " +
                     span + " (bytes " + std::to_string(fpos) + " to " + std::to_string(fpos + size - 1) + ")");
-    source.seek(fpos);
-    return source.readBytes(size_t(size));
+    file_->seek(fpos);
+    return file_->readBytes(size_t(size));
 }
+
+std::vector<uint8_t> exportItemBytes(const ExportItem& item) { return ItemReader().bytesOf(item); }
 
 void createMod(TCompress& compress, const std::vector<ExportItem>& items, const std::filesystem::path& target,
                const ModProgress& progress)
@@ -73,10 +83,11 @@ void createMod(TCompress& compress, const std::vector<ExportItem>& items, const 
     const int total = int(items.size());
     if (progress)
         progress(0, total);
+    ItemReader reader;
     for (int k = 0; k < total; ++k) {
         const ExportItem& item = items[size_t(k)];
         try {
-            MemoryStream texture(exportItemBytes(item));
+            MemoryStream texture(reader.bytesOf(item));
             compress.AppendStreamEntry(archive, texture, modArcName(item.pos), methodLH5);
         } catch (const std::exception& error) {
             throw Error(describeExportItem(item) + ": " + error.what() + ". The mod was not written.");

@@ -12,9 +12,12 @@
 // not be one of the items' source files.
 #include "container/tcompress.h"
 #include "editor/export_item.h"
+#include "io/file.h"
 
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace tr {
@@ -24,9 +27,24 @@ namespace tr {
 using ModProgress = std::function<void(int done, int total)>;
 
 // The stored bytes of an item: Size bytes at FPos of IMGNameDir. Raises a
-// tr::Error naming the item, its file and the offsets when the file does
-// not hold them.
+// tr::Error naming the file and the offsets when the file does not hold
+// them.
 std::vector<uint8_t> exportItemBytes(const ExportItem& item);
+
+// The same for a run of items: the file of the last item stays open while
+// the next one comes from it too, as lists mostly hold runs of textures of
+// one archive. Every file is closed when the reader goes.
+class ItemReader {
+public:
+    ItemReader();
+    ~ItemReader();
+    std::vector<uint8_t> bytesOf(const ExportItem& item);
+
+private:
+    std::optional<File> file_;
+    std::string path_;
+    int64_t size_ = 0;
+};
 
 // The item as an error message begins: "Item 3 (texture road of generic.txd)".
 std::string describeExportItem(const ExportItem& item);
