@@ -1,7 +1,9 @@
 #include "editor/headless.h"
 
 #include "editor/export_commands.h"
+#include "editor/export_list_file.h"
 #include "editor/import_command.h"
+#include "editor/mod_creation.h"
 #include "editor/resource_listing.h"
 #include "editor/texture_kind.h"
 #include "formats/archive_directory.h"
@@ -73,6 +75,22 @@ void printRows(const RecordTable& table, const std::vector<FieldId>& fields)
         }
         std::cout << line << '\n';
     }
+}
+
+// Progress of --make-mod on stderr: one line per this many textures.
+constexpr int ProgressLineEvery = 100;
+
+void makeMod(const fs::path& list, const fs::path& target)
+{
+    RecordTable ex = makeExportTable();
+    loadExportList(list, ex);
+    if (ex.isEmpty())
+        throw Error("The export list " + list.string() + " holds no items; no mod was written");
+    TCompress compress;
+    createMod(compress, exportItemsOf(ex), target, [](int done, int total) {
+        if (done > 0 && done % ProgressLineEvery == 0)
+            std::cerr << "texrigger: " << done << " of " << total << " textures written\n";
+    });
 }
 
 void requireCount(const std::vector<std::string>& args, size_t least, size_t most)
@@ -151,6 +169,9 @@ int run(const std::vector<std::string>& args)
                              " has 8 bits: its alpha comes with a colour picture; use --import PATH ENTRY TEXTURE "
                              "PICTURE ALPHA_PICTURE");
         runHeadlessImport(where, std::nullopt, fs::path(args[4]));
+    } else if (command == "--make-mod") {
+        requireCount(args, 2, 2);
+        makeMod(args[1], args[2]);
     } else {
         throw UsageError("Unknown option " + command);
     }
@@ -169,6 +190,7 @@ std::string headlessUsage()
            "       texrigger --export-all PATH ENTRY DIR\n"
            "       texrigger --import PATH ENTRY TEXTURE PICTURE [ALPHA_PICTURE]\n"
            "       texrigger --import-alpha PATH ENTRY TEXTURE ALPHA_PICTURE\n"
+           "       texrigger --make-mod LIST.txt OUT.GTA3_Mod\n"
            "\n"
            "Without an option the editor window starts, opening PATH when given.\n"
            "PATH is an archive directory (.dir) or a loose texture dictionary (.txd);\n"
@@ -176,7 +198,8 @@ std::string headlessUsage()
            "--import is for 8-bit textures (colour and alpha together); a 32-bit\n"
            "texture keeps its colours and takes an alpha picture with --import-alpha.\n"
            "Control characters in names are printed escaped (\\t, \\n, \\xNN, and \\\\\n"
-           "for a backslash), so every listed row keeps its tab-separated columns.\n";
+           "for a backslash), so every listed row keeps its tab-separated columns.\n"
+           "LIST.txt is an export list file as the editor's \"Save List\" writes it.\n";
 }
 
 std::optional<int> runHeadless(const std::vector<std::string>& arguments)

@@ -5,7 +5,10 @@
 #include "editor/data_grid.h"
 #include "editor/resource_chooser_dialog.h"
 #include "editor/export_commands.h"
+#include "editor/export_item.h"
+#include "editor/export_list_window.h"
 #include "editor/import_command.h"
+#include "editor/import_preview_dialog.h"
 #include "editor/quick_search_popup.h"
 #include "editor/replace_dialog.h"
 #include "editor/resource_listing.h"
@@ -18,6 +21,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
@@ -81,7 +85,12 @@ MainWindow::MainWindow(QWidget* parent)
     menus_ = buildMainMenus(*this);
     buildLayout();
     connectCommands();
+    // The other windows, in the program's order: quick search, the replace
+    // dialog, the import preview, the export list. All stay hidden until a
+    // command shows them.
     quickSearch_ = new QuickSearchPopup(this);
+    ImportPreviewDialog::instance();
+    exportWindow_ = new ExportListWindow(*this);
 
     rxm_.afterScroll = [this] { RxMAfterScroll(); };
     queryTxd_.afterScroll = [this] { QueryTXDAfterScroll(); };
@@ -94,13 +103,20 @@ MainWindow::~MainWindow()
 {
     rxm_.afterScroll = nullptr;
     queryTxd_.afterScroll = nullptr;
+    // The export window reaches into this one; it goes while all is here.
+    delete exportWindow_;
+    exportWindow_ = nullptr;
     // The grids listen to the tables, which go before the window's children.
     delete takeCentralWidget();
 }
 
 void MainWindow::run(const std::function<void()>& command) { runCommand(this, command); }
 
-QAction* MainWindow::action(const char* name) const { return findChild<QAction*>(name); }
+QAction* MainWindow::action(const char* name) const
+{
+    // Only the window's own items: the export window has a "TBXItem1" too.
+    return findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
+}
 
 void MainWindow::connectCommands()
 {
@@ -362,6 +378,14 @@ void MainWindow::resizeEvent(QResizeEvent* event)
         fitAlphaView();
 }
 
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // Closing is always allowed, and takes the export window with it.
+    if (exportWindow_)
+        exportWindow_->hide();
+    QMainWindow::closeEvent(event);
+}
+
 // ------------------------------------------------- menus before they open
 
 void MainWindow::ExportSubmenuPopup()
@@ -551,18 +575,46 @@ void MainWindow::BtnImportClick() { importIntoCurrentTexture(false); }
 
 void MainWindow::BtnImportAlphaClick() { importIntoCurrentTexture(true); }
 
-// ------------------------------------------------- export list (to come)
+// ------------------------------------------------------------ export list
 
 void MainWindow::BtnExportClick()
 {
-    // LATER: the export list window adds the current texture here.
+    if (!hasCurrentTexture() || rxm_.current() < 0)
+        return;
+    exportWindow_->addTexture(
+        exportItemFor(DataFile, resourceEntryAt(rxm_, rxm_.current()), textureEntryAt(queryTxd_, queryTxd_.current())));
 }
 
 void MainWindow::BtnExportShowClick()
 {
-    // LATER: shows or hides the export list window; until it exists the
-    // check mark keeps mirroring a window that is not shown.
-    action("BtnExportShow")->setChecked(false);
+    // The item has turned its check mark already; the window follows it,
+    // and its showing and hiding set the mark again to what it shows.
+    exportWindow_->setVisible(action("BtnExportShow")->isChecked());
+}
+
+void MainWindow::jumpToTexture(const std::string& imgNameDir, const std::string& txdName,
+                               const std::string& imageName)
+{
+    if (imgNameDir != DataFile.string())
+        return;
+    TableSuspend directoryViews(rxm_);
+    TableSuspend textureViews(queryTxd_);
+    LockGuard dirLock(DirLock);
+    const int entry = findRowNoCase(rxm_, ResourceField::Name, txdName);
+    if (entry < 0)
+        return;
+    rxm_.setCurrent(entry); // no listing while DirLock holds
+    DirLock = false;
+    RxMAfterScroll();
+    const int texture = findRowNoCase(queryTxd_, TextureField::Name, imageName);
+    if (texture < 0)
+        return;
+    {
+        // Shown once, below, not also by the move itself.
+        LockGuard quiet(TXDLock);
+        queryTxd_.setCurrent(texture);
+    }
+    QueryTXDAfterScroll();
 }
 
 // ------------------------------------------------------- find and replace

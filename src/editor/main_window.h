@@ -29,6 +29,7 @@ namespace tr {
 
 class CommandProgress;
 class DataGrid;
+class ExportListWindow;
 class QuickSearchPopup;
 
 class MainWindow : public QMainWindow {
@@ -66,11 +67,19 @@ public:
     QToolButton* exportMenuButton() const { return menus_.exportButton; }
     QToolButton* importMenuButton() const { return menus_.importButton; }
     QuickSearchPopup* quickSearch() const { return quickSearch_; }
+    ExportListWindow* exportWindow() const { return exportWindow_; }
     QAction* action(const char* name) const;
 
     // The change-of-selection reactions (also called by other commands).
     void RxMAfterScroll();
     void QueryTXDAfterScroll();
+
+    // The export list's jump to an item's texture: when imgNameDir is the
+    // open data file, the first entry named txdName (case ignored) becomes
+    // current, its textures are listed, and the first texture named
+    // imageName becomes current and is shown. Nothing moves when the item
+    // belongs to another file or its dictionary is not listed.
+    void jumpToTexture(const std::string& imgNameDir, const std::string& txdName, const std::string& imageName);
 
     // Find (F3/F4); ask decides whether the search text is asked for.
     void BtnFindClick(bool ask);
@@ -83,6 +92,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -143,6 +153,7 @@ private:
     QuickSearchPopup* quickSearch_ = nullptr;
     QObject* keyWindow_ = nullptr;  // the platform window whose keys the window previews
     std::string alphaViewTexture_;   // textureKey of the texture the alpha view shows
+    ExportListWindow* exportWindow_ = nullptr;
 };
 
 } // namespace tr

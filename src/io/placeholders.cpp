@@ -39,4 +39,25 @@ std::string Param(std::string_view format, const std::vector<ParamValue>& values
     return text;
 }
 
+std::string fillPlaceholdersOnce(std::string_view format, const std::vector<ParamValue>& values)
+{
+    // Param replaces "%1" before "%10", so of the digits behind a "%" only
+    // the first one ever names a value; a "%" it does not fill stays.
+    std::string text;
+    text.reserve(format.size());
+    for (size_t at = 0; at < format.size(); ++at) {
+        const char c = format[at];
+        if (c == '%' && at + 1 < format.size() && format[at + 1] >= '1' && format[at + 1] <= '9') {
+            const size_t k = size_t(format[at + 1] - '0');
+            if (k <= values.size()) {
+                text += textOf(values[k - 1]);
+                ++at;
+                continue;
+            }
+        }
+        text += c;
+    }
+    return text;
+}
+
 } // namespace tr

@@ -21,6 +21,14 @@ using ParamValue = std::variant<std::string, int16_t, int32_t, bool, double, int
 
 std::string Param(std::string_view format, const std::vector<ParamValue>& values);
 
+// The same filling in one pass over the format: each "%k" of the format
+// itself becomes the k-th value, and a value's own text is never searched
+// for placeholders. Gives what Param gives whenever no value holds a "%"
+// followed by a digit; for texts that came from the user's files (a folder
+// named "Mods %20" say), where Param would put a later value into the
+// middle of an earlier one, it keeps every value as it is.
+std::string fillPlaceholdersOnce(std::string_view format, const std::vector<ParamValue>& values);
+
 inline std::string FillPlaceholders(std::string_view format, const std::vector<ParamValue>& values)
 {
     return Param(format, values);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <string>
 
 #ifndef _WIN32
@@ -45,7 +46,7 @@ void syncFolder(const fs::path& folder) noexcept
 
 } // namespace
 
-ReplacingFile::ReplacingFile(const fs::path& target) : target_(target)
+ReplacingFile::ReplacingFile(const fs::path& target, Access access) : target_(target)
 {
     for (int attempt = 0; attempt < NameAttempts && !file_; ++attempt) {
         fs::path candidate = target;
@@ -61,6 +62,15 @@ ReplacingFile::ReplacingFile(const fs::path& target) : target_(target)
     }
     if (!file_)
         throwCannotOpen(target.string());
+    if (access == Access::ByPath)
+        file_.reset();
+}
+
+File& ReplacingFile::file()
+{
+    if (!file_)
+        throw std::logic_error("ReplacingFile::file() on a file written by path");
+    return *file_;
 }
 
 ReplacingFile::~ReplacingFile()
@@ -80,6 +90,8 @@ void ReplacingFile::discard() noexcept
 void ReplacingFile::commit()
 {
     try {
+        if (!file_)
+            file_.emplace(temporary_, File::Mode::ReadWrite);
         file_->sync();
     } catch (const Error&) {
         discard();

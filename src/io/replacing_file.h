@@ -19,16 +19,23 @@ namespace tr {
 
 class ReplacingFile {
 public:
-    explicit ReplacingFile(const std::filesystem::path& target);
+    // OpenFile: the temporary file stays open and file() writes to it.
+    // ByPath: it is created empty and closed again, for a writer that opens
+    // it by temporaryPath() itself, as often as it likes (the archive
+    // component opens its archive for every entry it adds); file() is then
+    // not available.
+    enum class Access { OpenFile, ByPath };
+
+    explicit ReplacingFile(const std::filesystem::path& target, Access access = Access::OpenFile);
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-    File& file() { return *file_; }
+    File& file(); // OpenFile only
     const std::filesystem::path& target() const { return target_; }
     const std::filesystem::path& temporaryPath() const { return temporary_; }
 
-    // Syncs the bytes to disk and renames the temporary file to the target,
+    // Syncs the bytes to disk (a ByPath file is opened for that) and renames the temporary file to the target,
     // replacing it. Raises WriteFailedError when either step fails (the
     // temporary file is then removed and the target untouched).
     void commit();

@@ -199,12 +199,17 @@ void RecordTable::post()
     order_.push_back(s);
     notifyReset();
     moveTo(count() - 1, true);
+    if (afterPost)
+        afterPost();
 }
 
 void RecordTable::cancel()
 {
+    const bool wasAppending = appending_;
     appending_ = false;
     pending_.clear();
+    if (wasAppending && afterCancel)
+        afterCancel();
 }
 
 void RecordTable::appendRow(Row values)
@@ -230,6 +235,8 @@ void RecordTable::deleteCurrent()
     notifyCurrent();
     if (afterScroll)
         afterScroll();
+    if (afterDelete)
+        afterDelete();
 }
 
 Value RecordTable::value(int row, int field) const

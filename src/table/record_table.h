@@ -161,6 +161,12 @@ public:
 
     // Runs after every change of the current row, suspended views or not.
     std::function<void()> afterScroll;
+    // Run after a row was posted, after the current row was deleted, and
+    // after a row started by append() was dropped by cancel(); emptying
+    // the table with clear() runs none of them.
+    std::function<void()> afterPost;
+    std::function<void()> afterDelete;
+    std::function<void()> afterCancel;
 
 private:
     // Rows live column by column, each at a fixed slot given when it was

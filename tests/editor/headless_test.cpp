@@ -1,6 +1,7 @@
 // The headless commands, run as the built program on the fixture archive:
 // listings row by row, written files byte by byte, and the exit codes and
 // messages of failures.
+#include "container/mod_package.h"
 #include "editor/editor_fixture.h"
 #include "formats/archive_directory.h"
 #include "formats/texture_dictionary.h"
@@ -171,6 +172,70 @@ TEST(Headless, FailuresExitNonZeroWithAMessage)
     const ProgramRun help = texrigger({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("--export-all PATH ENTRY DIR"), std::string::npos);
+}
+
+TEST(Headless, MakeModWritesTheListAsCreateModDoesWithAProgressLinePer100)
+{
+    const auto& f = editorFixture();
+    const std::filesystem::path out = freshFolder("headless-make-mod");
+    struct Source {
+        std::filesystem::path data;
+        std::string dictionary, texture;
+    };
+    const std::vector<Source> sources = {
+        {f.img, "road.txd", "road"}, {f.img, "Alpha.TXD", "second8"}, {f.looseTxd, "road.txd", "Zeta"}};
+    std::string list;
+    std::vector<std::vector<uint8_t>> expected;
+    for (int k = 0; k < 250; ++k) {
+        const Source& s = sources[size_t(k) % sources.size()];
+        const TextureEntry t = textureOf(s.data, s.dictionary, s.texture);
+        const std::string dictionary = s.data == f.looseTxd ? "loose.txd" : s.dictionary;
+        list += s.data.string() + "|" + s.data.filename().string() + "|" + dictionary + "|" + t.name + "|" +
+                std::to_string(t.bits.value_or(0)) + "|" + std::to_string(t.fpos) + "|" + std::to_string(t.sizeBytes) +
+                "\r\n";
+        const std::vector<uint8_t> whole = fileBytes(s.data);
+        expected.emplace_back(whole.begin() + t.fpos, whole.begin() + t.fpos + t.sizeBytes);
+    }
+    writeWholeFile(out / "list.txt", list.data(), list.size());
+
+    const ProgramRun run = texrigger({"--make-mod", q(out / "list.txt"), q(out / "all.GTA3_Mod")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "texrigger: 100 of 250 textures written\ntexrigger: 200 of 250 textures written\n");
+    TCompress compress;
+    const std::vector<ModFileRecord> records = readModFileList(compress, out / "all.GTA3_Mod");
+    ASSERT_EQ(records.size(), 250u);
+    EXPECT_EQ(records[0], (ModFileRecord{"gta3.dir", "road.txd", "road", "pos1", 32}));
+    EXPECT_EQ(records[2], (ModFileRecord{"loose.txd", "loose.txd", "Zeta", "pos3", 16}));
+    EXPECT_EQ(records[249].ArcName, "pos250");
+    for (size_t k : {size_t(0), size_t(1), size_t(2), size_t(249)})
+        EXPECT_EQ(readModEntry(compress, out / "all.GTA3_Mod", records[k].ArcName), expected[k]) << k;
+
+    // Failures: nothing at OUT, an existing OUT as it was.
+    const std::string bad = list.substr(0, list.find('\n') + 1) + (out / "gone.img").string() + "|gone.img|a.txd|t|8|0|10\r\n";
+    writeWholeFile(out / "bad.txt", bad.data(), bad.size());
+    writeWholeFile(out / "empty.txt", "", 0);
+    const std::vector<uint8_t> before = fileBytes(out / "all.GTA3_Mod");
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        std::string message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"--make-mod", q(out / "bad.txt"), q(out / "new.GTA3_Mod")}, 1,
+              "Item 2 (texture t of a.txd): Cannot open file " + (out / "gone.img").string()},
+             {{"--make-mod", q(out / "bad.txt"), q(out / "all.GTA3_Mod")}, 1, "Item 2"},
+             {{"--make-mod", q(out / "empty.txt"), q(out / "new.GTA3_Mod")}, 1, "holds no items"},
+             {{"--make-mod", q(out / "missing.txt"), q(out / "new.GTA3_Mod")}, 1, "Cannot open file"},
+             {{"--make-mod", q(out / "list.txt"), q(f.img)}, 1, "is the file this command reads from"},
+             {{"--make-mod", q(out / "list.txt")}, 2, "Usage"},
+         }) {
+        const ProgramRun failed = texrigger(c.arguments);
+        EXPECT_EQ(failed.exitCode, c.exitCode) << c.arguments.join(' ').toStdString();
+        EXPECT_NE(failed.err.find(c.message), std::string::npos) << failed.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(out / "new.GTA3_Mod"));
+    EXPECT_EQ(fileBytes(out / "all.GTA3_Mod"), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), {}), 4) << "three lists and the one mod";
 }
 
 // The import forms as a user types them: colour and alpha together for an

@@ -39,6 +39,26 @@ INSTANTIATE_TEST_SUITE_P(
                       ParamCase{"[%1][%2]", {int8_t(5), int64_t(5)}, "[][]"},
                       ParamCase{"no placeholder", {int32_t(1)}, "no placeholder"}));
 
+TEST_P(ParamTest, FillingOnceGivesTheSameWhereNoValueHoldsAPlaceholder)
+{
+    bool valueHoldsPlaceholder = false;
+    for (const ParamValue& v : GetParam().values)
+        if (auto* text = std::get_if<std::string>(&v))
+            valueHoldsPlaceholder |= text->find('%') != std::string::npos;
+    if (!valueHoldsPlaceholder) {
+        EXPECT_EQ(fillPlaceholdersOnce(GetParam().format, GetParam().values), GetParam().expected);
+    }
+}
+
+TEST(FillPlaceholdersOnce, KeepsAValueThatHoldsAPlaceholder)
+{
+    const std::vector<ParamValue> values = {std::string("D:\\Mods %20\\gta3.img"), std::string("gta3.img"),
+                                            int32_t(8)};
+    EXPECT_EQ(Param("%1|%2|%3", values), "D:\\Mods gta3.img0\\gta3.img|gta3.img|8") << "what Param does";
+    EXPECT_EQ(fillPlaceholdersOnce("%1|%2|%3", values), "D:\\Mods %20\\gta3.img|gta3.img|8");
+    EXPECT_EQ(fillPlaceholdersOnce("%1%10%9%0%", values), "D:\\Mods %20\\gta3.imgD:\\Mods %20\\gta3.img0%9%0%");
+}
+
 struct SplitCase {
     std::string data;
     int index;

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 
 namespace tr {
 namespace {
@@ -60,6 +61,37 @@ TEST(ReplacingFile, AnUncommittedFileLeavesNothingBehind)
     { ReplacingFile never(folder / "new.bin"); }
     EXPECT_FALSE(fs::exists(folder / "new.bin"));
     EXPECT_EQ(filesIn(folder), 1u);
+}
+
+TEST(ReplacingFile, AFileWrittenByPathCommitsAndDiscardsAlike)
+{
+    const fs::path folder = freshFolder();
+    const fs::path target = folder / "out.bin";
+    writeWholeFile(target, OldBytes);
+    {
+        ReplacingFile out(target, ReplacingFile::Access::ByPath);
+        EXPECT_TRUE(fs::exists(out.temporaryPath())) << "the name is taken at once";
+        EXPECT_THROW(out.file(), std::logic_error);
+        writeWholeFile(out.temporaryPath(), NewBytes);
+        EXPECT_EQ(readWholeFile(target), OldBytes);
+        out.commit();
+    }
+    EXPECT_EQ(readWholeFile(target), NewBytes);
+    EXPECT_EQ(filesIn(folder), 1u);
+
+    {
+        ReplacingFile abandoned(target, ReplacingFile::Access::ByPath);
+        writeWholeFile(abandoned.temporaryPath(), OldBytes);
+    }
+    EXPECT_EQ(readWholeFile(target), NewBytes);
+    EXPECT_EQ(filesIn(folder), 1u);
+
+    {
+        ReplacingFile vanished(target, ReplacingFile::Access::ByPath);
+        fs::remove(vanished.temporaryPath());
+        EXPECT_THROW(vanished.commit(), Error) << "a writer that lost its file commits nothing";
+    }
+    EXPECT_EQ(readWholeFile(target), NewBytes);
 }
 
 TEST(ReplacingFile, AFolderThatCannotBeWrittenFailsBeforeAnyByte)

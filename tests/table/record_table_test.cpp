@@ -110,6 +110,24 @@ TEST(RecordTable, NavigationAndAfterScroll)
     EXPECT_TRUE(t.eof());
 }
 
+TEST(RecordTable, PostDeleteAndCancelEventsFollowTheRows)
+{
+    RecordTable t = makeTable();
+    std::vector<std::string> events;
+    t.afterPost = [&] { events.push_back("post " + std::to_string(t.count())); };
+    t.afterDelete = [&] { events.push_back("delete " + std::to_string(t.count())); };
+    t.afterCancel = [&] { events.push_back("cancel " + std::to_string(t.count())); };
+    add(t, 1, "a");
+    add(t, 2, "b");
+    t.append();
+    t.cancel();
+    t.cancel(); // nothing started: no event
+    t.deleteCurrent();
+    t.clear();
+    t.deleteCurrent(); // empty: no event
+    EXPECT_EQ(events, (std::vector<std::string>{"post 1", "post 2", "cancel 2", "delete 1"}));
+}
+
 struct LocateCase {
     const char* field;
     const char* text;

@@ -1,0 +1,158 @@
+// "Create Mod" against its own core: 1000 textures of the large benchmark
+// archive (6000 entries, 1500 dictionaries, 15000 textures, about 60 MB)
+// written as a mod, against compressing the same bytes, concatenated, with
+// the LH5 coder in one call from memory to memory. The ratio shows what
+// the mod costs beyond compression: reading each record from its source
+// file, opening the archive for every entry, entry headers, the file list,
+// and the final sync and rename of the safe write. Both are timed in one
+// run, turn about, with warm file caches; the median and the best of the
+// runs are printed. Aim: a ratio under 1.3.
+//
+// Three more lines split the cost: LH5 run once per texture in memory (the
+// coder's share), the records read as Create Mod reads them, and 1000 empty
+// entries appended (the archive component's own cost per entry: it opens
+// the archive, checks and rewrites its header and closes it for each).
+//
+//   create_mod_bench [WORK_DIR]   (default: a folder under the system temp dir)
+#include "container/coder_frame.h"
+#include "container/stream.h"
+#include "editor/mod_creation.h"
+#include "formats/archive_directory.h"
+#include "formats/texture_dictionary.h"
+#include "sample_game.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int Textures = 1000; // items of the mod
+constexpr int Runs = 7;        // timed runs of each, turn about
+
+double seconds(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Every texture of the archive as an export item, in directory order.
+std::vector<tr::ExportItem> allTextures(const fs::path& dir)
+{
+    const fs::path img = tr::dataFileFor(dir);
+    std::vector<tr::ExportItem> items;
+    for (const tr::ResourceEntry& entry : tr::readDirectoryEntries(dir)) {
+        if (entry.ext != "txd")
+            continue;
+        for (const tr::TextureEntry& t : tr::readDictionaryTextures(img, entry.fpos, entry.pos, entry.size))
+            items.push_back(tr::exportItemFor(img, entry, t));
+    }
+    return items;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bool ownFolder = argc < 2;
+    const fs::path work = ownFolder ? fs::temp_directory_path() / ("tr-create-mod-bench-" + std::to_string(getpid()))
+                                    : fs::path(argv[1]);
+    fs::create_directories(work);
+    const tr::sample::LargeArchiveStats stats = tr::sample::makeLargeArchive(work / "gta3.dir");
+    std::printf("archive: %d entries, %d dictionaries, %d textures, %.1f MB\n", stats.entries, stats.dictionaries,
+                stats.textures, double(stats.imgBytes) / 1e6);
+
+    // A thousand textures spread over the whole archive, numbered 1..1000.
+    const std::vector<tr::ExportItem> all = allTextures(work / "gta3.dir");
+    std::vector<tr::ExportItem> items;
+    for (int k = 0; k < Textures; ++k) {
+        items.push_back(all[size_t(k) * all.size() / Textures]);
+        items.back().pos = k + 1;
+    }
+    std::vector<uint8_t> joined;
+    for (const tr::ExportItem& item : items) {
+        const std::vector<uint8_t> bytes = tr::exportItemBytes(item);
+        joined.insert(joined.end(), bytes.begin(), bytes.end());
+    }
+
+    const fs::path mod = work / "bench.GTA3_Mod";
+    tr::TCompress compress;
+    tr::TCompThreadSafety frame;
+    int64_t packed = 0;
+    std::vector<std::vector<uint8_t>> separate;
+    for (const tr::ExportItem& item : items)
+        separate.push_back(tr::exportItemBytes(item));
+    std::vector<double> modTimes, coderTimes, perItemTimes, readTimes, appendTimes;
+    for (int run = 0; run <= Runs; ++run) {
+        const double m = seconds([&] { tr::createMod(compress, items, mod); });
+        const double c = seconds([&] {
+            tr::MemoryStream source(joined), dest;
+            uint32_t checksum = 0;
+            frame.RunCoder(dest, source, int32_t(joined.size()), 0, tr::methodLH5, tr::CoderDirection::Compress, false,
+                           checksum);
+            packed = dest.size();
+        });
+        const double p = seconds([&] {
+            for (const std::vector<uint8_t>& bytes : separate) {
+                tr::MemoryStream source(bytes), dest;
+                uint32_t checksum = 0;
+                try {
+                    frame.RunCoder(dest, source, int32_t(bytes.size()), 0, tr::methodLH5,
+                                   tr::CoderDirection::Compress, false, checksum);
+                } catch (const std::exception&) {
+                }
+            }
+        });
+        const double r = seconds([&] {
+            tr::ItemReader reader;
+            for (const tr::ExportItem& item : items)
+                reader.bytesOf(item);
+        });
+        const double a = seconds([&] {
+            const fs::path empty = work / "empty.GTA3_Mod";
+            fs::remove(empty);
+            for (const tr::ExportItem& item : items) {
+                tr::MemoryStream nothing;
+                compress.AppendStreamEntry(empty, nothing, "pos" + std::to_string(item.pos), tr::methodLH5);
+            }
+            fs::remove(empty);
+        });
+        if (run == 0)
+            continue; // warm-up
+        readTimes.push_back(r);
+        appendTimes.push_back(a);
+        modTimes.push_back(m);
+        coderTimes.push_back(c);
+        perItemTimes.push_back(p);
+    }
+    std::sort(modTimes.begin(), modTimes.end());
+    std::sort(coderTimes.begin(), coderTimes.end());
+    std::sort(perItemTimes.begin(), perItemTimes.end());
+    std::sort(readTimes.begin(), readTimes.end());
+    std::sort(appendTimes.begin(), appendTimes.end());
+    const double modMedian = modTimes[Runs / 2], coderMedian = coderTimes[Runs / 2];
+    std::printf("%d textures, %.2f MB of records; mod %.2f MB, one LH5 stream %.2f MB\n", Textures,
+                double(joined.size()) / 1e6, double(fs::file_size(mod)) / 1e6, double(packed) / 1e6);
+    std::printf("Create Mod        median %8.1f ms   best %8.1f ms\n", modMedian * 1e3, modTimes.front() * 1e3);
+    std::printf("LH5 in one call   median %8.1f ms   best %8.1f ms\n", coderMedian * 1e3, coderTimes.front() * 1e3);
+    std::printf("LH5 per texture   median %8.1f ms   best %8.1f ms   (in memory, one call each)\n",
+                perItemTimes[Runs / 2] * 1e3, perItemTimes.front() * 1e3);
+    std::printf("reading the items median %8.1f ms   best %8.1f ms   (as Create Mod reads them)\n",
+                readTimes[Runs / 2] * 1e3, readTimes.front() * 1e3);
+    std::printf("empty entries     median %8.1f ms   best %8.1f ms   (archive opened per entry, nothing to code)\n",
+                appendTimes[Runs / 2] * 1e3, appendTimes.front() * 1e3);
+    std::printf("ratio             median %8.2f      best %8.2f      aim < 1.3\n", modMedian / coderMedian,
+                modTimes.front() / coderTimes.front());
+    for (const char* name : {"gta3.dir", "gta3.img", "bench.GTA3_Mod"})
+        fs::remove(work / name);
+    if (ownFolder)
+        fs::remove(work);
+    return 0;
+}

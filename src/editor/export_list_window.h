@@ -1,0 +1,85 @@
+#pragma once
+// The export list window (object name "TFormExport", caption "Export List"):
+// a tool window over the main window holding the export list `Ex` in the
+// grid "MDBGrid", with a toolbar to hide the window, delete an item, load
+// and save the list file and write a texture mod ("Create Mod"). The main
+// window adds items ("Add to export list") and shows or hides it; its
+// "Show export window" check mark follows the window's visibility, however
+// the window is shown or closed.
+//
+// The work is done by plain functions (export_item, export_list_file,
+// mod_creation); the window asks the user through userDialogs() and runs
+// every command inside runCommand, whose guards put the cursor, the table
+// views and the main window's lock back however it ends.
+#include "container/tcompress.h"
+#include "editor/export_item.h"
+#include "table/record_table.h"
+
+#include <QWidget>
+#include <functional>
+
+class QAction;
+class QProgressBar;
+class QToolBar;
+
+namespace tr {
+
+class DataGrid;
+class MainWindow;
+struct FileRequest;
+
+class ExportListWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit ExportListWindow(MainWindow& mainWindow);
+    ~ExportListWindow() override;
+
+    static constexpr const char* Caption = "Export List";
+
+    RecordTable& Ex() { return ex_; }
+    DataGrid* grid() const { return grid_; }
+    QToolBar* toolbar() const { return toolbar_; }
+    // Shown while "Create Mod" runs: textures written of all.
+    QProgressBar* progressBar() const { return progress_; }
+    QAction* action(const char* name) const;
+
+    // The three file dialogs: the mod ("SD") and the list file ("sdL" to
+    // save, "odL" to load).
+    static FileRequest modSaveDialog();
+    static FileRequest listSaveDialog();
+    static FileRequest listOpenDialog();
+
+    // "Add to export list": shows the window when hidden and appends the
+    // item under the next item number.
+    void addTexture(ExportItem item);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildToolbar();
+    void run(const std::function<void()>& command);
+
+    void TBXItem1Click();
+    void BtnDelItemClick();
+    void MDBGridKeyDown(int key);
+    void MDBGridDblClick();
+    void BtnSaveListClick();
+    void TBXItem2Click();
+    void BtnExportPatchClick();
+    void ExAfterPost();
+    void ExAfterDelete();
+    void saveListFollowsRows();
+
+    MainWindow& main_;
+    RecordTable ex_;
+    TCompress Compress1;
+    QToolBar* toolbar_ = nullptr;
+    DataGrid* grid_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    bool placed_ = false;
+};
+
+} // namespace tr

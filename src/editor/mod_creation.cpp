@@ -1,0 +1,101 @@
+#include "editor/mod_creation.h"
+
+#include "container/coder_frame.h"
+#include "container/mod_package.h"
+#include "container/stream.h"
+#include "io/error.h"
+#include "io/file.h"
+#include "io/replacing_file.h"
+
+#include <optional>
+#include <set>
+
+namespace tr {
+
+namespace {
+
+ModItem modItemOf(const ExportItem& item)
+{
+    ModItem m;
+    m.Pos = item.pos;
+    m.IMGNameDir = item.imgNameDir;
+    m.TXDName = item.txdName;
+    m.ImageName = item.imageName;
+    m.FPos = item.fpos.value_or(0);
+    m.Size = item.size.value_or(0);
+    m.Bits = item.bits.value_or(0);
+    return m;
+}
+
+} // namespace
+
+std::string describeExportItem(const ExportItem& item)
+{
+    return "Item " + std::to_string(item.pos) + " (texture " + item.imageName + " of " + item.txdName + ")";
+}
+
+ItemReader::ItemReader() = default;
+ItemReader::~ItemReader() = default;
+
+std::vector<uint8_t> ItemReader::bytesOf(const ExportItem& item)
+{
+    // An unset number reads as 0, as the list's empty fields always did.
+    const int64_t fpos = item.fpos.value_or(0);
+    const int64_t size = item.size.value_or(0);
+    if (!file_ || path_ != item.imgNameDir) {
+        file_.reset();
+        file_.emplace(item.imgNameDir, File::Mode::Read);
+        path_ = item.imgNameDir;
+        size_ = file_->size();
+    }
+    const std::string span = "FPos " + std::to_string(fpos) + " with Size " + std::to_string(size);
+    if (fpos < 0 || size < 0)
+        throw Error(span + " names no bytes of " + item.imgNameDir);
+    if (fpos + size > size_)
+        throw Error(item.imgNameDir + " holds " + std::to_string(size_) + " bytes, too few for the record at " +
+                    span + " (bytes " + std::to_string(fpos) + " to " + std::to_string(fpos + size - 1) + ")");
+    file_->seek(fpos);
+    return file_->readBytes(size_t(size));
+}
+
+std::vector<uint8_t> exportItemBytes(const ExportItem& item) { return ItemReader().bytesOf(item); }
+
+void createMod(TCompress& compress, const std::vector<ExportItem>& items, const std::filesystem::path& target,
+               const ModProgress& progress)
+{
+    // The finished mod is renamed over the chosen name: were that one of the
+    // files the textures come from, the game file would be gone.
+    std::set<std::string> sources;
+    for (const ExportItem& item : items)
+        if (sources.insert(item.imgNameDir).second && !item.imgNameDir.empty())
+            refuseToOverwriteSource(target, item.imgNameDir);
+
+    ReplacingFile mod(target, ReplacingFile::Access::ByPath);
+    const std::filesystem::path& archive = mod.temporaryPath();
+
+    std::vector<ModFileRecord> records;
+    records.reserve(items.size());
+    for (const ExportItem& item : items)
+        records.push_back(modRecordFor(modItemOf(item)));
+    MemoryStream fileList(encodeFileList(records));
+    compress.AppendStreamEntry(archive, fileList, kFileListEntry, methodLH5);
+
+    const int total = int(items.size());
+    if (progress)
+        progress(0, total);
+    ItemReader reader;
+    for (int k = 0; k < total; ++k) {
+        const ExportItem& item = items[size_t(k)];
+        try {
+            MemoryStream texture(reader.bytesOf(item));
+            compress.AppendStreamEntry(archive, texture, modArcName(item.pos), methodLH5);
+        } catch (const std::exception& error) {
+            throw Error(describeExportItem(item) + ": " + error.what() + ". The mod was not written.");
+        }
+        if (progress)
+            progress(k + 1, total);
+    }
+    mod.commit();
+}
+
+} // namespace tr

@@ -1,0 +1,56 @@
+#pragma once
+// "Create Mod": the export list written as a texture mod package, first the
+// "filelist" entry describing every item, then one entry "pos" + number per
+// item holding the texture record's bytes as they stand in the item's own
+// source file now, each added with "LH5" by the archive component.
+//
+// The package is written to a temporary file beside the chosen name and
+// moved over it only once every entry is in and the file is on the disk. A
+// failure (a source file missing or too short, a path cut by the list, a
+// full disk) removes the temporary file and leaves a mod of the chosen name
+// as it was; its message names the item that failed. The chosen name may
+// not be one of the items' source files.
+#include "container/tcompress.h"
+#include "editor/export_item.h"
+#include "io/file.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tr {
+
+// Called with 0 before the first texture and after each texture written,
+// with the number written so far and the number of items.
+using ModProgress = std::function<void(int done, int total)>;
+
+// The stored bytes of an item: Size bytes at FPos of IMGNameDir. Raises a
+// tr::Error naming the file and the offsets when the file does not hold
+// them.
+std::vector<uint8_t> exportItemBytes(const ExportItem& item);
+
+// The same for a run of items: the file of the last item stays open while
+// the next one comes from it too, as lists mostly hold runs of textures of
+// one archive. Every file is closed when the reader goes.
+class ItemReader {
+public:
+    ItemReader();
+    ~ItemReader();
+    std::vector<uint8_t> bytesOf(const ExportItem& item);
+
+private:
+    std::optional<File> file_;
+    std::string path_;
+    int64_t size_ = 0;
+};
+
+// The item as an error message begins: "Item 3 (texture road of generic.txd)".
+std::string describeExportItem(const ExportItem& item);
+
+// Writes the package for the items, in their order, to target.
+void createMod(TCompress& compress, const std::vector<ExportItem>& items, const std::filesystem::path& target,
+               const ModProgress& progress = {});
+
+} // namespace tr

@@ -1,0 +1,227 @@
+// "Create Mod" without a window: a mod made from textures of two archives
+// and a loose dictionary holds exactly the package's entries, records and
+// bytes (read back through the container, and each LH5 stream expanded by
+// lhasa as well); failures name the item, leave no file and keep an old mod.
+#include "container/lha_member.h"
+#include "container/mod_package.h"
+#include "editor/mod_creation.h"
+#include "formats/texture_lookup.h"
+#include "io/error.h"
+#include "io/file.h"
+#include "sample_game.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace tr {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+const char* const Lhasa = "/usr/bin/lhasa";
+
+fs::path freshFolder()
+{
+    const char* tmp = std::getenv("TR_TEST_TMP");
+    fs::path dir = (tmp ? fs::path(tmp) : fs::temp_directory_path() / "tr-mod-creation")
+                   / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+size_t filesIn(const fs::path& folder) { return size_t(std::distance(fs::directory_iterator(folder), {})); }
+
+// Textures big enough for LH5 to shrink them, of every kind.
+Bytes texturesDictionary(const std::string& prefix, int seed)
+{
+    std::vector<sample::Rgba> palette;
+    Bytes indices;
+    sample::picture8(64, 64, prefix + "8", true, seed, palette, indices);
+    return sample::dictionary({
+        sample::paletted8Record(prefix + "wall", "", 64, 64, palette, indices),
+        sample::colour32Record(prefix + "sky", prefix + "skym", 32, 32, sample::picture32(32, 32, "S", true, seed)),
+        sample::colour16Record(prefix + "road", "", 32, 32, sample::picture16(32, 32, "R", seed)),
+    });
+}
+
+struct Game {
+    fs::path folder;
+    fs::path firstDir, secondDir, loose;
+};
+
+Game makeGame(const fs::path& folder)
+{
+    Game g{folder, folder / "one" / "GTA3.DIR", folder / "two" / "gta3.dir", folder / "txd" / "MyTex.TXD"};
+    fs::create_directories(g.firstDir.parent_path());
+    fs::create_directories(g.secondDir.parent_path());
+    fs::create_directories(g.loose.parent_path());
+    sample::writeArchive(g.firstDir, {{"model.dff", Bytes(3000, 7)}, {"generic.txd", texturesDictionary("a_", 1)}});
+    // Copied from a Windows install: the data file's name in capitals too.
+    fs::rename(folder / "one" / "GTA3.img", folder / "one" / "GTA3.IMG");
+    sample::writeArchive(g.secondDir, {{"Road.TXD", texturesDictionary("b_", 2)}});
+    writeWholeFile(g.loose, texturesDictionary("c_", 3));
+    return g;
+}
+
+ExportItem itemOf(const fs::path& chosen, const std::string& entry, const std::string& texture, int32_t pos)
+{
+    const TextureLocation where = locateTexture(chosen, entry, texture);
+    ExportItem item = exportItemFor(where.dataFile, where.dictionary, where.texture);
+    item.pos = pos;
+    return item;
+}
+
+Bytes sourceBytes(const ExportItem& item)
+{
+    const Bytes whole = readWholeFile(item.imgNameDir);
+    return Bytes(whole.begin() + *item.fpos, whole.begin() + *item.fpos + *item.size);
+}
+
+struct RawEntry {
+    std::string name;
+    EntryHeader header;
+    Bytes data;
+};
+
+// The entries as they lie in the file, walked from the header on.
+std::vector<RawEntry> rawEntries(const fs::path& mod)
+{
+    const Bytes f = readWholeFile(mod);
+    std::vector<RawEntry> out;
+    for (size_t at = ArchiveHeader::kSize; at + EntryHeader::kSize <= f.size();) {
+        RawEntry e;
+        e.header = TCompress::decodeEntryHeader(&f[at]);
+        const size_t nameAt = at + EntryHeader::kSize, dataAt = nameAt + size_t(e.header.NameLength);
+        e.name.assign(f.begin() + long(nameAt), f.begin() + long(dataAt));
+        e.data.assign(f.begin() + long(dataAt), f.begin() + long(dataAt) + e.header.CompressedSize);
+        at = dataAt + size_t(e.header.CompressedSize);
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+TEST(CreateMod, TexturesOfTwoArchivesAndALooseDictionaryReadBackExactly)
+{
+    const fs::path folder = freshFolder();
+    const Game game = makeGame(folder);
+    // Numbers with gaps, as deleting items leaves them.
+    const std::vector<ExportItem> items = {
+        itemOf(game.firstDir, "generic.txd", "a_wall", 1), itemOf(game.secondDir, "road.txd", "b_sky", 2),
+        itemOf(game.loose, "MyTex.TXD", "c_road", 4), itemOf(game.firstDir, "generic.txd", "a_road", 9),
+        itemOf(game.secondDir, "Road.TXD", "b_wall", 10)};
+    ASSERT_EQ(items[0].imgNameDir, (game.firstDir.parent_path() / "GTA3.IMG").string());
+
+    const fs::path mod = folder / "out.GTA3_Mod";
+    std::vector<std::pair<int, int>> progress;
+    TCompress compress;
+    createMod(compress, items, mod, [&](int done, int total) { progress.emplace_back(done, total); });
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{0, 5}, {1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}}));
+    EXPECT_EQ(filesIn(folder), 4u) << "one, two, txd and the mod: no temporary file left";
+
+    const std::vector<ModFileRecord> records = readModFileList(compress, mod);
+    const std::vector<ModFileRecord> expected = {
+        {"GTA3.dir", "generic.txd", "a_wall", "pos1", 8}, {"gta3.dir", "Road.TXD", "b_sky", "pos2", 32},
+        {"MyTex.TXD", "MyTex.TXD", "c_road", "pos4", 16}, {"GTA3.dir", "generic.txd", "a_road", "pos9", 16},
+        {"gta3.dir", "Road.TXD", "b_wall", "pos10", 8}};
+    EXPECT_EQ(records, expected);
+    for (size_t k = 0; k < items.size(); ++k)
+        EXPECT_EQ(readModEntry(compress, mod, records[k].ArcName), sourceBytes(items[k])) << records[k].ArcName;
+
+    const std::vector<RawEntry> entries = rawEntries(mod);
+    std::vector<std::string> names;
+    for (const RawEntry& e : entries)
+        names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"filelist", "pos1", "pos2", "pos4", "pos9", "pos10"}));
+    EXPECT_EQ(entries[0].header.UncompressedSize, 4 + 168 * 5);
+
+    // Each LH5 stream, taken out of its entry and wrapped as an LHA member,
+    // is expanded by lhasa to the same bytes (its CRC check included).
+    if (!fs::exists(Lhasa))
+        GTEST_SKIP() << "lhasa not installed";
+    int checked = 0;
+    for (size_t k = 1; k < entries.size(); ++k) {
+        const RawEntry& e = entries[k];
+        if (e.header.Method != methodLH5)
+            continue;
+        const Bytes original = sourceBytes(items[k - 1]);
+        const fs::path member = folder / (e.name + ".lzh"), out = folder / (e.name + ".out");
+        writeWholeFile(member, lha::level0Archive("-lh5-", e.name, e.data, original));
+        ASSERT_EQ(std::system((std::string(Lhasa) + " pq '" + member.string() + "' > '" + out.string() + "'").c_str()),
+                  0)
+            << e.name;
+        EXPECT_TRUE(readWholeFile(out) == original) << e.name;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 5) << "every texture here shrinks with LH5";
+}
+
+TEST(CreateMod, AFailingItemLeavesNoFileKeepsTheOldModAndIsNamed)
+{
+    const fs::path folder = freshFolder();
+    const Game game = makeGame(folder);
+    const ExportItem good = itemOf(game.firstDir, "generic.txd", "a_sky", 1);
+    ExportItem missing = good;
+    missing.pos = 2;
+    missing.imgNameDir = (folder / "gone.img").string();
+    ExportItem tooLong = good;
+    tooLong.pos = 3;
+    tooLong.imageName = "late";
+    const int64_t fileSize = int64_t(fs::file_size(good.imgNameDir));
+    tooLong.fpos = int32_t(fileSize - 100);
+    tooLong.size = 300;
+    ExportItem blank; // a blank line of a list file
+    blank.pos = 4;
+
+    struct Case {
+        ExportItem item;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {missing, "Item 2 (texture a_sky of generic.txd): Cannot open file " + missing.imgNameDir +
+                      ". The mod was not written."},
+        {tooLong, "Item 3 (texture late of generic.txd): " + good.imgNameDir + " holds " + std::to_string(fileSize) +
+                      " bytes, too few for the record at FPos " + std::to_string(fileSize - 100) +
+                      " with Size 300 (bytes " + std::to_string(fileSize - 100) + " to " +
+                      std::to_string(fileSize + 199) + "). The mod was not written."},
+        {blank, "Item 4 (texture  of ): Cannot open file . The mod was not written."},
+    };
+    const fs::path out = folder / "out";
+    fs::create_directories(out);
+    const Bytes oldMod = {'o', 'l', 'd'};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        TCompress compress;
+        try {
+            createMod(compress, {good, c.item}, out / "new.GTA3_Mod");
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+        EXPECT_EQ(filesIn(out), 0u);
+
+        writeWholeFile(out / "old.GTA3_Mod", oldMod);
+        EXPECT_THROW(createMod(compress, {good, c.item}, out / "old.GTA3_Mod"), Error);
+        EXPECT_EQ(readWholeFile(out / "old.GTA3_Mod"), oldMod);
+        EXPECT_EQ(filesIn(out), 1u);
+        fs::remove(out / "old.GTA3_Mod");
+    }
+}
+
+TEST(CreateMod, RefusesToWriteOverOneOfItsSourceFiles)
+{
+    const fs::path folder = freshFolder();
+    const Game game = makeGame(folder);
+    const ExportItem item = itemOf(game.loose, "MyTex.TXD", "c_wall", 1);
+    const Bytes before = readWholeFile(game.loose);
+    TCompress compress;
+    EXPECT_THROW(createMod(compress, {item}, game.loose), Error);
+    EXPECT_EQ(readWholeFile(game.loose), before);
+    EXPECT_EQ(filesIn(game.loose.parent_path()), 1u);
+}
+
+} // namespace
+} // namespace tr
