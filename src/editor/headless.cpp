@@ -86,7 +86,7 @@ void makeMod(const fs::path& list, const fs::path& target)
     loadExportList(list, ex);
     if (ex.isEmpty())
         throw Error("The export list " + list.string() + " holds no items; no mod was written");
-    TCompress compress;
+    ArchiveComponent compress;
     createMod(compress, exportItemsOf(ex), target, [](int done, int total) {
         if (done > 0 && done % ProgressLineEvery == 0)
             std::cerr << "texrigger: " << done << " of " << total << " textures written\n";
@@ -143,6 +143,8 @@ int run(const std::vector<std::string>& args)
         const fs::path dataFile = dataFileFor(args[1]);
         const TextureExportPlan plan = planTextureExport(dataFile, texturesInTableOrder(textures));
         exportAllTextures(dataFile, plan.exported, folder);
+        for (const std::string& note : plan.renamed)
+            std::cout << note << '\n';
         if (!plan.leftOut.empty()) {
             for (const LeftOutTexture& left : plan.leftOut)
                 std::cerr << "texrigger: not exported: " << left.reason << '\n';

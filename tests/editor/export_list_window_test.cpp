@@ -214,7 +214,7 @@ TEST_F(ExportWindow, AddShowsTheWindowAndNumbersItemsWithGaps)
     QTest::keyClick(exportWindow().grid(), Qt::Key_Delete);
     item("BtnDelItem")->trigger();
     EXPECT_TRUE(ex().isEmpty());
-    EXPECT_EQ(dialogs.messages, QStringList{"Texture mip has a kind this editor cannot show"}) << "its preview only";
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << "the unknown kind is told in the preview, not in a message box";
 }
 
 TEST_F(ExportWindow, TheCheckMarkFollowsTheWindowHoweverItIsShownOrClosed)
@@ -381,7 +381,7 @@ TEST_F(ExportWindow, CreateModWritesTheListAndShowsProgress)
     EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(exportWindow().progressBar()->maximum(), 3);
 
-    TCompress compress;
+    ArchiveComponent compress;
     const std::vector<ModFileRecord> records = readModFileList(compress, folder / "three.GTA3_Mod");
     EXPECT_EQ(records, (std::vector<ModFileRecord>{{"gta3.dir", "road.txd", "road", "pos1", 32},
                                                    {"gta3.dir", "Alpha.TXD", "second8", "pos2", 8},
