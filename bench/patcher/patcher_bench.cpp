@@ -14,6 +14,13 @@
 // of the mod per entry), which the run avoids. Median and best of repeated
 // runs, warm file caches.
 //
+// Every run is journaled for undo (the old bytes of each texture go to
+// gta3.img.undo and are synced before the archive changes). What that costs
+// is the run against the same run with the journal switched off, the two
+// alternating so that both meet the same machine; the journal is removed
+// before each run, untimed, as a fresh game folder would have none. Aim:
+// under 20 % more.
+//
 //   patcher_bench [WORK_DIR]   (default: a folder under the system temp dir)
 #include "container/mod_package.h"
 #include "container/archive_component.h"
@@ -23,12 +30,14 @@
 #include "io/file.h"
 #include "io/mapped_file.h"
 #include "io/text.h"
+#include "journal/edit_journal.h"
 #include "patcher/patch_run.h"
 #include "patcher/target_index.h"
 #include "sample_game.h"
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -44,6 +53,46 @@ struct Timing {
     double median = 0; // ms
     double best = 0;   // ms
 };
+
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+struct PairTiming {
+    Timing wall;
+    Timing cpu; // processor time of this process: what other programs on a busy machine do not change
+};
+
+// The two alternating, each after its untimed prepare.
+std::pair<PairTiming, PairTiming> timePair(const std::function<void()>& prepare, const std::function<void()>& first,
+                                           const std::function<void()>& second)
+{
+    prepare();
+    first();
+    prepare();
+    second();
+    std::vector<double> wall[2], cpu[2];
+    const std::function<void()>* works[2] = {&first, &second};
+    for (int i = 0; i < Repeats; ++i)
+        for (int k = 0; k < 2; ++k) {
+            prepare();
+            const double cpuStart = cpuMs();
+            const auto start = std::chrono::steady_clock::now();
+            (*works[k])();
+            wall[k].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            cpu[k].push_back(cpuMs() - cpuStart);
+        }
+    PairTiming out[2];
+    for (int k = 0; k < 2; ++k) {
+        std::sort(wall[k].begin(), wall[k].end());
+        std::sort(cpu[k].begin(), cpu[k].end());
+        out[k] = {{wall[k][wall[k].size() / 2], wall[k].front()}, {cpu[k][cpu[k].size() / 2], cpu[k].front()}};
+    }
+    return {out[0], out[1]};
+}
 
 Timing time(const std::function<void()>& work, int repeats = Repeats)
 {
@@ -102,18 +151,39 @@ int main(int argc, char** argv)
     std::printf("mod: %zu textures, %.1f MB of texture records, %.1f MB packed\n", items.size(),
                 double(textureBytes) / 1e6, double(fs::file_size(mod)) / 1e6);
 
-    // --- the whole run
+    // --- the whole run, journaled as always, and without the journal
     int written = 0;
-    const Timing run = time([&] {
-        tr::Patcher patcher;
-        Silent log;
-        patcher.applyMod(mod, work, log);
-        written = log.written;
-    });
-    if (written != int(items.size())) {
-        std::printf("the run wrote %d of %zu textures\n", written, items.size());
+    int writtenBare = 0;
+    const fs::path journal = tr::journalPathFor(dataFile);
+    const auto [runPair, barePair] = timePair(
+        [&] { fs::remove(journal); },
+        [&] {
+            tr::Patcher patcher;
+            Silent log;
+            patcher.applyMod(mod, work, log);
+            written = log.written;
+        },
+        [&] {
+            tr::Patcher patcher;
+            patcher.setJournaling(tr::Journaling::Off);
+            Silent log;
+            patcher.applyMod(mod, work, log);
+            writtenBare = log.written;
+        });
+    if (written != int(items.size()) || writtenBare != int(items.size())) {
+        std::printf("the run wrote %d (without journal %d) of %zu textures\n", written, writtenBare, items.size());
         return 1;
     }
+    // The journal one run leaves: what undo needs.
+    {
+        tr::Patcher patcher;
+        Silent log;
+        fs::remove(journal);
+        patcher.applyMod(mod, work, log);
+    }
+    const int64_t journalBytes = int64_t(fs::file_size(journal));
+    const Timing run = runPair.wall;
+    const Timing bare = barePair.wall;
 
     // --- the baseline: every texture entry expanded once, from one walk
     const Timing expand = time([&] {
@@ -158,7 +228,18 @@ int main(int argc, char** argv)
         },
         1);
 
-    std::printf("%-56s %9.1f ms  (best %8.1f)\n", "whole patch run (1000 textures)", run.median, run.best);
+    std::printf("%-56s %9.1f ms  (best %8.1f)\n", "whole patch run (1000 textures, journaled)", run.median, run.best);
+    std::printf("%-56s %9.1f ms  (best %8.1f)\n", "the same run without the undo journal", bare.median,
+                bare.best);
+    std::printf("%-56s %8.1f %%     (best %7.1f %%)  aim < 20 %%\n", "journal overhead of the run",
+                100.0 * (run.median / bare.median - 1.0), 100.0 * (run.best / bare.best - 1.0));
+    std::printf("%-56s %9.1f ms  (best %8.1f)\n", "  processor time, journaled", runPair.cpu.median, runPair.cpu.best);
+    std::printf("%-56s %9.1f ms  (best %8.1f)\n", "  processor time, without the journal", barePair.cpu.median,
+                barePair.cpu.best);
+    std::printf("%-56s %8.1f %%     (best %7.1f %%)\n", "  journal overhead in processor time",
+                100.0 * (runPair.cpu.median / barePair.cpu.median - 1.0),
+                100.0 * (runPair.cpu.best / barePair.cpu.best - 1.0));
+    std::printf("%-56s %9.1f MB\n", "journal one run leaves (gta3.img.undo)", double(journalBytes) / 1e6);
     std::printf("%-56s %9.1f ms  (best %8.1f)\n", "baseline: expand the 1000 entries, one walk", expand.median,
                 expand.best);
     std::printf("%-56s %9.2f     (best %8.2f)  aim < 1.5\n", "ratio run / baseline", run.median / expand.median,

@@ -57,6 +57,8 @@ constexpr int64_t RangeFixedSize = 8 + 4 + 4; // offset, length, name length
 // Old bytes are read and hashed in pieces of this many bytes, so checking a
 // journal of many megabytes needs no buffer of that size.
 constexpr size_t ReadPiece = 1 << 16;
+// Records are handed to the system in pieces of at most this many bytes.
+constexpr size_t WritePiece = 1 << 18;
 
 constexpr uint64_t Prime1 = 0x9E3779B185EBCA87ull;
 constexpr uint64_t Prime2 = 0xC2B2AE3D27D4EB4Full;
@@ -329,29 +331,47 @@ AppendPoint findAppendPoint(File& file)
     return point;
 }
 
-// Appends one record, hashing as it writes.
+// Appends one record, hashing as it goes. The bytes are gathered in one
+// buffer of its own and handed to the system a piece at a time: a patch
+// run's record holds the old bytes of a thousand textures, too many calls
+// in small pieces, and too much fresh memory in one.
 class RecordWriter {
 public:
     RecordWriter(File& file, uint32_t kind, uint64_t length) : file_(file)
     {
+        buffer_.reserve(size_t(std::min<uint64_t>(RecordHeaderSize + length + ChecksumSize, WritePiece)));
         const auto header = encodeHeader(kind, length);
         write(header.data(), header.size());
     }
     void write(const void* bytes, size_t count)
     {
-        file_.write(bytes, count);
-        hasher_.update(static_cast<const uint8_t*>(bytes), count);
+        const auto* b = static_cast<const uint8_t*>(bytes);
+        hasher_.update(b, count);
+        while (count > 0) {
+            const size_t step = std::min(count, WritePiece - buffer_.size());
+            buffer_.insert(buffer_.end(), b, b + step);
+            b += step;
+            count -= step;
+            if (buffer_.size() == WritePiece)
+                drain();
+        }
     }
     void finish()
     {
-        std::vector<uint8_t> sum;
-        put64(sum, hasher_.digest());
-        file_.write(sum.data(), sum.size());
+        put64(buffer_, hasher_.digest());
+        drain();
     }
 
 private:
+    void drain()
+    {
+        file_.write(buffer_.data(), buffer_.size());
+        buffer_.clear();
+    }
+
     File& file_;
     JournalHasher hasher_;
+    std::vector<uint8_t> buffer_;
 };
 
 void truncateJournal(const fs::path& journal, int64_t end)
@@ -495,16 +515,16 @@ std::vector<bool> JournaledWrite::commit()
     File data(dataFile_, File::Mode::ReadWrite);
     const int64_t dataSize = data.size();
 
-    std::vector<std::vector<uint8_t>> old(pending_.size());
-    for (size_t i = 0; i < pending_.size(); ++i) {
-        const Pending& p = pending_[i];
+    for (const Pending& p : pending_)
         if (p.offset < 0 || p.bytes.size() > uint64_t(UINT32_MAX) || p.offset > dataSize ||
             int64_t(p.bytes.size()) > dataSize - p.offset)
             throw Error("Cannot write " + p.name + " at byte " + std::to_string(p.offset) + ": it lies outside " +
                         dataFile_.string() + ". Nothing was written.");
-        data.seek(p.offset);
-        old[i] = data.readBytes(p.bytes.size());
-    }
+    // The old bytes go from the data file straight into the record, through
+    // one buffer: a patch run journals a thousand scattered ranges, and a
+    // buffer of their own for each would cost more fresh memory than the
+    // journal's writing costs time.
+    std::vector<uint8_t> current;
 
     // The record, on disk before the data file changes.
     // A torn record at the end (an append that a crash or a full disk cut
@@ -558,7 +578,10 @@ std::vector<bool> JournaledWrite::commit()
             for (const auto& [begin, end] : segmentsOf(p.offset, p.bytes.size()))
                 put64(fixed, journalHash(p.bytes.data() + begin, end - begin));
             record.write(fixed.data(), fixed.size());
-            record.write(old[i].data(), old[i].size());
+            data.seek(p.offset);
+            current.resize(p.bytes.size());
+            data.read(current.data(), current.size());
+            record.write(current.data(), current.size());
         }
         record.finish();
     }
@@ -569,9 +592,7 @@ std::vector<bool> JournaledWrite::commit()
     bool allWritten = true;
     for (size_t i = 0; i < pending_.size(); ++i) {
         try {
-            data.seek(pending_[i].offset);
-            data.write(pending_[i].bytes.data(), pending_[i].bytes.size());
-            data.flush();
+            data.writeAt(pending_[i].offset, pending_[i].bytes.data(), pending_[i].bytes.size());
             rangeWritten[i] = true;
         } catch (const Error&) {
             allWritten = false;

@@ -7,6 +7,7 @@
 #include "patcher/patch_list.h"
 #include "patcher/patch_messages.h"
 #include "patcher/patch_run.h"
+#include "patcher/undo_run.h"
 
 #include <iostream>
 
@@ -46,7 +47,14 @@ private:
     bool open_ = false;
 };
 
-int apply(const std::vector<std::string>& args)
+// MOD [--game-dir DIR] of --apply and --undo: the mod, and the folder its
+// targets are searched from.
+struct ModAndFolder {
+    fs::path mod;
+    fs::path searchFolder;
+};
+
+ModAndFolder modAndFolder(const std::vector<std::string>& args)
 {
     fs::path mod;
     std::optional<fs::path> gameDir;
@@ -62,11 +70,17 @@ int apply(const std::vector<std::string>& args)
         }
     }
     if (mod.empty())
-        throw UsageError("--apply needs a mod file");
+        throw UsageError(args[0] + " needs a mod file");
+    return {mod, gameDir ? *gameDir : searchFolderOf(mod)};
+}
+
+int apply(const std::vector<std::string>& args)
+{
+    const ModAndFolder where = modAndFolder(args);
     Patcher patcher;
     PrintedLog log;
     try {
-        const PatchOutcome outcome = patcher.applyMod(mod, gameDir ? *gameDir : searchFolderOf(mod), log);
+        const PatchOutcome outcome = patcher.applyMod(where.mod, where.searchFolder, log);
         if (!outcome.modRead)
             return ExitModUnreadable;
         return outcome.allWritten() ? ExitAllWritten : ExitSomeSkipped;
@@ -76,6 +90,20 @@ int apply(const std::vector<std::string>& args)
         std::cerr << "modsplicer: " << error.what() << '\n';
         return ExitSomeSkipped;
     }
+}
+
+int undo(const std::vector<std::string>& args)
+{
+    const ModAndFolder where = modAndFolder(args);
+    PrintedLog log;
+    const UndoOutcome outcome = undoMod(where.mod, where.searchFolder, log);
+    log.end();
+    if (!outcome.modRead)
+        return ExitModUnreadable;
+    if (outcome.allUndone())
+        return ExitAllWritten;
+    std::cerr << "modsplicer: " << outcome.undone << " of " << outcome.targets << " targets undone\n";
+    return ExitSomeSkipped;
 }
 
 int list(const std::vector<std::string>& args)
@@ -117,6 +145,8 @@ int run(const std::vector<std::string>& args)
     }
     if (command == "--apply")
         return apply(args);
+    if (command == "--undo")
+        return undo(args);
     if (command == "--list")
         return list(args);
     throw UsageError("Unknown option " + command);
@@ -128,6 +158,7 @@ std::string usage()
 {
     return "Usage: modsplicer [MOD]\n"
            "       modsplicer --apply MOD [--game-dir DIR]\n"
+           "       modsplicer --undo MOD [--game-dir DIR]\n"
            "       modsplicer --list MOD\n"
            "       modsplicer --help\n"
            "\n"
@@ -136,6 +167,11 @@ std::string usage()
            "for from the folder of MOD, or from DIR when given: there, then in models/,\n"
            "txd/, ../txd/ and ../models/ (letter case ignored). Exit code 0 when every\n"
            "texture was written, 1 when some were skipped, 2 when MOD could not be read.\n"
+           "--undo takes back, on each target of MOD found as --apply finds it, the newest\n"
+           "edit that MOD made there (kept in the journal <data file>.undo beside it) and\n"
+           "prints what it restored. Exit code 0 when every target was undone, 1 when one\n"
+           "was not (another mod's edit is newer, or the file changed since: nothing is\n"
+           "written there), 2 when MOD could not be read.\n"
            "--list prints the mod's file list, tab-separated, and changes nothing.\n";
 }
 

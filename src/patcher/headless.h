@@ -1,6 +1,6 @@
 #pragma once
-// The patcher without its window: apply a mod, list a mod's file list, or
-// print the usage. Same core as the window; no widget, no display needed.
+// The patcher without its window: apply a mod, undo it, list a mod's file
+// list, or print the usage. Same core as the window; no widget, no display needed.
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,7 +8,8 @@
 namespace tr::patcher {
 
 // Exit codes of --apply: every item written / some skipped / the mod could
-// not be read. --list and --help exit 0, or 2 when the mod cannot be read;
+// not be read; of --undo likewise: every target undone / some not / the mod
+// could not be read. --list and --help exit 0, or 2 when the mod cannot be read;
 // a usage error exits 2 as well (nothing was tried).
 constexpr int ExitAllWritten = 0;
 constexpr int ExitSomeSkipped = 1;

@@ -48,4 +48,13 @@ inline constexpr const char* FileListShort = "The file list announces %1 records
 // %1 the data file, %2 the reason.
 inline constexpr const char* ErrorWriting = "Error writing %1: %2";
 
+// The undo of a mod ("Undo last mod", --undo): one line per target, then one
+// per texture whose old bytes went back. %1 the data file as the run's
+// "Error writing" shows it.
+inline constexpr const char* UndoneOn = "Undone on %1";
+// %1 the texture (the name its bytes were journaled under).
+inline constexpr const char* Restored = "Restored %1";
+// %1 the data file, %2 why nothing was written there.
+inline constexpr const char* CannotUndo = "Cannot undo on %1: %2";
+
 } // namespace tr::PatchMessage

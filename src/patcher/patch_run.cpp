@@ -1,6 +1,7 @@
 #include "patcher/patch_run.h"
 
 #include "container/mod_package.h"
+#include "formats/archive_directory.h"
 #include "formats/texture_dictionary.h"
 #include "io/error.h"
 #include "io/file.h"
@@ -57,13 +58,19 @@ Patcher::Patcher() : patchList_(makePatchList())
 void Patcher::closeTarget(PatchReporter& reporter)
 {
     if (target_) {
-        try {
-            target_->finish();
-        } catch (const std::exception& error) {
-            reporter.logLine(
-                FillPlaceholders(PatchMessage::ErrorWriting, {dataFileShown_, std::string(error.what())}));
-        }
+        // Taken out first: whatever finish() does, this target is done.
+        TargetWriter target = std::move(*target_);
         target_.reset();
+        std::vector<bool> written;
+        std::string failure;
+        try {
+            written = target.finish();
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        written_ += held_.release(reporter, written, PatchMessage::WrittenOk);
+        if (!failure.empty())
+            reporter.logLine(FillPlaceholders(PatchMessage::ErrorWriting, {dataFileShown_, failure}));
     }
     index_.releaseData();
 }
@@ -95,14 +102,17 @@ PatchOutcome Patcher::applyMod(const fs::path& mod, const fs::path& searchFolder
     closeTarget(reporter);
     patchList_.clear();
     PatchOutcome outcome;
+    label_ = mod.filename().string();
+    written_ = 0;
     const OnExit leave([&] {
-        if (target_) {
-            try {
-                target_->finish();
-            } catch (...) {
-            }
-            target_.reset();
+        // An error that ends the run early: what was checked by then is
+        // still written (and journaled), and its lines are shown.
+        try {
+            closeTarget(reporter);
+        } catch (...) {
         }
+        target_.reset();
+        held_ = HeldLog();
         index_.releaseData();
         mod_.reset();
     });
@@ -123,50 +133,66 @@ PatchOutcome Patcher::applyMod(const fs::path& mod, const fs::path& searchFolder
             startTarget(imgName, searchFolder, reporter);
             if (!target_)
                 continue; // "Cannot find" or "Error parsing" said why
-            reporter.setProgressRange(outcome.items);
+            held_.setProgressRange(outcome.items);
         }
-        if (applyItem(row, reporter))
-            ++outcome.written;
+        applyItem(row, reporter);
     }
     closeTarget(reporter);
+    outcome.written = written_;
     reporter.setProgressPosition(0);
     return outcome;
 }
 
 void Patcher::startTarget(const std::string& imgName, const fs::path& searchFolder, PatchReporter& reporter)
 {
-    closeTarget(reporter);
     const TargetLocation where = locateTarget(searchFolder, imgName);
+    // The same data file under another spelling of its name goes on with
+    // the open target's edit; any other target first finishes it.
+    std::error_code ec;
+    const bool sameData =
+        target_ && !where.refused && fs::equivalent(dataFileFor(where.path), target_->path(), ec);
+    if (!sameData)
+        closeTarget(reporter);
+    PatchReporter& log = target_ ? static_cast<PatchReporter&>(held_) : reporter;
+    const auto drop = [&] {
+        if (target_)
+            closeTarget(reporter);
+    };
     targetShown_ = where.shown;
     if (where.refused) {
-        reporter.logLine(FillPlaceholders(PatchMessage::CannotFind, {toLowerAscii(where.shown)}));
-        return;
+        log.logLine(FillPlaceholders(PatchMessage::CannotFind, {toLowerAscii(where.shown)}));
+        return drop();
     }
     try {
         // Only proves that the file is there and may be written.
         File probe(where.path, File::Mode::ReadWrite);
     } catch (const Error&) {
-        reporter.logLine(FillPlaceholders(PatchMessage::CannotFind, {toLowerAscii(where.shown)}));
-        return;
+        log.logLine(FillPlaceholders(PatchMessage::CannotFind, {toLowerAscii(where.shown)}));
+        return drop();
     }
-    reporter.logLine(PatchMessage::Indexing + toLowerAscii(where.shown));
+    log.logLine(PatchMessage::Indexing + toLowerAscii(where.shown));
     try {
         index_.IndexDirectory(where.path);
-        index_.IndexTextures(reporter);
+        index_.IndexTextures(log);
     } catch (const std::exception&) {
-        reporter.logLine(FillPlaceholders(PatchMessage::ErrorParsing, {where.shown}));
-        return;
+        log.logLine(FillPlaceholders(PatchMessage::ErrorParsing, {where.shown}));
+        return drop();
     }
     const int textures = index_.TextureIndex().count();
-    reporter.logLine(PatchMessage::Parsed + decimal(textures) +
-                     (textures == 1 ? PatchMessage::TextureSingular : PatchMessage::TexturePlural));
+    log.logLine(PatchMessage::Parsed + decimal(textures) +
+                (textures == 1 ? PatchMessage::TextureSingular : PatchMessage::TexturePlural));
+    if (target_) {
+        target_->rebind(index_.dataBytes());
+        return;
+    }
     dataFileShown_ = (fs::path(where.shown).parent_path() / index_.dataFile().filename()).string();
     // Not caught: a data file that indexing could read but that cannot be
     // written ends the run with the file layer's message.
-    target_.emplace(index_.dataFile(), index_.dataBytes());
+    target_.emplace(index_.dataFile(), index_.dataBytes(), label_, journaling_);
+    target_->onJournalStep = onJournalStep;
 }
 
-bool Patcher::applyItem(int row, PatchReporter& reporter)
+void Patcher::applyItem(int row, PatchReporter& reporter)
 {
     const std::string& txdName = patchList_.text(row, PatchField::TXDName);
     const std::string& imageName = patchList_.text(row, PatchField::ImageName);
@@ -174,13 +200,14 @@ bool Patcher::applyItem(int row, PatchReporter& reporter)
     if (!target_) {
         reporter.logLine(
             FillPlaceholders(PatchMessage::SkippingNoTarget, {toLowerAscii(txdName), toLowerAscii(imageName)}));
-        return false;
+        return;
     }
+    HeldLog& log = held_; // the target's writes come when it ends
     const std::optional<int> found = index_.findKombi(txdName, imageName);
     if (!found) {
-        reporter.logLine(FillPlaceholders(PatchMessage::SkippingNotFound, {txdName, imageName}));
-        reporter.setProgressPosition(row + 1);
-        return false;
+        log.logLine(FillPlaceholders(PatchMessage::SkippingNotFound, {txdName, imageName}));
+        log.setProgressPosition(row + 1);
+        return;
     }
 
     // The record as it is now: its header, and the length the mod's bytes
@@ -198,47 +225,45 @@ bool Patcher::applyItem(int row, PatchReporter& reporter)
         if (fpos + expected > index_.recordLimit(*found))
             throw Error("record reaches past its entry");
     } catch (const Error&) {
-        reporter.logLine(FillPlaceholders(PatchMessage::ErrorParsing, {targetShown_}));
-        return false;
+        log.logLine(FillPlaceholders(PatchMessage::ErrorParsing, {targetShown_}));
+        return;
     }
 
     const char* nameField = reinterpret_cast<const char*>(header + TextureHeader::NameOffset);
     const std::string nameRead(nameField, strnlen(nameField, TextureHeader::NameSize));
     if (toLowerAscii(nameRead) != toLowerAscii(imageName)) {
-        reporter.logLine(FillPlaceholders(PatchMessage::SkippingNames, {toLowerAscii(nameRead), imageName}));
-        return false;
+        log.logLine(FillPlaceholders(PatchMessage::SkippingNames, {toLowerAscii(nameRead), imageName}));
+        return;
     }
 
     const int64_t intact = mod_->intactLength(arcName);
     if (intact > expected) {
         // Longer than the record even when intact: refused unexpanded.
-        reporter.logLine(FillPlaceholders(PatchMessage::SkippingSizes, {decimal(expected), decimal(intact)}));
-        return false;
+        log.logLine(FillPlaceholders(PatchMessage::SkippingSizes, {decimal(expected), decimal(intact)}));
+        return;
     }
     std::vector<uint8_t> bytes;
     try {
         bytes = mod_->expand(arcName);
     } catch (const std::exception&) {
-        reporter.logLine(FillPlaceholders(PatchMessage::SkippingCompression, {imageName}));
-        return false;
+        log.logLine(FillPlaceholders(PatchMessage::SkippingCompression, {imageName}));
+        return;
     }
     if (int64_t(bytes.size()) != expected) {
-        reporter.logLine(
+        log.logLine(
             FillPlaceholders(PatchMessage::SkippingSizes, {decimal(expected), decimal(int64_t(bytes.size()))}));
-        return false;
+        return;
     }
 
-    reporter.logLine(FillPlaceholders(PatchMessage::Injecting, {toLowerAscii(txdName), toLowerAscii(nameRead)}));
-    bool written = false;
+    log.logLine(FillPlaceholders(PatchMessage::Injecting, {toLowerAscii(txdName), toLowerAscii(nameRead)}));
     try {
-        target_->writeAt(fpos, bytes);
-        reporter.appendToLastLine(PatchMessage::WrittenOk);
-        written = true;
+        const size_t write = target_->writeAt(fpos, std::move(bytes), nameRead);
+        log.writeOutcome(write, FillPlaceholders(PatchMessage::ErrorWriting,
+                                                 {dataFileShown_, std::string(WriteFailedError().what())}));
     } catch (const Error& error) {
-        reporter.logLine(FillPlaceholders(PatchMessage::ErrorWriting, {dataFileShown_, std::string(error.what())}));
+        log.logLine(FillPlaceholders(PatchMessage::ErrorWriting, {dataFileShown_, std::string(error.what())}));
     }
-    reporter.setProgressPosition(row + 1);
-    return written;
+    log.setProgressPosition(row + 1);
 }
 
 } // namespace tr

@@ -13,7 +13,15 @@
 // record only when the name read there is the item's and the mod's bytes
 // are exactly as long as the record. Nothing of a target is written when
 // it cannot be found or indexed, and no file ever changes its length.
+//
+// The writes to one data file are one journaled edit labelled with the
+// mod's file name (TargetWriter), made when the run leaves that data file;
+// its log lines are held until then (HeldLog), so they read as if each
+// texture had been written at its item. A change of letter case in IMGName
+// that finds the same data file again goes on with the same edit: one run
+// makes at most one edit per data file, which "Undo last mod" takes back.
 #include "container/archive_component.h"
+#include "patcher/held_log.h"
 #include "patcher/mod_reader.h"
 #include "patcher/patch_reporter.h"
 #include "patcher/target_index.h"
@@ -21,6 +29,7 @@
 #include "table/record_table.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -55,20 +64,31 @@ public:
     PatchOutcome applyMod(const std::filesystem::path& mod, const std::filesystem::path& searchFolder,
                           PatchReporter& reporter);
 
-    // Flushes the open target to disk and closes it; a failure is logged.
+    // Journals and writes what the open target holds, passes its held log
+    // lines on to reporter and closes it; a failure is logged.
     void closeTarget(PatchReporter& reporter);
+
+    // Off only for the benchmark that measures what the journal costs.
+    void setJournaling(Journaling journaling) { journaling_ = journaling; }
+    // Tests only: called at each step of a target's journaled write; a
+    // hook that throws stops the write there, as a crash would.
+    std::function<void(JournalStep, size_t)> onJournalStep;
 
 private:
     bool readFileList(const std::filesystem::path& mod, PatchReporter& reporter);
     void startTarget(const std::string& imgName, const std::filesystem::path& searchFolder,
                      PatchReporter& reporter);
-    bool applyItem(int row, PatchReporter& reporter);
+    void applyItem(int row, PatchReporter& reporter);
 
     RecordTable patchList_;
     TargetIndex index_;
     ArchiveComponent compress_;
     std::optional<ModReader> mod_;
     std::optional<TargetWriter> target_;
+    HeldLog held_;                // the open target's log, until its writes are done
+    std::string label_;           // the mod's file name: the journal's label of the run's edits
+    int written_ = 0;             // writes of this run that reached the files
+    Journaling journaling_ = Journaling::On;
     std::string targetShown_;     // the target as the log shows it
     std::string dataFileShown_;   // its data file, likewise
 };

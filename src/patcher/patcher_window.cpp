@@ -2,6 +2,7 @@
 
 #include "desktop/command_guards.h"
 #include "desktop/user_dialogs.h"
+#include "patcher/undo_run.h"
 
 #include <QFile>
 #include <QPlainTextEdit>
@@ -18,8 +19,10 @@ namespace {
 // Layout of the fixed client area, in pixels.
 constexpr int Margin = 8;
 constexpr int ButtonHeight = 25;
-constexpr int StartButtonWidth = 185;
-constexpr int ExitButtonWidth = 75;
+// The three buttons share the top row: start, undo, exit.
+constexpr int StartButtonWidth = 165;
+constexpr int UndoButtonWidth = 90;
+constexpr int ExitButtonWidth = 64;
 constexpr int LogTop = Margin + ButtonHeight + Margin;
 constexpr int ProgressHeight = 16;
 
@@ -47,6 +50,11 @@ PatcherWindow::PatcherWindow(QWidget* parent)
     start_->setObjectName("Button1");
     start_->setGeometry(Margin, Margin, StartButtonWidth, ButtonHeight);
     connect(start_, &QPushButton::clicked, this, [this] { Button1Click(); });
+
+    undo_ = new QPushButton("Undo last mod", this);
+    undo_->setObjectName("UndoButton");
+    undo_->setGeometry(Margin + StartButtonWidth + Margin, Margin, UndoButtonWidth, ButtonHeight);
+    connect(undo_, &QPushButton::clicked, this, [this] { undoLastModClick(); });
 
     exit_ = new QPushButton("Exit", this);
     exit_->setObjectName("Button2");
@@ -83,6 +91,24 @@ void PatcherWindow::Button1Click()
 }
 
 void PatcherWindow::Button2Click() { close(); }
+
+void PatcherWindow::undoLastModClick()
+{
+    runCommand(this, [this] {
+        patcher_.closeTarget(*this);
+        FileRequest request;
+        request.title = "Undo last mod";
+        request.filter = ModFilter;
+        request.defaultSuffix = ModSuffix;
+        const std::optional<QString> chosen = userDialogs().openFile(this, request);
+        if (!chosen)
+            return;
+        HourglassCursor hourglass;
+        log_->clear();
+        const std::filesystem::path mod(QFile::encodeName(*chosen).toStdString());
+        undoMod(mod, searchFolderOf(mod), *this);
+    });
+}
 
 void PatcherWindow::applyChosen(const std::filesystem::path& mod)
 {

@@ -1,7 +1,7 @@
 #pragma once
 // The patcher's one window (object name "TForm1"): a button that chooses a
-// mod and applies it, a button that ends the program, the log and the
-// progress bar. The run itself is Patcher::applyMod; the window asks for
+// mod and applies it, one that chooses a mod and undoes its last run
+// (undoMod), a button that ends the program, the log and the progress bar. The run itself is Patcher::applyMod; the window asks for
 // the mod through userDialogs(), shows what the run reports and runs the
 // command inside runCommand, which shows an error the run does not expect.
 #include "patcher/patch_reporter.h"
@@ -32,6 +32,9 @@ public:
     void Button1Click();
     // "Exit": close the window, which ends the program.
     void Button2Click();
+    // "Undo last mod": choose a mod, take back its newest edit on each of
+    // its targets, log what was restored.
+    void undoLastModClick();
 
     // The run for a mod already chosen (the dialog's answer, or the file
     // the program was started with).
@@ -40,6 +43,7 @@ public:
     Patcher& patcher() { return patcher_; }
     QPushButton* startButton() const { return start_; }
     QPushButton* exitButton() const { return exit_; }
+    QPushButton* undoButton() const { return undo_; }
     QPlainTextEdit* log() const { return log_; }
     QProgressBar* progressBar() const { return progress_; }
 
@@ -52,6 +56,7 @@ private:
     Patcher patcher_;
     QPushButton* start_ = nullptr;
     QPushButton* exit_ = nullptr;
+    QPushButton* undo_ = nullptr;
     QPlainTextEdit* log_ = nullptr;
     QProgressBar* progress_ = nullptr;
 };

@@ -1,49 +1,82 @@
 #pragma once
 // The open target of a patch run: the data file whose texture records the
 // mod overwrites in place. Every byte the patcher writes into a game file
-// goes through writeAt here and nowhere else, so this class is the one
-// place where a write can be checked, recorded or undone.
+// goes through writeAt here and nowhere else, and from here through the
+// undo journal (src/journal): the run's writes to one data file are one
+// journaled edit, labelled with the mod's file name, so "Undo last mod" can
+// take them back byte for byte, even after a crash half way.
+//
+// That is why writeAt only queues: finish() journals the old bytes of every
+// queued range, writes them all, and marks the edit complete, and only then
+// says which writes reached the file. Until then reads see the file as the
+// queued writes will leave it (a later item of the same run checks the
+// name an earlier one wrote), from a view of the file's bytes that the
+// caller keeps open (the target index's mapping) with the queued bytes laid
+// over it.
 //
 // A write never changes the file's length: bytes that would reach past the
-// end are refused before anything is written. Each write is handed to the
-// system before writeAt returns, so a failure shows at the item that caused
-// it; finish() waits until the system has the bytes on the disk. Reads come
-// from a view of the file's bytes that the caller keeps open for the
-// writer's life (the target index's mapping), which shows what was written.
+// end are refused at writeAt, before anything is queued.
 #include "io/file.h"
+#include "journal/edit_journal.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace tr {
 
+// Off only to measure what the journal costs (the patcher benchmark): the
+// queued bytes then go straight to the file, without a way back.
+enum class Journaling { On, Off };
+
 class TargetWriter {
 public:
     // Opens the data file for reading and writing (CannotOpenError when it
-    // is missing or not writable); view holds the file's bytes.
-    TargetWriter(const std::filesystem::path& dataFile, std::span<const uint8_t> view);
+    // is missing or not writable); view holds the file's bytes. label names
+    // the edit in the journal (the mod's file name).
+    TargetWriter(const std::filesystem::path& dataFile, std::span<const uint8_t> view, std::string label = {},
+                 Journaling journaling = Journaling::On);
 
     const std::filesystem::path& path() const { return file_.path(); }
     int64_t size() const { return size_; }
 
-    // Exactly count bytes at offset (ReadPastEndError when the file ends
-    // before).
+    // A fresh view of the same file (the index mapped it again).
+    void rebind(std::span<const uint8_t> view);
+
+    // Exactly count bytes at offset, as the queued writes will leave them
+    // (ReadPastEndError when the file ends before).
     void readAt(int64_t offset, void* buffer, size_t count);
 
-    // Writes bytes over the file at offset. Raises tr::Error and writes
-    // nothing when they would reach past the file's end; WriteFailedError
-    // when the system refuses them.
-    void writeAt(int64_t offset, const std::vector<uint8_t>& bytes);
+    // Queues bytes to be written over the file at offset; name says what
+    // they are (the texture). Returns the write's number, from 0, by which
+    // finish() reports it. Raises tr::Error and queues nothing when they
+    // would reach past the file's end.
+    size_t writeAt(int64_t offset, std::vector<uint8_t> bytes, std::string name = {});
+    size_t queued() const { return queued_.size(); }
 
-    // Puts everything written on the disk (WriteFailedError when it fails).
-    void finish();
+    // Journals and writes everything queued and puts it on the disk; for
+    // each write whether its bytes reached the file. Raises tr::Error, with
+    // nothing of the data file changed, when the journal cannot take the
+    // edit; WriteFailedError when the final sync fails.
+    std::vector<bool> finish();
+
+    std::function<void(JournalStep, size_t)> onJournalStep; // tests only: a crash half way
 
 private:
+    struct Queued {
+        int64_t offset;
+        std::vector<uint8_t> bytes;
+        std::string name;
+    };
     File file_;
     std::span<const uint8_t> view_;
     int64_t size_ = 0;
+    std::string label_;
+    Journaling journaling_;
+    std::vector<Queued> queued_;
 };
 
 } // namespace tr

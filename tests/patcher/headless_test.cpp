@@ -83,6 +83,34 @@ TEST(Headless, GameDirTakesThePlaceOfTheModsFolder)
     EXPECT_NE(run.out.find("Indexing txd/hud.txd\n"), std::string::npos) << run.out;
 }
 
+TEST(Headless, UndoTakesBackTheModAndExitsByWhatWasUndone)
+{
+    const fs::path game = freshGame("game");
+    const std::vector<uint8_t> original = readWholeFile(game / "txd" / "hud.txd");
+    const fs::path downloads = caseFolder("downloads");
+    const fs::path mod = downloads / "hud.GTA3_Mod";
+    writeMod(mod, {item(game, 1, "hud.txd", "crosshair")}, [](const ModItem& i) {
+        std::vector<uint8_t> bytes = readItemBytes(i);
+        bytes.back() ^= 0xFF;
+        return bytes;
+    });
+    ASSERT_EQ(modsplicer({"--apply", q(mod), "--game-dir", q(game)}).exitCode, 0);
+    ASSERT_NE(readWholeFile(game / "txd" / "hud.txd"), original);
+
+    ProgramRun run = modsplicer({"--undo", q(mod), "--game-dir", q(game)});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "Undone on txd/hud.txd\nRestored crosshair\n");
+    EXPECT_EQ(readWholeFile(game / "txd" / "hud.txd"), original);
+
+    run = modsplicer({"--undo", q(mod), "--game-dir", q(game)}); // nothing left to undo
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.out.starts_with("Cannot undo on txd/hud.txd: ")) << run.out;
+    EXPECT_EQ(readWholeFile(game / "txd" / "hud.txd"), original);
+
+    writeWholeFile(game / "broken.GTA3_Mod", std::vector<uint8_t>(40, 'z'));
+    EXPECT_EQ(modsplicer({"--undo", q(game / "broken.GTA3_Mod")}).exitCode, 2);
+}
+
 TEST(Headless, ListPrintsTheFileListInFileOrder)
 {
     const fs::path game = freshGame("game");
@@ -105,9 +133,11 @@ TEST(Headless, HelpAndUsageErrors)
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.starts_with("Usage: modsplicer")) << help.out;
     EXPECT_NE(help.out.find("--apply MOD [--game-dir DIR]"), std::string::npos);
+    EXPECT_NE(help.out.find("--undo MOD [--game-dir DIR]"), std::string::npos);
 
     for (const QStringList& wrong : {QStringList{"--apply"}, QStringList{"--apply", "a", "b"},
-                                     QStringList{"--apply", "a", "--game-dir"}, QStringList{"--list"},
+                                     QStringList{"--apply", "a", "--game-dir"}, QStringList{"--undo"},
+                                     QStringList{"--undo", "a", "b"}, QStringList{"--list"},
                                      QStringList{"--frobnicate"}}) {
         const ProgramRun run = modsplicer(wrong);
         EXPECT_EQ(run.exitCode, 2) << wrong.join(' ').toStdString();

@@ -45,10 +45,12 @@ Applied apply(const fs::path& mod, const fs::path& searchFolder)
 
 Applied apply(const fs::path& mod) { return apply(mod, searchFolderOf(mod)); }
 
+// The game's own files: without the mods, and without the undo journals a
+// run leaves beside the files it writes (each run adds its edit there).
 std::map<std::string, std::vector<uint8_t>> gameFiles(const fs::path& game)
 {
     auto files = snapshot(game);
-    std::erase_if(files, [](const auto& f) { return f.first.ends_with(".GTA3_Mod"); });
+    std::erase_if(files, [](const auto& f) { return f.first.ends_with(".GTA3_Mod") || f.first.ends_with(".undo"); });
     return files;
 }
 
@@ -104,11 +106,11 @@ TEST(PatchRun, RestoresTheFilesTheModWasMadeFromAndAppliesTwiceAlike)
     EXPECT_EQ(first.outcome.items, int(items.size()));
     EXPECT_TRUE(gameFiles(target) == gameFiles(source)) << "the game files differ from the mod's source";
 
-    const auto afterFirst = snapshot(target);
+    const auto afterFirst = gameFiles(target);
     const Applied second = apply(mod);
     EXPECT_EQ(second.lines, first.lines);
     EXPECT_EQ(second.progress, first.progress);
-    EXPECT_TRUE(snapshot(target) == afterFirst) << "the second application changed a file";
+    EXPECT_TRUE(gameFiles(target) == afterFirst) << "the second application changed a file";
 }
 
 // ---------------------------------------------------------------------------

@@ -47,6 +47,8 @@ std::vector<TextureSpot> texturesOfGame(const fs::path& game)
             for (const TextureEntry& t : texturesOf(dataFileFor(dir), entry))
                 spots.push_back({dataFileFor(dir), entry.name, t});
     for (const auto& file : fs::directory_iterator(game / "txd")) {
+        if (file.path().extension() == ".undo")
+            continue; // the journal a run leaves beside a dictionary it wrote
         const ResourceEntry entry = readDirectoryEntries(file.path()).front();
         for (const TextureEntry& t : texturesOf(file.path(), entry))
             spots.push_back({file.path(), entry.name, t});

@@ -1,10 +1,11 @@
 // The patcher window driven as a user drives it, headless: its controls as
 // they stand, a run started with the button and the mod chosen in the
-// scripted open dialog, a cancelled dialog, a mod that cannot be read, and
-// "Exit".
+// scripted open dialog, a cancelled dialog, a mod that cannot be read,
+// "Undo last mod", and "Exit".
 #include "patcher_fixture.h"
 
 #include "desktop/scripted_dialogs.h"
+#include "io/file.h"
 #include "patcher/patcher_window.h"
 
 #include <QApplication>
@@ -99,6 +100,40 @@ TEST_F(PatcherWindowTest, AModThatCannotBeReadLeavesTheWindowOpenForAnotherTry)
     dialogs.files.push_back(QString::fromStdString((game / "one.GTA3_Mod").string()));
     click(window.startButton());
     EXPECT_EQ(logLines(window).last(), "Check OK, Injecting hud.txd/crosshair  - OK!");
+}
+
+TEST_F(PatcherWindowTest, UndoLastModTakesBackTheModChosen)
+{
+    const fs::path game = freshGame("game");
+    const std::vector<uint8_t> original = readWholeFile(game / "txd" / "hud.txd");
+    const fs::path mod = game / "hud.GTA3_Mod";
+    writeMod(mod, {itemFor(1, spotOf(game, "hud.txd", "crosshair"))}, [](const ModItem& i) {
+        std::vector<uint8_t> bytes = readItemBytes(i);
+        bytes.back() ^= 0xFF;
+        return bytes;
+    });
+    dialogs.files.push_back(QString::fromStdString(mod.string()));
+    click(window.startButton());
+    ASSERT_NE(readWholeFile(game / "txd" / "hud.txd"), original);
+
+    auto* undo = window.findChild<QPushButton*>("UndoButton");
+    ASSERT_EQ(undo, window.undoButton());
+    EXPECT_EQ(undo->text(), "Undo last mod");
+    EXPECT_TRUE(undo->geometry().right() < window.exitButton()->x() &&
+                window.startButton()->geometry().right() < undo->x())
+        << "the buttons overlap";
+    dialogs.files.push_back(QString::fromStdString(mod.string()));
+    click(undo);
+    ASSERT_EQ(dialogs.fileRequests.size(), 2u);
+    EXPECT_EQ(dialogs.fileRequests[1].filter, "GTA3 Mod Files (*.GTA3_Mod)");
+    EXPECT_EQ(logLines(window), (QStringList{"Undone on txd/hud.txd", "Restored crosshair"}));
+    EXPECT_EQ(readWholeFile(game / "txd" / "hud.txd"), original);
+
+    // Cancelled: nothing happens, the log stays.
+    dialogs.files.push_back(std::nullopt);
+    click(undo);
+    EXPECT_EQ(logLines(window), (QStringList{"Undone on txd/hud.txd", "Restored crosshair"}));
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
 }
 
 TEST_F(PatcherWindowTest, ExitClosesTheWindow)
