@@ -612,7 +612,10 @@ std::vector<bool> JournaledWrite::commit()
         put64(payload, number);
         mark.write(payload.data(), payload.size());
         mark.finish();
-        journal.sync();
+        // Handed to the system, not waited for: an edit whose mark a crash
+        // loses is undone exactly as a marked one, so the wait would buy
+        // nothing but time.
+        journal.flush();
     }
     return perAdd();
 }
