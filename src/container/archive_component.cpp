@@ -137,17 +137,34 @@ bool ArchiveComponent::checkHeader(Stream& file, ArchiveHeader& h, int& methodIn
 void ArchiveComponent::AppendStreamEntry(const std::filesystem::path& archive, Stream& source,
                                          const std::string& name, int method)
 {
+    const CoderMethod& requested = requireAppendable(name, method);
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(archive, ec);
+    File file(archive, exists ? File::Mode::ReadWrite : File::Mode::Create);
+    appendEntry(file, source, name, requested, exists);
+}
+
+void ArchiveComponent::AppendStreamEntry(File& archive, Stream& source, const std::string& name, int method)
+{
+    appendEntry(archive, source, name, requireAppendable(name, method), true);
+}
+
+const CoderMethod& ArchiveComponent::requireAppendable(const std::string& name, int method)
+{
     const CoderMethod* requested = coderMethodByIndex(method);
     if (!requested)
         throw Error("Invalid compression method " + std::to_string(method));
     if (name.size() > size_t(kMaxNameLength))
         throw Error("Entry name too long");
+    return *requested;
+}
 
-    std::error_code ec;
-    const bool exists = std::filesystem::exists(archive, ec);
-    File file(archive, exists ? File::Mode::ReadWrite : File::Mode::Create);
+void ArchiveComponent::appendEntry(File& file, Stream& source, const std::string& name, const CoderMethod& requested,
+                                   bool exists)
+{
+    const int method = requested.index;
     ArchiveStream out(file);
-    ArchiveHeader header = openOrStartArchive(out, exists, requested->id);
+    ArchiveHeader header = openOrStartArchive(out, exists, requested.id);
 
     out.writeFailsAsDiskFull = true;
     const auto started = Clock::now();
@@ -171,6 +188,7 @@ ArchiveHeader ArchiveComponent::openOrStartArchive(Stream& out, bool exists, con
     header.LockFlag = Key > 0 ? kLocked : 0;
     bool startNew = !exists;
     if (exists) {
+        out.seek(0); // an archive held open is left wherever the last append ended
         ArchiveHeader found;
         int foundIndex = 0;
         if (checkHeader(out, found, foundIndex))

@@ -27,6 +27,8 @@
 
 namespace tr {
 
+struct CoderMethod;
+
 class File;
 
 struct ArchiveHeader {
@@ -85,6 +87,11 @@ public:
     // An entry that does not shrink is stored (method 0) instead.
     void AppendStreamEntry(const std::filesystem::path& archive, Stream& source, const std::string& name,
                            int method);
+    // The same on an archive the caller holds open for reading and writing
+    // (an empty file becomes a new archive). A writer of many entries opens
+    // the file once instead of once per entry; the bytes are the same, and
+    // after each call the file is a complete archive handed to the system.
+    void AppendStreamEntry(File& archive, Stream& source, const std::string& name, int method);
 
     // Expands every entry named `name` (ASCII case ignored), in file order,
     // to `dest` at its position. No match: dest unchanged, no error.
@@ -131,7 +138,12 @@ private:
     // 21 bytes are left (no header), else fills `h` and the method index.
     bool checkHeader(Stream& file, ArchiveHeader& h, int& methodIndex);
 
-    // The steps of AppendStreamEntry, in order.
+    // The method asked for (Error for an unknown index or a name too long
+    // for an entry header), checked before the archive is touched.
+    static const CoderMethod& requireAppendable(const std::string& name, int method);
+    void appendEntry(File& file, Stream& source, const std::string& name, const CoderMethod& requested,
+                     bool exists);
+    // The steps of appendEntry, in order.
     ArchiveHeader openOrStartArchive(Stream& out, bool exists, const char* requestedId);
     int64_t writeProvisionalEntry(Stream& out, const std::string& name);
     CompressedData compressWithFallback(Stream& out, Stream& source, int32_t length, int method,

@@ -70,8 +70,10 @@ void createMod(ArchiveComponent& compress, const std::vector<ExportItem>& items,
         if (sources.insert(item.imgNameDir).second && !item.imgNameDir.empty())
             refuseToOverwriteSource(target, item.imgNameDir);
 
-    ReplacingFile mod(target, ReplacingFile::Access::ByPath);
-    const std::filesystem::path& archive = mod.temporaryPath();
+    // The archive stays open while the entries go in: opening it anew for
+    // each of a thousand textures cost more than coding them.
+    ReplacingFile mod(target);
+    File& archive = mod.file();
 
     std::vector<ModFileRecord> records;
     records.reserve(items.size());

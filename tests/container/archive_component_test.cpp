@@ -97,6 +97,39 @@ TEST_F(ArchiveComponentTest, LaterAdditionsKeepTheArchiveMethodId)
     EXPECT_EQ(extract("b"), makeText(2000));
 }
 
+TEST_F(ArchiveComponentTest, AnArchiveHeldOpenGetsTheSameBytesAsOneOpenedPerEntry)
+{
+    // Mixed methods, a stored fallback and an empty entry, in an order
+    // that makes each append find its header where the last one left it.
+    struct Item {
+        Bytes data;
+        const char* name;
+        int method;
+    };
+    const std::vector<Item> items = {{makeText(700), "filelist", methodLH5},
+                                     {makeSample(Sample::Texture32, 3000), "pos1", methodLH5},
+                                     {Bytes{}, "pos2", methodLH5},
+                                     {makeSample(Sample::Noise, 900), "pos3", methodLZH},
+                                     {Bytes(40, 9), "pos4", methodRLE}};
+    for (const Item& item : items)
+        add(item.data, item.name, item.method);
+
+    const fs::path held = dir_ / "held.mod";
+    File file(held, File::Mode::Create);
+    for (const Item& item : items) {
+        MemoryStream s(item.data);
+        tc_.AppendStreamEntry(file, s, item.name, item.method);
+    }
+    file.flush();
+    EXPECT_EQ(readWholeFile(held), this->file());
+    EXPECT_THROW(
+        {
+            MemoryStream s(Bytes(1));
+            tc_.AppendStreamEntry(file, s, "x", 9);
+        },
+        Error);
+}
+
 TEST_F(ArchiveComponentTest, EmptyStreamGivesAnEmptyLh5Entry)
 {
     add({}, "empty");
