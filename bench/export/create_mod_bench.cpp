@@ -83,7 +83,7 @@ int main(int argc, char** argv)
     }
 
     const fs::path mod = work / "bench.GTA3_Mod";
-    tr::TCompress compress;
+    tr::ArchiveComponent compress;
     tr::TCompThreadSafety frame;
     int64_t packed = 0;
     std::vector<std::vector<uint8_t>> separate;
