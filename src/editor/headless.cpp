@@ -6,9 +6,11 @@
 #include "editor/mod_creation.h"
 #include "editor/resource_listing.h"
 #include "editor/texture_kind.h"
+#include "editor/undo_history.h"
 #include "formats/archive_directory.h"
 #include "formats/texture_lookup.h"
 #include "io/error.h"
+#include "journal/edit_journal.h"
 #include "pixels/preview/preview_image.h"
 #include "pixels/preview/tga_file.h"
 
@@ -93,6 +95,31 @@ void makeMod(const fs::path& list, const fs::path& target)
     });
 }
 
+// The data file whose journal --undo and --history read: a missing one is
+// said as such, not as a file without history.
+fs::path existingDataFile(const fs::path& chosen)
+{
+    const fs::path dataFile = dataFileFor(chosen);
+    std::error_code error;
+    if (!fs::is_regular_file(dataFile, error))
+        throwCannotOpen(dataFile.string());
+    return dataFile;
+}
+
+// --history: newest edit first. A journal that stops reading early still
+// lists what it holds before the damage, and says so on stderr.
+int printHistory(const fs::path& dataFile)
+{
+    const JournalContents contents = readJournal(dataFile);
+    for (auto edit = contents.edits.rbegin(); edit != contents.edits.rend(); ++edit)
+        std::cout << historyLine(*edit, escapedCell(edit->label)) << '\n';
+    if (contents.problem.empty())
+        return ExitOk;
+    std::cerr << "texrigger: the undo journal " << journalPathFor(dataFile).string() << " reads only up to "
+              << contents.readableEnd << " bytes: " << contents.problem << '\n';
+    return ExitFailure;
+}
+
 void requireCount(const std::vector<std::string>& args, size_t least, size_t most)
 {
     if (args.size() < least + 1 || args.size() > most + 1)
@@ -171,6 +198,12 @@ int run(const std::vector<std::string>& args)
                              " has 8 bits: its alpha comes with a colour picture; use --import PATH ENTRY TEXTURE "
                              "PICTURE ALPHA_PICTURE");
         runHeadlessImport(where, std::nullopt, fs::path(args[4]));
+    } else if (command == "--undo") {
+        requireCount(args, 1, 1);
+        std::cout << escapedCell(undoneLine(undoNewestEdit(existingDataFile(args[1])))) << '\n';
+    } else if (command == "--history") {
+        requireCount(args, 1, 1);
+        return printHistory(existingDataFile(args[1]));
     } else if (command == "--make-mod") {
         requireCount(args, 2, 2);
         makeMod(args[1], args[2]);
@@ -192,6 +225,8 @@ std::string headlessUsage()
            "       texrigger --export-all PATH ENTRY DIR\n"
            "       texrigger --import PATH ENTRY TEXTURE PICTURE [ALPHA_PICTURE]\n"
            "       texrigger --import-alpha PATH ENTRY TEXTURE ALPHA_PICTURE\n"
+           "       texrigger --undo PATH\n"
+           "       texrigger --history PATH\n"
            "       texrigger --make-mod LIST.txt OUT.GTA3_Mod\n"
            "\n"
            "Without an option the editor window starts, opening PATH when given.\n"
@@ -201,7 +236,10 @@ std::string headlessUsage()
            "texture keeps its colours and takes an alpha picture with --import-alpha.\n"
            "Control characters in names are printed escaped (\\t, \\n, \\xNN, and \\\\\n"
            "for a backslash), so every listed row keeps its tab-separated columns.\n"
-           "LIST.txt is an export list file as the editor's \"Save List\" writes it.\n";
+           "LIST.txt is an export list file as the editor's \"Save List\" writes it.\n"
+           "--undo takes back the newest import (or patch) of PATH's data file (the\n"
+           "archive's .img, or the .txd) from its undo journal, DATAFILE.undo; --history\n"
+           "lists the journal's edits newest first: label, local time, textures, bytes.\n";
 }
 
 std::optional<int> runHeadless(const std::vector<std::string>& arguments)

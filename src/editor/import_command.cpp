@@ -46,9 +46,11 @@ std::optional<std::string> refusalFor(const TextureEntry& texture, bool withAlph
     return std::nullopt;
 }
 
-TexturePlace placeOf(const TextureEntry& texture, ByteRange range)
+TexturePlace placeOf(const TextureEntry& texture, const ResourceEntry& dictionary)
 {
-    return {texture.name, *texture.imagePos, texture.width, texture.height, *texture.bits, range.begin, range.end};
+    const ByteRange range = entryRange(dictionary);
+    return {texture.name, *texture.imagePos, texture.width, texture.height, *texture.bits,
+            range.begin, range.end, dictionary.name};
 }
 
 // The prepared pictures of one import: the colour picture (absent when only
@@ -143,7 +145,7 @@ bool runImportCommand(QWidget* parent, const fs::path& dataFile, const ResourceE
         userDialogs().message(parent, QString::fromLatin1(why->c_str()));
         return false;
     }
-    const TexturePlace place = placeOf(texture, entryRange(dictionary));
+    const TexturePlace place = placeOf(texture, dictionary);
     readTextureBlock(dataFile, place); // refuses a texture that could not be written, before any dialog
 
     Pictures pictures;
@@ -176,7 +178,7 @@ void runHeadlessImport(const TextureLocation& where, const std::optional<fs::pat
     const bool withAlpha = alpha.has_value();
     if (const std::optional<std::string> why = refusalFor(target, withAlpha))
         throw Error(*why);
-    const TexturePlace place = placeOf(target, entryRange(where.dictionary));
+    const TexturePlace place = placeOf(target, where.dictionary);
     readTextureBlock(where.dataFile, place);
 
     Pictures pictures;

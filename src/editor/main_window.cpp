@@ -14,6 +14,7 @@
 #include "editor/resource_listing.h"
 #include "editor/string_replace.h"
 #include "editor/texture_kind.h"
+#include "editor/undo_history.h"
 #include "desktop/user_dialogs.h"
 #include "formats/archive_directory.h"
 #include "io/error.h"
@@ -131,6 +132,7 @@ void MainWindow::connectCommands()
         {"BtnAlpha", &MainWindow::BtnAlphaClick},
         {"BtnImport", &MainWindow::BtnImportClick},
         {"BtnImportAlpha", &MainWindow::BtnImportAlphaClick},
+        {"BtnUndoImport", &MainWindow::BtnUndoImportClick},
         {"BtnExport", &MainWindow::BtnExportClick},
         {"BtnExportShow", &MainWindow::BtnExportShowClick},
         {"BtnSortExt", &MainWindow::BtnSortExtClick},
@@ -235,6 +237,7 @@ void MainWindow::openPath(const std::filesystem::path& chosen)
     const bool hasRows = !rxm_.isEmpty();
     for (const char* name : {"BtnMassExport1", "BtnExportSingle", "BtnMassExport", "BtnSortExt"})
         action(name)->setEnabled(hasRows);
+    updateUndoItem();
 }
 
 // ------------------------------------------------------ selection changes
@@ -398,6 +401,8 @@ void MainWindow::ExportSubmenuPopup()
 void MainWindow::ImportSubmenuPopup()
 {
     action("BtnImportAlpha")->setEnabled(action("BtnAlpha")->isChecked() && !queryTxd_.isEmpty());
+    // The patcher may have written the file while the editor kept it open.
+    updateUndoItem();
 }
 
 void MainWindow::PopUpDirPopup()
@@ -572,6 +577,8 @@ void MainWindow::importIntoCurrentTexture(bool withAlpha)
 {
     if (!hasCurrentTexture() || rxm_.current() < 0)
         return;
+    // A write that failed half way still left an edit to take back.
+    AtScopeEnd offerUndo([this] { updateUndoItem(); });
     if (runImportCommand(this, DataFile, resourceEntryAt(rxm_, rxm_.current()),
                          textureEntryAt(queryTxd_, queryTxd_.current()), withAlpha))
         QueryTXDAfterScroll();
@@ -580,6 +587,58 @@ void MainWindow::importIntoCurrentTexture(bool withAlpha)
 void MainWindow::BtnImportClick() { importIntoCurrentTexture(false); }
 
 void MainWindow::BtnImportAlphaClick() { importIntoCurrentTexture(true); }
+
+void MainWindow::updateUndoItem()
+{
+    bool undoable = false;
+    if (!DataFile.empty()) {
+        try {
+            undoable = newestEdit(DataFile).has_value();
+        } catch (const Error&) {
+            // An unreadable journal offers nothing; undo would refuse it anyway.
+        }
+    }
+    action("BtnUndoImport")->setEnabled(undoable);
+}
+
+void MainWindow::BtnUndoImportClick()
+{
+    AtScopeEnd offerUndo([this] { updateUndoItem(); });
+    const std::optional<JournalEdit> edit = DataFile.empty() ? std::nullopt : newestEdit(DataFile);
+    if (!edit)
+        return;
+    if (!userDialogs().confirm(this, latin1(undoQuestion(*edit))))
+        return;
+    {
+        HourglassCursor hourglass;
+        undoNewestEdit(DataFile);
+    }
+    reloadTextures();
+}
+
+void MainWindow::reloadTextures()
+{
+    if (rxm_.current() < 0)
+        return;
+    const std::optional<int32_t> shownPos =
+        hasCurrentTexture() ? std::optional<int32_t>(queryTxd_.integer(TextureField::Pos)) : std::nullopt;
+    TableSuspend textureViews(queryTxd_);
+    RxMAfterScroll();
+    if (!shownPos || queryTxd_.isEmpty())
+        return;
+    int row = -1;
+    for (int r = 0; r < queryTxd_.count() && row < 0; ++r)
+        if (queryTxd_.integer(r, TextureField::Pos) == *shownPos)
+            row = r;
+    if (row < 0 || row == queryTxd_.current())
+        return;
+    {
+        // Shown once, below, not also by the move itself.
+        LockGuard quiet(TXDLock);
+        queryTxd_.setCurrent(row);
+    }
+    QueryTXDAfterScroll();
+}
 
 // ------------------------------------------------------------ export list
 

@@ -112,6 +112,12 @@ private:
     void BtnImportClick();
     void BtnImportAlphaClick();
     void importIntoCurrentTexture(bool withAlpha);
+    void BtnUndoImportClick();
+    // "Undo import" is offered while the open data file's journal holds an edit.
+    void updateUndoItem();
+    // Lists the current entry's textures anew and shows the texture that was
+    // current (by its place in the dictionary) when it is still there.
+    void reloadTextures();
     void BtnExportClick();
     void BtnExportShowClick();
     void ExportSubmenuPopup();

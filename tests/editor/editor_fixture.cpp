@@ -52,6 +52,9 @@ EditorFixture build()
     };
     f.dir = f.folder / "fixture" / "gta3.dir";
     f.img = f.folder / "fixture" / "gta3.img";
+    // Nothing of an earlier run stays beside the files (an undo journal
+    // would carry its history over).
+    std::filesystem::remove_all(f.dir.parent_path());
     std::filesystem::create_directories(f.dir.parent_path());
     sample::writeArchive(f.dir, f.entries);
     f.looseTxd = f.folder / "fixture" / "loose.txd";

@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -272,6 +273,74 @@ TEST(Headless, ImportFormsWriteTheirPictures)
     EXPECT_LT(img[size_t(*c32.imagePos) + 4 + 3], 255) << "the black corner lets the background through";
     const TextureEntry p8 = locateTexture(dir, "tex.txd", "p8").texture;
     EXPECT_EQ(img[size_t(*p8.imagePos)], 200) << "palette entry 0 holds the picture's red";
+}
+
+// --history and --undo name the archive by its .dir or its .img, a loose
+// dictionary by itself; each import is one line of history, newest first.
+TEST(Headless, HistoryListsImportsAndUndoTakesThemBack)
+{
+    const std::filesystem::path out = freshFolder("headless-undo");
+    const std::filesystem::path dir = out / "gta3.dir";
+    const std::filesystem::path img = out / "gta3.img";
+    sample::writeArchive(dir, {{"tex.txd", sample::dictionary({sample::colour32Record("c32", "", 2, 2, std::vector<uint8_t>(16, 7)),
+                                                              sample::paletted8Record("p8", "", 2, 2, {{1, 2, 3, 4}},
+                                                                                      {0, 0, 0, 0})})}});
+    const std::filesystem::path txd = out / "loose.txd";
+    std::filesystem::copy_file(editorFixture().looseTxd, txd);
+    QImage picture(2, 2, QImage::Format_RGB32);
+    picture.fill(QColor(200, 10, 10));
+    ASSERT_TRUE(picture.save(q(out / "colour.png")));
+    const std::vector<uint8_t> originalImg = fileBytes(img), originalTxd = fileBytes(txd);
+
+    const ProgramRun empty = texrigger({"--history", q(dir)});
+    EXPECT_EQ(empty.exitCode, 0) << empty.err;
+    EXPECT_EQ(empty.out, "");
+
+    for (const char* texture : {"c32", "p8"})
+        ASSERT_EQ(texrigger({"--import", q(dir), "tex.txd", texture, q(out / "colour.png")}).exitCode, 0);
+    ASSERT_EQ(texrigger({"--import", q(txd), "loose.txd", "road", q(out / "colour.png")}).exitCode, 0);
+
+    for (const std::filesystem::path& path : {dir, img}) {
+        const ProgramRun history = texrigger({"--history", q(path)});
+        ASSERT_EQ(history.exitCode, 0) << history.err;
+        const std::vector<std::string> rows = lines(history.out);
+        ASSERT_EQ(rows.size(), 2u) << history.out;
+        // label, YYYY-MM-DD HH:MM:SS, textures, bytes (palette, size word, pixels)
+        const QRegularExpression row("^Import (\\w+) into tex.txd\t\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\t1\t(\\d+)$");
+        const QRegularExpressionMatch newest = row.match(QString::fromStdString(rows[0]));
+        const QRegularExpressionMatch oldest = row.match(QString::fromStdString(rows[1]));
+        ASSERT_TRUE(newest.hasMatch() && oldest.hasMatch()) << history.out;
+        EXPECT_EQ(newest.captured(1), "p8");
+        EXPECT_EQ(newest.captured(2), "1032");
+        EXPECT_EQ(oldest.captured(1), "c32");
+        EXPECT_EQ(oldest.captured(2), "20");
+    }
+    EXPECT_EQ(lines(texrigger({"--history", q(txd)}).out).size(), 1u);
+
+    const ProgramRun first = texrigger({"--undo", q(img)});
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(first.out, "Undone \"Import p8 into tex.txd\": restored p8\n");
+    const ProgramRun second = texrigger({"--undo", q(dir)});
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(second.out, "Undone \"Import c32 into tex.txd\": restored c32\n");
+    EXPECT_EQ(fileBytes(img), originalImg);
+    EXPECT_EQ(texrigger({"--undo", q(txd)}).out, "Undone \"Import road into loose.txd\": restored road\n");
+    EXPECT_EQ(fileBytes(txd), originalTxd);
+
+    for (const auto& c : std::vector<std::tuple<QStringList, int, std::string>>{
+             {{"--undo", q(dir)}, 1, "There is no edit of " + img.string() + " to undo."},
+             {{"--history", q(out / "none.txd")}, 1, "Cannot open file " + (out / "none.txd").string()},
+             {{"--undo", q(out / "none.dir")}, 1, "Cannot open file " + (out / "none.img").string()},
+             {{"--undo"}, 2, "Usage"},
+             {{"--history", q(dir), q(img)}, 2, "Usage"},
+         }) {
+        const auto& [arguments, exitCode, message] = c;
+        const ProgramRun failed = texrigger(arguments);
+        EXPECT_EQ(failed.exitCode, exitCode) << arguments.join(' ').toStdString();
+        EXPECT_EQ(failed.out, "");
+        EXPECT_NE(failed.err.find(message), std::string::npos) << failed.err;
+    }
+    EXPECT_EQ(fileBytes(img), originalImg);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "formats/texture_lookup.h"
 #include "io/error.h"
 #include "io/file.h"
+#include "journal/edit_journal.h"
 #include "sample_game/sample_game.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +158,7 @@ Game makeGame(const std::string& name)
     Game g;
     g.dir = scratch() / (name + ".dir");
     g.img = scratch() / (name + ".img");
+    fs::remove(tr::journalPathFor(g.img)); // no history carried over from an earlier run
     tr::sample::writeArchive(g.dir, {{"model.dff", Bytes(3000, 0x11)}, {"tex.txd", dictionary}, {"tail.col", Bytes(100, 0x22)}});
     g.dictionary = tr::entryNamed(g.dir, "tex.txd");
     g.textures = tr::texturesOf(g.img, g.dictionary);
@@ -460,6 +462,99 @@ TEST(HeadlessImport, RefusalsAreErrorsAndWriteNothing)
         }
     }
     EXPECT_EQ(tr::readWholeFile(g.img), before);
+}
+
+// ------------------------------------------------------------------ undo
+
+// Each import is one edit of the data file's journal, and undo takes the
+// edits back newest first, byte for byte.
+TEST(ImportUndo, ImportsUndoneNewestFirstEndAtTheOriginal)
+{
+    app();
+    const Game g = makeGame("undo-archive");
+    const Bytes original = tr::readWholeFile(g.img);
+    const fs::path colour = writePicture("uc.png", colourful(20, 20));
+    const fs::path alpha = writePicture("ua.png", greyRamp(20, 20));
+    struct Step {
+        const char* texture;
+        std::optional<fs::path> colour, alpha;
+    };
+    const Step steps[] = {{"pal8", colour, std::nullopt}, {"col32", std::nullopt, alpha}, {"pal8", colour, alpha},
+                          {"wide", colour, std::nullopt}};
+    std::vector<Bytes> states = {original};
+    for (const Step& step : steps) {
+        tr::runHeadlessImport(tr::locateTexture(g.dir, "tex.txd", step.texture), step.colour, step.alpha);
+        states.push_back(tr::readWholeFile(g.img));
+        ASSERT_NE(states.back(), states[states.size() - 2]) << step.texture;
+    }
+    const tr::JournalContents journal = tr::readJournal(g.img);
+    ASSERT_EQ(journal.edits.size(), std::size(steps));
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const tr::JournalEdit& edit = journal.edits[i];
+        const tr::TextureEntry t = g.named(steps[i].texture);
+        EXPECT_EQ(edit.label, std::string("Import ") + steps[i].texture + " into tex.txd");
+        EXPECT_TRUE(edit.complete);
+        ASSERT_EQ(edit.ranges.size(), 1u);
+        EXPECT_EQ(edit.ranges[0].name, steps[i].texture);
+        EXPECT_EQ(edit.ranges[0].offset, *t.imagePos);
+        EXPECT_EQ(edit.ranges[0].length, blockLength(t));
+    }
+    for (size_t i = std::size(steps); i-- > 0;) {
+        const tr::UndoResult undone = tr::undoNewestEdit(g.img);
+        EXPECT_EQ(undone.restored, std::vector<std::string>{steps[i].texture});
+        ASSERT_EQ(tr::readWholeFile(g.img), states[i]) << "after undoing step " << i;
+    }
+    EXPECT_FALSE(fs::exists(tr::journalPathFor(g.img))) << "an empty history leaves no journal";
+    EXPECT_THROW(tr::undoNewestEdit(g.img), tr::Error);
+    EXPECT_EQ(tr::readWholeFile(g.img), original);
+}
+
+TEST_F(ImportCommand, WindowImportIntoALooseDictionaryIsUndoneByteForByte)
+{
+    std::vector<tr::sample::Rgba> palette;
+    Bytes indices;
+    tr::sample::picture8(8, 8, "U", false, 9, palette, indices);
+    const fs::path txd = scratch() / "undo-loose.txd";
+    fs::remove(tr::journalPathFor(txd));
+    tr::writeWholeFile(txd, tr::sample::dictionary({tr::sample::paletted8Record("leaf", "", 8, 8, palette, indices),
+                                                    tr::sample::colour32Record("bark", "", 4, 4,
+                                                                               tr::sample::picture32(4, 4, "B", true, 3))}));
+    const Bytes original = tr::readWholeFile(txd);
+    const tr::TextureLocation where = tr::locateTexture(txd, "undo-loose.txd", "bark");
+    dialogs.files = {QString::fromStdString(writePicture("ul.png", colourful(4, 4)).string())};
+    dialogs.runs = {accept};
+    ASSERT_TRUE(tr::runImportCommand(nullptr, txd, where.dictionary, where.texture, false));
+    ASSERT_NE(tr::readWholeFile(txd), original);
+    const tr::JournalContents journal = tr::readJournal(txd);
+    ASSERT_EQ(journal.edits.size(), 1u);
+    EXPECT_EQ(journal.edits[0].label, "Import bark into undo-loose.txd");
+    tr::undoNewestEdit(txd);
+    EXPECT_EQ(tr::readWholeFile(txd), original);
+}
+
+// Another program (or a later patch without journal) wrote into the block
+// after the import: undo would overwrite that, so it refuses whole.
+TEST(ImportUndo, AFileChangedSinceRefusesUndoNamingTheTexture)
+{
+    app();
+    const Game g = makeGame("undo-changed");
+    const fs::path colour = writePicture("uch.png", colourful(8, 8));
+    tr::runHeadlessImport(tr::locateTexture(g.dir, "tex.txd", "pal8"), colour, std::nullopt);
+    tr::runHeadlessImport(tr::locateTexture(g.dir, "tex.txd", "col32"), colour, std::nullopt);
+    Bytes changed = tr::readWholeFile(g.img);
+    const tr::TextureEntry col32 = g.named("col32");
+    changed[size_t(*col32.imagePos) + 4 + 17] ^= 0x5a;
+    tr::writeWholeFile(g.img, changed);
+    const Bytes journalBefore = tr::readWholeFile(tr::journalPathFor(g.img));
+    try {
+        tr::undoNewestEdit(g.img);
+        ADD_FAILURE() << "undo of a changed file";
+    } catch (const tr::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("col32"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("Nothing was written"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(tr::readWholeFile(g.img), changed);
+    EXPECT_EQ(tr::readWholeFile(tr::journalPathFor(g.img)), journalBefore);
 }
 
 } // namespace

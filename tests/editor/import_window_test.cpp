@@ -1,6 +1,7 @@
 // The import commands from the main window's toolbar, as a user runs them:
 // pictures chosen, previews accepted or cancelled, and the texture view
-// showing the bytes read back from the data file after a write.
+// showing the bytes read back from the data file after a write; then
+// "Undo import" taking a write back.
 #include "editor/data_grid.h"
 #include "editor/editor_fixture.h"
 #include "editor/main_window.h"
@@ -8,6 +9,7 @@
 #include "editor/import_preview_dialog.h"
 #include "formats/resource_entry.h"
 #include "formats/texture_entry.h"
+#include "io/file.h"
 #include "pixels/preview/preview_image.h"
 
 #include <QAction>
@@ -138,6 +140,79 @@ TEST_F(ImportFromWindow, CancelledPreviewAndSixteenBitRefusalWriteNothing)
     runFromMenu("BtnImport");
     EXPECT_EQ(dialogs.messages, QStringList{"Sorry, can't replace 16bit images :("});
     EXPECT_EQ(fileBytes(window.dataFile()), before);
+}
+
+// Imports a picture over the current texture, accepting its preview.
+void queueColourImport(test::ScriptedDialogs& dialogs, const std::string& name)
+{
+    dialogs.files.push_back(q(picture(name, false)));
+    dialogs.dialogScripts.push_back(pressImport);
+}
+
+TEST_F(ImportFromWindow, UndoImportAsksWithTheLabelRestoresTheFileAndTheViews)
+{
+    QAction* undo = window.action("BtnUndoImport");
+    ASSERT_NE(undo, nullptr);
+    EXPECT_TRUE(window.importMenuButton()->menu()->actions().contains(undo));
+    EXPECT_FALSE(undo->isEnabled()) << "a file without history offers no undo";
+
+    select("road.txd", "road");
+    window.action("BtnAlpha")->trigger();
+    const auto original = fileBytes(window.dataFile());
+    const auto shownColour = window.colourView()->picture().bgra;
+    const auto shownAlpha = window.alphaView()->picture().bgra;
+    queueColourImport(dialogs, "undo-colour");
+    runFromMenu("BtnImport");
+    ASSERT_NE(fileBytes(window.dataFile()), original);
+    EXPECT_TRUE(undo->isEnabled());
+
+    // Answering No changes nothing and keeps the item offered.
+    dialogs.confirmations.push_back(false);
+    runFromMenu("BtnUndoImport");
+    EXPECT_EQ(dialogs.messages.back(), "Undo \"Import road into road.txd\"?");
+    EXPECT_NE(fileBytes(window.dataFile()), original);
+    EXPECT_TRUE(undo->isEnabled());
+
+    dialogs.confirmations.push_back(true);
+    runFromMenu("BtnUndoImport");
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    EXPECT_EQ(fileBytes(window.dataFile()), original);
+    EXPECT_FALSE(undo->isEnabled()) << "the one edit is gone from the history";
+    EXPECT_EQ(current().name, "road") << "the texture stays selected";
+    EXPECT_EQ(window.colourView()->picture().bgra, shownColour);
+    EXPECT_EQ(window.alphaView()->picture().bgra, shownAlpha);
+    EXPECT_TRUE(window.alphaViewShowsCurrent());
+}
+
+TEST_F(ImportFromWindow, UndoOfAChangedFileShowsWhyAndWritesNothing)
+{
+    select("road.txd", "a.b");
+    queueColourImport(dialogs, "undo-changed");
+    runFromMenu("BtnImport");
+    auto changed = fileBytes(window.dataFile());
+    const TextureEntry texture = current();
+    changed[size_t(*texture.imagePos) + 1] ^= 0xff; // another program wrote into the palette since
+    writeWholeFile(window.dataFile(), changed);
+
+    dialogs.confirmations.push_back(true);
+    runFromMenu("BtnUndoImport");
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].contains("a.b")) << dialogs.errors[0].toStdString();
+    EXPECT_EQ(fileBytes(window.dataFile()), changed);
+    EXPECT_TRUE(window.action("BtnUndoImport")->isEnabled()) << "the edit stays in the history";
+}
+
+TEST_F(ImportFromWindow, OpeningAFileWithHistoryOffersUndo)
+{
+    select("road.txd", "road");
+    queueColourImport(dialogs, "undo-reopen");
+    runFromMenu("BtnImport");
+    dialogs.files.push_back(q(editorFixture().looseTxd));
+    window.action("BtnOpen")->trigger();
+    EXPECT_FALSE(window.action("BtnUndoImport")->isEnabled()) << "the loose dictionary has no history";
+    dialogs.files.push_back(q(editorFixture().dir));
+    window.action("BtnOpen")->trigger();
+    EXPECT_TRUE(window.action("BtnUndoImport")->isEnabled());
 }
 
 } // namespace

@@ -7,10 +7,16 @@
 // the block must fit inside both the dictionary entry and the file. The write
 // itself covers exactly the block, so a texture record keeps its length and
 // every other byte of the file keeps its value.
+//
+// There is no backup, but there is a way back: the write goes through the
+// undo journal beside the data file, which keeps the block's old bytes (on
+// disk before the data file is touched) so the import can be taken back
+// byte for byte, even after a crash half way.
 #include "pixels/import/texture_writer.h"
 
 #include "io/error.h"
 #include "io/file.h"
+#include "journal/edit_journal.h"
 
 namespace tr {
 
@@ -70,17 +76,28 @@ std::vector<uint8_t> readTextureBlock(const std::filesystem::path& dataFile, con
     return file.readBytes(size_t(textureBlockLength(place)));
 }
 
+std::string importEditLabel(const std::filesystem::path& dataFile, const TexturePlace& place)
+{
+    const std::string dictionary = place.dictionary.empty() ? dataFile.filename().string() : place.dictionary;
+    return "Import " + place.name + " into " + dictionary;
+}
+
 void writeTextureBlock(const std::filesystem::path& dataFile, const TexturePlace& place,
                        std::span<const uint8_t> block)
 {
-    File file(dataFile, File::Mode::ReadWrite);
-    check(file, place);
+    {
+        File file(dataFile, File::Mode::Read);
+        check(file, place);
+    }
     if (int64_t(block.size()) != textureBlockLength(place))
         refuse(place, "the new pixel block has " + std::to_string(block.size()) + " bytes instead of "
                           + std::to_string(textureBlockLength(place)));
-    file.seek(place.imagePos);
-    file.write(block.data(), block.size());
-    file.flush();
+    JournaledWrite edit(dataFile, importEditLabel(dataFile, place));
+    edit.add(place.imagePos, std::vector<uint8_t>(block.begin(), block.end()), place.name);
+    // A failed range write leaves the edit unmarked in the journal, so undo
+    // still takes back whatever part reached the disk.
+    if (!edit.commit().front())
+        throw WriteFailedError();
 }
 
 } // namespace tr

@@ -1,5 +1,6 @@
 #pragma once
-// Writing a new pixel block over a texture in the game file, in place.
+// Writing a new pixel block over a texture in the game file, in place, with
+// the bytes it replaces kept in the file's undo journal.
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -17,7 +18,12 @@ struct TexturePlace {
     int bits = 0;             // 8 or 32; other kinds are not written
     int64_t entryBegin = 0;   // the dictionary's bytes in the data file:
     int64_t entryEnd = 0;     //   [entryBegin, entryEnd)
+    std::string dictionary;   // the dictionary's name (archive entry or loose file), for the undo history;
+                              // empty: the data file's name
 };
+
+// The undo history's name of one import: "Import <texture> into <dictionary>".
+std::string importEditLabel(const std::filesystem::path& dataFile, const TexturePlace& place);
 
 // Bytes from imagePos to the end of the pixel data: the palette (8 bits),
 // the size word and W x H x Bits / 8 pixel bytes.
@@ -32,6 +38,9 @@ std::vector<uint8_t> readTextureBlock(const std::filesystem::path& dataFile, con
 // dictionary entry and the file, and only then writes the block (which must
 // have exactly the block's length) over it. Nothing else in the file is
 // touched; on any failed check nothing is written and tr::Error says why.
+// The write is one edit of the data file's undo journal, labelled by
+// importEditLabel, its one range named by the texture: the old block is on
+// disk in the journal before the first byte of the data file changes.
 void writeTextureBlock(const std::filesystem::path& dataFile, const TexturePlace& place,
                        std::span<const uint8_t> block);
 
