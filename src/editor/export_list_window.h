@@ -11,7 +11,7 @@
 // mod_creation); the window asks the user through userDialogs() and runs
 // every command inside runCommand, whose guards put the cursor, the table
 // views and the main window's lock back however it ends.
-#include "container/tcompress.h"
+#include "container/archive_component.h"
 #include "editor/export_item.h"
 #include "table/record_table.h"
 
@@ -75,7 +75,7 @@ private:
 
     MainWindow& main_;
     RecordTable ex_;
-    TCompress Compress1;
+    ArchiveComponent Compress1;
     QToolBar* toolbar_ = nullptr;
     DataGrid* grid_ = nullptr;
     QProgressBar* progress_ = nullptr;

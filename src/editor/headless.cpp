@@ -86,7 +86,7 @@ void makeMod(const fs::path& list, const fs::path& target)
     loadExportList(list, ex);
     if (ex.isEmpty())
         throw Error("The export list " + list.string() + " holds no items; no mod was written");
-    TCompress compress;
+    ArchiveComponent compress;
     createMod(compress, exportItemsOf(ex), target, [](int done, int total) {
         if (done > 0 && done % ProgressLineEvery == 0)
             std::cerr << "texrigger: " << done << " of " << total << " textures written\n";

@@ -60,7 +60,7 @@ std::vector<uint8_t> ItemReader::bytesOf(const ExportItem& item)
 
 std::vector<uint8_t> exportItemBytes(const ExportItem& item) { return ItemReader().bytesOf(item); }
 
-void createMod(TCompress& compress, const std::vector<ExportItem>& items, const std::filesystem::path& target,
+void createMod(ArchiveComponent& compress, const std::vector<ExportItem>& items, const std::filesystem::path& target,
                const ModProgress& progress)
 {
     // The finished mod is renamed over the chosen name: were that one of the

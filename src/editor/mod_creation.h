@@ -10,7 +10,7 @@
 // full disk) removes the temporary file and leaves a mod of the chosen name
 // as it was; its message names the item that failed. The chosen name may
 // not be one of the items' source files.
-#include "container/tcompress.h"
+#include "container/archive_component.h"
 #include "editor/export_item.h"
 #include "io/file.h"
 
@@ -50,7 +50,7 @@ private:
 std::string describeExportItem(const ExportItem& item);
 
 // Writes the package for the items, in their order, to target.
-void createMod(TCompress& compress, const std::vector<ExportItem>& items, const std::filesystem::path& target,
+void createMod(ArchiveComponent& compress, const std::vector<ExportItem>& items, const std::filesystem::path& target,
                const ModProgress& progress = {});
 
 } // namespace tr

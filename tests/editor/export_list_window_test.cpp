@@ -381,7 +381,7 @@ TEST_F(ExportWindow, CreateModWritesTheListAndShowsProgress)
     EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(exportWindow().progressBar()->maximum(), 3);
 
-    TCompress compress;
+    ArchiveComponent compress;
     const std::vector<ModFileRecord> records = readModFileList(compress, folder / "three.GTA3_Mod");
     EXPECT_EQ(records, (std::vector<ModFileRecord>{{"gta3.dir", "road.txd", "road", "pos1", 32},
                                                    {"gta3.dir", "Alpha.TXD", "second8", "pos2", 8},

@@ -201,7 +201,7 @@ TEST(Headless, MakeModWritesTheListAsCreateModDoesWithAProgressLinePer100)
     const ProgramRun run = texrigger({"--make-mod", q(out / "list.txt"), q(out / "all.GTA3_Mod")});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "texrigger: 100 of 250 textures written\ntexrigger: 200 of 250 textures written\n");
-    TCompress compress;
+    ArchiveComponent compress;
     const std::vector<ModFileRecord> records = readModFileList(compress, out / "all.GTA3_Mod");
     ASSERT_EQ(records.size(), 250u);
     EXPECT_EQ(records[0], (ModFileRecord{"gta3.dir", "road.txd", "road", "pos1", 32}));

@@ -94,7 +94,7 @@ std::vector<RawEntry> rawEntries(const fs::path& mod)
     std::vector<RawEntry> out;
     for (size_t at = ArchiveHeader::kSize; at + EntryHeader::kSize <= f.size();) {
         RawEntry e;
-        e.header = TCompress::decodeEntryHeader(&f[at]);
+        e.header = ArchiveComponent::decodeEntryHeader(&f[at]);
         const size_t nameAt = at + EntryHeader::kSize, dataAt = nameAt + size_t(e.header.NameLength);
         e.name.assign(f.begin() + long(nameAt), f.begin() + long(dataAt));
         e.data.assign(f.begin() + long(dataAt), f.begin() + long(dataAt) + e.header.CompressedSize);
@@ -117,7 +117,7 @@ TEST(CreateMod, TexturesOfTwoArchivesAndALooseDictionaryReadBackExactly)
 
     const fs::path mod = folder / "out.GTA3_Mod";
     std::vector<std::pair<int, int>> progress;
-    TCompress compress;
+    ArchiveComponent compress;
     createMod(compress, items, mod, [&](int done, int total) { progress.emplace_back(done, total); });
     EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{0, 5}, {1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}}));
     EXPECT_EQ(filesIn(folder), 4u) << "one, two, txd and the mod: no temporary file left";
@@ -194,7 +194,7 @@ TEST(CreateMod, AFailingItemLeavesNoFileKeepsTheOldModAndIsNamed)
     const Bytes oldMod = {'o', 'l', 'd'};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        TCompress compress;
+        ArchiveComponent compress;
         try {
             createMod(compress, {good, c.item}, out / "new.GTA3_Mod");
             ADD_FAILURE() << "no error";
@@ -217,7 +217,7 @@ TEST(CreateMod, RefusesToWriteOverOneOfItsSourceFiles)
     const Game game = makeGame(folder);
     const ExportItem item = itemOf(game.loose, "MyTex.TXD", "c_wall", 1);
     const Bytes before = readWholeFile(game.loose);
-    TCompress compress;
+    ArchiveComponent compress;
     EXPECT_THROW(createMod(compress, {item}, game.loose), Error);
     EXPECT_EQ(readWholeFile(game.loose), before);
     EXPECT_EQ(filesIn(game.loose.parent_path()), 1u);
