@@ -268,7 +268,8 @@ void MainWindow::openPath(const std::filesystem::path& chosen)
         HourglassCursor hourglass;
         openResource(chosen, rxm_);
     }
-    RecentFiles().add(shownPath(chosen));
+    // A path given relative to where the program started is kept whole.
+    RecentFiles().add(QFileInfo(shownPath(chosen)).absoluteFilePath());
     grid_->setFocus();
     RxMAfterScroll();
     const bool hasRows = !rxm_.isEmpty();

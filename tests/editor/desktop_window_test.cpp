@@ -8,6 +8,7 @@
 #include "editor/data_grid.h"
 #include "editor/editor_fixture.h"
 #include "editor/main_window.h"
+#include "editor/resource_listing.h"
 #include "formats/resource_entry.h"
 #include "formats/texture_entry.h"
 
@@ -238,8 +239,13 @@ TEST_F(DesktopEditor, AMissingRecentFileIsTakenOffTheListWithAMessage)
     window->recentMenu()->actions()[0]->trigger();
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_TRUE(dialogs.messages[0].contains(q(gone))) << dialogs.messages[0].toStdString();
-    EXPECT_EQ(window->dataFile(), kept); // what was open stays open
+    EXPECT_EQ(window->dataFile(), gone); // what was listed stays listed
+    EXPECT_EQ(window->RxM().count(), 1);
     EXPECT_EQ(recentEntries(), QStringList{q(kept)});
+
+    window->recentMenu()->actions()[0]->trigger();
+    EXPECT_EQ(window->dataFile(), kept);
+    EXPECT_EQ(dialogs.messages.size(), 1);
 }
 
 TEST_F(DesktopEditor, LayoutIsRememberedAcrossRunsAndBuiltInWithoutSettings)
