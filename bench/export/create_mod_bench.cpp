@@ -83,8 +83,8 @@ int main(int argc, char** argv)
     }
 
     const fs::path mod = work / "bench.GTA3_Mod";
-    tr::TCompress compress;
-    tr::TCompThreadSafety frame;
+    tr::ArchiveComponent compress;
+    tr::CoderFrame frame;
     int64_t packed = 0;
     std::vector<std::vector<uint8_t>> separate;
     for (const tr::ExportItem& item : items)

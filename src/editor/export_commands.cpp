@@ -130,23 +130,42 @@ TextureExportPlan planTextureExport(const std::filesystem::path& dataFile, const
             plan.leftOut.push_back({texture, refused.what()});
         }
     }
+    const std::vector<std::string> files = textureExportFileNames(plan.exported);
+    for (size_t i = 0; i < files.size(); ++i)
+        if (files[i] != plan.exported[i].name + std::string(TgaExtension))
+            plan.renamed.push_back("Texture " + plan.exported[i].name +
+                                   " has the name of a texture before it and was written as " + files[i]);
     return plan;
+}
+
+std::vector<std::string> textureExportFileNames(const std::vector<TextureEntry>& textures)
+{
+    std::set<std::string> taken; // lower-case file names
+    std::vector<std::string> names;
+    names.reserve(textures.size());
+    for (const TextureEntry& texture : textures) {
+        std::string name = texture.name + std::string(TgaExtension);
+        for (int copy = 2; taken.count(toLowerAscii(name)); ++copy)
+            name = texture.name + "_" + std::to_string(copy) + std::string(TgaExtension);
+        taken.insert(toLowerAscii(name));
+        names.push_back(std::move(name));
+    }
+    return names;
 }
 
 size_t exportAllTextures(const std::filesystem::path& dataFile, const std::vector<TextureEntry>& textures,
                          const std::filesystem::path& folder, const ProgressStep& progress)
 {
-    for (const TextureEntry& texture : textures)
-        requireSafeName("Texture", texture.name + std::string(TgaExtension));
-    std::set<std::filesystem::path> written;
+    const std::vector<std::string> names = textureExportFileNames(textures);
+    for (const std::string& name : names)
+        requireSafeName("Texture", name);
     size_t done = 0;
-    for (const TextureEntry& texture : textures) {
-        SaveTGA(dataFile, texture, folder / (texture.name + std::string(TgaExtension)));
-        written.insert(folder / (texture.name + std::string(TgaExtension)));
+    for (size_t i = 0; i < textures.size(); ++i) {
+        SaveTGA(dataFile, textures[i], folder / names[i]);
         if (progress && !progress(++done, textures.size()))
             break;
     }
-    return written.size();
+    return done;
 }
 
 std::vector<TextureEntry> texturesInTableOrder(const RecordTable& textures)

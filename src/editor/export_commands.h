@@ -63,13 +63,21 @@ struct LeftOutTexture {
 struct TextureExportPlan {
     std::vector<TextureEntry> exported;
     std::vector<LeftOutTexture> leftOut;
+    // One sentence for each exported texture whose name an earlier one
+    // already took (ignoring case), saying which file it goes to instead.
+    std::vector<std::string> renamed;
 };
 TextureExportPlan planTextureExport(const std::filesystem::path& dataFile, const std::vector<TextureEntry>& textures);
 
-// "Export all textures": each texture, in the order given, to
-// folder/<Name>.tga; a later texture of the same name replaces an earlier
-// one's file. Every name is checked before the first file is written.
-// Returns the files written.
+// The file names "Export all textures" gives the textures, in their order:
+// <Name>.tga, except that a name an earlier texture already took (ignoring
+// case, as the game and some file systems do) becomes <Name>_2.tga,
+// <Name>_3.tga, ... so that no texture's file replaces another's.
+std::vector<std::string> textureExportFileNames(const std::vector<TextureEntry>& textures);
+
+// "Export all textures": each texture, in the order given, to the folder
+// under its name from textureExportFileNames. Every name is checked before
+// the first file is written. Returns the files written.
 size_t exportAllTextures(const std::filesystem::path& dataFile, const std::vector<TextureEntry>& textures,
                          const std::filesystem::path& folder, const ProgressStep& progress = {});
 

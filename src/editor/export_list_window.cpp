@@ -47,12 +47,12 @@ ExportListWindow::ExportListWindow(MainWindow& mainWindow)
     setWindowTitle(Caption);
     resize(StartWidth, StartHeight);
 
-    // Compress1 keeps the component's defaults: no key, no folders made,
+    // The component keeps the component's defaults: no key, no folders made,
     // no space check, no handlers.
-    Compress1.MakeDirectories = false;
-    Compress1.ExceptionOnFileError = false;
-    Compress1.Key = 0;
-    Compress1.CheckSpaceBeforeExpand = false;
+    compress_.MakeDirectories = false;
+    compress_.ExceptionOnFileError = false;
+    compress_.Key = 0;
+    compress_.CheckSpaceBeforeExpand = false;
 
     buildToolbar();
     grid_ = new DataGrid(ex_, {column(ExportField::Pos, "Pos", 40), column(ExportField::IMGName, "IMG/TXD", 110),
@@ -274,7 +274,7 @@ void ExportListWindow::BtnExportPatchClick()
     progress_->setValue(0);
     progress_->show();
     AtScopeEnd progressGone([this] { progress_->hide(); });
-    createMod(Compress1, exportItemsOf(ex_), pathOf(*chosen), [this](int done, int total) {
+    createMod(compress_, exportItemsOf(ex_), pathOf(*chosen), [this](int done, int total) {
         progress_->setRange(0, total);
         progress_->setValue(done);
         // Paint the bar and answer the system; the user's input waits

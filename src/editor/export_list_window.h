@@ -75,7 +75,7 @@ private:
 
     MainWindow& main_;
     RecordTable ex_;
-    ArchiveComponent Compress1;
+    ArchiveComponent compress_;
     QToolBar* toolbar_ = nullptr;
     DataGrid* grid_ = nullptr;
     QProgressBar* progress_ = nullptr;

@@ -143,6 +143,8 @@ int run(const std::vector<std::string>& args)
         const fs::path dataFile = dataFileFor(args[1]);
         const TextureExportPlan plan = planTextureExport(dataFile, texturesInTableOrder(textures));
         exportAllTextures(dataFile, plan.exported, folder);
+        for (const std::string& note : plan.renamed)
+            std::cout << note << '\n';
         if (!plan.leftOut.empty()) {
             for (const LeftOutTexture& left : plan.leftOut)
                 std::cerr << "texrigger: not exported: " << left.reason << '\n';

@@ -605,11 +605,17 @@ std::optional<std::filesystem::path> MainWindow::chooseExportFolder()
     return folder;
 }
 
-void MainWindow::reportFilesWritten(size_t written, CommandProgress& progress, const std::filesystem::path& folder)
+void MainWindow::reportFilesWritten(size_t written, CommandProgress& progress, const std::filesystem::path& folder,
+                                    const std::vector<std::string>& notes)
 {
     progress.finish();
-    userDialogs().message(this, filesWrittenNotice(written, progress.done(), progress.total(), progress.stopped(),
-                                                   QFile::decodeName(folder.string().c_str())));
+    QString notice = filesWrittenNotice(written, progress.done(), progress.total(), progress.stopped(),
+                                        QFile::decodeName(folder.string().c_str()));
+    if (!notes.empty())
+        notice += "\n";
+    for (const std::string& note : notes)
+        notice += "\n" + latin1(note);
+    userDialogs().message(this, notice);
 }
 
 void MainWindow::BtnMassExportClick()
@@ -679,7 +685,7 @@ void MainWindow::BtnExtractTGAClick()
         HourglassCursor hourglass;
         written = exportAllTextures(DataFile, plan.exported, *folder, progress.step());
     }
-    reportFilesWritten(written, progress, *folder);
+    reportFilesWritten(written, progress, *folder, plan.renamed);
 }
 
 // ------------------------------------------------------ import commands

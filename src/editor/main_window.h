@@ -151,7 +151,8 @@ private:
     std::string textureKey(const TextureEntry& texture) const;
     void FormKeyDown(int key);
     // The closing notice of a command that wrote files into a folder.
-    void reportFilesWritten(size_t written, CommandProgress& progress, const std::filesystem::path& folder);
+    void reportFilesWritten(size_t written, CommandProgress& progress, const std::filesystem::path& folder,
+                            const std::vector<std::string>& notes = {});
     void setTextureItemsEnabled(bool enabled);
     void fitAlphaView();
     std::optional<std::filesystem::path> chooseExportFolder();

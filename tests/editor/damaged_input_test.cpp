@@ -102,6 +102,7 @@ struct Damage {
     std::string expected;  // in stderr on failure, in stdout on success
     std::vector<std::string> untouched; // files whose bytes must stay
     std::vector<std::string> absent;    // files that must not exist afterwards
+    std::vector<std::string> present = {}; // files that must exist afterwards
 };
 
 const std::vector<Damage>& damages()
@@ -240,6 +241,19 @@ const std::vector<Damage>& damages()
          "it is 60000x60000 pixels, which take 13733 MB, more than the",
          {"gta3.img"},
          {}},
+        {"two textures of one name are both exported",
+         [](const fs::path& folder) {
+             writeWholeFile(folder / "twice.txd",
+                            sample::dictionary({sample::colour32Record("Wall", "", 1, 1, pixels32(1)),
+                                                sample::colour32Record("wall", "", 2, 2, pixels32(4)),
+                                                sample::colour32Record("wall", "", 1, 1, pixels32(1))}));
+         },
+         {"--export-all", "{F}/twice.txd", "twice.txd", "{F}/out"},
+         0,
+         "Texture wall has the name of a texture before it and was written as wall_3.tga",
+         {"twice.txd"},
+         {},
+         {"out/Wall.tga", "out/wall_2.tga", "out/wall_3.tga"}},
     };
     return all;
 }
@@ -266,6 +280,8 @@ TEST_P(DamagedInput, FailsClearlyAndChangesNothing)
         EXPECT_EQ(readWholeFile(folder / name), bytes) << name << " changed";
     for (const std::string& name : d.absent)
         EXPECT_FALSE(fs::exists(folder / name)) << name << " was left behind";
+    for (const std::string& name : d.present)
+        EXPECT_TRUE(fs::exists(folder / name)) << name << " was not written";
     for (const auto& entry : fs::directory_iterator(folder))
         EXPECT_NE(entry.path().extension(), ".part") << "temporary file left: " << entry.path();
 }

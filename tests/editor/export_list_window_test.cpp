@@ -214,7 +214,7 @@ TEST_F(ExportWindow, AddShowsTheWindowAndNumbersItemsWithGaps)
     QTest::keyClick(exportWindow().grid(), Qt::Key_Delete);
     item("BtnDelItem")->trigger();
     EXPECT_TRUE(ex().isEmpty());
-    EXPECT_EQ(dialogs.messages, QStringList{"Texture mip has a kind this editor cannot show"}) << "its preview only";
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << "the unknown kind is told in the preview, not in a message box";
 }
 
 TEST_F(ExportWindow, TheCheckMarkFollowsTheWindowHoweverItIsShownOrClosed)
