@@ -3,13 +3,16 @@
 #include "desktop/user_dialogs.h"
 
 #include <QGuiApplication>
+#include <QIcon>
 
 namespace tr {
 
 void applyEditorIdentity()
 {
+    QCoreApplication::setOrganizationName(OrganisationName);
     QCoreApplication::setApplicationName(EditorProgramName);
     QGuiApplication::setDesktopFileName(EditorProgramName);
+    QGuiApplication::setWindowIcon(QIcon(EditorIconResource));
     setApplicationTitle(EditorApplicationTitle);
 }
 

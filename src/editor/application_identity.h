@@ -10,8 +10,13 @@ inline constexpr const char* EditorApplicationTitle = "Mirvante Texrigger :)";
 // The program's name, and the name of its desktop entry (texrigger.desktop)
 // that window managers match its windows to.
 inline constexpr const char* EditorProgramName = "texrigger";
+// The settings (recent files, window layout) live under the organisation
+// and the program's name: ~/.config/Mirvante/texrigger.conf on Linux.
+inline constexpr const char* OrganisationName = "Mirvante";
+// Every window's icon: the drawing the desktop entry shows, built in.
+inline constexpr const char* EditorIconResource = ":/icons/texrigger.svg";
 
-// Sets the names above on the running application.
+// Sets the names and the icon above on the running application.
 void applyEditorIdentity();
 
 } // namespace tr

@@ -139,7 +139,7 @@ std::optional<fs::path> askForPicture(QWidget* parent, const char* title)
 } // namespace
 
 bool runImportCommand(QWidget* parent, const fs::path& dataFile, const ResourceEntry& dictionary,
-                      const TextureEntry& texture, bool withAlpha)
+                      const TextureEntry& texture, bool withAlpha, const std::optional<fs::path>& chosenPicture)
 {
     if (const std::optional<std::string> why = refusalFor(texture, withAlpha)) {
         userDialogs().message(parent, QString::fromLatin1(why->c_str()));
@@ -150,8 +150,9 @@ bool runImportCommand(QWidget* parent, const fs::path& dataFile, const ResourceE
 
     Pictures pictures;
     if (wantsColourPicture(texture, withAlpha)) {
-        const std::optional<fs::path> picture = askForPicture(parent, withAlpha ? OpenColourPictureTitle
-                                                                                 : OpenPictureTitle);
+        const std::optional<fs::path> picture =
+            chosenPicture ? chosenPicture
+                          : askForPicture(parent, withAlpha ? OpenColourPictureTitle : OpenPictureTitle);
         if (!picture)
             return false;
         pictures.colour = preview(*picture, texture, colourReduction(texture, withAlpha), TexturePreviewCaption);

@@ -16,9 +16,12 @@ namespace tr {
 // "Import Texture" (withAlpha false) and "Import Texture + Alpha" (true) on
 // the given texture of the dictionary, both as the main window lists them.
 // True when the file was written; the main window then shows the texture
-// anew. The dictionary's entry bounds what the write may touch.
+// anew. The dictionary's entry bounds what the write may touch. A picture
+// already chosen (dropped on the preview) takes the place of the first open
+// dialog.
 bool runImportCommand(QWidget* parent, const std::filesystem::path& dataFile, const ResourceEntry& dictionary,
-                      const TextureEntry& texture, bool withAlpha);
+                      const TextureEntry& texture, bool withAlpha,
+                      const std::optional<std::filesystem::path>& chosenPicture = std::nullopt);
 
 // texrigger --import / --import-alpha: the same work without windows on a
 // texture the lookup found. picture is the colour picture (not used by the

@@ -74,7 +74,15 @@ MainMenus buildMainMenus(QMainWindow& window)
     window.addToolBar(Qt::TopToolBarArea, m.toolbar);
 
     bar.addAction(item(window, "TBXItem1", "Exit", Picture::RedCross, Start::Enabled));
-    bar.addAction(item(window, "BtnOpen", "Open", Picture::FolderOpenArrow, Start::Enabled));
+    QAction* open = item(window, "BtnOpen", "Open", Picture::FolderOpenArrow, Start::Enabled);
+    bar.addAction(open);
+    // The files opened last hang under Open's arrow; a click on Open itself
+    // still opens the dialog at once.
+    m.recentMenu = new QMenu(&window);
+    m.recentMenu->setObjectName("RecentFiles");
+    auto* openButton = static_cast<QToolButton*>(bar.widgetForAction(open));
+    openButton->setMenu(m.recentMenu);
+    openButton->setPopupMode(QToolButton::MenuButtonPopup);
 
     m.exportButton = dropDown(window, bar, "TBXSubmenuItem1", "TBXSubmenuItem1Menu", m.exportMenu);
     m.exportButton->setIcon(toolbarPicture(Picture::Floppy));

@@ -22,6 +22,7 @@ struct MainMenus {
     QToolButton* importButton = nullptr;  // "TBXSubmenuItem2": the "Import" drop-down
     QMenu* importMenu = nullptr;
     QMenu* directoryMenu = nullptr;       // "PopUpDir"
+    QMenu* recentMenu = nullptr;          // "RecentFiles": the drop-down beside Open
 };
 
 // Builds the toolbar into the window and the directory popup beside it.

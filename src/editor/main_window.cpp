@@ -10,14 +10,17 @@
 #include "editor/import_command.h"
 #include "editor/import_preview_dialog.h"
 #include "editor/quick_search_popup.h"
+#include "editor/recent_files.h"
 #include "editor/replace_dialog.h"
 #include "editor/resource_listing.h"
 #include "editor/string_replace.h"
 #include "editor/texture_kind.h"
+#include "desktop/dropped_files.h"
 #include "editor/undo_history.h"
 #include "desktop/user_dialogs.h"
 #include "formats/archive_directory.h"
 #include "io/error.h"
+#include "pixels/import/picture_loader.h"
 #include "pixels/preview/preview_image.h"
 
 #include <QAction>
@@ -25,13 +28,17 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QScreen>
+#include <QSettings>
 #include <QSplitter>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 
@@ -60,6 +67,16 @@ std::filesystem::path pathOf(const QString& chosen)
     return std::filesystem::path(QFile::encodeName(chosen).toStdString());
 }
 
+QString shownPath(const std::filesystem::path& path) { return QFile::decodeName(path.string().c_str()); }
+
+// Where the window keeps its layout among the user's settings.
+const char* const GeometryKey = "MainWindow/geometry";
+const char* const DirectorySplitterKey = "MainWindow/directorySplitter";
+const char* const TextureSplitterKey = "MainWindow/textureSplitter";
+
+// What Open accepts, and so what a drop opens.
+const QStringList ResourceSuffixes = {"dir", "txd"};
+
 QString menuText(const std::string& text)
 {
     // An "&" in an entry name is shown, not taken for a keyboard accelerator.
@@ -85,7 +102,9 @@ MainWindow::MainWindow(QWidget* parent)
 
     menus_ = buildMainMenus(*this);
     buildLayout();
+    restoreLayout();
     connectCommands();
+    setAcceptDrops(true);
     // The other windows, in the program's order: quick search, the replace
     // dialog, the import preview, the export list. All stay hidden until a
     // command shows them.
@@ -147,6 +166,7 @@ void MainWindow::connectCommands()
     connect(menus_.exportMenu, &QMenu::aboutToShow, this, [this] { run([this] { ExportSubmenuPopup(); }); });
     connect(menus_.importMenu, &QMenu::aboutToShow, this, [this] { run([this] { ImportSubmenuPopup(); }); });
     connect(menus_.directoryMenu, &QMenu::aboutToShow, this, [this] { run([this] { PopUpDirPopup(); }); });
+    connect(menus_.recentMenu, &QMenu::aboutToShow, this, [this] { fillRecentMenu(); });
 }
 
 void MainWindow::buildLayout()
@@ -207,6 +227,24 @@ void MainWindow::buildLayout()
     textureSplitter_->setSizes({upperHeight, PreviewPanelHeight});
 }
 
+void MainWindow::restoreLayout()
+{
+    const QSettings settings;
+    // Each piece stands alone: what is missing or unreadable keeps its
+    // built-in value.
+    restoreGeometry(settings.value(GeometryKey).toByteArray());
+    directorySplitter_->restoreState(settings.value(DirectorySplitterKey).toByteArray());
+    textureSplitter_->restoreState(settings.value(TextureSplitterKey).toByteArray());
+}
+
+void MainWindow::saveLayout() const
+{
+    QSettings settings;
+    settings.setValue(GeometryKey, saveGeometry());
+    settings.setValue(DirectorySplitterKey, directorySplitter_->saveState());
+    settings.setValue(TextureSplitterKey, textureSplitter_->saveState());
+}
+
 // ---------------------------------------------------------------- Open
 
 void MainWindow::BtnOpenClick()
@@ -232,12 +270,95 @@ void MainWindow::openPath(const std::filesystem::path& chosen)
         HourglassCursor hourglass;
         openResource(chosen, rxm_);
     }
+    // A path given relative to where the program started is kept whole.
+    RecentFiles().add(QFileInfo(shownPath(chosen)).absoluteFilePath());
     grid_->setFocus();
     RxMAfterScroll();
     const bool hasRows = !rxm_.isEmpty();
     for (const char* name : {"BtnMassExport1", "BtnExportSingle", "BtnMassExport", "BtnSortExt"})
         action(name)->setEnabled(hasRows);
     updateUndoItem();
+}
+
+void MainWindow::fillRecentMenu()
+{
+    menus_.recentMenu->clear();
+    const QStringList paths = RecentFiles().paths();
+    for (const QString& path : paths) {
+        QAction* entry = menus_.recentMenu->addAction(QString(path).replace('&', "&&"));
+        connect(entry, &QAction::triggered, this, [this, path] { run([this, path] { openRecent(path); }); });
+    }
+    if (paths.isEmpty())
+        menus_.recentMenu->addAction("(no files opened yet)")->setEnabled(false);
+}
+
+void MainWindow::openRecent(const QString& path)
+{
+    if (!QFileInfo::exists(path)) {
+        RecentFiles().remove(path);
+        userDialogs().message(this, "The file " + path + " no longer exists. It has been taken off the recent files.");
+        return;
+    }
+    openPath(pathOf(path));
+}
+
+// ------------------------------------------------------------ drops
+
+std::optional<MainWindow::Drop> MainWindow::dropFor(const QDropEvent& event) const
+{
+    const QPoint at = previewPanel_->mapFrom(this, event.position().toPoint());
+    const bool onPreview = previewPanel_->rect().contains(at);
+    const QStringList pictures = onPreview ? pictureFileSuffixes() : QStringList();
+    const std::optional<QString> path = firstDroppedFile(event.mimeData(), [&](const QString& file) {
+        return hasSuffix(file, ResourceSuffixes) || hasSuffix(file, pictures);
+    });
+    if (!path)
+        return std::nullopt;
+    return Drop{*path, !hasSuffix(*path, ResourceSuffixes)};
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    // Accepted wherever some part of the window takes the drag, so moves
+    // over the rest of the window arrive here too and are judged there.
+    const QStringList pictures = pictureFileSuffixes();
+    if (firstDroppedFile(event->mimeData(), [&](const QString& file) {
+            return hasSuffix(file, ResourceSuffixes) || hasSuffix(file, pictures);
+        }))
+        event->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (dropFor(*event))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    const std::optional<Drop> drop = dropFor(*event);
+    if (!drop) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // The command runs once the drop has ended, so the program the file
+    // came from is not held while dialogs are open.
+    const Drop what = *drop;
+    QTimer::singleShot(0, this, [this, what] {
+        run([this, what] {
+            if (!what.picture) {
+                openPath(pathOf(what.path));
+            } else if (!hasCurrentTexture()) {
+                userDialogs().message(this, "Select a texture first: a picture dropped on the preview is imported "
+                                            "into the selected texture.");
+            } else {
+                importIntoCurrentTexture(false, pathOf(what.path));
+            }
+        });
+    });
 }
 
 // ------------------------------------------------------ selection changes
@@ -386,6 +507,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // Closing is always allowed, and takes the export window with it.
     if (exportWindow_)
         exportWindow_->hide();
+    saveLayout();
     QMainWindow::closeEvent(event);
 }
 
@@ -573,14 +695,14 @@ void MainWindow::BtnExtractTGAClick()
 
 // ------------------------------------------------------ import commands
 
-void MainWindow::importIntoCurrentTexture(bool withAlpha)
+void MainWindow::importIntoCurrentTexture(bool withAlpha, const std::optional<std::filesystem::path>& picture)
 {
     if (!hasCurrentTexture() || rxm_.current() < 0)
         return;
     // A write that failed half way still left an edit to take back.
     AtScopeEnd offerUndo([this] { updateUndoItem(); });
     if (runImportCommand(this, DataFile, resourceEntryAt(rxm_, rxm_.current()),
-                         textureEntryAt(queryTxd_, queryTxd_.current()), withAlpha))
+                         textureEntryAt(queryTxd_, queryTxd_.current()), withAlpha, picture))
         QueryTXDAfterScroll();
 }
 

@@ -19,6 +19,9 @@
 #include <string>
 
 class QAction;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QKeyEvent;
 class QMenu;
 class QSplitter;
@@ -43,8 +46,12 @@ public:
     static constexpr int StartWidth = 720;
     static constexpr int StartHeight = 444;
 
-    // Open without the dialog (the program's file argument; tests).
+    // Open without the dialog (the program's file argument; tests). A file
+    // that opens joins the recent files.
     void openPath(const std::filesystem::path& chosen);
+    // An entry of the recent files: opened, or taken off the list with a
+    // message when the file is gone.
+    void openRecent(const QString& path);
 
     // --- state kept between commands
     const std::filesystem::path& dataFile() const { return DataFile; }
@@ -64,6 +71,7 @@ public:
     QSplitter* directorySplitter() const { return directorySplitter_; }
     QToolBar* toolbar() const { return menus_.toolbar; }
     QMenu* directoryMenu() const { return menus_.directoryMenu; }
+    QMenu* recentMenu() const { return menus_.recentMenu; }
     QToolButton* exportMenuButton() const { return menus_.exportButton; }
     QToolButton* importMenuButton() const { return menus_.importButton; }
     QuickSearchPopup* quickSearch() const { return quickSearch_; }
@@ -93,10 +101,25 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // A ".dir" or ".txd" dropped anywhere opens as Open does; a picture
+    // dropped on the preview is imported into the current texture.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildLayout();
+    // Size, place and splitters as the user left them, when settings hold
+    // them; the built-in layout otherwise.
+    void restoreLayout();
+    void saveLayout() const;
+    void fillRecentMenu();
+    struct Drop {
+        QString path;
+        bool picture = false; // into the current texture; else a file to open
+    };
+    std::optional<Drop> dropFor(const QDropEvent& event) const;
     void connectCommands();
     void run(const std::function<void()>& command);
 
@@ -111,7 +134,7 @@ private:
     void BtnAlphaClick();
     void BtnImportClick();
     void BtnImportAlphaClick();
-    void importIntoCurrentTexture(bool withAlpha);
+    void importIntoCurrentTexture(bool withAlpha, const std::optional<std::filesystem::path>& picture = {});
     void BtnUndoImportClick();
     // "Undo import" is offered while the open data file's journal holds an edit.
     void updateUndoItem();

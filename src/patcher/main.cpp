@@ -2,6 +2,7 @@
 // arguments ask for one (those run before any application object exists,
 // so they need no display). A single path starts the window and applies
 // that mod, as opening a mod file from the desktop does.
+#include "patcher/application_identity.h"
 #include "patcher/headless.h"
 #include "patcher/patcher_window.h"
 
@@ -38,14 +39,12 @@ int main(int argc, char** argv)
             return *exitCode;
 
     QApplication application(argc, argv);
-    // The platform adds the display name to window titles unless it is the
-    // title itself.
-    QApplication::setApplicationDisplayName(tr::PatcherWindow::Caption);
+    tr::applyPatcherIdentity();
     tr::PatcherWindow window;
     window.show();
     if (takePicture)
         return screenshot(window, args);
     if (args.size() == 1)
-        window.applyChosen(pathArgument(args[0]));
+        window.applyLater(pathArgument(args[0]));
     return application.exec();
 }

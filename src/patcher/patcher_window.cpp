@@ -1,16 +1,22 @@
 #include "patcher/patcher_window.h"
 
 #include "desktop/command_guards.h"
+#include "desktop/dropped_files.h"
 #include "desktop/user_dialogs.h"
 #include "patcher/undo_run.h"
 
+#include <QCloseEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QStringDecoder>
 #include <QTextCursor>
+#include <QTimer>
 
 namespace tr {
 
@@ -25,6 +31,19 @@ constexpr int UndoButtonWidth = 90;
 constexpr int ExitButtonWidth = 64;
 constexpr int LogTop = Margin + ButtonHeight + Margin;
 constexpr int ProgressHeight = 16;
+
+// Where the window's place is kept among the user's settings.
+const char* const GeometryKey = "PatcherWindow/geometry";
+
+std::optional<QString> droppedMod(const QMimeData* data)
+{
+    return firstDroppedFile(data, [](const QString& path) { return hasSuffix(path, {PatcherWindow::ModSuffix}); });
+}
+
+std::filesystem::path pathOf(const QString& chosen)
+{
+    return std::filesystem::path(QFile::encodeName(chosen).toStdString());
+}
 
 // Log lines carry paths (UTF-8) and names from game and mod files
 // (single-byte text); both are shown legibly.
@@ -73,6 +92,11 @@ PatcherWindow::PatcherWindow(QWidget* parent)
     progress_->setRange(0, 100);
     progress_->setValue(0);
     progress_->setGeometry(0, ClientHeight - ProgressHeight, ClientWidth, ProgressHeight);
+
+    setAcceptDrops(true);
+    // The size is fixed; only the place is taken from the settings, and
+    // without one the window manager places the window as before.
+    restoreGeometry(QSettings().value(GeometryKey).toByteArray());
 }
 
 void PatcherWindow::Button1Click()
@@ -86,7 +110,7 @@ void PatcherWindow::Button1Click()
         const std::optional<QString> chosen = userDialogs().openFile(this, request);
         if (!chosen)
             return;
-        applyChosen(std::filesystem::path(QFile::encodeName(*chosen).toStdString()));
+        applyChosen(pathOf(*chosen));
     });
 }
 
@@ -113,10 +137,40 @@ void PatcherWindow::undoLastModClick()
 void PatcherWindow::applyChosen(const std::filesystem::path& mod)
 {
     runCommand(this, [&] {
+        // A run that did not reach its end may have left a target open.
+        patcher_.closeTarget(*this);
         HourglassCursor hourglass;
         log_->clear();
         patcher_.applyMod(mod, searchFolderOf(mod), *this);
     });
+}
+
+void PatcherWindow::applyLater(const std::filesystem::path& mod)
+{
+    QTimer::singleShot(0, this, [this, mod] { applyChosen(mod); });
+}
+
+void PatcherWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (droppedMod(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void PatcherWindow::dropEvent(QDropEvent* event)
+{
+    const std::optional<QString> mod = droppedMod(event->mimeData());
+    if (!mod) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    applyLater(pathOf(*mod));
+}
+
+void PatcherWindow::closeEvent(QCloseEvent* event)
+{
+    QSettings().setValue(GeometryKey, saveGeometry());
+    QWidget::closeEvent(event);
 }
 
 void PatcherWindow::logLine(const std::string& line) { log_->appendPlainText(shown(line)); }

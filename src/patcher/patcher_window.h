@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <string>
 
+class QDragEnterEvent;
+class QDropEvent;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -39,6 +41,9 @@ public:
     // The run for a mod already chosen (the dialog's answer, or the file
     // the program was started with).
     void applyChosen(const std::filesystem::path& mod);
+    // The same run, started once the events now waiting are handled: the
+    // window is drawn first, and a drop has ended before the run begins.
+    void applyLater(const std::filesystem::path& mod);
 
     Patcher& patcher() { return patcher_; }
     QPushButton* startButton() const { return start_; }
@@ -46,6 +51,13 @@ public:
     QPushButton* undoButton() const { return undo_; }
     QPlainTextEdit* log() const { return log_; }
     QProgressBar* progressBar() const { return progress_; }
+
+protected:
+    // A ".GTA3_Mod" dropped on the window is applied as if chosen in the
+    // open dialog. Closing remembers where the window stood.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void logLine(const std::string& line) override;

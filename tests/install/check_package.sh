@@ -15,7 +15,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 deb=$scratch/texrigger_${version}_amd64.deb
 [[ -f $deb ]] || fail "no $deb (have: $(ls "$scratch"))"
 depends=$(dpkg-deb -f "$deb" Depends)
-for qt in libqt6core6 libqt6gui6 libqt6widgets6; do
+for qt in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6; do
   [[ $depends == *$qt* ]] || fail "Depends lacks $qt: $depends"
 done
 files=$(dpkg-deb -c "$deb")

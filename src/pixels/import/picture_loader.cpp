@@ -108,6 +108,17 @@ QString pictureFileFilter()
     return "All pictures (" + all.join(' ') + ")" + (entries.isEmpty() ? QString() : ";;" + entries.join(";;"));
 }
 
+QStringList pictureFileSuffixes()
+{
+    QStringList suffixes;
+    for (const QByteArray& raw : QImageReader::supportedImageFormats()) {
+        const QString format = QString::fromLatin1(raw).toLower();
+        if (offeredForImport(format) && !suffixes.contains(format))
+            suffixes << format;
+    }
+    return suffixes;
+}
+
 QImage loadPicture(const std::filesystem::path& path)
 {
     const QString name = QString::fromStdString(path.string());

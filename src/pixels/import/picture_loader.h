@@ -5,6 +5,7 @@
 // a multi-page TIFF gives its first frame.
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <filesystem>
 
 namespace tr {
@@ -12,6 +13,10 @@ namespace tr {
 // The filter of the picture-open dialog: one entry for every readable kind
 // first, then one entry per kind, e.g. "PNG image (*.png)".
 QString pictureFileFilter();
+
+// The file name suffixes of those kinds, lower case and without the dot
+// ("png", "jpg", ...): what a picture dropped on a window may end in.
+QStringList pictureFileSuffixes();
 
 // The first image of the file; tr::Error with the reader's reason when the
 // file cannot be opened or read as a picture.
