@@ -9,6 +9,8 @@
 
 #include <QProcess>
 #include <QStringList>
+#include "program_run.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -20,22 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 using sample::Bytes;
 
-struct ProgramRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using testing_support::ProgramRun;
 
-ProgramRun texrigger(const QStringList& arguments)
-{
-    QProcess process;
-    process.setProgram(QString::fromLocal8Bit(std::getenv("TR_BIN_DIR")) + "/texrigger");
-    process.setArguments(arguments);
-    process.start();
-    process.waitForFinished(60000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
-}
+ProgramRun texrigger(const QStringList& arguments) { return testing_support::runProgram("texrigger", arguments); }
 
 Bytes pixels32(int count) { return Bytes(size_t(count) * 4, 0x5A); }
 

@@ -3,6 +3,7 @@
 // cursor), the recent files under Open, the layout remembered across runs,
 // and the names and icon the desktop groups the windows by. Settings live
 // in the test program's scratch folder and are emptied before each case.
+#include "desktop/drop_events.h"
 #include "desktop/scripted_dialogs.h"
 #include "editor/application_identity.h"
 #include "editor/data_grid.h"
@@ -30,6 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::editorFixture;
+using test::dropOn;
 using test::fileBytes;
 
 QString q(const fs::path& path) { return QString::fromStdString(path.string()); }
@@ -52,30 +54,6 @@ fs::path pictureFile(const std::string& name)
     return p;
 }
 
-// Drags urls onto target at its centre and drops them there, as the
-// platform does: enter, move, drop. The command a drop starts runs once
-// the drop has ended. True when the window took the drop.
-bool dropOn(QWidget* target, const QList<QUrl>& urls)
-{
-    QMimeData data;
-    data.setUrls(urls);
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-    if (!move.isAccepted()) {
-        QDragLeaveEvent leave;
-        QApplication::sendEvent(target, &leave);
-        return false;
-    }
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    QApplication::processEvents();
-    return drop.isAccepted();
-}
 
 class DesktopEditor : public ::testing::Test {
 protected:

@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
+#include "program_run.h"
+
 #include <gtest/gtest.h>
 
 namespace tr {
@@ -23,22 +25,9 @@ using test::editorFixture;
 using test::fileBytes;
 using test::freshFolder;
 
-struct ProgramRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using testing_support::ProgramRun;
 
-ProgramRun texrigger(const QStringList& arguments)
-{
-    QProcess process;
-    process.setProgram(QString::fromLocal8Bit(std::getenv("TR_BIN_DIR")) + "/texrigger");
-    process.setArguments(arguments);
-    process.start();
-    process.waitForFinished(60000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
-}
+ProgramRun texrigger(const QStringList& arguments) { return testing_support::runProgram("texrigger", arguments); }
 
 QString q(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 

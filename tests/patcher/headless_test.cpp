@@ -7,6 +7,8 @@
 
 #include <QProcess>
 #include <QStringList>
+#include "program_run.h"
+
 #include <gtest/gtest.h>
 
 namespace tr {
@@ -15,21 +17,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace test;
 
-struct ProgramRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using testing_support::ProgramRun;
 
 ProgramRun modsplicer(const QStringList& arguments)
 {
-    QProcess process;
-    process.setProgram(QString::fromLocal8Bit(std::getenv("TR_BIN_DIR")) + "/modsplicer");
-    process.setArguments(arguments);
-    process.start();
-    process.waitForFinished(120000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+    return testing_support::runProgram("modsplicer", arguments, 120000);
 }
 
 QString q(const fs::path& path) { return QString::fromStdString(path.string()); }

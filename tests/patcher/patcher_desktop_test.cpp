@@ -6,6 +6,7 @@
 // scratch folder and are emptied before each case.
 #include "patcher_fixture.h"
 
+#include "desktop/drop_events.h"
 #include "desktop/scripted_dialogs.h"
 #include "patcher/application_identity.h"
 #include "patcher/patcher_window.h"
@@ -32,25 +33,6 @@ using namespace test;
 QString q(const fs::path& path) { return QString::fromStdString(path.string()); }
 QUrl url(const fs::path& path) { return QUrl::fromLocalFile(q(path)); }
 
-// Enter, move and drop at the centre of target, as the platform sends
-// them; the run a drop starts begins once the drop has ended. True when
-// the window took the drop.
-bool dropOn(QWidget* target, const QList<QUrl>& urls)
-{
-    QMimeData data;
-    data.setUrls(urls);
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    QApplication::processEvents();
-    return drop.isAccepted();
-}
 
 class DesktopPatcher : public ::testing::Test {
 protected:
@@ -122,7 +104,9 @@ TEST_F(DesktopPatcher, AModOnTheCommandLineOpensTheWindowAndApplies)
     bool applied = false;
     for (QDeadlineTimer deadline(120000); !applied && !deadline.hasExpired();) {
         QThread::msleep(100);
-        applied = snapshot(game) == patched;
+        auto now = snapshot(game);
+        std::erase_if(now, [](const auto& file) { return file.first.ends_with(".undo"); }); // the run's journal
+        applied = now == patched;
         if (!applied && program.state() == QProcess::NotRunning)
             break;
     }
