@@ -18,6 +18,8 @@
 #include <QTextCursor>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace tr {
 
 namespace {
@@ -63,35 +65,43 @@ PatcherWindow::PatcherWindow(QWidget* parent)
 {
     setObjectName("TForm1");
     setWindowTitle(Caption);
-    setFixedSize(ClientWidth, ClientHeight);
-
     start_ = new QPushButton("Seled mod and start patching", this);
     start_->setObjectName("Button1");
-    start_->setGeometry(Margin, Margin, StartButtonWidth, ButtonHeight);
     connect(start_, &QPushButton::clicked, this, [this] { Button1Click(); });
 
     undo_ = new QPushButton("Undo last mod", this);
     undo_->setObjectName("UndoButton");
-    undo_->setGeometry(Margin + StartButtonWidth + Margin, Margin, UndoButtonWidth, ButtonHeight);
     connect(undo_, &QPushButton::clicked, this, [this] { undoLastModClick(); });
 
     exit_ = new QPushButton("Exit", this);
     exit_->setObjectName("Button2");
-    exit_->setGeometry(ClientWidth - Margin - ExitButtonWidth, Margin, ExitButtonWidth, ButtonHeight);
     connect(exit_, &QPushButton::clicked, this, [this] { Button2Click(); });
+
+    // Each button is as wide as drawn or as its caption needs in the
+    // desktop's font, whichever is more; where the three no longer fit the
+    // designed width, the window grows by what is missing (its size stays
+    // fixed).
+    const int startWidth = std::max(StartButtonWidth, start_->sizeHint().width());
+    const int undoWidth = std::max(UndoButtonWidth, undo_->sizeHint().width());
+    const int exitWidth = std::max(ExitButtonWidth, exit_->sizeHint().width());
+    const int width = std::max(ClientWidth, Margin + startWidth + Margin + undoWidth + Margin + exitWidth + Margin);
+    setFixedSize(width, ClientHeight);
+    start_->setGeometry(Margin, Margin, startWidth, ButtonHeight);
+    undo_->setGeometry(Margin + startWidth + Margin, Margin, undoWidth, ButtonHeight);
+    exit_->setGeometry(width - Margin - exitWidth, Margin, exitWidth, ButtonHeight);
 
     log_ = new QPlainTextEdit(this);
     log_->setObjectName("Memo1");
     log_->setReadOnly(true);
     log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    log_->setGeometry(0, LogTop, ClientWidth, ClientHeight - LogTop - ProgressHeight);
+    log_->setGeometry(0, LogTop, width, ClientHeight - LogTop - ProgressHeight);
 
     progress_ = new QProgressBar(this);
     progress_->setObjectName("PB");
     progress_->setTextVisible(false);
     progress_->setRange(0, 100);
     progress_->setValue(0);
-    progress_->setGeometry(0, ClientHeight - ProgressHeight, ClientWidth, ProgressHeight);
+    progress_->setGeometry(0, ClientHeight - ProgressHeight, width, ProgressHeight);
 
     setAcceptDrops(true);
     // The size is fixed; only the place is taken from the settings, and

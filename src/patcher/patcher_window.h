@@ -25,7 +25,7 @@ public:
     explicit PatcherWindow(QWidget* parent = nullptr);
 
     static constexpr const char* Caption = "Mirvante Modsplicer 0.2b";
-    static constexpr int ClientWidth = 351;
+    static constexpr int ClientWidth = 351; // as drawn; wider where the captions need it
     static constexpr int ClientHeight = 226;
     static constexpr const char* ModFilter = "GTA3 Mod Files (*.GTA3_Mod)";
     static constexpr const char* ModSuffix = "GTA3_Mod";

@@ -43,8 +43,15 @@ TEST_F(PatcherWindowTest, StandsAsDesigned)
 {
     EXPECT_EQ(window.objectName(), "TForm1");
     EXPECT_EQ(window.windowTitle(), "Mirvante Modsplicer 0.2b");
-    EXPECT_EQ(window.size(), QSize(351, 226));
+    // As drawn, or wider by what the desktop font needs for the captions.
+    EXPECT_EQ(window.height(), 226);
+    EXPECT_GE(window.width(), 351);
     EXPECT_EQ(window.minimumSize(), window.maximumSize());
+    for (QPushButton* button : window.findChildren<QPushButton*>())
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString() << " is cut";
+    if (window.width() > 351)
+        EXPECT_EQ(window.exitButton()->geometry().left() - window.undoButton()->geometry().right() - 1, 8)
+            << "grown by no more than the captions need";
     auto* start = window.findChild<QPushButton*>("Button1");
     auto* exit = window.findChild<QPushButton*>("Button2");
     auto* memo = window.findChild<QPlainTextEdit*>("Memo1");
