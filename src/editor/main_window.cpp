@@ -732,8 +732,10 @@ void MainWindow::BtnUndoImportClick()
     if (!userDialogs().confirm(this, latin1(undoQuestion(*edit))))
         return;
     {
+        // The edit the user agreed to, not whatever another program may
+        // have added to the journal while the question was open.
         HourglassCursor hourglass;
-        undoNewestEdit(DataFile);
+        undoNewestEdit(DataFile, edit->label);
     }
     reloadTextures();
 }
