@@ -77,6 +77,16 @@ const char* const TextureSplitterKey = "MainWindow/textureSplitter";
 // What Open accepts, and so what a drop opens.
 const QStringList ResourceSuffixes = {"dir", "txd"};
 
+// The first dropped file the window takes: an archive or dictionary
+// anywhere, a picture only where pictures are taken.
+std::optional<QString> takenFile(const QMimeData* data, bool picturesToo)
+{
+    const QStringList pictures = picturesToo ? pictureFileSuffixes() : QStringList();
+    return firstDroppedFile(data, [&](const QString& file) {
+        return hasSuffix(file, ResourceSuffixes) || hasSuffix(file, pictures);
+    });
+}
+
 QString menuText(const std::string& text)
 {
     // An "&" in an entry name is shown, not taken for a keyboard accelerator.
@@ -307,11 +317,7 @@ void MainWindow::openRecent(const QString& path)
 std::optional<MainWindow::Drop> MainWindow::dropFor(const QDropEvent& event) const
 {
     const QPoint at = previewPanel_->mapFrom(this, event.position().toPoint());
-    const bool onPreview = previewPanel_->rect().contains(at);
-    const QStringList pictures = onPreview ? pictureFileSuffixes() : QStringList();
-    const std::optional<QString> path = firstDroppedFile(event.mimeData(), [&](const QString& file) {
-        return hasSuffix(file, ResourceSuffixes) || hasSuffix(file, pictures);
-    });
+    const std::optional<QString> path = takenFile(event.mimeData(), previewPanel_->rect().contains(at));
     if (!path)
         return std::nullopt;
     return Drop{*path, !hasSuffix(*path, ResourceSuffixes)};
@@ -321,10 +327,7 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
     // Accepted wherever some part of the window takes the drag, so moves
     // over the rest of the window arrive here too and are judged there.
-    const QStringList pictures = pictureFileSuffixes();
-    if (firstDroppedFile(event->mimeData(), [&](const QString& file) {
-            return hasSuffix(file, ResourceSuffixes) || hasSuffix(file, pictures);
-        }))
+    if (takenFile(event->mimeData(), true))
         event->acceptProposedAction();
 }
 
