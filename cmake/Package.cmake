@@ -13,8 +13,9 @@ set(CPACK_PACKAGE_CONTACT "Texrigger developers <texrigger@users.noreply.invalid
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
-# libqt6svg6 carries the icon engine that draws the windows' built-in SVG icon.
+# libqt6svg6 carries the icon engine that draws the windows' built-in SVG icon;
+# libsquish0 the DXT block coder.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6svg6 (>= 6.4), qt6-qpa-plugins, qt6-image-formats-plugins, libc6, libstdc++6")
+    "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6svg6 (>= 6.4), libsquish0, qt6-qpa-plugins, qt6-image-formats-plugins, libc6, libstdc++6")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, shared-mime-info, desktop-file-utils")
 include(CPack)

@@ -2,7 +2,7 @@
 # Installs the Debian packages a command of this project needs, only those
 # that are missing.
 # Usage: scripts/install-deps.sh [build|test|fuzz|bench|package]
-#   build:   compilers, CMake, Ninja, Qt 6 (widgets, picture readers, SVG
+#   build:   compilers, CMake, Ninja, libsquish (DXT blocks), Qt 6 (widgets, picture readers, SVG
 #            for the icons, the Wayland platform plugin)
 #   test:    build + GoogleTest, the LHA tools (lhasa and jlha check our
 #            compressed streams independently) and the desktop file tools
@@ -13,7 +13,7 @@
 set -euo pipefail
 
 level=${1:-build}
-pkgs=(cmake ninja-build g++ qt6-base-dev qt6-image-formats-plugins qt6-svg-dev qt6-wayland libgl-dev)
+pkgs=(cmake ninja-build g++ qt6-base-dev qt6-image-formats-plugins qt6-svg-dev qt6-wayland libgl-dev libsquish-dev)
 case $level in
   build) ;;
   test|bench|package)
