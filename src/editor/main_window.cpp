@@ -73,8 +73,8 @@ MainWindow::MainWindow(QWidget* parent)
         move(screen->geometry().center() - rect().center());
 
     // FormCreate
-    FindText.clear();
-    TXDSortField = std::string(DefaultTextureSortField);
+    findText_.clear();
+    txdSortField_ = std::string(DefaultTextureSortField);
 
     menus_ = buildMainMenus(*this);
     buildLayout();
@@ -231,12 +231,12 @@ void MainWindow::setTextureItemsEnabled(bool enabled)
 
 void MainWindow::RxMAfterScroll()
 {
-    if (DirLock)
+    if (dirLock_)
         return;
     {
         // Emptying the list is no change of texture: the import-alpha
         // caption keeps the text of the texture shown last.
-        LockGuard textureLock(TXDLock);
+        LockGuard textureLock(txdLock_);
         queryTxd_.clear();
     }
     const std::string name = rxm_.current() >= 0 ? rxm_.text(ResourceField::Name) : std::string();
@@ -248,11 +248,11 @@ void MainWindow::RxMAfterScroll()
         return;
     }
     {
-        LockGuard textureLock(TXDLock);
+        LockGuard textureLock(txdLock_);
         AtScopeEnd itemsFollowRows([this] { setTextureItemsEnabled(!queryTxd_.isEmpty()); });
         HourglassCursor hourglass;
         TableSuspend suspended(queryTxd_);
-        listTextures(DataFile, resourceEntryAt(rxm_, rxm_.current()), queryTxd_, TXDSortField);
+        listTextures(dataFile_, resourceEntryAt(rxm_, rxm_.current()), queryTxd_, txdSortField_);
     }
     if (queryTxd_.isEmpty()) {
         colourView_->clear();
@@ -263,7 +263,7 @@ void MainWindow::RxMAfterScroll()
 
 void MainWindow::QueryTXDAfterScroll()
 {
-    if (TXDLock || !hasCurrentTexture())
+    if (txdLock_ || !hasCurrentTexture())
         return;
     const bool paletted = queryTxd_.integer(TextureField::Bits) == 8;
     action("BtnImportAlpha")->setText(paletted ? "Import Texture+Alpha" : "Import Alpha");
@@ -274,7 +274,7 @@ TextureEntry MainWindow::currentTexture() const { return textureEntryAt(queryTxd
 
 std::string MainWindow::textureKey(const TextureEntry& texture) const
 {
-    return DataFile.string() + '\n' + std::to_string(texture.fpos);
+    return dataFile_.string() + '\n' + std::to_string(texture.fpos);
 }
 
 bool MainWindow::alphaViewShowsCurrent() const
@@ -293,12 +293,12 @@ void MainWindow::ShowPic()
         colourView_->clear();
         alphaView_->clear();
         alphaViewTexture_.clear();
-        colourView_->showNotice(latin1(unshownKindNotice(DataFile, texture)));
+        colourView_->showNotice(latin1(unshownKindNotice(dataFile_, texture)));
         return;
     }
     {
         HourglassCursor hourglass;
-        colourView_->loadTga(BuildColourImage(DataFile, texture));
+        colourView_->loadTga(BuildColourImage(dataFile_, texture));
     }
     if (action("BtnAlpha")->isChecked())
         ShowAlpha();
@@ -315,7 +315,7 @@ void MainWindow::ShowAlpha()
         return;
     }
     HourglassCursor hourglass;
-    alphaView_->loadTga(BuildAlphaImage(DataFile, texture));
+    alphaView_->loadTga(BuildAlphaImage(dataFile_, texture));
     alphaViewTexture_ = textureKey(texture);
 }
 
@@ -331,8 +331,8 @@ void MainWindow::BtnSortExtClick() { rxm_.sort(DirectoryExtensionOrder); }
 
 void MainWindow::GridTXDTitleBtnClick(int column)
 {
-    TXDSortField = queryTxd_.fields()[size_t(gridTxd_->recordModel()->fieldOfColumn(column))].name;
-    queryTxd_.sort(TXDSortField);
+    txdSortField_ = queryTxd_.fields()[size_t(gridTxd_->recordModel()->fieldOfColumn(column))].name;
+    queryTxd_.sort(txdSortField_);
 }
 
 // ------------------------------------------------------------ the views
@@ -403,7 +403,7 @@ void MainWindow::GridKeyDown(DataGrid& grid, const QKeyEvent& key)
     {
         std::optional<LockGuard> dirLock;
         if (which == grid_)
-            dirLock.emplace(DirLock);
+            dirLock.emplace(dirLock_);
         quickSearch_->prepare(grid, key);
         userDialogs().execDialog(*quickSearch_);
     }
@@ -431,7 +431,7 @@ void MainWindow::FormKeyDown(int key)
 {
     switch (key) {
     case Qt::Key_F3:
-        run([this] { BtnFindClick(FindText.empty()); });
+        run([this] { BtnFindClick(findText_.empty()); });
         break;
     case Qt::Key_F4:
         run([this] { BtnFindClick(true); });

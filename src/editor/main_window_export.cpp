@@ -36,7 +36,7 @@ void MainWindow::BtnSaveTGAClick()
     if (!chosen)
         return;
     HourglassCursor hourglass;
-    SaveTGA(DataFile, texture, pathOf(*chosen));
+    SaveTGA(dataFile_, texture, pathOf(*chosen));
 }
 
 void MainWindow::BtnSaveAlphaClick()
@@ -55,7 +55,7 @@ void MainWindow::BtnSaveAlphaClick()
         return;
     const DecodedImage grey = greyPicture(alphaView_->picture());
     alphaView_->setPicture(grey);
-    savePictureByExtension(grey, alphaTargetFor(pathOf(*chosen)), DataFile);
+    savePictureByExtension(grey, alphaTargetFor(pathOf(*chosen)), dataFile_);
 }
 
 void MainWindow::BtnExportSingleClick()
@@ -73,7 +73,7 @@ void MainWindow::BtnExportSingleClick()
     if (!chosen)
         return;
     HourglassCursor hourglass;
-    extractEntry(DataFile, entry, pathOf(*chosen));
+    extractEntry(dataFile_, entry, pathOf(*chosen));
 }
 
 std::optional<std::filesystem::path> MainWindow::chooseExportFolder()
@@ -114,7 +114,7 @@ void MainWindow::BtnMassExportClick()
     ResourceChooserDialog chooser(this);
     const int rememberedPos = rxm_.integer(ResourceField::Pos);
     TableSuspend suspended(rxm_);
-    LockGuard dirLock(DirLock);
+    LockGuard dirLock(dirLock_);
     AtScopeEnd backToEntry([&] { rxm_.locate(ResourceField::Pos, std::to_string(rememberedPos)); });
 
     for (int row = 0; row < rxm_.count(); ++row)
@@ -132,7 +132,7 @@ void MainWindow::BtnMassExportClick()
     CommandProgress progress(this, "Mass Extract TXDs", items.size());
     {
         HourglassCursor hourglass;
-        written = extractEntries(DataFile, rxm_, items, *folder, progress.step());
+        written = extractEntries(dataFile_, rxm_, items, *folder, progress.step());
     }
     reportFilesWritten(written, progress, *folder);
 }
@@ -143,14 +143,14 @@ void MainWindow::BtnExtractTGAClick()
         return;
     const int rememberedPos = queryTxd_.integer(TextureField::Pos);
     TableSuspend suspended(queryTxd_);
-    LockGuard dirLock(DirLock);
-    LockGuard textureLock(TXDLock);
+    LockGuard dirLock(dirLock_);
+    LockGuard textureLock(txdLock_);
     AtScopeEnd backToTexture(
         [&] { queryTxd_.locate(TextureField::Pos, std::to_string(rememberedPos)); });
     queryTxd_.first();
     // Textures without a picture are named, and the user decides, before
     // a folder is chosen or anything is written.
-    const TextureExportPlan plan = planTextureExport(DataFile, texturesInTableOrder(queryTxd_));
+    const TextureExportPlan plan = planTextureExport(dataFile_, texturesInTableOrder(queryTxd_));
     if (!plan.leftOut.empty()) {
         QString reasons;
         for (const LeftOutTexture& left : plan.leftOut)
@@ -172,7 +172,7 @@ void MainWindow::BtnExtractTGAClick()
     CommandProgress progress(this, "Export all textures", plan.exported.size());
     {
         HourglassCursor hourglass;
-        written = exportAllTextures(DataFile, plan.exported, *folder, progress.step());
+        written = exportAllTextures(dataFile_, plan.exported, *folder, progress.step());
     }
     reportFilesWritten(written, progress, *folder, plan.renamed);
 }
@@ -184,7 +184,7 @@ void MainWindow::BtnExportClick()
     if (!hasCurrentTexture() || rxm_.current() < 0)
         return;
     exportWindow_->addTexture(
-        exportItemFor(DataFile, resourceEntryAt(rxm_, rxm_.current()), textureEntryAt(queryTxd_, queryTxd_.current())));
+        exportItemFor(dataFile_, resourceEntryAt(rxm_, rxm_.current()), textureEntryAt(queryTxd_, queryTxd_.current())));
 }
 
 void MainWindow::BtnExportShowClick()
@@ -197,23 +197,23 @@ void MainWindow::BtnExportShowClick()
 void MainWindow::jumpToTexture(const std::string& imgNameDir, const std::string& txdName,
                                const std::string& imageName)
 {
-    if (imgNameDir != DataFile.string())
+    if (imgNameDir != dataFile_.string())
         return;
     TableSuspend directoryViews(rxm_);
     TableSuspend textureViews(queryTxd_);
-    LockGuard dirLock(DirLock);
+    LockGuard dirLock(dirLock_);
     const int entry = findRowNoCase(rxm_, ResourceField::Name, txdName);
     if (entry < 0)
         return;
-    rxm_.setCurrent(entry); // no listing while DirLock holds
-    DirLock = false;
+    rxm_.setCurrent(entry); // no listing while dirLock_ holds
+    dirLock_ = false;
     RxMAfterScroll();
     const int texture = findRowNoCase(queryTxd_, TextureField::Name, imageName);
     if (texture < 0)
         return;
     {
         // Shown once, below, not also by the move itself.
-        LockGuard quiet(TXDLock);
+        LockGuard quiet(txdLock_);
         queryTxd_.setCurrent(texture);
     }
     QueryTXDAfterScroll();

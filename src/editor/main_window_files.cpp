@@ -57,8 +57,8 @@ void MainWindow::openPath(const std::filesystem::path& chosen)
     colourView_->clear();
     {
         TableSuspend suspended(rxm_);
-        LockGuard dirLock(DirLock);
-        DataFile = dataFileFor(chosen);
+        LockGuard dirLock(dirLock_);
+        dataFile_ = dataFileFor(chosen);
         HourglassCursor hourglass;
         openResource(chosen, rxm_);
     }

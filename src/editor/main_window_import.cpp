@@ -22,7 +22,7 @@ void MainWindow::importIntoCurrentTexture(bool withAlpha, const std::optional<st
         return;
     // A write that failed half way still left an edit to take back.
     AtScopeEnd offerUndo([this] { updateUndoItem(); });
-    if (runImportCommand(this, DataFile, resourceEntryAt(rxm_, rxm_.current()),
+    if (runImportCommand(this, dataFile_, resourceEntryAt(rxm_, rxm_.current()),
                          textureEntryAt(queryTxd_, queryTxd_.current()), withAlpha, picture))
         QueryTXDAfterScroll();
 }
@@ -34,9 +34,9 @@ void MainWindow::BtnImportAlphaClick() { importIntoCurrentTexture(true); }
 void MainWindow::updateUndoItem()
 {
     bool undoable = false;
-    if (!DataFile.empty()) {
+    if (!dataFile_.empty()) {
         try {
-            undoable = newestEdit(DataFile).has_value();
+            undoable = newestEdit(dataFile_).has_value();
         } catch (const Error&) {
             // An unreadable journal offers nothing; undo would refuse it anyway.
         }
@@ -47,7 +47,7 @@ void MainWindow::updateUndoItem()
 void MainWindow::BtnUndoImportClick()
 {
     AtScopeEnd offerUndo([this] { updateUndoItem(); });
-    const std::optional<JournalEdit> edit = DataFile.empty() ? std::nullopt : newestEdit(DataFile);
+    const std::optional<JournalEdit> edit = dataFile_.empty() ? std::nullopt : newestEdit(dataFile_);
     if (!edit)
         return;
     if (!userDialogs().confirm(this, latin1(undoQuestion(*edit))))
@@ -56,7 +56,7 @@ void MainWindow::BtnUndoImportClick()
         // The edit the user agreed to, not whatever another program may
         // have added to the journal while the question was open.
         HourglassCursor hourglass;
-        undoNewestEdit(DataFile, edit->label);
+        undoNewestEdit(dataFile_, edit->label);
     }
     reloadTextures();
 }
@@ -79,7 +79,7 @@ void MainWindow::reloadTextures()
         return;
     {
         // Shown once, below, not also by the move itself.
-        LockGuard quiet(TXDLock);
+        LockGuard quiet(txdLock_);
         queryTxd_.setCurrent(row);
     }
     QueryTXDAfterScroll();

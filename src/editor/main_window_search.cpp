@@ -15,7 +15,7 @@ namespace tr {
 // ------------------------------------------------------- find and replace
 
 // Rows passed by a scan are not listed (a pass over a whole archive would
-// read every dictionary on the way); DirLock holds their row changes back,
+// read every dictionary on the way); dirLock_ holds their row changes back,
 // and only the row where the scan ends gets the row-change handling.
 
 void MainWindow::BtnFindClick(bool ask)
@@ -25,18 +25,18 @@ void MainWindow::BtnFindClick(bool ask)
         return;
     if (ask) {
         // A cancelled box keeps the text, and the search runs with it.
-        const std::optional<QString> text = userDialogs().inputText(this, "Find", "String", latin1(FindText));
+        const std::optional<QString> text = userDialogs().inputText(this, "Find", "String", latin1(findText_));
         if (text)
-            FindText = text->toLatin1().toStdString();
+            findText_ = text->toLatin1().toStdString();
     }
-    if (FindText.empty())
+    if (findText_.empty())
         return;
     const int rememberedPos = rxm_.integer(ResourceField::Pos);
-    const std::string wanted = toLowerAscii(FindText);
+    const std::string wanted = toLowerAscii(findText_);
     bool found = false;
     {
         TableSuspend suspended(rxm_);
-        LockGuard dirLock(DirLock);
+        LockGuard dirLock(dirLock_);
         rxm_.next();
         while (!rxm_.eof() && !found) {
             found = toLowerAscii(rxm_.text(rxm_.current(), ResourceField::String)).find(wanted) != std::string::npos;
@@ -71,7 +71,7 @@ void MainWindow::BtnReplaceClick()
     {
         HourglassCursor hourglass;
         TableSuspend suspended(rxm_);
-        LockGuard dirLock(DirLock);
+        LockGuard dirLock(dirLock_);
         rxm_.first();
         while (!rxm_.eof()) {
             const std::string& old = rxm_.text(rxm_.current(), ResourceField::String);
