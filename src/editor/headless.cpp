@@ -2,7 +2,7 @@
 
 #include "editor/export_commands.h"
 #include "editor/export_list_file.h"
-#include "editor/import_command.h"
+#include "editor/texture_import.h"
 #include "editor/mod_creation.h"
 #include "editor/resource_listing.h"
 #include "editor/texture_kind.h"
