@@ -142,8 +142,8 @@ TextureExportPlan planTextureExport(const std::filesystem::path& dataFile, const
             continue;
         }
         if (!isShownKind(texture)) {
-            plan.leftOut.push_back({texture, "Texture " + texture.name + " has a kind this editor cannot show (" +
-                                                 unshownKindDescription(dataFile, texture) + ")"});
+            const std::string what = texture.format.empty() ? unshownKindDescription(dataFile, texture) : texture.format;
+            plan.leftOut.push_back({texture, "Texture " + texture.name + " has a kind this editor cannot show (" + what + ")"});
             continue;
         }
         try {

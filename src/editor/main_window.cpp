@@ -23,6 +23,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QScreen>
 #include <QSettings>
 #include <QSplitter>
@@ -143,6 +145,7 @@ void MainWindow::connectCommands()
     connect(menus_.importMenu, &QMenu::aboutToShow, this, [this] { run([this] { ImportSubmenuPopup(); }); });
     connect(menus_.directoryMenu, &QMenu::aboutToShow, this, [this] { run([this] { PopUpDirPopup(); }); });
     connect(menus_.recentMenu, &QMenu::aboutToShow, this, [this] { fillRecentMenu(); });
+    connect(menus_.levelBox, &QSpinBox::valueChanged, this, [this] { run([this] { ShowPic(); }); });
 }
 
 void MainWindow::buildLayout()
@@ -293,15 +296,39 @@ void MainWindow::ShowPic()
         colourView_->clear();
         alphaView_->clear();
         alphaViewTexture_.clear();
+        {
+            const QSignalBlocker quiet(menus_.levelBox);
+            menus_.levelBox->setRange(0, 0);
+            menus_.levelBox->setSuffix(QString());
+            menus_.levelBox->setEnabled(false);
+            levelTexture_.clear();
+        }
         colourView_->showNotice(latin1(unshownKindNotice(dataFile_, texture)));
         return;
     }
+    const int level = levelToShow(texture);
     {
         HourglassCursor hourglass;
-        colourView_->loadTga(BuildColourImage(dataFile_, texture));
+        colourView_->loadTga(BuildColourImage(dataFile_, texture, level));
     }
     if (action("BtnAlpha")->isChecked())
         ShowAlpha();
+}
+
+int MainWindow::levelToShow(const TextureEntry& texture)
+{
+    const std::string key = textureKey(texture);
+    if (key != levelTexture_) {
+        // A new texture opens at its full size; the box says how many levels it has.
+        const QSignalBlocker quiet(menus_.levelBox);
+        const int levels = std::max(1, texture.levels.value_or(1));
+        menus_.levelBox->setRange(0, levels - 1);
+        menus_.levelBox->setValue(0);
+        menus_.levelBox->setEnabled(levels > 1);
+        menus_.levelBox->setSuffix(levels > 1 ? QString(" of %1").arg(levels - 1) : QString());
+        levelTexture_ = key;
+    }
+    return menus_.levelBox->value();
 }
 
 void MainWindow::ShowAlpha()
@@ -315,7 +342,7 @@ void MainWindow::ShowAlpha()
         return;
     }
     HourglassCursor hourglass;
-    alphaView_->loadTga(BuildAlphaImage(dataFile_, texture));
+    alphaView_->loadTga(BuildAlphaImage(dataFile_, texture, levelToShow(texture)));
     alphaViewTexture_ = textureKey(texture);
 }
 

@@ -73,6 +73,7 @@ public:
     QMenu* directoryMenu() const { return menus_.directoryMenu; }
     QMenu* recentMenu() const { return menus_.recentMenu; }
     QToolButton* exportMenuButton() const { return menus_.exportButton; }
+    QSpinBox* levelBox() const { return menus_.levelBox; }
     QToolButton* importMenuButton() const { return menus_.importButton; }
     QuickSearchPopup* quickSearch() const { return quickSearch_; }
     ExportListWindow* exportWindow() const { return exportWindow_; }
@@ -151,6 +152,9 @@ private:
     void GridKeyDown(DataGrid& grid, const QKeyEvent& key);
 
     void ShowPic();
+    // The level box set up for the texture: its levels counted anew when
+    // the texture is another one than it counted last.
+    int levelToShow(const TextureEntry& texture);
     void ShowAlpha();
     TextureEntry currentTexture() const;
     // Identifies a texture of the data file for the alpha view's check.
@@ -183,6 +187,7 @@ private:
     QuickSearchPopup* quickSearch_ = nullptr;
     QObject* keyWindow_ = nullptr;  // the platform window whose keys the window previews
     std::string alphaViewTexture_;   // textureKey of the texture the alpha view shows
+    std::string levelTexture_;       // textureKey of the texture whose levels the level box counts
     ExportListWindow* exportWindow_ = nullptr;
 };
 

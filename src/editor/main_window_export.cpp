@@ -28,7 +28,8 @@ void MainWindow::BtnSaveTGAClick()
     const TextureEntry texture = textureEntryAt(queryTxd_, queryTxd_.current());
     FileRequest request;
     request.title = "Save Texture";
-    request.filter = "Targa Image (*.tga)";
+    // PNG beside the classic TGA: a name ending in ".png" is written as PNG.
+    request.filter = "Targa Image (*.tga);;PNG Image (*.png)";
     request.defaultSuffix = "tga";
     request.proposedPath = latin1(proposeTextureFileName(texture.name));
     request.confirmOverwrite = false;
@@ -36,7 +37,7 @@ void MainWindow::BtnSaveTGAClick()
     if (!chosen)
         return;
     HourglassCursor hourglass;
-    SaveTGA(dataFile_, texture, pathOf(*chosen));
+    saveTexturePicture(dataFile_, texture, pathOf(*chosen));
 }
 
 void MainWindow::BtnSaveAlphaClick()
@@ -46,7 +47,7 @@ void MainWindow::BtnSaveAlphaClick()
     const TextureEntry texture = currentTexture();
     FileRequest request;
     request.title = "Save Alpha-Channel";
-    request.filter = "Targa Images (*.tga)";
+    request.filter = "Targa Images (*.tga);;PNG Images (*.png)";
     request.defaultSuffix = "tga";
     request.proposedPath = latin1(proposeAlphaFileName(texture.desc, texture.name));
     request.confirmOverwrite = true;

@@ -354,8 +354,10 @@ std::string formatTextOf(const TextureRecord& r)
 {
     if (!r.layout) {
         char text[64];
-        std::snprintf(text, sizeof text, "platform %u, format 0x%04x/0x%08x, type 0x%08x", unsigned(r.platform),
-                      unsigned(r.rasterFormat), unsigned(r.alphaOrFormat), unsigned(r.typeWord));
+        if (r.platform == PlatformD3D9)
+            std::snprintf(text, sizeof text, "Direct3D format 0x%x, depth %d", unsigned(r.alphaOrFormat), r.depth);
+        else
+            std::snprintf(text, sizeof text, "raster format 0x%04x, depth %d", unsigned(r.rasterFormat), r.depth);
         return text;
     }
     std::string text(layoutName(*r.layout));

@@ -11,6 +11,17 @@ namespace {
 using sample::Bytes;
 using sample::Rgba;
 
+// A 4x4 texture of three levels in a pixel format no PC game writes: the
+// kind the editor lists but cannot show.
+Bytes unknownKindRecord()
+{
+    sample::RawRaster raw;
+    raw.rasterFormat = 0x0700;
+    raw.depth = 16;
+    raw.levels = {Bytes(32, 1), Bytes(8, 2), Bytes(2, 3)};
+    return sample::rasterRecord("mip", "", 4, 4, raw);
+}
+
 Bytes roadDictionary()
 {
     const Bytes road32 = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
@@ -19,7 +30,7 @@ Bytes roadDictionary()
         sample::colour32Record("road", "roadm", 2, 2, road32),
         sample::paletted8Record("a.b", "", 2, 1, palette, {1, 0}),
         sample::colour16Record("Zeta", "", 2, 2, {0x1f, 0x80, 0xe0, 0x03, 0x00, 0x7c, 0xff, 0xff}),
-        sample::mipmapped8Record("mip", "", 4, 4, 3, palette),
+        unknownKindRecord(),
     });
 }
 

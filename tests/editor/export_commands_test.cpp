@@ -46,10 +46,10 @@ TEST(ExportAllTextures, LeavesOutWhatItCannotWriteAndSaysWhy)
     EXPECT_EQ(namesOf(plan.exported), (std::vector<std::string>{"road", "a.b", "Zeta"}));
     ASSERT_EQ(plan.leftOut.size(), 2u);
     EXPECT_EQ(plan.leftOut[0].texture.name, "mip");
-    EXPECT_EQ(plan.leftOut[0].reason, "Texture mip has a kind this editor cannot show (4x4, 3 mipmap levels)");
+    EXPECT_EQ(plan.leftOut[0].reason, "Texture mip has a kind this editor cannot show (raster format 0x0700, depth 16)");
     EXPECT_EQ(plan.leftOut[1].texture.name, "spoiled");
     EXPECT_EQ(plan.leftOut[1].reason.rfind("Texture spoiled cannot be saved", 0), 0u) << plan.leftOut[1].reason;
-    EXPECT_EQ(unshownKindNotice(editorFixture().img, textures[3]), "4x4, 3 mipmap levels: this kind is not shown");
+    EXPECT_EQ(unshownKindNotice(editorFixture().img, textures[3]), "4x4, unknown kind (raster format 0x0700, depth 16): this kind is not shown");
 }
 
 TEST(ExportAllTextures, ReportsEachFileAndStopsWhenAsked)

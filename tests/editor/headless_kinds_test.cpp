@@ -64,12 +64,13 @@ TEST(HeadlessKinds, ListGivesEveryRecordAKindWithLevelsFormatAndProblem)
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0], "Pos\tName\tDesc\tType\tDimensions\tSize\tSizeBytes\tFPos\tImagePos\tBits\tLevels\tFormat\tProblem");
     // Sorted by name: broken, dxt5, pal4, sa_565.
-    EXPECT_EQ(rows[1].substr(0, 25), "2\tbroken\t\tdamaged\t8x8\t\t0");
+    const auto starts = [](const std::string& row, const std::string& head) { return row.rfind(head, 0) == 0; };
+    EXPECT_TRUE(starts(rows[1], "2\tbroken\t\tdamaged\t8x8\t\t0\t")) << rows[1];
     EXPECT_NE(rows[1].find("more than the dictionary has left"), std::string::npos) << rows[1];
-    EXPECT_EQ(rows[2].substr(0, 30), "1\tdxt5\t\tDXT5, 5 levels\t20x12\t");
+    EXPECT_TRUE(starts(rows[2], "1\tdxt5\t\tDXT5, 5 levels\t20x12\t")) << rows[2];
     EXPECT_EQ(rows[2].substr(rows[2].size() - 8), "\t5\tDXT5\t");
-    EXPECT_EQ(rows[3].substr(0, 29), "3\tpal4\t\t4bit paletted\t16x16\t");
-    EXPECT_EQ(rows[4].substr(0, 25), "4\tsa_565\t\t16bit 565\t8x8\t");
+    EXPECT_TRUE(starts(rows[3], "3\tpal4\t\t4bit paletted\t16x16\t")) << rows[3];
+    EXPECT_TRUE(starts(rows[4], "4\tsa_565\t\t16bit 565\t8x8\t")) << rows[4];
 }
 
 TEST(HeadlessKinds, SavedFilesHoldTheDecodedFullSizeLevel)

@@ -77,13 +77,16 @@ TEST(Headless, ListsTexturesSortedByNameWithEmptyFieldsBlank)
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<std::string> rows = lines(run.out);
     ASSERT_EQ(rows.size(), 5u);
-    EXPECT_EQ(rows[0], "Pos\tName\tDesc\tType\tDimensions\tSize\tSizeBytes\tFPos\tImagePos\tBits");
+    EXPECT_EQ(rows[0], "Pos\tName\tDesc\tType\tDimensions\tSize\tSizeBytes\tFPos\tImagePos\tBits\tLevels\tFormat\tProblem");
     const int32_t fpos = readDirectoryEntries(editorFixture().dir)[0].fpos;
     // a.b, mip, road, Zeta: by name ignoring case.
     EXPECT_EQ(rows[1].substr(0, 5), "2\ta.b");
-    EXPECT_EQ(rows[2], "4\tmip\t\t\t4x4\t\t100\t" + std::to_string(textureOf(editorFixture().img, "road.txd", "mip").fpos) + "\t\t");
+    const int32_t mip = textureOf(editorFixture().img, "road.txd", "mip").fpos;
+    // Three levels of 32, 8 and 2 bytes behind their size words.
+    EXPECT_EQ(rows[2], "4\tmip\t\tunknown kind\t4x4\t32\t166\t" + std::to_string(mip) + "\t" +
+                           std::to_string(mip + 112) + "\t\t3\traster format 0x0700, depth 16\t");
     EXPECT_EQ(rows[3], "1\troad\troadm\t32bit\t2x2\t16\t132\t" + std::to_string(fpos + 28) + "\t" +
-                           std::to_string(fpos + 140) + "\t32");
+                           std::to_string(fpos + 140) + "\t32\t1\t8888\t");
     EXPECT_EQ(rows[4].substr(0, 7), "3\tZeta\t");
 }
 
@@ -124,7 +127,7 @@ TEST(Headless, ExportAllWritesWhatItCanAndNamesWhatItLeftOut)
     const std::filesystem::path out = freshFolder("headless-partial");
     const ProgramRun run = texrigger({"--export-all", q(editorFixture().dir), "road.txd", q(out)});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find("not exported: Texture mip has a kind this editor cannot show (4x4, 3 mipmap levels)"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("not exported: Texture mip has a kind this editor cannot show (raster format 0x0700, depth 16)"), std::string::npos) << run.err;
     for (const char* name : {"a.b", "road", "Zeta"})
         EXPECT_EQ(fileBytes(out / (std::string(name) + ".tga")),
                   BuildColourImage(editorFixture().img, textureOf(editorFixture().img, "road.txd", name)))

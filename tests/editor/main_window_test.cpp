@@ -12,7 +12,9 @@
 #include "editor/replace_dialog.h"
 #include "desktop/scripted_dialogs.h"
 #include "formats/archive_directory.h"
+#include "io/file.h"
 #include "pixels/preview/preview_image.h"
+#include "sample_game.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +23,7 @@
 #include <QLabel>
 #include <QHelpEvent>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QToolTip>
 #include <QLineEdit>
 #include <QListWidget>
@@ -251,7 +254,8 @@ TEST_F(EditorWindow, SelectionListsTexturesAndShowsThem)
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
     EXPECT_FALSE(window.colourView()->hasPicture());
     EXPECT_FALSE(window.alphaView()->hasPicture());
-    EXPECT_EQ(window.colourView()->notice(), "4x4, 3 mipmap levels: this kind is not shown");
+    EXPECT_EQ(window.colourView()->notice(),
+              "4x4, unknown kind (raster format 0x0700, depth 16): this kind is not shown");
     selectTexture("road");
     EXPECT_TRUE(window.colourView()->notice().isEmpty());
     EXPECT_TRUE(window.alphaView()->hasPicture());
@@ -275,12 +279,42 @@ TEST_F(EditorWindow, SelectionListsTexturesAndShowsThem)
     QHeaderView* header = window.textureGrid()->horizontalHeader();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionPosition(3) + 5, 5));
     EXPECT_EQ(window.txdSortField(), "Type");
-    EXPECT_EQ(names(window.QueryTXD()), (std::vector<std::string>{"mip", "Zeta", "road", "a.b"}));
+    EXPECT_EQ(names(window.QueryTXD()), (std::vector<std::string>{"Zeta", "road", "a.b", "mip"}));
     selectEntry("Alpha.TXD");
     EXPECT_EQ(names(window.QueryTXD()), (std::vector<std::string>{"first32", "second8"}));
     selectEntry("road.txd");
-    EXPECT_EQ(currentName(window.QueryTXD()), "mip");
-    EXPECT_FALSE(window.colourView()->notice().isEmpty()) << "mip, now first, cannot be shown";
+    EXPECT_EQ(currentName(window.QueryTXD()), "Zeta");
+    EXPECT_TRUE(window.colourView()->notice().isEmpty()) << "Zeta, now first, is shown";
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
+}
+
+TEST_F(EditorWindow, LevelBoxStepsTheViewsThroughTheMipLevels)
+{
+    const auto file = freshFolder("levels") / "levels.txd";
+    writeWholeFile(file, sample::dictionary({sample::kindRecord("dxt5", 20, 12, {RasterLayout::Dxt5, 5}, 1),
+                                             sample::kindRecord("single", 8, 8, {RasterLayout::Rgb565, 1}, 2)}));
+    open(file);
+    trigger("BtnAlpha");
+    selectTexture("dxt5");
+    QSpinBox* box = window.levelBox();
+    EXPECT_TRUE(box->isEnabled());
+    EXPECT_EQ(box->maximum(), 4);
+    EXPECT_EQ(window.colourView()->picture().width, 20);
+
+    box->setValue(2);
+    const TextureEntry dxt5 = currentTexture();
+    EXPECT_EQ(window.colourView()->picture().bgra, decodeTga(BuildColourImage(window.dataFile(), dxt5, 2)).bgra);
+    EXPECT_EQ(window.colourView()->picture().width, 5);
+    EXPECT_EQ(window.alphaView()->picture().bgra, decodeTga(BuildAlphaImage(window.dataFile(), dxt5, 2)).bgra);
+
+    // Another texture opens at its full size; one of a single level has nothing to step.
+    selectTexture("single");
+    EXPECT_EQ(box->value(), 0);
+    EXPECT_FALSE(box->isEnabled());
+    EXPECT_EQ(window.colourView()->picture().width, 8);
+    selectTexture("dxt5");
+    EXPECT_EQ(box->value(), 0);
+    EXPECT_EQ(window.colourView()->picture().width, 20);
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
 }
 
@@ -440,11 +474,11 @@ TEST_F(EditorWindow, SavingCommandsAskWithTheirOwnFileDialogs)
         bool confirmOverwrite;
     };
     const Case cases[] = {
-        {"BtnSaveTGA", "road.txd", "road", "road.tga", "Targa Image (*.tga)", false},
-        {"BtnSaveTGA", "road.txd", "a.b", "a.tga", "Targa Image (*.tga)", false},
-        {"BtnSaveAlpha", "road.txd", "road", "roadm.tga", "Targa Images (*.tga)", true},
-        {"BtnSaveAlpha", "road.txd", "a.b", "a.b.tga", "Targa Images (*.tga)", true},
-        {"BtnSaveAlpha", "road.txd", "Zeta", "Zeta.tga", "Targa Images (*.tga)", true},
+        {"BtnSaveTGA", "road.txd", "road", "road.tga", "Targa Image (*.tga);;PNG Image (*.png)", false},
+        {"BtnSaveTGA", "road.txd", "a.b", "a.tga", "Targa Image (*.tga);;PNG Image (*.png)", false},
+        {"BtnSaveAlpha", "road.txd", "road", "roadm.tga", "Targa Images (*.tga);;PNG Images (*.png)", true},
+        {"BtnSaveAlpha", "road.txd", "a.b", "a.b.tga", "Targa Images (*.tga);;PNG Images (*.png)", true},
+        {"BtnSaveAlpha", "road.txd", "Zeta", "Zeta.tga", "Targa Images (*.tga);;PNG Images (*.png)", true},
         {"BtnExportSingle", "model.dff", nullptr, "model.dff", "GTA3 Resources (*.txd *.dff)", true},
     };
     open(editorFixture().dir);
@@ -569,7 +603,7 @@ TEST_F(EditorWindow, ExportAllTexturesAsksBeforeLeavingOutTexturesItCannotShow)
     selectTexture("road");
     openAndClose(window.directoryMenu());
     const QString question = "These textures cannot be exported:\n"
-                             "Texture mip has a kind this editor cannot show (4x4, 3 mipmap levels)\n\n"
+                             "Texture mip has a kind this editor cannot show (raster format 0x0700, depth 16)\n\n"
                              "Export the other 3 textures?";
 
     // No: nothing is asked further and nothing written.

@@ -111,7 +111,7 @@ TEST(PreviewImage, RowWithoutAKnownKindIsRefusedWithItsName)
             build(t.file, t.row);
             FAIL() << "no error";
         } catch (const Error& e) {
-            EXPECT_EQ(std::string(e.what()).rfind("Texture odd has a kind this editor cannot show (platform 8, format 0x0700", 0), 0u)
+            EXPECT_EQ(std::string(e.what()).rfind("Texture odd has a kind this editor cannot show (raster format 0x0700, depth 16)", 0), 0u)
                 << e.what();
         }
     }
