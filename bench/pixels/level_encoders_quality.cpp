@@ -13,8 +13,9 @@
 // printed beside the aim (40 dB for 32-bit, 30 dB for 16-bit layouts), with
 // alpha where the layout keeps more than one bit of it, and LUM8's against
 // the picture's grey. PSNR is over R, G, B, and A where the kind keeps it.
-// ImageMagick's time is the whole convert run (process start and PNG
-// reading included), so it is shown only for scale.
+// Our time is the best of three runs of the encoder alone; ImageMagick's is
+// one whole convert run (process start and PNG reading and writing
+// included), so it is shown only for scale.
 //
 // Usage: bench-level-encoders SCRATCH_DIR [PICTURE...]
 // ImageMagick's "convert" must be on the PATH (scripts/install-deps.sh bench).
@@ -243,11 +244,21 @@ RgbaImage grey(const RgbaImage& image)
     return out;
 }
 
+constexpr int Repeats = 3; // our timings are the best of this many runs
+
 double secondsOf(const std::function<void()>& run)
 {
     const auto t0 = Clock::now();
     run();
     return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+double bestSecondsOf(const std::function<void()>& run)
+{
+    double best = 1e30;
+    for (int i = 0; i < Repeats; ++i)
+        best = std::min(best, secondsOf(run));
+    return best;
 }
 
 bool runConvert(const std::string& args)
@@ -290,15 +301,15 @@ Row measure(const Kind& kind, const RgbaImage& reference, const fs::path& scratc
     RgbaImage ours;
     if (tr::isDxt(kind.layout)) {
         std::vector<uint8_t> blocks;
-        row.oursSeconds = secondsOf([&] { blocks = tr::encodeDxtLevel(wanted, kind.layout, false); });
+        row.oursSeconds = bestSecondsOf([&] { blocks = tr::encodeDxtLevel(wanted, kind.layout, false); });
         ours = decodeDxt(blocks.data(), kind.layout, w, h);
     } else if (tr::isPalette(kind.layout)) {
         tr::PalettedLevels levels;
-        row.oursSeconds = secondsOf([&] { levels = tr::encodePalettedLevels({wanted}, kind.layout, 8, kind.alpha); });
+        row.oursSeconds = bestSecondsOf([&] { levels = tr::encodePalettedLevels({wanted}, kind.layout, 8, kind.alpha); });
         ours = decodePaletted(levels, w, h);
     } else {
         std::vector<uint8_t> bytes;
-        row.oursSeconds = secondsOf([&] { bytes = tr::encodeDirectLevel(wanted, kind.layout, kind.depth); });
+        row.oursSeconds = bestSecondsOf([&] { bytes = tr::encodeDirectLevel(wanted, kind.layout, kind.depth); });
         ours = decodeDirect(bytes, kind.layout, w, h);
     }
     row.ours = kind.layout == RasterLayout::Lum8 ? tr::psnr(grey(wanted), ours, false) : tr::psnr(wanted, ours, kind.alpha);
