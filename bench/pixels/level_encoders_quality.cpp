@@ -287,7 +287,8 @@ constexpr Kind Kinds[] = {
     {"DXT1", RasterLayout::Dxt1, 16, false, 0},      {"DXT5", RasterLayout::Dxt5, 32, true, 0},
     {"DXT3", RasterLayout::Dxt3, 32, true, 0},       {"PAL4", RasterLayout::Palette4, 4, false, 0},
     {"PAL8", RasterLayout::Palette8, 8, false, 0},   {"PAL8+A", RasterLayout::Palette8, 8, true, 0},
-    {"1555", RasterLayout::Argb1555, 16, false, 30}, // colour: one bit cannot carry a soft alpha to 30 dB  {"565", RasterLayout::Rgb565, 16, false, 30},
+    {"1555", RasterLayout::Argb1555, 16, false, 30}, // colour: one bit cannot carry a soft alpha to 30 dB
+    {"565", RasterLayout::Rgb565, 16, false, 30},
     {"4444", RasterLayout::Argb4444, 16, true, 30},  {"555", RasterLayout::Rgb555, 16, false, 30},
     {"LUM8", RasterLayout::Lum8, 8, false, 40},      {"888", RasterLayout::Bgr888, 32, false, 40},
     {"8888", RasterLayout::Bgra8888, 32, true, 40},
