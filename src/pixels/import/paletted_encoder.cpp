@@ -286,6 +286,8 @@ std::vector<uint8_t> diffuseToRgbaPalette(const RgbaImage& picture, const std::v
             limit[k] = std::min(limit[k], ErrorReach * std::sqrt(d));
         }
     std::vector<uint8_t> indices(picture.pixelCount());
+    if (palette.empty())
+        return indices;
     std::vector<float> current(size_t(picture.width + 2) * Channels), next(current.size());
     size_t i = 0;
     for (int y = 0; y < picture.height; ++y) {
@@ -324,6 +326,8 @@ std::vector<Rgba> fitRgbaPalette(const RgbaImage& picture, const std::vector<Rgb
 {
     std::vector<std::array<double, Channels + 1>> acc(palette.size(), std::array<double, Channels + 1>{});
     for (size_t i = 0; i < indices.size(); ++i) {
+        if (indices[i] >= palette.size())
+            continue;
         auto& a = acc[indices[i]];
         for (int c = 0; c < Channels; ++c)
             a[size_t(c)] += picture.rgba[4 * i + size_t(c)];
