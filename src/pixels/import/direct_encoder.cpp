@@ -9,17 +9,18 @@
 // The byte layouts: Lum8 one grey byte, Bgra8888 B, G, R, A, Bgr888 B, G, R
 // and an unused byte written 0xff (only B, G, R when the depth byte says 24).
 //
-// A field of n bits holds the levels q * 255 / (2^n - 1), which is what the
-// usual bit replication ((q << (8 - n)) | (q >> (2n - 8)) for five bits)
-// gives back on reading. Rounding each pixel to its nearest level turns a
-// smooth gradient into flat bands; Floyd-Steinberg error diffusion instead
-// passes each pixel's rounding error (wanted minus stored, per channel) on to
-// its neighbours not yet visited, 7/16 right, 3/16 below left, 5/16 below,
-// 1/16 below right, so the local mean of the stored levels follows the
-// picture and the bands dissolve into fine noise, which costs less PSNR and
-// far less to the eye. Alpha is diffused like the colours where the layout
-// keeps it (one bit in 1555 makes a dithered cover of half-transparent
-// areas). A channel stored with all 8 bits has nothing to diffuse.
+// A field of n bits holds q, read back as the level q * 255 / (2^n - 1)
+// rounded; the other common reading, bit replication ((q << 3) | (q >> 2)
+// for five bits), differs from it by at most 1. Rounding each pixel to its
+// nearest level turns a smooth gradient into flat bands with visible steps.
+// Floyd-Steinberg error diffusion instead passes each pixel's rounding error
+// (wanted minus stored, per channel) on to its neighbours not yet visited,
+// 7/16 right, 3/16 below left, 5/16 below, 1/16 below right, so the local
+// mean of the stored levels follows the picture and the steps dissolve into
+// fine noise: a little more squared error than rounding, far less seen.
+// Alpha is diffused like the colours where the layout keeps it (one bit in
+// 1555 makes a dithered cover of half-transparent areas). A channel stored
+// with all 8 bits has nothing to diffuse.
 //
 // The grey of Lum8 is the luma (299 R + 587 G + 114 B) / 1000 of ITU-R
 // BT.601, rounded; its 8 bits keep it whole.
