@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScreen>
 #include <QPushButton>
 #include <QSettings>
 #include <QThread>
@@ -114,6 +115,12 @@ TEST_F(DesktopPatcher, AModOnTheCommandLineOpensTheWindowAndApplies)
     program.kill();
     program.waitForFinished(30000);
     EXPECT_TRUE(applied) << "the mod given on the command line was not applied";
+}
+
+TEST_F(DesktopPatcher, WithoutARememberedPlaceTheWindowStandsInTheMiddleOfTheScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE((window->geometry().center() - screen.center()).manhattanLength(), 2);
 }
 
 TEST_F(DesktopPatcher, ThePlaceOfTheWindowIsRemembered)

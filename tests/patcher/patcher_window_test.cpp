@@ -133,6 +133,8 @@ TEST_F(PatcherWindowTest, UndoLastModTakesBackTheModChosen)
     click(undo);
     ASSERT_EQ(dialogs.fileRequests.size(), 2u);
     EXPECT_EQ(dialogs.fileRequests[1].filter, "GTA3 Mod Files (*.GTA3_Mod)");
+    EXPECT_EQ(fs::path(dialogs.fileRequests[1].proposedPath.toStdString()), fs::absolute(mod))
+        << "the mod applied last is offered first";
     EXPECT_EQ(logLines(window), (QStringList{"Undone on txd/hud.txd", "Restored crosshair"}));
     EXPECT_EQ(readWholeFile(game / "txd" / "hud.txd"), original);
 
