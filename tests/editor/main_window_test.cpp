@@ -31,6 +31,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <QWidgetAction>
 #include <gtest/gtest.h>
@@ -817,8 +818,9 @@ TEST_F(EditorWindow, ReplaceDialogShowsEveryControlWholeAndReachesThemInOrder)
         EXPECT_TRUE(c->isVisible()) << c->objectName().toStdString();
         EXPECT_TRUE(dialog.rect().contains(c->geometry())) << c->objectName().toStdString();
         EXPECT_EQ(c->property("text").toString(), controls[i].caption) << c->objectName().toStdString();
-        if (!controls[i].caption.isEmpty())
+        if (!controls[i].caption.isEmpty()) {
             EXPECT_GE(c->width(), c->sizeHint().width()) << c->objectName().toStdString() << " cut";
+        }
         for (size_t j = i + 1; j < controls.size(); ++j)
             EXPECT_FALSE(c->geometry().intersects(controls[j].widget->geometry()))
                 << c->objectName().toStdString() << " covers " << controls[j].widget->objectName().toStdString();

@@ -49,9 +49,10 @@ TEST_F(PatcherWindowTest, StandsAsDesigned)
     EXPECT_EQ(window.minimumSize(), window.maximumSize());
     for (QPushButton* button : window.findChildren<QPushButton*>())
         EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString() << " is cut";
-    if (window.width() > 351)
+    if (window.width() > 351) {
         EXPECT_EQ(window.exitButton()->geometry().left() - window.undoButton()->geometry().right() - 1, 8)
             << "grown by no more than the captions need";
+    }
     auto* start = window.findChild<QPushButton*>("Button1");
     auto* exit = window.findChild<QPushButton*>("Button2");
     auto* memo = window.findChild<QPlainTextEdit*>("Memo1");
