@@ -6,10 +6,12 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
@@ -64,6 +66,11 @@ std::optional<QString> QtUserDialogs::runFileDialog(QWidget* parent, const FileR
         if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
             grid->addWidget(pane, 0, grid->columnCount(), grid->rowCount(), 1);
         dialog.resize(std::max(dialog.width(), listWidth + pane->sizeHint().width()), dialog.height());
+        // Sizes and types are short; shown whole, the name takes the rest.
+        if (auto* list = dialog.findChild<QTreeView*>("treeView")) {
+            list->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+            list->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+        }
         QObject::connect(&dialog, &QFileDialog::currentChanged, pane, &PicturePreviewPane::showFile);
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
