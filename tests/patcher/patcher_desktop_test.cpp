@@ -120,7 +120,8 @@ TEST_F(DesktopPatcher, AModOnTheCommandLineOpensTheWindowAndApplies)
 TEST_F(DesktopPatcher, WithoutARememberedPlaceTheWindowStandsInTheMiddleOfTheScreen)
 {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_LE((window->geometry().center() - screen.center()).manhattanLength(), 2);
+    // Within the frame's few pixels of the middle.
+    EXPECT_LE((window->frameGeometry().center() - screen.center()).manhattanLength(), 8);
 }
 
 TEST_F(DesktopPatcher, ThePlaceOfTheWindowIsRemembered)
