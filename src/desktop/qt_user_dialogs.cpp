@@ -6,11 +6,14 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 namespace tr {
@@ -20,9 +23,19 @@ namespace {
 UserDialogs* installed = nullptr;
 QString programTitle;
 
+// Room a title bar takes beside its title (its buttons and margins), in pixels.
+constexpr int TitleBarAllowance = 120;
+
 int showMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons)
 {
     QMessageBox box(icon, applicationTitle(), text, buttons, parent);
+    // A short message would give a box narrower than its title, which the
+    // window manager then cuts; a spacer across the box keeps the title whole.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int titleWidth = box.fontMetrics().horizontalAdvance(box.windowTitle()) + TitleBarAllowance;
+        grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
+                      1, grid->columnCount());
+    }
     return box.exec();
 }
 
@@ -46,9 +59,18 @@ std::optional<QString> QtUserDialogs::runFileDialog(QWidget* parent, const FileR
     if (request.picturePreview) {
         // The pane needs Qt's own dialog, whose layout it joins.
         dialog.setOption(QFileDialog::DontUseNativeDialog);
+        // The pane comes on top of the width the file list needs, so the
+        // list keeps its columns whole.
+        const int listWidth = dialog.sizeHint().width();
         auto* pane = new PicturePreviewPane(request.picturePreview, &dialog);
         if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
             grid->addWidget(pane, 0, grid->columnCount(), grid->rowCount(), 1);
+        dialog.resize(std::max(dialog.width(), listWidth + pane->sizeHint().width()), dialog.height());
+        // Sizes and types are short; shown whole, the name takes the rest.
+        if (auto* list = dialog.findChild<QTreeView*>("treeView")) {
+            list->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+            list->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+        }
         QObject::connect(&dialog, &QFileDialog::currentChanged, pane, &PicturePreviewPane::showFile);
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

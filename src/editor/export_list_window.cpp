@@ -10,12 +10,21 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLocale>
 #include <QKeyEvent>
 #include <QProgressBar>
+#include <QScreen>
+#include <QSettings>
+#include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tr {
 
@@ -36,6 +45,46 @@ std::filesystem::path pathOf(const QString& chosen)
 {
     return std::filesystem::path(QFile::encodeName(chosen).toStdString());
 }
+
+// Where the window remembers its place among the user's settings.
+const char* const GeometryKey = "ExportListWindow/geometry";
+// Room between the main window and this one, in pixels.
+constexpr int Gap = 8;
+
+QRect screenOf(const QWidget& window)
+{
+    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+} // namespace
+
+QPoint placeBeside(const QRect& main, const QSize& size, const QRect& screen)
+{
+    // Right of the main window where it fits, else left of it, else against
+    // the screen's right edge; always inside the screen where it fits there.
+    QPoint at(main.right() + 1 + Gap, main.top());
+    if (!screen.isEmpty() && at.x() + size.width() > screen.right() + 1) {
+        at.setX(main.left() - Gap - size.width());
+        if (at.x() < screen.left())
+            at.setX(screen.right() + 1 - size.width());
+    }
+    if (!screen.isEmpty()) {
+        at.setX(std::max(screen.left(), std::min(at.x(), screen.right() + 1 - size.width())));
+        at.setY(std::max(screen.top(), std::min(at.y(), screen.bottom() + 1 - size.height())));
+    }
+    return at;
+}
+
+QString modWrittenLine(int textures, qint64 bytes, const QString& path)
+{
+    return QString("Mod written: %1 textures, %2, %3")
+        .arg(textures)
+        .arg(QLocale::c().formattedDataSize(bytes, 1))
+        .arg(QDir::toNativeSeparators(path));
+}
+
+namespace {
 
 } // namespace
 
@@ -66,6 +115,15 @@ ExportListWindow::ExportListWindow(MainWindow& mainWindow)
     progress_ = new QProgressBar;
     progress_->setObjectName("ProgressBar");
     progress_->setFormat("%v of %m");
+    status_ = new QLabel;
+    status_->setObjectName("StatusLine");
+    status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Both share one slot under the grid, so showing the bar during a run
+    // takes no row from the grid.
+    foot_ = new QStackedWidget;
+    foot_->addWidget(status_);
+    foot_->addWidget(progress_);
+    foot_->setFixedHeight(std::max(status_->sizeHint().height(), progress_->sizeHint().height()));
     progress_->hide();
 
     auto* layout = new QVBoxLayout(this);
@@ -73,7 +131,7 @@ ExportListWindow::ExportListWindow(MainWindow& mainWindow)
     layout->setSpacing(0);
     layout->addWidget(toolbar_);
     layout->addWidget(grid_, 1);
-    layout->addWidget(progress_);
+    layout->addWidget(foot_);
 
     ex_.afterPost = [this] { ExAfterPost(); };
     ex_.afterDelete = [this] { ExAfterDelete(); };
@@ -154,9 +212,11 @@ FileRequest ExportListWindow::listOpenDialog()
 void ExportListWindow::showEvent(QShowEvent* event)
 {
     if (!placed_) {
-        // Opens centred on the main window; later showings keep the place
-        // the user gave it.
-        move(main_.frameGeometry().center() - rect().center());
+        // The place the user gave it in an earlier run, or beside the main
+        // window so the grids and the preview stay in sight; later showings
+        // keep where it is now.
+        if (!restoreGeometry(QSettings().value(GeometryKey).toByteArray()))
+            move(placeBeside(main_.frameGeometry(), frameGeometry().size(), screenOf(main_)));
         placed_ = true;
     }
     QWidget::showEvent(event);
@@ -168,6 +228,7 @@ void ExportListWindow::showEvent(QShowEvent* event)
 void ExportListWindow::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
+    QSettings().setValue(GeometryKey, saveGeometry());
     // "Hide", the main window's item and a close by the window's frame all
     // end here; a hide the system makes on its own (minimising) does not.
     if (!event->spontaneous())
@@ -273,14 +334,22 @@ void ExportListWindow::BtnExportPatchClick()
     progress_->setRange(0, ex_.count());
     progress_->setValue(0);
     progress_->show();
-    AtScopeEnd progressGone([this] { progress_->hide(); });
-    createMod(compress_, exportItemsOf(ex_), pathOf(*chosen), [this](int done, int total) {
+    foot_->setCurrentWidget(progress_);
+    AtScopeEnd progressGone([this] {
+        progress_->hide();
+        foot_->setCurrentWidget(status_);
+    });
+    status_->clear();
+    const std::filesystem::path target = pathOf(*chosen);
+    const int textures = ex_.count();
+    createMod(compress_, exportItemsOf(ex_), target, [this](int done, int total) {
         progress_->setRange(0, total);
         progress_->setValue(done);
         // Paint the bar and answer the system; the user's input waits
         // until the mod is written.
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
+    status_->setText(modWrittenLine(textures, QFileInfo(*chosen).size(), *chosen));
 }
 
 } // namespace tr

@@ -19,7 +19,9 @@
 #include <functional>
 
 class QAction;
+class QLabel;
 class QProgressBar;
+class QStackedWidget;
 class QToolBar;
 
 namespace tr {
@@ -27,6 +29,13 @@ namespace tr {
 class DataGrid;
 class MainWindow;
 struct FileRequest;
+
+// Where the export window first opens: beside the main window (right of
+// it, else left), inside the screen.
+QPoint placeBeside(const QRect& main, const QSize& size, const QRect& screen);
+
+// The status line after "Create Mod": "Mod written: N textures, SIZE, PATH".
+QString modWrittenLine(int textures, qint64 bytes, const QString& path);
 
 class ExportListWindow : public QWidget {
     Q_OBJECT
@@ -41,6 +50,8 @@ public:
     QToolBar* toolbar() const { return toolbar_; }
     // Shown while "Create Mod" runs: textures written of all.
     QProgressBar* progressBar() const { return progress_; }
+    // The line under the grid: what the last "Create Mod" wrote.
+    QLabel* statusLine() const { return status_; }
     QAction* action(const char* name) const;
 
     // The three file dialogs: the mod ("SD") and the list file ("sdL" to
@@ -81,6 +92,8 @@ private:
     QToolBar* toolbar_ = nullptr;
     DataGrid* grid_ = nullptr;
     QProgressBar* progress_ = nullptr;
+    QLabel* status_ = nullptr;
+    QStackedWidget* foot_ = nullptr; // the status line, or the progress bar during "Create Mod"
     bool placed_ = false;
 };
 

@@ -67,8 +67,11 @@ std::string escapedCell(std::string_view text)
 void printRows(const RecordTable& table, const std::vector<FieldId>& fields)
 {
     std::string line;
-    for (const FieldId& field : fields)
-        line += (line.empty() ? "" : "\t") + std::string(field.name);
+    for (const FieldId& field : fields) {
+        if (!line.empty())
+            line += '\t';
+        line += field.name;
+    }
     std::cout << line << '\n';
     for (int row = 0; row < table.count(); ++row) {
         line.clear();

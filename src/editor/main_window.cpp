@@ -54,6 +54,8 @@ RecordTableModel::Column column(FieldId field, int width)
 const char* const GeometryKey = "MainWindow/geometry";
 const char* const DirectorySplitterKey = "MainWindow/directorySplitter";
 const char* const TextureSplitterKey = "MainWindow/textureSplitter";
+const char* const ShowAlphaKey = "MainWindow/showAlpha";
+const char* const FitHeightKey = "MainWindow/fitHeight";
 
 QString menuText(const std::string& text)
 {
@@ -214,6 +216,15 @@ void MainWindow::restoreLayout()
     restoreGeometry(settings.value(GeometryKey).toByteArray());
     directorySplitter_->restoreState(settings.value(DirectorySplitterKey).toByteArray());
     textureSplitter_->restoreState(settings.value(TextureSplitterKey).toByteArray());
+    // The two view choices take effect as their items would; the alpha view
+    // gets its width once the window has its size.
+    const bool showAlpha = settings.value(ShowAlphaKey, false).toBool();
+    action("BtnAlpha")->setChecked(showAlpha);
+    alphaView_->setVisible(showAlpha);
+    const bool fitHeight = settings.value(FitHeightKey, false).toBool();
+    action("BtnZoom")->setChecked(fitHeight);
+    colourView_->setFitHeight(fitHeight);
+    alphaView_->setFitHeight(fitHeight);
 }
 
 void MainWindow::saveLayout() const
@@ -222,6 +233,8 @@ void MainWindow::saveLayout() const
     settings.setValue(GeometryKey, saveGeometry());
     settings.setValue(DirectorySplitterKey, directorySplitter_->saveState());
     settings.setValue(TextureSplitterKey, textureSplitter_->saveState());
+    settings.setValue(ShowAlphaKey, action("BtnAlpha")->isChecked());
+    settings.setValue(FitHeightKey, action("BtnZoom")->isChecked());
 }
 
 // ------------------------------------------------------ selection changes

@@ -31,7 +31,8 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, c
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(name);
     b->setGeometry(at);
-    // Neither button is the default: Enter in an edit does not close the dialog.
+    // Only the button made the default below answers Enter, wherever the
+    // focus is.
     b->setAutoDefault(false);
     return b;
 }
@@ -61,6 +62,7 @@ ReplaceDialog::ReplaceDialog(QWidget* parent)
     placeCaption(caseSensitiveBox_, QRect(128, 40, 97, 17));
     replaceAllButton_ = button(this, "mxFlatButton1", "Replace all", QRect(87, 64, 75, 25));
     cancelButton_ = button(this, "mxFlatButton2", "Cancel", QRect(191, 64, 75, 25));
+    replaceAllButton_->setDefault(true);
 
     setTabOrder(fromEdit_, toEdit_);
     setTabOrder(toEdit_, caseSensitiveBox_);

@@ -35,7 +35,7 @@ std::string FillPlaceholders(std::string_view format, const std::vector<ParamVal
 {
     std::string text(format);
     for (size_t k = 1; k <= values.size(); ++k)
-        replaceAll(text, "%" + std::to_string(k), textOf(values[k - 1]));
+        replaceAll(text, std::string(1, '%').append(std::to_string(k)), textOf(values[k - 1]));
     return text;
 }
 

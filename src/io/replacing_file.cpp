@@ -50,7 +50,9 @@ ReplacingFile::ReplacingFile(const fs::path& target, Access access) : target_(ta
 {
     for (int attempt = 0; attempt < NameAttempts && !file_; ++attempt) {
         fs::path candidate = target;
-        candidate += "." + uniqueSuffix() + ".part";
+        candidate += ".";
+        candidate += uniqueSuffix();
+        candidate += ".part";
         try {
             file_.emplace(candidate, File::Mode::CreateNew);
             temporary_ = candidate;

@@ -8,10 +8,13 @@
 #include <QCloseEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStringDecoder>
@@ -36,6 +39,8 @@ constexpr int ProgressHeight = 16;
 
 // Where the window's place is kept among the user's settings.
 const char* const GeometryKey = "PatcherWindow/geometry";
+// The mod the window applied last, which "Undo last mod" offers first.
+const char* const LastModKey = "PatcherWindow/lastMod";
 
 std::optional<QString> droppedMod(const QMimeData* data)
 {
@@ -105,8 +110,11 @@ PatcherWindow::PatcherWindow(QWidget* parent)
 
     setAcceptDrops(true);
     // The size is fixed; only the place is taken from the settings, and
-    // without one the window manager places the window as before.
-    restoreGeometry(QSettings().value(GeometryKey).toByteArray());
+    // without one the window stands in the middle of the screen (its file
+    // dialogs open centred over it).
+    if (!restoreGeometry(QSettings().value(GeometryKey).toByteArray()))
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            move(screen->availableGeometry().center() - rect().center());
 }
 
 void PatcherWindow::startRun()
@@ -134,6 +142,9 @@ void PatcherWindow::undoLastModClick()
         request.title = "Undo last mod";
         request.filter = ModFilter;
         request.defaultSuffix = ModSuffix;
+        const QString lastMod = QSettings().value(LastModKey).toString();
+        if (QFileInfo::exists(lastMod))
+            request.proposedPath = lastMod;
         const std::optional<QString> chosen = userDialogs().openFile(this, request);
         if (!chosen)
             return;
@@ -151,6 +162,7 @@ void PatcherWindow::applyChosen(const std::filesystem::path& mod)
         patcher_.closeTarget(*this);
         HourglassCursor hourglass;
         log_->clear();
+        QSettings().setValue(LastModKey, QFileInfo(QFile::decodeName(mod.string().c_str())).absoluteFilePath());
         patcher_.applyMod(mod, searchFolderOf(mod), *this);
     });
 }

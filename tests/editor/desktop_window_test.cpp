@@ -256,6 +256,34 @@ TEST_F(DesktopEditor, LayoutIsRememberedAcrossRunsAndBuiltInWithoutSettings)
     EXPECT_EQ(window->directorySplitter()->sizes().at(0), 320);
 }
 
+TEST_F(DesktopEditor, ShowAlphaAndFitHeightAreRememberedAcrossRuns)
+{
+    EXPECT_FALSE(window->action("BtnAlpha")->isChecked());
+    EXPECT_FALSE(window->alphaView()->isVisible());
+    window->action("BtnAlpha")->trigger();
+    window->action("BtnZoom")->trigger();
+    window->close();
+
+    window = std::make_unique<MainWindow>();
+    window->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(window->action("BtnAlpha")->isChecked());
+    EXPECT_TRUE(window->alphaView()->isVisible());
+    EXPECT_TRUE(window->action("BtnZoom")->isChecked());
+    EXPECT_TRUE(window->colourView()->fitHeight());
+
+    // Turned off again, they stay off.
+    window->action("BtnAlpha")->trigger();
+    window->action("BtnZoom")->trigger();
+    window->close();
+    window = std::make_unique<MainWindow>();
+    window->show();
+    QApplication::processEvents();
+    EXPECT_FALSE(window->action("BtnAlpha")->isChecked());
+    EXPECT_FALSE(window->alphaView()->isVisible());
+    EXPECT_FALSE(window->colourView()->fitHeight());
+}
+
 TEST(DesktopIdentity, TheEditorNamesItsDesktopEntryAndCarriesItsIcon)
 {
     applyEditorIdentity();

@@ -8,11 +8,15 @@
 #include "editor/editor_fixture.h"
 #include "editor/export_list_window.h"
 #include "editor/main_window.h"
+#include "editor/window_checks.h"
 #include "io/file.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QProgressBar>
+#include <QScreen>
+#include <QSettings>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -52,11 +56,7 @@ protected:
 
     void TearDown() override
     {
-        EXPECT_FALSE(window.dirLock());
-        EXPECT_FALSE(window.txdLock());
-        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-        EXPECT_FALSE(window.RxM().controlsDisabled());
-        EXPECT_FALSE(window.QueryTXD().controlsDisabled());
+        test::expectCommandsLeftNoTrace(window);
         EXPECT_FALSE(ex().controlsDisabled());
         EXPECT_FALSE(exportWindow().progressBar()->isVisible());
     }
@@ -168,8 +168,8 @@ TEST_F(ExportWindow, AddShowsTheWindowAndNumbersItemsWithGaps)
     add("road.txd", "road");
     ASSERT_TRUE(exportWindow().isVisible());
     EXPECT_TRUE(showChecked());
-    EXPECT_LE((exportWindow().frameGeometry().center() - window.frameGeometry().center()).manhattanLength(), 10)
-        << "opens centred on the main window";
+    const QRect screen = window.screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(exportWindow().frameGeometry())) << "opens inside the screen";
     ASSERT_EQ(ex().count(), 1);
     const ExportItem first = exportItemAt(ex(), 0);
     EXPECT_EQ(first.pos, 1);
@@ -371,8 +371,13 @@ TEST_F(ExportWindow, CreateModWritesTheListAndShowsProgress)
     EXPECT_EQ(filesIn(folder), 0u);
 
     std::vector<int> shown;
-    const QMetaObject::Connection watch = QObject::connect(
-        exportWindow().progressBar(), &QProgressBar::valueChanged, [&](int value) { shown.push_back(value); });
+    const int gridHeight = exportWindow().grid()->height();
+    int gridHeightDuringRun = -1;
+    const QMetaObject::Connection watch =
+        QObject::connect(exportWindow().progressBar(), &QProgressBar::valueChanged, [&](int value) {
+            shown.push_back(value);
+            gridHeightDuringRun = exportWindow().grid()->height();
+        });
     dialogs.files.push_back(q(folder / "three.GTA3_Mod"));
     item("BtnExportPatch")->trigger();
     QObject::disconnect(watch);
@@ -380,6 +385,10 @@ TEST_F(ExportWindow, CreateModWritesTheListAndShowsProgress)
     EXPECT_EQ(dialogs.fileRequests.back().filter, "GTA3 Texture Mods (*.GTA3_Mod)");
     EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(exportWindow().progressBar()->maximum(), 3);
+    EXPECT_EQ(gridHeightDuringRun, gridHeight) << "the progress bar takes no row from the grid";
+    EXPECT_EQ(exportWindow().statusLine()->text(),
+              modWrittenLine(3, qint64(fs::file_size(folder / "three.GTA3_Mod")), q(folder / "three.GTA3_Mod")));
+    EXPECT_TRUE(exportWindow().statusLine()->text().startsWith("Mod written: 3 textures, "));
 
     ArchiveComponent compress;
     const std::vector<ModFileRecord> records = readModFileList(compress, folder / "three.GTA3_Mod");
@@ -424,6 +433,44 @@ TEST_F(ExportWindow, AFailingCreateModNamesTheItemAndKeepsTheOldMod)
     EXPECT_EQ(dialogs.messages.size(), 2);
     EXPECT_FALSE(fs::exists(folder / "new.GTA3_Mod"));
     EXPECT_EQ(filesIn(folder), 2u);
+}
+
+TEST_F(ExportWindow, ThePlaceTheUserGaveTheWindowIsKeptForTheNextRun)
+{
+    exportWindow().show();
+    QApplication::processEvents();
+    exportWindow().move(30, 40);
+    QApplication::processEvents();
+    const QPoint place = exportWindow().pos();
+    exportWindow().close();
+
+    MainWindow next;
+    next.show();
+    next.exportWindow()->show();
+    QApplication::processEvents();
+    EXPECT_EQ(next.exportWindow()->pos(), place);
+    next.exportWindow()->close();
+    QSettings().remove("ExportListWindow/geometry");
+}
+
+struct PlaceCase {
+    const char* what;
+    QRect main;
+    QPoint expected;
+};
+
+TEST(ExportWindowPlace, BesideTheMainWindowAndInsideTheScreen)
+{
+    const QRect screen(0, 0, 1280, 800);
+    const QSize size(420, 300);
+    const PlaceCase cases[] = {
+        {"room on the right", QRect(100, 50, 720, 444), QPoint(828, 50)},
+        {"room only on the left", QRect(500, 50, 720, 444), QPoint(72, 50)},
+        {"no room on either side", QRect(200, 50, 900, 444), QPoint(860, 50)},
+        {"main window low on the screen", QRect(100, 700, 720, 444), QPoint(828, 500)},
+    };
+    for (const PlaceCase& c : cases)
+        EXPECT_EQ(placeBeside(c.main, size, screen), c.expected) << c.what;
 }
 
 } // namespace

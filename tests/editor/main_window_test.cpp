@@ -6,6 +6,7 @@
 #include "editor/editor_fixture.h"
 #include "editor/export_commands.h"
 #include "editor/main_window.h"
+#include "editor/window_checks.h"
 #include "editor/application_identity.h"
 #include "editor/command_progress.h"
 #include "editor/quick_search_popup.h"
@@ -33,7 +34,9 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
+#include <QWidgetAction>
 #include <gtest/gtest.h>
 #include <numeric>
 
@@ -67,15 +70,7 @@ protected:
         QApplication::processEvents();
     }
 
-    void TearDown() override
-    {
-        // Whatever a command did, it put these back.
-        EXPECT_FALSE(window.dirLock());
-        EXPECT_FALSE(window.txdLock());
-        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-        EXPECT_FALSE(window.RxM().controlsDisabled());
-        EXPECT_FALSE(window.QueryTXD().controlsDisabled());
-    }
+    void TearDown() override { test::expectCommandsLeftNoTrace(window); }
 
     void trigger(const char* name) { window.action(name)->trigger(); }
 
@@ -125,37 +120,37 @@ TEST_F(EditorWindow, StartsWithItsCaptionLayoutAndItemStates)
     EXPECT_EQ(window.txdSortField(), "Name");
     EXPECT_FALSE(window.alphaView()->isVisible());
 
-    struct Item {
-        const char* name;
-        QString text;
-        bool enabled, visible, checked;
+    // What a user reaches with the mouse at start, place by place: each
+    // item's caption, "*" when he can press it. Find and Replace are
+    // reached by their keys only.
+    auto reachable = [](const QList<QAction*>& actions) {
+        QStringList shown;
+        for (QAction* a : actions)
+            if (a->isVisible() && !a->isSeparator())
+                shown << a->text() + (a->isEnabled() ? "*" : "") + (a->isChecked() ? " (checked)" : "");
+        return shown.join(", ");
     };
-    for (const Item& item : std::vector<Item>{
-             {"TBXItem1", "Exit", true, true, false},
-             {"BtnOpen", "Open", true, true, false},
-             {"BtnSaveTGA", "Save Texture", false, true, false},
-             {"BtnSaveAlpha", "Save Alpha-Channel", false, true, false},
-             {"BtnMassExport1", "Mass Extract TXDs", false, true, false},
-             {"BtnFind", "Find (F3/F4)", false, false, false},
-             {"BtnReplace", "Replace (F5)", false, false, false},
-             {"BtnZoom", "Fit Height", true, true, false},
-             {"BtnAlpha", "Show alpha", true, true, false},
-             {"BtnImport", "Import Texture", false, true, false},
-             {"BtnImportAlpha", "Import Texture + Alpha", false, true, false},
-             {"BtnExport", "Add to export list", false, true, false},
-             {"BtnExportShow", "Show export window", true, true, false},
-             {"BtnSortExt", "Sort on extension", false, true, false},
-             {"BtnExportSingle", "Extract", false, true, false},
-             {"BtnMassExport", "Mass Extract TXDs", false, true, false},
-             {"BtnExtractTGA", "Export all textures", false, true, false},
-         }) {
-        QAction* action = window.action(item.name);
-        ASSERT_NE(action, nullptr) << item.name;
-        EXPECT_EQ(action->text(), item.text) << item.name;
-        EXPECT_EQ(action->isEnabled(), item.enabled) << item.name;
-        EXPECT_EQ(action->isVisible(), item.visible) << item.name;
-        EXPECT_EQ(action->isChecked(), item.checked) << item.name;
+    QList<QAction*> onToolbar;
+    for (QAction* a : window.toolbar()->actions())
+        if (window.toolbar()->widgetForAction(a) && window.toolbar()->widgetForAction(a)->isVisible()
+            && !qobject_cast<QWidgetAction*>(a))
+            onToolbar << a;
+    EXPECT_EQ(reachable(onToolbar), "Exit*, Open*, Fit Height*, Show alpha*, Add to export list, Show export window*");
+    EXPECT_TRUE(window.exportMenuButton()->isVisible() && window.exportMenuButton()->isEnabled());
+    EXPECT_EQ(reachable(window.exportMenuButton()->menu()->actions()),
+              "Save Texture, Save Alpha-Channel, Mass Extract TXDs");
+    EXPECT_TRUE(window.importMenuButton()->isVisible() && window.importMenuButton()->isEnabled());
+    EXPECT_EQ(window.importMenuButton()->text(), "Import");
+    EXPECT_EQ(reachable(window.importMenuButton()->menu()->actions()),
+              "Import Texture, Import Texture + Alpha, Undo import");
+    EXPECT_EQ(reachable(window.directoryMenu()->actions()),
+              "Sort on extension, Extract, Mass Extract TXDs, Export all textures");
+    for (const char* name : {"BtnFind", "BtnReplace"}) {
+        const QWidget* button = window.toolbar()->widgetForAction(window.action(name));
+        EXPECT_FALSE(button && button->isVisible()) << name << " is reached by its key only";
     }
+    for (const char* name : {"BtnZoom", "BtnAlpha", "BtnExportShow"})
+        EXPECT_TRUE(window.action(name)->isCheckable()) << name;
     QStringList titles;
     for (DataGrid* grid : {window.directoryGrid(), window.textureGrid()})
         for (int c = 0; c < grid->model()->columnCount(); ++c)
@@ -830,40 +825,42 @@ TEST_F(FunctionKeys, CancelOrEscapeInTheReplaceDialogChangesNothing)
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
-TEST_F(EditorWindow, ReplaceDialogHasItsControlsWhereTheyBelong)
+TEST_F(EditorWindow, ReplaceDialogShowsEveryControlWholeAndReachesThemInOrder)
 {
     ReplaceDialog dialog(&window);
+    dialog.show();
+    QApplication::processEvents();
     EXPECT_EQ(dialog.objectName(), "TFormReplace");
     EXPECT_EQ(dialog.windowTitle(), "Replace");
     EXPECT_EQ(dialog.size(), QSize(352, 105));
     EXPECT_FALSE(dialog.windowFlags() & Qt::WindowCloseButtonHint);
+    // Each control a user needs is inside the dialog, its caption whole, and
+    // no two cover each other.
     struct Control {
-        const char* name;
-        QRect geometry;
+        QWidget* widget;
         QString caption;
     };
-    for (const Control& c : std::vector<Control>{
-             {"Label1", {14, 17, 40, 13}, "Replace"},
-             {"EditFrom", {63, 13, 121, 21}, ""},
-             {"Label2", {190, 17, 19, 13}, "with"},
-             {"EditTo", {217, 13, 121, 21}, ""},
-             {"cbCase", {128, 40, 97, 17}, "Case sensitive"},
-             {"mxFlatButton1", {87, 64, 75, 25}, "Replace all"},
-             {"mxFlatButton2", {191, 64, 75, 25}, "Cancel"},
-         }) {
-        auto* control = dialog.findChild<QWidget*>(c.name);
-        ASSERT_NE(control, nullptr) << c.name;
-        const QRect at = control->geometry();
-        EXPECT_EQ(at.topLeft(), c.geometry.topLeft()) << c.name;
-        EXPECT_EQ(at.height(), c.geometry.height()) << c.name;
-        // A caption grows where the font needs it, so it is never cut.
-        const bool grows = qobject_cast<QLabel*>(control) || qobject_cast<QCheckBox*>(control);
-        EXPECT_EQ(at.width(), grows ? std::max(c.geometry.width(), control->sizeHint().width()) : c.geometry.width())
-            << c.name;
-        EXPECT_EQ(control->property("text").toString(), c.caption) << c.name;
+    const std::vector<Control> controls = {
+        {dialog.findChild<QLabel*>("Label1"), "Replace"}, {dialog.fromEdit(), ""},
+        {dialog.findChild<QLabel*>("Label2"), "with"},    {dialog.toEdit(), ""},
+        {dialog.caseSensitiveBox(), "Case sensitive"},    {dialog.replaceAllButton(), "Replace all"},
+        {dialog.cancelButton(), "Cancel"},
+    };
+    for (size_t i = 0; i < controls.size(); ++i) {
+        QWidget* c = controls[i].widget;
+        ASSERT_NE(c, nullptr) << i;
+        EXPECT_TRUE(c->isVisible()) << c->objectName().toStdString();
+        EXPECT_TRUE(dialog.rect().contains(c->geometry())) << c->objectName().toStdString();
+        EXPECT_EQ(c->property("text").toString(), controls[i].caption) << c->objectName().toStdString();
+        if (!controls[i].caption.isEmpty()) {
+            EXPECT_GE(c->width(), c->sizeHint().width()) << c->objectName().toStdString() << " cut";
+        }
+        for (size_t j = i + 1; j < controls.size(); ++j)
+            EXPECT_FALSE(c->geometry().intersects(controls[j].widget->geometry()))
+                << c->objectName().toStdString() << " covers " << controls[j].widget->objectName().toStdString();
     }
     EXPECT_FALSE(dialog.caseSensitiveBox()->isChecked());
-    // Tab order: from, to, case, replace all, cancel.
+    // Tab from the first edit: to, case, replace all, cancel.
     QStringList order;
     QWidget* w = dialog.fromEdit();
     for (int i = 0; i < 5; ++i) {
@@ -873,6 +870,23 @@ TEST_F(EditorWindow, ReplaceDialogHasItsControlsWhereTheyBelong)
         while (!(w->focusPolicy() & Qt::TabFocus));
     }
     EXPECT_EQ(order.join(','), "EditFrom,EditTo,cbCase,mxFlatButton1,mxFlatButton2");
+}
+
+TEST_F(FunctionKeys, EnterInTheReplaceDialogReplacesAll)
+{
+    open(editorFixture().dir);
+    fillStrings(window.RxM(), {"banana", "", "", "", "", "", "", "", ""});
+    dialogs.dialogScripts.push_back([](QDialog& dialog) {
+        auto& replace = static_cast<ReplaceDialog&>(dialog);
+        EXPECT_TRUE(replace.replaceAllButton()->isDefault());
+        QTest::keyClicks(replace.fromEdit(), "an");
+        QTest::keyClicks(replace.toEdit(), "AN");
+        QTest::keyClick(replace.toEdit(), Qt::Key_Return);
+        EXPECT_FALSE(replace.isVisible()) << "Enter answers as \"Replace all\"";
+    });
+    press(Qt::Key_F5);
+    EXPECT_EQ(strings(window.RxM())[0], "bANANa");
+    EXPECT_EQ(dialogs.messages, QStringList{"Replaced in 1 strings"});
 }
 
 TEST_F(EditorWindow, AlphaViewTakesHalfThePanelOnResizeAndFitHeightScales)

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # cmake --install into a scratch prefix must give the programs, a valid
-# desktop entry and icons for each, and file types the MIME database takes.
+# desktop entry, icons and a manual page for each, and file types the MIME
+# database takes; installed into a live prefix the MIME and desktop databases
+# are rebuilt at once, staged under DESTDIR they are left alone.
 # Usage: check_install_tree.sh BUILD_DIR SCRATCH_DIR PROGRAM...
 set -euo pipefail
 build=$1 scratch=$2
@@ -10,11 +12,21 @@ cmake --install "$build" --prefix "$scratch/usr" >/dev/null
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 share=$scratch/usr/share
+[[ -f $share/mime/globs2 ]] || fail "the MIME database was not rebuilt by the install"
+[[ -f $share/applications/mimeinfo.cache ]] || fail "the desktop database was not rebuilt by the install"
+[[ -f $share/doc/texrigger/copyright ]] || fail "no copyright file"
+DESTDIR=$scratch/staged cmake --install "$build" --prefix /usr >/dev/null
+[[ -f $scratch/staged/usr/share/mime/packages/gta3-files.xml ]] || fail "staged install lacks the file types"
+[[ ! -e $scratch/staged/usr/share/mime/globs2 ]] || fail "a staged install rebuilt the MIME database"
 for program in "$@"; do
   [[ -x $scratch/usr/bin/$program ]] || fail "bin/$program missing"
   desktop-file-validate "$share/applications/$program.desktop" || fail "$program.desktop does not validate"
   grep -q "^Exec=$program %f$" "$share/applications/$program.desktop" || fail "$program.desktop does not run $program"
   [[ -f $share/icons/hicolor/scalable/apps/$program.svg ]] || fail "scalable $program icon missing"
+  page=$share/man/man1/$program.1.gz
+  [[ -f $page ]] || fail "$page missing"
+  zcat "$page" | grep -q "^\.SH SYNOPSIS" || fail "$page has no synopsis"
+  zcat "$page" | grep -qF "$program \\-\\-" || fail "$page lacks the usage lines"
   for size in 16 22 24 32 48 64 128 256; do
     png=$share/icons/hicolor/${size}x${size}/apps/$program.png
     [[ -f $png ]] || fail "$png missing"

@@ -19,13 +19,13 @@ for qt in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6; do
   [[ $depends == *$qt* ]] || fail "Depends lacks $qt: $depends"
 done
 files=$(dpkg-deb -c "$deb")
-for path in ./usr/share/mime/packages/gta3-files.xml; do
+for path in ./usr/share/mime/packages/gta3-files.xml ./usr/share/doc/texrigger/copyright; do
   [[ $files == *"$path"* ]] || fail "$path not in the package"
 done
 dpkg-deb -x "$deb" "$scratch/root"
 for program in "$@"; do
   for path in "./usr/bin/$program" "./usr/share/applications/$program.desktop" \
-              "./usr/share/icons/hicolor/scalable/apps/$program.svg"; do
+              "./usr/share/icons/hicolor/scalable/apps/$program.svg" "./usr/share/man/man1/$program.1.gz"; do
     [[ $files == *"$path"* ]] || fail "$path not in the package"
   done
   "$scratch/root/usr/bin/$program" --help | grep -q "Usage" || fail "$program --help from the package"

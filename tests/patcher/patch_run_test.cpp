@@ -4,6 +4,7 @@
 // out word for word; the edge cases of target location, indexing and the
 // checks are one table; the progress bar moves as the window's does.
 #include "patcher_fixture.h"
+#include "case_names.h"
 
 #include "container/container_errors.h"
 #include "formats/archive_directory.h"
@@ -303,13 +304,7 @@ const MessageCase messageCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Lines, Messages, ::testing::ValuesIn(messageCases),
-                         [](const auto& info) {
-                             std::string name = info.param.what;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+                         testing_support::NameFromWhat());
 
 // ---------------------------------------------------------------------------
 // Edge cases of finding, indexing and checking, with what they leave in the
@@ -511,13 +506,7 @@ const EdgeCase edgeCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, EdgeCases, ::testing::ValuesIn(edgeCases),
-                         [](const auto& info) {
-                             std::string name = info.param.what;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+                         testing_support::NameFromWhat());
 
 // ---------------------------------------------------------------------------
 // The progress bar: the run's range, the index's range while a target is

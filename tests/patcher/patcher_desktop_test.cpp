@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScreen>
 #include <QPushButton>
 #include <QSettings>
 #include <QThread>
@@ -114,6 +115,13 @@ TEST_F(DesktopPatcher, AModOnTheCommandLineOpensTheWindowAndApplies)
     program.kill();
     program.waitForFinished(30000);
     EXPECT_TRUE(applied) << "the mod given on the command line was not applied";
+}
+
+TEST_F(DesktopPatcher, WithoutARememberedPlaceTheWindowStandsInTheMiddleOfTheScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // Within the frame's few pixels of the middle.
+    EXPECT_LE((window->frameGeometry().center() - screen.center()).manhattanLength(), 8);
 }
 
 TEST_F(DesktopPatcher, ThePlaceOfTheWindowIsRemembered)

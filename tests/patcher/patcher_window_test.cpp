@@ -49,9 +49,10 @@ TEST_F(PatcherWindowTest, StandsAsDesigned)
     EXPECT_EQ(window.minimumSize(), window.maximumSize());
     for (QPushButton* button : window.findChildren<QPushButton*>())
         EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString() << " is cut";
-    if (window.width() > 351)
+    if (window.width() > 351) {
         EXPECT_EQ(window.exitButton()->geometry().left() - window.undoButton()->geometry().right() - 1, 8)
             << "grown by no more than the captions need";
+    }
     auto* start = window.findChild<QPushButton*>("Button1");
     auto* exit = window.findChild<QPushButton*>("Button2");
     auto* memo = window.findChild<QPlainTextEdit*>("Memo1");
@@ -133,6 +134,8 @@ TEST_F(PatcherWindowTest, UndoLastModTakesBackTheModChosen)
     click(undo);
     ASSERT_EQ(dialogs.fileRequests.size(), 2u);
     EXPECT_EQ(dialogs.fileRequests[1].filter, "GTA3 Mod Files (*.GTA3_Mod)");
+    EXPECT_EQ(fs::path(dialogs.fileRequests[1].proposedPath.toStdString()), fs::absolute(mod))
+        << "the mod applied last is offered first";
     EXPECT_EQ(logLines(window), (QStringList{"Undone on txd/hud.txd", "Restored crosshair"}));
     EXPECT_EQ(readWholeFile(game / "txd" / "hud.txd"), original);
 

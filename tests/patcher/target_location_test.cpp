@@ -2,6 +2,7 @@
 // the search folder, with the game layout's precedence, letter case ignored
 // in every step (an exact spelling first), and unsafe names refused.
 #include "patcher_fixture.h"
+#include "case_names.h"
 
 #include "io/file.h"
 #include "patcher/target_location.h"
@@ -76,13 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         LocationCase{"absolute path refused", {"game/gta3.dir"}, "/etc/passwd", ""},
         LocationCase{"NUL refused", {"game/gta3.dir"}, "gta3.dir\0.txd"s, ""},
         LocationCase{"empty name refused", {}, "", ""}),
-    [](const auto& info) {
-        std::string name = info.param.what;
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+    testing_support::NameFromWhat());
 
 } // namespace
 } // namespace tr
