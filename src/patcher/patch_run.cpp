@@ -73,6 +73,7 @@ void Patcher::closeTarget(PatchReporter& reporter)
             reporter.logLine(FillPlaceholders(PatchMessage::ErrorWriting, {dataFileShown_, failure}));
     }
     index_.releaseData();
+    targetLock_.reset();
 }
 
 bool Patcher::readFileList(const fs::path& mod, PatchReporter& reporter)
@@ -157,6 +158,7 @@ void Patcher::startTarget(const std::string& imgName, const fs::path& searchFold
     const auto drop = [&] {
         if (target_)
             closeTarget(reporter);
+        targetLock_.reset();
     };
     targetShown_ = where.shown;
     if (where.refused) {
@@ -164,11 +166,21 @@ void Patcher::startTarget(const std::string& imgName, const fs::path& searchFold
         return drop();
     }
     try {
-        // Only proves that the file is there and may be written.
-        File probe(where.path, File::Mode::ReadWrite);
+        // Only proves that the file is there and its data file may be
+        // written (the .dir of an archive is only read).
+        File probe(where.path, File::Mode::Read);
+        File dataProbe(dataFileFor(where.path), File::Mode::ReadWrite);
     } catch (const Error&) {
         log.logLine(FillPlaceholders(PatchMessage::CannotFind, {toLowerAscii(where.shown)}));
         return drop();
+    }
+    if (!target_) {
+        try {
+            targetLock_ = std::make_unique<EditLock>(dataFileFor(where.path));
+        } catch (const FileBusyError& busy) {
+            log.logLine(busy.what());
+            return drop();
+        }
     }
     log.logLine(PatchMessage::Indexing + toLowerAscii(where.shown));
     try {
@@ -189,7 +201,6 @@ void Patcher::startTarget(const std::string& imgName, const fs::path& searchFold
     // Not caught: a data file that indexing could read but that cannot be
     // written ends the run with the file layer's message.
     target_.emplace(index_.dataFile(), index_.dataBytes(), label_, journaling_);
-    target_->onJournalStep = onJournalStep;
 }
 
 void Patcher::applyItem(int row, PatchReporter& reporter)

@@ -124,10 +124,10 @@ TEST_P(JournalCrash, AnInterruptedEditIsUndoneToTheOriginal)
     first.commit();
     JournaledWrite second(s.data, "second");
     s.secondEdit(second);
-    second.onStep = [&](JournalStep step, size_t index) {
+    const JournalStepHook crash([&](JournalStep step, size_t index) {
         if (step == GetParam().step && index == GetParam().index)
             throw std::runtime_error("power lost");
-    };
+    });
     EXPECT_THROW(second.commit(), std::runtime_error);
     if (const size_t torn = GetParam().tornBytes) {
         Bytes file = readWholeFile(s.data);
@@ -196,11 +196,13 @@ TEST(EditJournal, ACutOrDamagedJournalNeverWrites)
 
     JournaledWrite second(s.data, "second");
     s.secondEdit(second);
-    second.onStep = [](JournalStep step, size_t) {
-        if (step == JournalStep::RecordSynced)
-            throw std::runtime_error("stopped before any data write");
-    };
-    EXPECT_THROW(second.commit(), std::runtime_error);
+    {
+        const JournalStepHook stop([](JournalStep step, size_t) {
+            if (step == JournalStep::RecordSynced)
+                throw std::runtime_error("stopped before any data write");
+        });
+        EXPECT_THROW(second.commit(), std::runtime_error);
+    }
     const Bytes withSecond = readWholeFile(journal);
     ASSERT_GT(withSecond.size(), whole.size());
 
