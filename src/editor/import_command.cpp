@@ -15,6 +15,7 @@
 #include "desktop/user_dialogs.h"
 #include "formats/texture_lookup.h"
 #include "io/error.h"
+#include "journal/edit_journal.h"
 #include "pixels/import/picture_loader.h"
 #include "pixels/import/prepared_picture.h"
 #include "pixels/import/texture_encoders.h"
@@ -168,8 +169,9 @@ bool runImportCommand(QWidget* parent, const fs::path& dataFile, const ResourceE
             return false;
     }
     BusyCursor busy;
-    write(dataFile, place, withAlpha, pictures);
-    return true;
+    return editOrResetDamagedJournal(
+        dataFile, [&] { write(dataFile, place, withAlpha, pictures); },
+        [&](const std::string& question) { return userDialogs().confirm(parent, QString::fromStdString(question)); });
 }
 
 void runHeadlessImport(const TextureLocation& where, const std::optional<fs::path>& picture,

@@ -129,6 +129,24 @@ fs::path resetJournal(const fs::path& dataFile)
     return aside;
 }
 
+bool editOrResetDamagedJournal(const fs::path& dataFile, const std::function<void()>& edit,
+                               const std::function<bool(const std::string& question)>& ask)
+{
+    try {
+        edit();
+        return true;
+    } catch (const DamagedJournalError& damaged) {
+        const std::string question = std::string(damaged.what()) +
+                                     "\n\nKeep the damaged journal aside now and start a new history? The edits it "
+                                     "holds can then no longer be undone.";
+        if (!ask(question))
+            return false;
+    }
+    resetJournal(dataFile);
+    edit();
+    return true;
+}
+
 // ---------------------------------------------------------------- writing
 
 JournaledWrite::JournaledWrite(fs::path dataFile, std::string label)

@@ -125,6 +125,13 @@ public:
 // Raises tr::Error when the data file has no journal or it cannot be moved.
 std::filesystem::path resetJournal(const std::filesystem::path& dataFile);
 
+// Runs edit, an edit of dataFile. When the journal turns out damaged it asks
+// (the question names the journal, the damage and what a reset costs)
+// whether to keep the journal aside; on yes it resets it and runs edit once
+// more, on no it returns false having written nothing.
+bool editOrResetDamagedJournal(const std::filesystem::path& dataFile, const std::function<void()>& edit,
+                               const std::function<bool(const std::string& question)>& ask);
+
 class JournaledWrite {
 public:
     JournaledWrite(std::filesystem::path dataFile, std::string label);

@@ -7,6 +7,7 @@
 #include "io/file.h"
 #include "io/placeholders.h"
 #include "io/text.h"
+#include "patcher/mod_file_list.h"
 #include "patcher/patch_list.h"
 #include "patcher/patch_messages.h"
 #include "patcher/target_location.h"
@@ -78,23 +79,18 @@ void Patcher::closeTarget(PatchReporter& reporter)
 
 bool Patcher::readFileList(const fs::path& mod, PatchReporter& reporter)
 {
-    std::vector<uint8_t> bytes;
     try {
         mod_.emplace(compress_, mod);
-        bytes = mod_->fileListBytes();
+        const std::vector<ModFileRecord> records = readCheckedFileList(*mod_);
+        checksums_ = readChecksums(*mod_, records);
+        fillPatchList(patchList_, records);
     } catch (const std::exception& error) {
         mod_.reset();
+        patchList_.clear();
         reporter.logLine(PatchMessage::ErrorOpeningMod);
         reporter.logLine(error.what());
         return false;
     }
-    const std::vector<ModFileRecord> records = decodeFileList(bytes);
-    for (const ModFileRecord& record : records)
-        appendPatchItem(patchList_, patchItemFor(record));
-    const int32_t announced = announcedRecordCount(bytes);
-    if (announced > 0 && size_t(announced) > records.size())
-        reporter.logLine(FillPlaceholders(PatchMessage::FileListShort,
-                                          {decimal(announced), decimal(int64_t(records.size()))}));
     return true;
 }
 
@@ -120,7 +116,6 @@ PatchOutcome Patcher::applyMod(const fs::path& mod, const fs::path& searchFolder
     if (!readFileList(mod, reporter))
         return outcome;
     outcome.modRead = true;
-    patchList_.sort(PatchField::IMGName.name);
 
     std::string previous;
     reporter.logLine(PatchMessage::LetsStart);
@@ -169,7 +164,9 @@ void Patcher::startTarget(const std::string& imgName, const fs::path& searchFold
         // Only proves that the file is there and its data file may be
         // written (the .dir of an archive is only read).
         File probe(where.path, File::Mode::Read);
-        File dataProbe(dataFileFor(where.path), File::Mode::ReadWrite);
+        std::error_code missing;
+        if (fs::exists(dataFileFor(where.path), missing)) // a missing one is indexing's error
+            File dataProbe(dataFileFor(where.path), File::Mode::ReadWrite);
     } catch (const Error&) {
         log.logLine(FillPlaceholders(PatchMessage::CannotFind, {toLowerAscii(where.shown)}));
         return drop();
@@ -263,6 +260,11 @@ void Patcher::applyItem(int row, PatchReporter& reporter)
     if (int64_t(bytes.size()) != expected) {
         log.logLine(
             FillPlaceholders(PatchMessage::SkippingSizes, {decimal(expected), decimal(int64_t(bytes.size()))}));
+        return;
+    }
+    const auto noted = checksums_.find(toLowerAscii(arcName));
+    if (noted != checksums_.end() && noted->second != crc32Of(bytes.data(), bytes.size())) {
+        log.logLine(FillPlaceholders(PatchMessage::SkippingChecksum, {imageName}));
         return;
     }
 

@@ -34,6 +34,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 namespace tr {
 
@@ -82,6 +83,7 @@ private:
     TargetIndex index_;
     ArchiveComponent compress_;
     std::optional<ModReader> mod_;
+    std::unordered_map<std::string, uint32_t> checksums_; // CRC-32 by lower-cased entry name, when the mod has them
     std::optional<TargetWriter> target_;
     std::unique_ptr<EditLock> targetLock_; // the open target's data file, from its indexing to its writes
     HeldLog held_;                // the open target's log, until its writes are done

@@ -184,6 +184,16 @@ Scene modOf(const fs::path& game, const std::vector<ModItem>& items)
     return scene;
 }
 
+// A mod of one record whose file list announces count records.
+Scene miscounted(const fs::path& game, int32_t count)
+{
+    const ModItem road = itemOf(game, 1, "generic.txd", "road");
+    std::vector<uint8_t> list = encodeFileList({modRecordFor(road)});
+    putU32(list.data(), uint32_t(count));
+    writeRawMod(game / "miscounted.GTA3_Mod", list, {{"pos1", readItemBytes(road)}});
+    return Scene{game, game / "miscounted.GTA3_Mod"};
+}
+
 const MessageCase messageCases[] = {
     {"mod file missing",
      [](const fs::path& game) { return Scene{game, game / "none.GTA3_Mod"}; },
@@ -220,9 +230,31 @@ const MessageCase messageCases[] = {
          writeRawMod(game / "short.GTA3_Mod", list, {{"pos1", readItemBytes(road)}, {"pos2", readItemBytes(sky)}});
          return Scene{game, game / "short.GTA3_Mod"};
      },
-     {"The file list announces 3 records but holds 2; only those are used", "Let's start modding :)",
-      "Indexing models/gta3.dir", "Parsed 13 textures", "Check OK, Injecting generic.txd/road  - OK!",
-      "Check OK, Injecting generic.txd/sky  - OK!"}},
+     {"Error opening mod-file",
+      "The file list announces 3 records but holds 404 bytes of records behind its count (168 bytes each)"}},
+    // A count that is not the records behind it: nothing is patched.
+    {"file list count 0 with a record behind it",
+     [](const fs::path& game) { return miscounted(game, 0); },
+     {"Error opening mod-file",
+      "The file list announces 0 records but holds 168 bytes of records behind its count (168 bytes each)"}},
+    {"file list count -1",
+     [](const fs::path& game) { return miscounted(game, -1); },
+     {"Error opening mod-file",
+      "The file list announces -1 records but holds 168 bytes of records behind its count (168 bytes each)"}},
+    {"file list count -2^31",
+     [](const fs::path& game) { return miscounted(game, INT32_MIN); },
+     {"Error opening mod-file", "The file list announces -2147483648 records but holds 168 bytes of records "
+                                "behind its count (168 bytes each)"}},
+    {"file list count below its records",
+     [](const fs::path& game) {
+         const ModItem road = itemOf(game, 1, "generic.txd", "road");
+         std::vector<uint8_t> list = encodeFileList({modRecordFor(road), modRecordFor(road)});
+         putU32(list.data(), 1);
+         writeRawMod(game / "more.GTA3_Mod", list, {{"pos1", readItemBytes(road)}});
+         return Scene{game, game / "more.GTA3_Mod"};
+     },
+     {"Error opening mod-file",
+      "The file list announces 1 records but holds 336 bytes of records behind its count (168 bytes each)"}},
     {"target missing, later items of it skipped",
      [](const fs::path& game) {
          const ModFileRecord a{"GTA4.dir", "generic.txd", "road", "pos1", 32};
@@ -499,10 +531,10 @@ const EdgeCase edgeCases[] = {
          EXPECT_EQ(readWholeFile(game / "models" / "gta3.img"), readWholeFile(game / "before.img"));
          EXPECT_NE(readWholeFile(game / "GTA3.IMG"), readWholeFile(game / "before.img"));
      }},
-    {"a directory file that may not be written counts as not found",
+    {"a data file that may not be written counts as not found",
      [](const fs::path& game) {
          const Scene scene = modOf(game, {itemOf(game, 1, "generic.txd", "road"), itemOf(game, 2, "generic.txd", "sky")});
-         fs::permissions(game / "models" / "gta3.dir", fs::perms::owner_read | fs::perms::group_read);
+         fs::permissions(game / "models" / "gta3.img", fs::perms::owner_read | fs::perms::group_read);
          return scene;
      },
      {"Let's start modding :)", "Cannot find models/gta3.dir", "--> Skipping generic.txd/sky"},
