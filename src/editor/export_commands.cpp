@@ -4,6 +4,7 @@
 #include "editor/texture_kind.h"
 #include "formats/safe_name.h"
 #include "io/error.h"
+#include "pixels/preview/png_file.h"
 #include "pixels/preview/preview_image.h"
 #include "io/file.h"
 #include "io/replacing_file.h"
@@ -19,8 +20,9 @@ namespace tr {
 
 namespace {
 
-// Extension of the files both TGA commands write.
+// Extensions of the picture files the commands write.
 constexpr std::string_view TgaExtension = ".tga";
+constexpr std::string_view PngExtension = ".png";
 // Bytes copied per step when an entry is extracted; entries run to megabytes.
 constexpr size_t CopyChunk = 1 << 16;
 
@@ -53,6 +55,22 @@ void copyBytes(File& source, int64_t offset, int64_t count, const std::filesyste
 
 } // namespace
 
+std::string_view extensionOf(PictureFormat format) { return format == PictureFormat::Png ? PngExtension : TgaExtension; }
+
+PictureFormat pictureFormatFor(const std::filesystem::path& target)
+{
+    return isPngName(target) ? PictureFormat::Png : PictureFormat::Tga;
+}
+
+void saveTexturePicture(const std::filesystem::path& dataFile, const TextureEntry& texture,
+                        const std::filesystem::path& target)
+{
+    if (pictureFormatFor(target) == PictureFormat::Png)
+        savePng(dataFile, texture, target);
+    else
+        SaveTGA(dataFile, texture, target);
+}
+
 std::string proposeTextureFileName(std::string_view textureName)
 {
     const size_t dot = textureName.rfind('.');
@@ -68,7 +86,7 @@ std::string proposeAlphaFileName(std::string_view desc, std::string_view texture
 std::filesystem::path alphaTargetFor(const std::filesystem::path& chosen)
 {
     const std::string text = chosen.string();
-    if (toLowerAscii(text).find(TgaExtension) != std::string::npos)
+    if (toLowerAscii(text).find(TgaExtension) != std::string::npos || isPngName(chosen))
         return chosen;
     return std::filesystem::path(text + std::string(TgaExtension));
 }
@@ -114,10 +132,15 @@ size_t extractEntries(const std::filesystem::path& dataFile, const RecordTable& 
     return written.size();
 }
 
-TextureExportPlan planTextureExport(const std::filesystem::path& dataFile, const std::vector<TextureEntry>& textures)
+TextureExportPlan planTextureExport(const std::filesystem::path& dataFile, const std::vector<TextureEntry>& textures,
+                                    PictureFormat format)
 {
     TextureExportPlan plan;
     for (const TextureEntry& texture : textures) {
+        if (!texture.problem.empty()) {
+            plan.leftOut.push_back({texture, "Texture " + texture.name + " is damaged: " + texture.problem});
+            continue;
+        }
         if (!isShownKind(texture)) {
             plan.leftOut.push_back({texture, "Texture " + texture.name + " has a kind this editor cannot show (" +
                                                  unshownKindDescription(dataFile, texture) + ")"});
@@ -130,23 +153,24 @@ TextureExportPlan planTextureExport(const std::filesystem::path& dataFile, const
             plan.leftOut.push_back({texture, refused.what()});
         }
     }
-    const std::vector<std::string> files = textureExportFileNames(plan.exported);
+    const std::vector<std::string> files = textureExportFileNames(plan.exported, format);
     for (size_t i = 0; i < files.size(); ++i)
-        if (files[i] != plan.exported[i].name + std::string(TgaExtension))
+        if (files[i] != plan.exported[i].name + std::string(extensionOf(format)))
             plan.renamed.push_back("Texture " + plan.exported[i].name +
                                    " has the name of a texture before it and was written as " + files[i]);
     return plan;
 }
 
-std::vector<std::string> textureExportFileNames(const std::vector<TextureEntry>& textures)
+std::vector<std::string> textureExportFileNames(const std::vector<TextureEntry>& textures, PictureFormat format)
 {
+    const std::string extension(extensionOf(format));
     std::set<std::string> taken; // lower-case file names
     std::vector<std::string> names;
     names.reserve(textures.size());
     for (const TextureEntry& texture : textures) {
-        std::string name = texture.name + std::string(TgaExtension);
+        std::string name = texture.name + extension;
         for (int copy = 2; taken.count(toLowerAscii(name)); ++copy)
-            name = texture.name + "_" + std::to_string(copy) + std::string(TgaExtension);
+            name = texture.name + "_" + std::to_string(copy) + extension;
         taken.insert(toLowerAscii(name));
         names.push_back(std::move(name));
     }
@@ -154,14 +178,17 @@ std::vector<std::string> textureExportFileNames(const std::vector<TextureEntry>&
 }
 
 size_t exportAllTextures(const std::filesystem::path& dataFile, const std::vector<TextureEntry>& textures,
-                         const std::filesystem::path& folder, const ProgressStep& progress)
+                         const std::filesystem::path& folder, const ProgressStep& progress, PictureFormat format)
 {
-    const std::vector<std::string> names = textureExportFileNames(textures);
+    const std::vector<std::string> names = textureExportFileNames(textures, format);
     for (const std::string& name : names)
         requireSafeName("Texture", name);
     size_t done = 0;
     for (size_t i = 0; i < textures.size(); ++i) {
-        SaveTGA(dataFile, textures[i], folder / names[i]);
+        if (format == PictureFormat::Png)
+            savePng(dataFile, textures[i], folder / names[i]);
+        else
+            SaveTGA(dataFile, textures[i], folder / names[i]);
         if (progress && !progress(++done, textures.size()))
             break;
     }

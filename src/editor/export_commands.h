@@ -20,6 +20,20 @@
 
 namespace tr {
 
+// The picture files textures are written as: the classic TGA, or PNG.
+enum class PictureFormat { Tga, Png };
+// ".tga" or ".png".
+std::string_view extensionOf(PictureFormat format);
+// The format a file name asks for by its extension: PNG for ".png"
+// (letter case ignored), else TGA.
+PictureFormat pictureFormatFor(const std::filesystem::path& target);
+
+// "Save Texture" into a file of either format, by its extension: the TGA
+// of the texture (for every kind beyond the classic three its decoded
+// level 0, 32-bit), or the PNG of the same picture.
+void saveTexturePicture(const std::filesystem::path& dataFile, const TextureEntry& texture,
+                        const std::filesystem::path& target);
+
 // "Save Texture": the name with its extension (from the last ".") replaced
 // by ".tga", or ".tga" added when it has none.
 std::string proposeTextureFileName(std::string_view textureName);
@@ -27,7 +41,7 @@ std::string proposeTextureFileName(std::string_view textureName);
 // when there is no mask name; nothing is replaced.
 std::string proposeAlphaFileName(std::string_view desc, std::string_view textureName);
 // The name the alpha picture is written to: the chosen one, with ".tga"
-// appended unless its lower-case form already holds ".tga".
+// appended unless its lower-case form already holds ".tga" or ends in ".png".
 std::filesystem::path alphaTargetFor(const std::filesystem::path& chosen);
 
 // Raises a tr::Error naming the name when it may not become a file name in
@@ -67,19 +81,22 @@ struct TextureExportPlan {
     // already took (ignoring case), saying which file it goes to instead.
     std::vector<std::string> renamed;
 };
-TextureExportPlan planTextureExport(const std::filesystem::path& dataFile, const std::vector<TextureEntry>& textures);
+TextureExportPlan planTextureExport(const std::filesystem::path& dataFile, const std::vector<TextureEntry>& textures,
+                                    PictureFormat format = PictureFormat::Tga);
 
 // The file names "Export all textures" gives the textures, in their order:
-// <Name>.tga, except that a name an earlier texture already took (ignoring
+// <Name>.tga (or .png), except that a name an earlier texture already took (ignoring
 // case, as the game and some file systems do) becomes <Name>_2.tga,
 // <Name>_3.tga, ... so that no texture's file replaces another's.
-std::vector<std::string> textureExportFileNames(const std::vector<TextureEntry>& textures);
+std::vector<std::string> textureExportFileNames(const std::vector<TextureEntry>& textures,
+                                               PictureFormat format = PictureFormat::Tga);
 
 // "Export all textures": each texture, in the order given, to the folder
 // under its name from textureExportFileNames. Every name is checked before
 // the first file is written. Returns the files written.
 size_t exportAllTextures(const std::filesystem::path& dataFile, const std::vector<TextureEntry>& textures,
-                         const std::filesystem::path& folder, const ProgressStep& progress = {});
+                         const std::filesystem::path& folder, const ProgressStep& progress = {},
+                         PictureFormat format = PictureFormat::Tga);
 
 // The rows of the texture table, in its current order.
 std::vector<TextureEntry> texturesInTableOrder(const RecordTable& textures);

@@ -103,10 +103,10 @@ void ExportListWindow::buildToolbar()
         connect(action, &QAction::triggered, this, [this, handler] { run([this, handler] { (this->*handler)(); }); });
         return action;
     };
-    item("TBXItem1", "Hide", Picture::ArrowBack, true, &ExportListWindow::TBXItem1Click);
+    item("TBXItem1", "Hide", Picture::ArrowBack, true, &ExportListWindow::hideWindow);
     item("BtnDelItem", "Delete item", Picture::PageRedCross, false, &ExportListWindow::BtnDelItemClick);
     toolbar_->addSeparator();
-    item("TBXItem2", "Load List", Picture::FolderOpenArrow, true, &ExportListWindow::TBXItem2Click);
+    item("TBXItem2", "Load List", Picture::FolderOpenArrow, true, &ExportListWindow::loadList);
     item("BtnSaveList", "Save List", Picture::Floppy, true, &ExportListWindow::BtnSaveListClick)->setEnabled(false);
     toolbar_->addSeparator();
     item("BtnExportPatch", "Create Mod", Picture::PageTickedList, true, &ExportListWindow::BtnExportPatchClick)
@@ -174,7 +174,7 @@ void ExportListWindow::hideEvent(QHideEvent* event)
         main_.action("BtnExportShow")->setChecked(false);
 }
 
-void ExportListWindow::TBXItem1Click() { close(); }
+void ExportListWindow::hideWindow() { close(); }
 
 // ---------------------------------------------------------------- items
 
@@ -246,7 +246,7 @@ void ExportListWindow::BtnSaveListClick()
     saveExportList(pathOf(*chosen), ex_);
 }
 
-void ExportListWindow::TBXItem2Click()
+void ExportListWindow::loadList()
 {
     const std::optional<QString> chosen = userDialogs().openFile(this, listOpenDialog());
     if (!chosen)

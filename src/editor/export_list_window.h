@@ -62,12 +62,14 @@ private:
     void buildToolbar();
     void run(const std::function<void()>& command);
 
-    void TBXItem1Click();
+    // "Hide" (the design's TBXItem1Click).
+    void hideWindow();
     void BtnDelItemClick();
     void MDBGridKeyDown(int key);
     void MDBGridDblClick();
     void BtnSaveListClick();
-    void TBXItem2Click();
+    // "Load List" (the design's TBXItem2Click).
+    void loadList();
     void BtnExportPatchClick();
     void ExAfterPost();
     void ExAfterDelete();

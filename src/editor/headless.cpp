@@ -2,7 +2,7 @@
 
 #include "editor/export_commands.h"
 #include "editor/export_list_file.h"
-#include "editor/import_command.h"
+#include "editor/texture_import.h"
 #include "editor/mod_creation.h"
 #include "editor/resource_listing.h"
 #include "editor/texture_kind.h"
@@ -12,6 +12,8 @@
 #include "io/error.h"
 #include "io/text.h"
 #include "journal/edit_journal.h"
+#include "io/text.h"
+#include "pixels/preview/png_file.h"
 #include "pixels/preview/preview_image.h"
 #include "pixels/preview/tga_file.h"
 
@@ -98,13 +100,25 @@ int printHistory(const fs::path& dataFile)
     return ExitFailure;
 }
 
+// "--format tga|png" at the end of --export-all, taken off the arguments.
+PictureFormat exportFormatOf(std::vector<std::string>& args)
+{
+    if (args.size() < 3 || args[args.size() - 2] != "--format")
+        return PictureFormat::Tga;
+    const std::string name = toLowerAscii(args.back());
+    if (name != "tga" && name != "png")
+        throw UsageError("Unknown picture format " + args.back() + " (tga or png)");
+    args.resize(args.size() - 2);
+    return name == "png" ? PictureFormat::Png : PictureFormat::Tga;
+}
+
 void requireCount(const std::vector<std::string>& args, size_t least, size_t most)
 {
     if (args.size() < least + 1 || args.size() > most + 1)
         throw UsageError("Wrong number of arguments for " + args[0]);
 }
 
-int run(const std::vector<std::string>& args)
+int run(std::vector<std::string> args)
 {
     const std::string& command = args[0];
     if (command == "--help" || command == "-h") {
@@ -122,13 +136,16 @@ int run(const std::vector<std::string>& args)
             printRows(texturesListed(args[1], args[2]),
                       {TextureField::Pos, TextureField::Name, TextureField::Desc, TextureField::Type,
                        TextureField::Dimensions, TextureField::Size, TextureField::SizeBytes, TextureField::FPos,
-                       TextureField::ImagePos, TextureField::Bits});
+                       TextureField::ImagePos, TextureField::Bits, TextureField::Levels, TextureField::Format,
+                       TextureField::Problem});
         }
-    } else if (command == "--save-tga" || command == "--save-alpha") {
+    } else if (command == "--save-tga" || command == "--save-png" || command == "--save-alpha") {
         requireCount(args, 4, 4);
         const TextureLocation where = locateTexture(args[1], args[2], args[3]);
         if (command == "--save-tga") {
             SaveTGA(where.dataFile, where.texture, args[4]);
+        } else if (command == "--save-png") {
+            savePng(where.dataFile, where.texture, args[4]);
         } else {
             requireSavableSize(where.texture);
             savePictureByExtension(greyPicture(decodeTga(BuildAlphaImage(where.dataFile, where.texture))),
@@ -138,6 +155,7 @@ int run(const std::vector<std::string>& args)
         requireCount(args, 3, 3);
         extractEntry(dataFileFor(args[1]), entryNamed(args[1], args[2]), args[3]);
     } else if (command == "--export-all") {
+        const PictureFormat format = exportFormatOf(args);
         requireCount(args, 3, 3);
         const RecordTable textures = texturesListed(args[1], args[2]);
         const fs::path folder = args[3];
@@ -146,8 +164,8 @@ int run(const std::vector<std::string>& args)
         if (!fs::is_directory(folder))
             throw Error("Cannot create folder " + folder.string());
         const fs::path dataFile = dataFileFor(args[1]);
-        const TextureExportPlan plan = planTextureExport(dataFile, texturesInTableOrder(textures));
-        exportAllTextures(dataFile, plan.exported, folder);
+        const TextureExportPlan plan = planTextureExport(dataFile, texturesInTableOrder(textures), format);
+        exportAllTextures(dataFile, plan.exported, folder, {}, format);
         for (const std::string& note : plan.renamed)
             std::cout << note << '\n';
         if (!plan.leftOut.empty()) {
@@ -201,9 +219,10 @@ std::string headlessUsage()
     return "Usage: texrigger [PATH]\n"
            "       texrigger --list PATH [ENTRY]\n"
            "       texrigger --save-tga PATH ENTRY TEXTURE OUT\n"
+           "       texrigger --save-png PATH ENTRY TEXTURE OUT\n"
            "       texrigger --save-alpha PATH ENTRY TEXTURE OUT\n"
            "       texrigger --extract PATH ENTRY OUT\n"
-           "       texrigger --export-all PATH ENTRY DIR\n"
+           "       texrigger --export-all PATH ENTRY DIR [--format tga|png]\n"
            "       texrigger --import PATH ENTRY TEXTURE PICTURE [ALPHA_PICTURE]\n"
            "       texrigger --import-alpha PATH ENTRY TEXTURE ALPHA_PICTURE\n"
            "       texrigger --undo PATH\n"
@@ -216,6 +235,9 @@ std::string headlessUsage()
            "ENTRY and TEXTURE are matched ignoring letter case. ALPHA_PICTURE with\n"
            "--import is for 8-bit textures (colour and alpha together); a 32-bit\n"
            "texture keeps its colours and takes an alpha picture with --import-alpha.\n"
+           "Textures of every kind are saved and exported; a kind beyond 8-bit paletted,\n"
+           "16-bit and 32-bit (DXT, 4-bit palettes, mip levels, ...) as a 32-bit TGA of\n"
+           "its full-size level. --save-png and --format png write PNG files instead.\n"
            "Control characters in names are printed escaped (\\t, \\n, \\xNN, and \\\\\n"
            "for a backslash), so every listed row keeps its tab-separated columns.\n"
            "LIST.txt is an export list file as the editor's \"Save List\" writes it: one\n"

@@ -3,7 +3,6 @@
 // texture, in place.
 #include "formats/resource_entry.h"
 #include "formats/texture_entry.h"
-#include "formats/texture_lookup.h"
 
 #include <filesystem>
 #include <optional>
@@ -22,12 +21,5 @@ namespace tr {
 bool runImportCommand(QWidget* parent, const std::filesystem::path& dataFile, const ResourceEntry& dictionary,
                       const TextureEntry& texture, bool withAlpha,
                       const std::optional<std::filesystem::path>& chosenPicture = std::nullopt);
-
-// texrigger --import / --import-alpha: the same work without windows on a
-// texture the lookup found. picture is the colour picture (not used by the
-// alpha import of a 32-bit texture), alpha the alpha picture when one is
-// imported; refusals are raised as tr::Error.
-void runHeadlessImport(const TextureLocation& where, const std::optional<std::filesystem::path>& picture,
-                       const std::optional<std::filesystem::path>& alpha);
 
 } // namespace tr

@@ -54,11 +54,11 @@ public:
     void openRecent(const QString& path);
 
     // --- state kept between commands
-    const std::filesystem::path& dataFile() const { return DataFile; }
-    bool dirLock() const { return DirLock; }
-    bool txdLock() const { return TXDLock; }
-    const std::string& txdSortField() const { return TXDSortField; }
-    const std::string& findText() const { return FindText; }
+    const std::filesystem::path& dataFile() const { return dataFile_; }
+    bool dirLock() const { return dirLock_; }
+    bool txdLock() const { return txdLock_; }
+    const std::string& txdSortField() const { return txdSortField_; }
+    const std::string& findText() const { return findText_; }
     RecordTable& RxM() { return rxm_; }
     RecordTable& QueryTXD() { return queryTxd_; }
 
@@ -164,11 +164,11 @@ private:
     std::optional<std::filesystem::path> chooseExportFolder();
     bool hasCurrentTexture() const { return queryTxd_.current() >= 0; }
 
-    std::filesystem::path DataFile;
-    bool DirLock = false;
-    bool TXDLock = false;
-    std::string TXDSortField;
-    std::string FindText;
+    std::filesystem::path dataFile_;
+    bool dirLock_ = false;
+    bool txdLock_ = false;
+    std::string txdSortField_;
+    std::string findText_;
     RecordTable rxm_;
     RecordTable queryTxd_;
 

@@ -23,7 +23,7 @@ bool isTextureDictionaryName(std::string_view name)
 
 std::string textureSortOrder(std::string_view sortField)
 {
-    return Param("%1;" + std::string(TextureField::Pos.name), {std::string(sortField)});
+    return FillPlaceholders("%1;" + std::string(TextureField::Pos.name), {std::string(sortField)});
 }
 
 void listTextures(const std::filesystem::path& dataFile, const ResourceEntry& dictionary,

@@ -1,7 +1,7 @@
 #pragma once
 // The two small text tools the editor's windows share: placeholder filling
-// for sort orders and list-file lines (Param, shared with the patcher and
-// kept in src/io), and cutting a line into its fields.
+// for sort orders and list-file lines (FillPlaceholders, shared with the
+// patcher and kept in src/io), and cutting a line into its fields.
 #include "io/placeholders.h"
 
 #include <string>

@@ -1,8 +1,9 @@
 #pragma once
-// Why a texture has no preview: the editor shows only the three kinds whose
-// pixel layout it knows (one level, uncompressed, 8, 16 or 32 bits). For any
-// other record the views and the exports say what the record is instead of
-// showing a picture, e.g. "32x32, 6 mipmap levels: this kind is not shown".
+// Why a texture has no picture: the editor decodes every kind the PC games
+// store, so a row without one is either damaged (its own sizes do not add
+// up) or of a pixel format no decoder knows. For those rows the views and
+// the exports say what the record is instead of showing a picture, e.g.
+// "8x8, damaged: its pixels reach past the end of its chunk".
 #include "formats/texture_entry.h"
 
 #include <filesystem>
@@ -11,10 +12,10 @@
 namespace tr {
 
 // True when the texture's pixels can be turned into a picture.
-inline bool isShownKind(const TextureEntry& texture) { return texture.recognised(); }
+inline bool isShownKind(const TextureEntry& texture) { return texture.recognised() || texture.shown(); }
 
-// What makes the record unlike the shown kinds ("32x32, 6 mipmap levels"),
-// read from its TypeWord in the data file; file errors are raised.
+// What keeps the record from showing ("8x8, damaged: ..." or "8x8, unknown
+// kind (platform 8, format ...)"), from its row.
 std::string unshownKindDescription(const std::filesystem::path& dataFile, const TextureEntry& texture);
 
 // The description followed by ": this kind is not shown".

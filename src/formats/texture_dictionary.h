@@ -3,6 +3,7 @@
 // why the reader walks it as it does are explained in texture_dictionary.cpp.
 #include "formats/resource_entry.h"
 #include "formats/texture_entry.h"
+#include "formats/texture_record.h"
 #include "io/file.h"
 
 #include <cstdint>
@@ -26,48 +27,30 @@ constexpr int ChunkSizeOffset = 4;
 constexpr uint32_t ChunkStruct = 0x01;
 constexpr uint32_t ChunkTextureDictionary = 0x16;
 
-// --- TextureHeader: the first 112 bytes of a texture record
-namespace TextureHeader {
-constexpr int Size = 112;
-constexpr int NameOffset = 32;
-constexpr int NameSize = 32;
-constexpr int MaskOffset = 64;
-constexpr int MaskSize = 32;
-constexpr int WidthOffset = 104;  // u16, pixels
-constexpr int HeightOffset = 106; // u16, pixels
-constexpr int TypeWordOffset = 108;
-} // namespace TextureHeader
+// Device ids a San Andreas dictionary stores in the high half of its count
+// word (its count is 16 bits); a count word whose high half is one of these
+// is read as the low 16 bits alone.
+constexpr uint32_t LargestDeviceId = 15;
 
-// --- behind the header of a recognised record
-constexpr int PaletteEntries = 256;
-constexpr int PaletteEntrySize = 4;   // R, G, B, A
-constexpr int PaletteSize = PaletteEntries * PaletteEntrySize;
-constexpr int SizeWordSize = 4;       // u32, bytes of pixel data
+// SizeBytes of a damaged record: nothing of it is carried anywhere.
+constexpr int32_t DamagedSizeBytes = 0;
 
-// SizeBytes of a row whose TypeWord is not recognised.
-constexpr int32_t UnrecognisedSizeBytes = 100;
+// The texture count of a dictionary from its count word.
+int32_t textureCountOf(uint32_t countWord);
 
-// The 32-bit word at header offset 108: depth (byte 108), mipmap levels
-// (109), raster type (110), compression (111). Only these three are known.
-enum TypeWord : uint32_t {
-    Paletted8 = 0x00040108, // 8 bits, 1 level, raster type 4, uncompressed
-    Colour16 = 0x00040110,  // 16 bits
-    Colour32 = 0x00040120,  // 32 bits, B G R A
-};
-
-// The Type text of a recognised TypeWord, or empty.
-std::string_view typeTextOf(uint32_t typeWord);
-// The depth in bits of a recognised TypeWord, or 0.
-int bitsOf(uint32_t typeWord);
+// The row of a described record.
+TextureEntry textureEntryOf(const TextureRecord& record, int32_t pos, int32_t dictionaryPos);
 
 using TextureSink = std::function<void(const TextureEntry&)>;
 
 // Walks the dictionary at dictionaryFPos in an open data file and hands
 // each record's row to sink as soon as it is read, in dictionary order.
-// entrySize bounds the dictionary (-1: it runs to the end of the file); a
-// count or size that reaches past the dictionary or the file ends the walk
-// with a tr::Error naming the dictionary and texture, after the rows read
-// before it were handed on. dictionaryName only words those errors. The
+// entrySize bounds the dictionary (-1: it runs to the end of the file). A
+// record whose own sizes do not add up is handed on as a damaged row and the
+// walk goes on behind it where its end can be told (else it ends there); a
+// count that claims more records than the dictionary holds ends the walk
+// with a tr::Error naming the dictionary, after the rows read before it
+// were handed on. dictionaryName only words those errors. The
 // file is read in large runs (fewest calls: the editor lists one
 // dictionary and previews it next).
 void listDictionaryTextures(File& dataFile, int64_t dictionaryFPos, int32_t dictionaryPos,

@@ -28,6 +28,9 @@ const RowBindings<TextureEntry>& bindings()
         {TextureField::Bits, FieldType::Integer, 0, &TextureEntry::bits},
         {TextureField::SizeBytes, FieldType::Integer, 0, &TextureEntry::sizeBytes},
         {TextureField::FPos, FieldType::Integer, 0, &TextureEntry::fpos},
+        {TextureField::Levels, FieldType::Integer, 0, &TextureEntry::levels},
+        {TextureField::Format, FieldType::Text, TextureFormatWidth, &TextureEntry::format},
+        {TextureField::Problem, FieldType::Text, TextureProblemWidth, &TextureEntry::problem},
     };
     return all;
 }

@@ -19,18 +19,24 @@ struct TextureEntry {
     std::string name;                // texture name
     std::string desc;                // mask name, often empty
     std::optional<int32_t> size;     // size word: bytes of pixel data
-    std::string type;                // "8bit paletted", "16bit", "32bit" or empty
+    std::string type;                // "8bit paletted", "16bit", "32bit", "DXT1", ... ("damaged")
     std::string dimensions;          // "<width>x<height>"
     std::optional<int32_t> imagePos; // byte offset of the palette (8 bits) or size word
     std::optional<bool> paletted;
     int32_t width = 0;
     int32_t height = 0;
-    std::optional<int32_t> bits;     // 8, 16 or 32
+    std::optional<int32_t> bits;     // 8, 16 or 32 (classic kinds only)
     int32_t sizeBytes = 0;           // record length without its closing chunk header
     int32_t fpos = 0;                // byte offset of the record in the data file
+    std::optional<int32_t> levels;   // mip levels stored
+    std::string format;              // pixel layout: "DXT1", "PAL8", "565", ...
+    std::string problem;             // why a damaged record cannot be used; empty when sound
 
-    // True for the three kinds whose pixel layout is known.
+    // True for the three classic kinds (8-bit paletted, 16-bit, 32-bit, one
+    // level), whose rows carry Bits, Paletted and ImagePos.
     bool recognised() const { return bits.has_value() && imagePos.has_value(); }
+    // True for a sound record of any kind a decoder knows.
+    bool shown() const { return problem.empty() && !format.empty() && !type.empty() && type != "unknown kind"; }
 };
 
 // The texture table's fields, in declared order.
@@ -49,7 +55,10 @@ inline constexpr FieldId Height{10, "Height"};
 inline constexpr FieldId Bits{11, "Bits"};
 inline constexpr FieldId SizeBytes{12, "SizeBytes"};
 inline constexpr FieldId FPos{13, "FPos"};
-constexpr int Count = 14; // tables that extend the row add theirs from here
+inline constexpr FieldId Levels{14, "Levels"};
+inline constexpr FieldId Format{15, "Format"};
+inline constexpr FieldId Problem{16, "Problem"};
+constexpr int Count = 17; // tables that extend the row add theirs from here
 } // namespace TextureField
 
 constexpr size_t TextureTableReserve = 5000;
@@ -57,6 +66,8 @@ constexpr int TextureNameWidth = 32;
 constexpr int TextureDescWidth = 32;
 constexpr int TextureTypeWidth = 40;
 constexpr int TextureDimensionsWidth = 40;
+constexpr int TextureFormatWidth = 60;
+constexpr int TextureProblemWidth = 200;
 
 RecordTable makeTextureTable();
 

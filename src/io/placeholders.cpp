@@ -31,7 +31,7 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to)
 
 } // namespace
 
-std::string Param(std::string_view format, const std::vector<ParamValue>& values)
+std::string FillPlaceholders(std::string_view format, const std::vector<ParamValue>& values)
 {
     std::string text(format);
     for (size_t k = 1; k <= values.size(); ++k)
@@ -41,7 +41,7 @@ std::string Param(std::string_view format, const std::vector<ParamValue>& values
 
 std::string fillPlaceholdersOnce(std::string_view format, const std::vector<ParamValue>& values)
 {
-    // Param replaces "%1" before "%10", so of the digits behind a "%" only
+    // FillPlaceholders replaces "%1" before "%10", so of the digits behind a "%" only
     // the first one ever names a value; a "%" it does not fill stays.
     std::string text;
     text.reserve(format.size());

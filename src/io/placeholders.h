@@ -1,7 +1,7 @@
 #pragma once
 // Messages, log lines, sort orders and list-file lines of both programs are
-// built from templates in which "%1", "%2", ... stand for values. The editor
-// calls the filling Param, the patcher FillPlaceholders; it is one rule:
+// built from templates in which "%1", "%2", ... stand for values, filled by
+// FillPlaceholders (the classic design's editor calls the same rule Param):
 // for k = 1..n in this order, every "%k" in the text so far becomes the k-th
 // value. Each step works on the result of the one before, so a value may
 // itself bring a placeholder for a later step, and "%1" is replaced inside
@@ -19,19 +19,14 @@ namespace tr {
 // templates were always written to expect.
 using ParamValue = std::variant<std::string, int16_t, int32_t, bool, double, int8_t, uint8_t, int64_t>;
 
-std::string Param(std::string_view format, const std::vector<ParamValue>& values);
+std::string FillPlaceholders(std::string_view format, const std::vector<ParamValue>& values);
 
 // The same filling in one pass over the format: each "%k" of the format
 // itself becomes the k-th value, and a value's own text is never searched
-// for placeholders. Gives what Param gives whenever no value holds a "%"
-// followed by a digit; for texts that came from the user's files (a folder
-// named "Mods %20" say), where Param would put a later value into the
+// for placeholders. Gives what FillPlaceholders gives whenever no value holds
+// a "%" followed by a digit; for texts that came from the user's files (a
+// folder named "Mods %20" say), where FillPlaceholders would put a later value into the
 // middle of an earlier one, it keeps every value as it is.
 std::string fillPlaceholdersOnce(std::string_view format, const std::vector<ParamValue>& values);
-
-inline std::string FillPlaceholders(std::string_view format, const std::vector<ParamValue>& values)
-{
-    return Param(format, values);
-}
 
 } // namespace tr

@@ -1,12 +1,11 @@
 #pragma once
 // A file written anew under a chosen name without risking what is there.
 //
-// Commands that write a file (an extracted entry, a TGA, a mod) used to
-// create the target first and fill it afterwards: a failure half way left a
-// cut-off file, and a target that was the very file being read was emptied
-// before the first byte was read from it. Here the bytes go to a temporary
-// file in the target's folder (same file system, so the final move is one
-// rename); commit() puts them on the disk and moves the file over the name.
+// Commands that write a file (an extracted entry, a TGA, a mod) must not
+// leave a cut-off file when they fail half way, nor empty a target that is
+// the very file being read. So the bytes go to a temporary file in the
+// target's folder (same file system, so the final move is one rename);
+// commit() puts them on the disk and moves the file over the name.
 // Until then a file of that name stays exactly as it was, and an object
 // that goes away uncommitted, because an error is on its way, removes its
 // temporary file.

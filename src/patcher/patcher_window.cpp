@@ -67,7 +67,7 @@ PatcherWindow::PatcherWindow(QWidget* parent)
     setWindowTitle(Caption);
     start_ = new QPushButton("Seled mod and start patching", this);
     start_->setObjectName("Button1");
-    connect(start_, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(start_, &QPushButton::clicked, this, [this] { startRun(); });
 
     undo_ = new QPushButton("Undo last mod", this);
     undo_->setObjectName("UndoButton");
@@ -75,7 +75,7 @@ PatcherWindow::PatcherWindow(QWidget* parent)
 
     exit_ = new QPushButton("Exit", this);
     exit_->setObjectName("Button2");
-    connect(exit_, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connect(exit_, &QPushButton::clicked, this, [this] { exitProgram(); });
 
     // Each button is as wide as drawn or as its caption needs in the
     // desktop's font, whichever is more; where the three no longer fit the
@@ -109,7 +109,7 @@ PatcherWindow::PatcherWindow(QWidget* parent)
     restoreGeometry(QSettings().value(GeometryKey).toByteArray());
 }
 
-void PatcherWindow::Button1Click()
+void PatcherWindow::startRun()
 {
     runCommand(this, [this] {
         patcher_.closeTarget(*this);
@@ -124,7 +124,7 @@ void PatcherWindow::Button1Click()
     });
 }
 
-void PatcherWindow::Button2Click() { close(); }
+void PatcherWindow::exitProgram() { close(); }
 
 void PatcherWindow::undoLastModClick()
 {

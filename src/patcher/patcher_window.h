@@ -30,10 +30,12 @@ public:
     static constexpr const char* ModFilter = "GTA3 Mod Files (*.GTA3_Mod)";
     static constexpr const char* ModSuffix = "GTA3_Mod";
 
-    // "Seled mod and start patching": choose a mod, apply it.
-    void Button1Click();
-    // "Exit": close the window, which ends the program.
-    void Button2Click();
+    // "Seled mod and start patching" (the design's Button1Click): choose a
+    // mod, apply it.
+    void startRun();
+    // "Exit" (the design's Button2Click): close the window, which ends the
+    // program.
+    void exitProgram();
     // "Undo last mod": choose a mod, take back its newest edit on each of
     // its targets, log what was restored.
     void undoLastModClick();

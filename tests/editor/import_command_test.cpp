@@ -2,6 +2,7 @@
 // the picture dialogs and the preview, and the game files are made here.
 #include "editor/import_command.h"
 #include "editor/import_preview_dialog.h"
+#include "editor/texture_import.h"
 #include "desktop/user_dialogs.h"
 
 #include "formats/texture_lookup.h"

@@ -1,4 +1,4 @@
-// Param and Split, the file-name proposals of the export commands and the
+// FillPlaceholders and Split, the file-name proposals of the export commands and the
 // placement of the quick-search popup: plain functions, tested by tables.
 #include "editor/export_commands.h"
 #include "editor/quick_search_popup.h"
@@ -10,36 +10,36 @@
 namespace tr {
 namespace {
 
-struct ParamCase {
+struct FillCase {
     std::string format;
     std::vector<ParamValue> values;
     std::string expected;
 };
 
-class ParamTest : public ::testing::TestWithParam<ParamCase> {};
+class FillPlaceholdersTest : public ::testing::TestWithParam<FillCase> {};
 
-TEST_P(ParamTest, FillsPlaceholdersInOrder)
+TEST_P(FillPlaceholdersTest, FillsPlaceholdersInOrder)
 {
-    EXPECT_EQ(Param(GetParam().format, GetParam().values), GetParam().expected);
+    EXPECT_EQ(FillPlaceholders(GetParam().format, GetParam().values), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ParamTest,
-    ::testing::Values(ParamCase{"%1;Pos", {std::string("Name")}, "Name;Pos"},
-                      ParamCase{"%1|%2", {std::string("road"), int32_t(7)}, "road|7"},
-                      ParamCase{"%1|%2", {true, int16_t(-3)}, "|-3"},
-                      ParamCase{"%1%1-%2", {std::string("x"), double(1.5)}, "xx-"},
-                      ParamCase{"%1|%2|%3|%4|%5|%6|%7",
+    Cases, FillPlaceholdersTest,
+    ::testing::Values(FillCase{"%1;Pos", {std::string("Name")}, "Name;Pos"},
+                      FillCase{"%1|%2", {std::string("road"), int32_t(7)}, "road|7"},
+                      FillCase{"%1|%2", {true, int16_t(-3)}, "|-3"},
+                      FillCase{"%1%1-%2", {std::string("x"), double(1.5)}, "xx-"},
+                      FillCase{"%1|%2|%3|%4|%5|%6|%7",
                                 {std::string("C:\\g\\gta3.img"), std::string("gta3.img"), std::string("a.txd"),
                                  std::string("t"), int32_t(8), int32_t(2076), int32_t(17524)},
                                 "C:\\g\\gta3.img|gta3.img|a.txd|t|8|2076|17524"},
                       // Each step works on the result of the one before.
-                      ParamCase{"%1 %2", {std::string("%2"), std::string("b")}, "b b"},
+                      FillCase{"%1 %2", {std::string("%2"), std::string("b")}, "b b"},
                       // 8-bit and 64-bit integers count as empty text.
-                      ParamCase{"[%1][%2]", {int8_t(5), int64_t(5)}, "[][]"},
-                      ParamCase{"no placeholder", {int32_t(1)}, "no placeholder"}));
+                      FillCase{"[%1][%2]", {int8_t(5), int64_t(5)}, "[][]"},
+                      FillCase{"no placeholder", {int32_t(1)}, "no placeholder"}));
 
-TEST_P(ParamTest, FillingOnceGivesTheSameWhereNoValueHoldsAPlaceholder)
+TEST_P(FillPlaceholdersTest, FillingOnceGivesTheSameWhereNoValueHoldsAPlaceholder)
 {
     bool valueHoldsPlaceholder = false;
     for (const ParamValue& v : GetParam().values)
@@ -54,7 +54,7 @@ TEST(FillPlaceholdersOnce, KeepsAValueThatHoldsAPlaceholder)
 {
     const std::vector<ParamValue> values = {std::string("D:\\Mods %20\\gta3.img"), std::string("gta3.img"),
                                             int32_t(8)};
-    EXPECT_EQ(Param("%1|%2|%3", values), "D:\\Mods gta3.img0\\gta3.img|gta3.img|8") << "what Param does";
+    EXPECT_EQ(FillPlaceholders("%1|%2|%3", values), "D:\\Mods gta3.img0\\gta3.img|gta3.img|8") << "what FillPlaceholders does";
     EXPECT_EQ(fillPlaceholdersOnce("%1|%2|%3", values), "D:\\Mods %20\\gta3.img|gta3.img|8");
     EXPECT_EQ(fillPlaceholdersOnce("%1%10%9%0%", values), "D:\\Mods %20\\gta3.imgD:\\Mods %20\\gta3.img0%9%0%");
 }

@@ -131,19 +131,26 @@ TEST(TextureDictionary, CountOfZeroOrLessListsNothing)
     }
 }
 
-TEST(TextureDictionary, UnrecognisedRecordGetsAnEmptyRowAndIsSteppedOver)
+TEST(TextureDictionary, MipmappedRecordIsListedWithItsLevelsAndSteppedOver)
 {
     const Bytes mip = recMip("tree", 6);
     const auto file = looseFile({rec8("a", 4, 4), mip, rec32("b", 2, 2)});
     RecordTable table = makeTextureTable();
     ReadDictionary(file, readDirectoryEntries(file)[0], table);
     ASSERT_EQ(table.count(), 3);
-    for (const char* empty : {"Size", "Type", "ImagePos", "Paletted", "Bits"})
+    // Bits and Paletted belong to the classic kinds alone.
+    for (const char* empty : {"Paletted", "Bits", "Problem"})
         EXPECT_TRUE(table.isNull(1, table.fieldIndex(empty))) << empty;
     const TextureEntry tree = textureEntryAt(table, 1);
     EXPECT_FALSE(tree.recognised());
+    EXPECT_TRUE(tree.shown());
     EXPECT_EQ(tree.name, "tree");
-    EXPECT_EQ(tree.sizeBytes, 100);
+    EXPECT_EQ(tree.type, "8bit paletted, 6 levels");
+    EXPECT_EQ(tree.format, "PAL8");
+    EXPECT_EQ(tree.levels, 6);
+    EXPECT_EQ(tree.size, 16 * 16);
+    EXPECT_EQ(tree.imagePos, tree.fpos + 112);
+    EXPECT_EQ(tree.sizeBytes, int32_t(mip.size()) - 12) << "the whole record but its extension chunk";
     EXPECT_EQ(tree.dimensions, "16x16");
     const TextureEntry b = textureEntryAt(table, 2);
     EXPECT_EQ(b.name, "b");
@@ -215,21 +222,54 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, BrokenDictionary,
     ::testing::Values(
         BrokenCase{"count beyond the records", sample::dictionaryWithCount({good, good}, 5), 2, "claims 5 textures"},
-        BrokenCase{"pixel size beyond the file",
-                   withU32(sample::dictionary({good, rec32("huge", 2, 2)}), secondRecord + 112, 0x7fffffff), 1,
-                   "texture 2 (huge)"},
-        BrokenCase{"palette cut off", cutTo(sample::dictionary({good, rec8("pal", 2, 2)}), secondRecord + 500), 1,
-                   "texture 2 (pal)"},
-        BrokenCase{"unrecognised record with a chunk too short",
-                   withU32(sample::dictionary({good, recMip("mip", 2)}), secondRecord + 4, 20), 1,
-                   "texture 2 (mip)"},
-        BrokenCase{"unrecognised record with a chunk past the end",
-                   withU32(sample::dictionary({good, recMip("mip", 2), good}), secondRecord + 4, 0xfffffff0), 1,
-                   "texture 2 (mip) reaches past the end of the dictionary"},
         BrokenCase{"too short for a count", Bytes(20, 0), 0, "too short"},
         BrokenCase{"zero bytes where the chunk types belong", Bytes(28, 0), 0, "is no texture dictionary"},
         BrokenCase{"a struct chunk where the dictionary chunk belongs",
                    withU32(sample::dictionary({good}), 0, 0x01), 0, "is no texture dictionary"}),
+    tr::testing_support::NameFromWhat());
+
+// A record whose own sizes do not add up is listed as damaged, with the
+// reason, and the walk goes on behind it where its end can be told.
+struct DamagedCase {
+    const char* what;
+    Bytes txd;
+    std::vector<std::string> rows; // names in dictionary order
+    const char* problem;           // a part of the damaged row's reason
+};
+
+void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.what; }
+
+class DamagedRecordInDictionary : public ::testing::TestWithParam<DamagedCase> {};
+
+TEST_P(DamagedRecordInDictionary, IsListedWithItsReason)
+{
+    const auto file = writeScratch("damaged.txd", GetParam().txd);
+    RecordTable table = makeTextureTable();
+    ReadDictionary(file, readDirectoryEntries(file)[0], table);
+    std::vector<std::string> names;
+    for (int row = 0; row < table.count(); ++row)
+        names.push_back(textureEntryAt(table, row).name);
+    EXPECT_EQ(names, GetParam().rows);
+    const TextureEntry damaged = textureEntryAt(table, 1);
+    EXPECT_EQ(damaged.type, "damaged");
+    EXPECT_NE(damaged.problem.find(GetParam().problem), std::string::npos) << damaged.problem;
+    EXPECT_EQ(damaged.sizeBytes, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, DamagedRecordInDictionary,
+    ::testing::Values(
+        DamagedCase{"pixel size beyond the file",
+                    withU32(sample::dictionary({good, rec32("huge", 2, 2)}), secondRecord + 112, 0x7fffffff),
+                    {"good", "huge"}, "holds 2147483647 bytes, more than the dictionary has left"},
+        DamagedCase{"palette cut off", cutTo(sample::dictionary({good, rec8("pal", 2, 2)}), secondRecord + 500),
+                    {"good", "pal"}, "begins past the end of the dictionary"},
+        DamagedCase{"mipmapped record with a chunk too short",
+                    withU32(sample::dictionary({good, recMip("mip", 2), good}), secondRecord + 4, 20),
+                    {"good", "mip", "good"}, "chunk size (20 bytes) does not fit the dictionary"},
+        DamagedCase{"mipmapped record with a chunk past the end",
+                    withU32(sample::dictionary({good, recMip("mip", 2), good}), secondRecord + 4, 0xfffffff0),
+                    {"good", "mip", "good"}, "does not fit the dictionary"}),
     tr::testing_support::NameFromWhat());
 
 TEST(TextureDictionary, EntrySizeBoundsTheDictionary)
@@ -249,7 +289,7 @@ TEST(TextureDictionary, EntrySizeBoundsTheDictionary)
     RecordTable table = makeTextureTable();
     EXPECT_THROW(ReadDictionary(dataFileFor(dirFile), entries[0], table), Error);
     // Inside the archive the third header falls on the entry's zero padding,
-    // whose chunk header cannot hold a texture.
+    // which opens no texture chunk.
     EXPECT_EQ(table.count(), 2);
 }
 
@@ -314,7 +354,7 @@ TEST(TextureEntryTable, RowsRoundTripWithEmptyFieldsKeptEmpty)
     EXPECT_TRUE(table.isNull(1, table.fieldIndex("Type")));
 
     const std::vector<std::string> order = {"Pos", "DirID", "Name", "Desc", "Size", "Type", "Dimensions",
-                                            "ImagePos", "Paletted", "Width", "Height", "Bits", "SizeBytes", "FPos"};
+                                            "ImagePos", "Paletted", "Width", "Height", "Bits", "SizeBytes", "FPos", "Levels", "Format", "Problem"};
     ASSERT_EQ(table.fields().size(), order.size());
     for (size_t i = 0; i < order.size(); ++i)
         EXPECT_EQ(table.fields()[i].name, order[i]);

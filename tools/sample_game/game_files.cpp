@@ -168,6 +168,12 @@ Bytes dictionaryWithCount(const std::vector<Bytes>& records, int32_t count)
     return out;
 }
 
+Bytes dictionarySA(const std::vector<Bytes>& records)
+{
+    constexpr int32_t DeviceD3D9 = 2;
+    return dictionaryWithCount(records, int32_t(records.size()) | DeviceD3D9 << 16);
+}
+
 Bytes dictionary(const std::vector<Bytes>& records)
 {
     if (records.size() > 0xffff)

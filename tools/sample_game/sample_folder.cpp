@@ -1,11 +1,14 @@
 // The sample game folder: a small archive and a few loose dictionaries laid
 // out as in a game install (models/gta3.dir + gta3.img, txd/*.txd), plus
-// picture files to import. It holds every texture kind, names that fill
+// picture files to import. It holds every texture kind of the PC games
+// (all_kinds.txd, the first entry the editor lists; sa_kinds.txd in San
+// Andreas' form), a damaged record between good ones, names that fill
 // their fields to the last byte, mask names, a dictionary without textures,
-// an unrecognised record (an 8-bit texture with mipmap levels) between
-// ordinary ones, entries that are not dictionaries, and upper-case names.
+// an 8-bit texture with mipmap levels between classic ones, entries that are
+// not dictionaries, and upper-case names.
 #include "sample_game.h"
 
+#include "formats/texture_record.h"
 #include "io/error.h"
 #include "io/file.h"
 
@@ -41,6 +44,47 @@ Bytes notATexture(const std::string& tag, size_t size)
     for (size_t i = 0; i < size; ++i)
         bytes[i] = uint8_t(tag[i % tag.size()] + i / 7);
     return bytes;
+}
+
+// A record whose level 0 claims more bytes than its chunk holds: listed as
+// damaged, and the records behind it still list.
+Bytes damagedRecord()
+{
+    RawRaster raw;
+    raw.rasterFormat = RasterFormat::Format565;
+    raw.depth = 16;
+    raw.compression = 1; // DXT1
+    raw.levels = {Bytes(32, 0x55)};
+    Bytes record = rasterRecord("damaged_dxt", "", 8, 8, raw);
+    putU32(&record[TextureHeader::Size], 4000); // the size word
+    return record;
+}
+
+std::vector<Bytes> everyKind(uint32_t platform)
+{
+    using L = RasterLayout;
+    const auto r = [&](const std::string& name, int w, int h, RasterSpec spec, int seed) {
+        spec.platform = platform;
+        return kindRecord(name, w, h, spec, seed);
+    };
+    std::vector<Bytes> records = {
+        r("dxt1", 64, 64, {L::Dxt1, 1}, 30),
+        r("dxt1_alpha_mips", 64, 32, {L::Dxt1, 7, 8, 0, true}, 31),
+        r("dxt3", 32, 32, {L::Dxt3, 1}, 32),
+        r("dxt5_mips", 64, 64, {L::Dxt5, 7}, 33),
+        r("pal4", 32, 32, {L::Palette4, 1}, 34),
+        r("pal4_packed_mips", 30, 16, {L::Palette4, 5, 8, 4}, 35),
+        r("pal8_mips", 32, 32, {L::Palette8, 6}, 36),
+        r("argb1555_mips", 32, 32, {L::Argb1555, 6}, 37),
+        r("rgb565", 32, 16, {L::Rgb565, 1}, 38),
+        r("argb4444", 16, 16, {L::Argb4444, 1}, 39),
+        r("rgb555", 16, 16, {L::Rgb555, 1}, 40),
+        r("lum8", 32, 32, {L::Lum8, 1}, 41),
+        r("bgra8888_mips", 32, 32, {L::Bgra8888, 6}, 42),
+        r("bgr888", 32, 32, {L::Bgr888, 1}, 43),
+    };
+    records.insert(records.begin() + 4, damagedRecord());
+    return records;
 }
 
 void writeDictionary(const std::filesystem::path& file, const std::vector<Bytes>& records)
@@ -108,11 +152,13 @@ void makeSampleGame(const std::filesystem::path& dir)
                      {"empty.txd", dictionary({})},
                      {"RADAR00.TXD", radar},
                      {"police.dff", notATexture("police", 2048)},
+                     {"all_kinds.txd", dictionary(everyKind(8))},
                  });
 
     writeDictionary(dir / "txd" / "hud.txd", {colour32("radar_centre", "", 32, 32, true, 13, "HUD"),
                                               paletted("crosshair", "crosshairm", 32, 32, true, 14, "X")});
     writeDictionary(dir / "txd" / "LOADSC0.TXD", {colour32("loadsc0", "", 256, 128, false, 15, "LOADING")});
+    writeWholeFile(dir / "txd" / "sa_kinds.txd", dictionarySA(everyKind(9)));
     writeDictionary(dir / "txd" / "fonts.txd", {paletted("font1", "font1m", 128, 128, true, 16, "ABC 123")});
 
     const auto pictures = dir / "pictures";

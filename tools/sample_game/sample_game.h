@@ -3,6 +3,8 @@
 // Everything they write carries true chunk sizes and 2048-byte aligned
 // archive entries, as the game's own files do, so the readers meet the same
 // layout they meet in a real game folder.
+#include "formats/raster_layout.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -38,6 +40,37 @@ Bytes colour32Record(const std::string& name, const std::string& mask, int width
 // recognise; each level has its own size word and pixels.
 Bytes mipmapped8Record(const std::string& name, const std::string& mask, int width, int height,
                        int levels, const std::vector<Rgba>& palette);
+
+// --- records of every kind (the layouts of formats/raster_layout.h)
+
+struct RasterSpec {
+    RasterLayout layout = RasterLayout::Bgra8888;
+    int levels = 1;
+    uint32_t platform = 8;    // 8 GTA3 / Vice City PC, 9 San Andreas PC
+    int depth = 0;            // 0: the depth the games write for the layout
+    bool oneBitAlpha = false; // DXT1 with a 1555 raster format
+};
+// A record of that kind, every level drawn at its size from the seed and
+// encoded by the plainest rule of the layout (bits cut, nearest palette
+// entry, DXT by libsquish).
+Bytes kindRecord(const std::string& name, int width, int height, const RasterSpec& spec, int seed);
+
+// Every word of a record as given, for records that lie.
+struct RawRaster {
+    uint32_t platform = 8;
+    uint32_t rasterFormat = 0;
+    uint32_t alphaOrFormat = 0;
+    uint8_t depth = 0;
+    uint8_t levelCount = 0;   // 0: levels.size()
+    uint8_t compression = 0;
+    Bytes palette;            // as stored (R G B A entries)
+    std::vector<Bytes> levels; // each behind its own size word
+    Bytes extension;          // the extension chunk's contents
+};
+Bytes rasterRecord(const std::string& name, const std::string& mask, int width, int height, const RawRaster& raw);
+
+// A San Andreas dictionary: count u16 and device id 2 in the count word.
+Bytes dictionarySA(const std::vector<Bytes>& records);
 
 // --- dictionaries and archives
 

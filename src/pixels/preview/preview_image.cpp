@@ -24,7 +24,13 @@
 // always shown 16-bit textures that way, and saved files are kept byte for
 // byte alike.
 //
-// The pixel count comes from the size word S in the file, not from
+// Every kind beyond the three classic ones (palettes of 16 colours, DXT
+// blocks, the other 16-bit layouts, mip levels) is decoded into B G R A by
+// its decoder and carried in the same 32-bit image, top row first, so a
+// user sees the same file whatever the kind, and the classic kinds keep the
+// bytes they have always had.
+//
+// The pixel count of a classic image comes from the size word S in the file, not from
 // width x height: the image carries what the record holds, and a reader of
 // the image sees any disagreement. The alpha image repeats each texel's
 // alpha in all four channels, so it reads as a grey picture; a 16-bit
@@ -36,6 +42,7 @@
 #include "io/file.h"
 #include "pixels/preview/tga_file.h"
 #include "pixels/preview/tga_layout.h"
+#include "pixels/preview/texture_decoder.h"
 
 #include <algorithm>
 #include <array>
@@ -60,8 +67,6 @@ struct StoredTexture {
 
 StoredTexture readStoredTexture(const std::filesystem::path& dataFile, const TextureEntry& texture)
 {
-    if (!texture.recognised())
-        throw Error("Texture " + texture.name + " has a kind this editor cannot show");
     File file(dataFile, File::Mode::Read);
     file.seek(*texture.imagePos);
     StoredTexture stored;
@@ -121,8 +126,23 @@ std::vector<uint8_t> passThrough16(const TextureEntry& texture, const StoredText
 
 } // namespace
 
-std::vector<uint8_t> BuildColourImage(const std::filesystem::path& dataFile, const TextureEntry& texture)
+std::vector<uint8_t> decodedTga(const DecodedImage& picture)
 {
+    std::vector<uint8_t> image(PreviewHeaderSize, 0);
+    image.reserve(PreviewHeaderSize + picture.bgra.size());
+    image[tga::ImageTypeOffset] = tga::TrueColourImage;
+    putU16(&image[tga::WidthOffset], uint16_t(picture.width));
+    putU16(&image[tga::HeightOffset], uint16_t(picture.height));
+    image[tga::DepthOffset] = 32;
+    image[tga::DescriptorOffset] = TopFirstWithAlpha;
+    image.insert(image.end(), picture.bgra.begin(), picture.bgra.end());
+    return image;
+}
+
+std::vector<uint8_t> BuildColourImage(const std::filesystem::path& dataFile, const TextureEntry& texture, int level)
+{
+    if (!texture.recognised() || level != 0)
+        return decodedTga(decodeTextureLevel(dataFile, texture, level));
     const StoredTexture stored = readStoredTexture(dataFile, texture);
     const size_t count = stored.size;
     if (isPaletted(texture)) {
@@ -149,8 +169,14 @@ std::vector<uint8_t> BuildColourImage(const std::filesystem::path& dataFile, con
     return passThrough16(texture, stored);
 }
 
-std::vector<uint8_t> BuildAlphaImage(const std::filesystem::path& dataFile, const TextureEntry& texture)
+std::vector<uint8_t> BuildAlphaImage(const std::filesystem::path& dataFile, const TextureEntry& texture, int level)
 {
+    if (!texture.recognised() || level != 0) {
+        DecodedImage picture = decodeTextureLevel(dataFile, texture, level);
+        for (size_t i = 0; i < picture.bgra.size(); i += 4)
+            std::memset(&picture.bgra[i], picture.bgra[i + 3], 3);
+        return decodedTga(picture);
+    }
     const StoredTexture stored = readStoredTexture(dataFile, texture);
     const size_t count = stored.size;
     if (isPaletted(texture)) {
@@ -185,8 +211,13 @@ std::vector<uint8_t> buildAlphaGreyImage(const std::filesystem::path& dataFile, 
 
 void requireSavableSize(const TextureEntry& texture)
 {
-    if (!texture.recognised())
-        throw Error("Texture " + texture.name + " has a kind this editor cannot show");
+    if (!texture.problem.empty())
+        throw Error("Texture " + texture.name + " is damaged: " + texture.problem);
+    if (!texture.recognised()) {
+        if (!texture.shown())
+            throw Error("Texture " + texture.name + " has a kind this editor cannot show");
+        return; // its level is checked against its dimensions as it is decoded
+    }
     const int64_t pixels = int64_t(texture.width) * texture.height;
     const int64_t needed = pixels * *texture.bits / 8;
     const int64_t stored = texture.size.value_or(0);

@@ -96,14 +96,23 @@ TEST(PreviewImage, WideTextureSplitsWidthIntoLowAndHighByte)
 
 TEST(PreviewImage, RowWithoutAKnownKindIsRefusedWithItsName)
 {
-    const OneTexture t = oneTexture(sample::mipmapped8Record("tree_mip", "", 8, 8, 4, {}));
+    sample::RawRaster raw;
+    raw.rasterFormat = 0x0700; // a pixel format no PC game writes
+    raw.depth = 16;
+    raw.levels = {Bytes(8 * 8 * 2, 0), Bytes(4 * 4 * 2, 0)};
+    const OneTexture t = oneTexture(sample::rasterRecord("odd", "", 8, 8, raw));
     ASSERT_FALSE(t.row.recognised());
-    for (auto build : {&BuildColourImage, &BuildAlphaImage, &buildAlphaGreyImage}) {
+    EXPECT_EQ(t.row.type, "unknown kind");
+    const auto builders = {+[](const std::filesystem::path& f, const TextureEntry& r) { return BuildColourImage(f, r); },
+                           +[](const std::filesystem::path& f, const TextureEntry& r) { return BuildAlphaImage(f, r); },
+                           +[](const std::filesystem::path& f, const TextureEntry& r) { return buildAlphaGreyImage(f, r); }};
+    for (auto build : builders) {
         try {
             build(t.file, t.row);
             FAIL() << "no error";
         } catch (const Error& e) {
-            EXPECT_EQ(std::string(e.what()), "Texture tree_mip has a kind this editor cannot show");
+            EXPECT_EQ(std::string(e.what()).rfind("Texture odd has a kind this editor cannot show (platform 8, format 0x0700", 0), 0u)
+                << e.what();
         }
     }
 }
@@ -115,7 +124,9 @@ TEST(PreviewImage, SizeWordBeyondTheFileIsAReadError)
     Bytes bytes = readWholeFile(t.file);
     bytes.resize(size_t(*t.row.imagePos) + 4 + 8);
     writeWholeFile(t.file, bytes);
-    for (auto build : {&BuildColourImage, &BuildAlphaImage}) {
+    const auto builders = {+[](const std::filesystem::path& f, const TextureEntry& r) { return BuildColourImage(f, r); },
+                           +[](const std::filesystem::path& f, const TextureEntry& r) { return BuildAlphaImage(f, r); }};
+    for (auto build : builders) {
         try {
             build(t.file, t.row);
             FAIL() << "no error";

@@ -72,6 +72,7 @@ TEST(SaveTGA, ReplacesAnExistingFileAndLeavesNoneWhenTheTextureCannotBeRead)
     TextureEntry unknown = onlyRow(txd);
     unknown.bits.reset();
     unknown.imagePos.reset();
+    unknown.type = "unknown kind";
     EXPECT_THROW(SaveTGA(txd, unknown, never), Error);
     EXPECT_FALSE(std::filesystem::exists(never));
 }

@@ -1,0 +1,263 @@
+// Texture records of every kind the PC games store.
+//
+// Beside the three classic kinds the games' dictionaries hold DXT1, DXT3
+// and DXT5 blocks, 4-bit palettes (32 stored entries; indices a byte per
+// pixel at depth 8, packed two to a byte at depth 4), the 16-bit layouts
+// 565, 4444 and 555, grey LUM8, 888 without alpha, and nearly all of them
+// with mip levels. San Andreas (platform 9) names the pixel format by its
+// Direct3D code at header byte 100 and keeps flags at byte 111; GTA3 and
+// Vice City (platform 8) keep an alpha flag at 100 and the DXT number at 111.
+//
+// Each level here is drawn anew at its own size from the same seed (real
+// textures' levels are resampled from one picture; drawing them is close
+// enough and keeps the generator free of the import's resampler), then
+// encoded by the plainest rule of its layout: bits cut, palette entries by
+// nearest colour, DXT by libsquish.
+#include "sample_game.h"
+
+#include "formats/raster_layout.h"
+#include "formats/texture_record.h"
+#include "io/file.h"
+
+#include <squish.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace tr::sample {
+
+namespace {
+
+constexpr uint32_t ChunkExtension = 0x03;
+constexpr uint32_t ChunkStructType = 0x01;
+constexpr uint32_t RenderWareVersion = 0x0800ffff;  // GTA3 PC
+constexpr uint32_t RenderWareVersionSA = 0x1803ffff; // San Andreas PC
+constexpr uint32_t FilterLinear = 0x1102;
+constexpr uint8_t RasterTypeTexture = 4;
+constexpr uint32_t D3dPaletted8 = 41;               // D3DFMT_P8
+constexpr uint8_t FlagAlpha = 0x01;                 // platform 9, byte 111
+constexpr uint8_t FlagCompressed = 0x08;
+
+void put32(Bytes& out, uint32_t v)
+{
+    const size_t at = out.size();
+    out.resize(at + 4);
+    putU32(&out[at], v);
+}
+
+void putChunk(Bytes& out, uint32_t type, uint32_t size, uint32_t version)
+{
+    put32(out, type);
+    put32(out, size);
+    put32(out, version);
+}
+
+uint32_t fourCc(const char* code) { return uint32_t(code[0]) | uint32_t(code[1]) << 8 | uint32_t(code[2]) << 16 | uint32_t(code[3]) << 24; }
+
+// The header words the games write for a layout.
+struct HeaderWords {
+    uint32_t rasterFormat = 0;
+    uint32_t alphaOrFormat = 0;
+    uint8_t depth = 0;
+    uint8_t compression = 0;
+};
+
+HeaderWords wordsFor(const RasterSpec& spec)
+{
+    namespace F = RasterFormat;
+    HeaderWords w;
+    const bool sa = spec.platform == 9;
+    switch (spec.layout) {
+    case RasterLayout::Dxt1:
+        w = {spec.oneBitAlpha ? F::Format1555 : F::Format565, sa ? fourCc("DXT1") : uint32_t(spec.oneBitAlpha), 16,
+             uint8_t(sa ? FlagCompressed | (spec.oneBitAlpha ? FlagAlpha : 0) : 1)};
+        break;
+    case RasterLayout::Dxt3:
+        w = {F::Format4444, sa ? fourCc("DXT3") : 1, 16, uint8_t(sa ? FlagCompressed | FlagAlpha : 3)};
+        break;
+    case RasterLayout::Dxt5:
+        w = {F::Format4444, sa ? fourCc("DXT5") : 1, 16, uint8_t(sa ? FlagCompressed | FlagAlpha : 5)};
+        break;
+    case RasterLayout::Palette4: w = {F::Pal4 | F::Format8888, sa ? D3dPaletted8 : 1, 8, 0}; break;
+    case RasterLayout::Palette8: w = {F::Pal8 | F::Format8888, sa ? D3dPaletted8 : 1, 8, 0}; break;
+    case RasterLayout::Argb1555: w = {F::Format1555, sa ? 25u : 1, 16, 0}; break;
+    case RasterLayout::Rgb565: w = {F::Format565, sa ? 23u : 0, 16, 0}; break;
+    case RasterLayout::Argb4444: w = {F::Format4444, sa ? 26u : 1, 16, 0}; break;
+    case RasterLayout::Rgb555: w = {F::Format555, sa ? 24u : 0, 16, 0}; break;
+    case RasterLayout::Lum8: w = {F::FormatLum8, sa ? 50u : 0, 8, 0}; break;
+    case RasterLayout::Bgra8888: w = {F::Format8888, sa ? 21u : 1, 32, 0}; break;
+    case RasterLayout::Bgr888: w = {F::Format888, sa ? 22u : 0, 32, 0}; break;
+    }
+    if (spec.depth)
+        w.depth = uint8_t(spec.depth);
+    if (spec.levels > 1)
+        w.rasterFormat |= F::Mipmaps;
+    if (sa && !isDxt(spec.layout) && layoutHasAlpha(spec.layout))
+        w.compression = FlagAlpha;
+    return w;
+}
+
+uint16_t pack(const uint8_t* bgra, RasterLayout layout)
+{
+    const uint32_t b = bgra[0], g = bgra[1], r = bgra[2], a = bgra[3];
+    switch (layout) {
+    case RasterLayout::Argb1555: return uint16_t((a >= 128) << 15 | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3);
+    case RasterLayout::Rgb555: return uint16_t((r >> 3) << 10 | (g >> 3) << 5 | b >> 3);
+    case RasterLayout::Rgb565: return uint16_t((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
+    default: return uint16_t((a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4); // 4444
+    }
+}
+
+// A palette of `entries` colours drawn from the picture (every n-th pixel),
+// stored as R G B A in `stored` entries.
+Bytes paletteFrom(const Bytes& bgra, int entries, int stored)
+{
+    Bytes palette(size_t(stored) * 4, 0);
+    const size_t pixels = bgra.size() / 4;
+    for (int i = 0; i < entries; ++i) {
+        const uint8_t* p = &bgra[(size_t(i) * pixels / size_t(entries)) * 4];
+        palette[size_t(i) * 4] = p[2];
+        palette[size_t(i) * 4 + 1] = p[1];
+        palette[size_t(i) * 4 + 2] = p[0];
+        palette[size_t(i) * 4 + 3] = p[3];
+    }
+    return palette;
+}
+
+uint8_t nearest(const Bytes& palette, int entries, const uint8_t* bgra)
+{
+    int best = 0;
+    int bestDistance = 1 << 30;
+    for (int i = 0; i < entries; ++i) {
+        const uint8_t* e = &palette[size_t(i) * 4];
+        const int dr = e[0] - bgra[2], dg = e[1] - bgra[1], db = e[2] - bgra[0], da = e[3] - bgra[3];
+        const int d = dr * dr + dg * dg + db * db + da * da;
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = i;
+        }
+    }
+    return uint8_t(best);
+}
+
+Bytes encodeLevel(const RasterSpec& spec, int depth, const Bytes& bgra, int w, int h, const Bytes& palette)
+{
+    const size_t pixels = size_t(w) * size_t(h);
+    Bytes out(size_t(levelBytes(spec.layout, depth, w, h)), 0);
+    switch (spec.layout) {
+    case RasterLayout::Dxt1:
+    case RasterLayout::Dxt3:
+    case RasterLayout::Dxt5: {
+        Bytes rgba(bgra.size());
+        for (size_t i = 0; i < pixels; ++i) {
+            rgba[4 * i] = bgra[4 * i + 2];
+            rgba[4 * i + 1] = bgra[4 * i + 1];
+            rgba[4 * i + 2] = bgra[4 * i];
+            rgba[4 * i + 3] = bgra[4 * i + 3];
+        }
+        const int flags = (spec.layout == RasterLayout::Dxt1 ? squish::kDxt1
+                           : spec.layout == RasterLayout::Dxt3 ? squish::kDxt3
+                                                                : squish::kDxt5) |
+                          squish::kColourRangeFit;
+        squish::CompressImage(rgba.data(), w, h, out.data(), flags);
+        return out;
+    }
+    case RasterLayout::Palette4:
+    case RasterLayout::Palette8: {
+        const int entries = spec.layout == RasterLayout::Palette4 ? 16 : 256;
+        if (spec.layout == RasterLayout::Palette4 && depth == 4) {
+            const size_t stride = size_t(w + 1) / 2;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const uint8_t index = nearest(palette, entries, &bgra[(size_t(y) * size_t(w) + size_t(x)) * 4]);
+                    out[size_t(y) * stride + size_t(x) / 2] |= uint8_t(x & 1 ? index << 4 : index);
+                }
+            return out;
+        }
+        for (size_t i = 0; i < pixels; ++i)
+            out[i] = nearest(palette, entries, &bgra[4 * i]);
+        return out;
+    }
+    case RasterLayout::Lum8:
+        for (size_t i = 0; i < pixels; ++i)
+            out[i] = uint8_t((299 * bgra[4 * i + 2] + 587 * bgra[4 * i + 1] + 114 * bgra[4 * i]) / 1000);
+        return out;
+    case RasterLayout::Bgra8888:
+        std::memcpy(out.data(), bgra.data(), out.size());
+        return out;
+    case RasterLayout::Bgr888: {
+        const size_t step = depth == 24 ? 3 : 4;
+        for (size_t i = 0; i < pixels; ++i) {
+            std::memcpy(&out[i * step], &bgra[4 * i], 3);
+            if (step == 4)
+                out[i * step + 3] = 255;
+        }
+        return out;
+    }
+    default:
+        for (size_t i = 0; i < pixels; ++i)
+            putU16(&out[2 * i], pack(&bgra[4 * i], spec.layout));
+        return out;
+    }
+}
+
+} // namespace
+
+Bytes rasterRecord(const std::string& name, const std::string& mask, int width, int height, const RawRaster& raw)
+{
+    Bytes body = raw.palette;
+    for (const Bytes& level : raw.levels) {
+        put32(body, uint32_t(level.size()));
+        body.insert(body.end(), level.begin(), level.end());
+    }
+    const uint32_t version = raw.platform == 9 ? RenderWareVersionSA : RenderWareVersion;
+    const uint32_t structSize = uint32_t(TextureHeader::Size - 2 * RecordChunkHeaderSize + body.size());
+    Bytes out;
+    putChunk(out, ChunkTextureNative, structSize + 2 * RecordChunkHeaderSize + uint32_t(raw.extension.size()), version);
+    putChunk(out, ChunkStructType, structSize, version);
+    put32(out, raw.platform);
+    put32(out, FilterLinear);
+    const size_t names = out.size();
+    out.resize(names + 2 * TextureHeader::NameSize, 0);
+    std::memcpy(&out[names], name.data(), std::min<size_t>(name.size(), TextureHeader::NameSize));
+    std::memcpy(&out[names + TextureHeader::NameSize], mask.data(), std::min<size_t>(mask.size(), TextureHeader::MaskSize));
+    put32(out, raw.rasterFormat);
+    put32(out, raw.alphaOrFormat);
+    out.push_back(uint8_t(width));
+    out.push_back(uint8_t(width >> 8));
+    out.push_back(uint8_t(height));
+    out.push_back(uint8_t(height >> 8));
+    out.push_back(raw.depth);
+    out.push_back(uint8_t(raw.levelCount ? raw.levelCount : raw.levels.size()));
+    out.push_back(RasterTypeTexture);
+    out.push_back(raw.compression);
+    out.insert(out.end(), body.begin(), body.end());
+    putChunk(out, ChunkExtension, uint32_t(raw.extension.size()), version);
+    out.insert(out.end(), raw.extension.begin(), raw.extension.end());
+    return out;
+}
+
+Bytes kindRecord(const std::string& name, int width, int height, const RasterSpec& spec, int seed)
+{
+    const HeaderWords words = wordsFor(spec);
+    RawRaster raw;
+    raw.platform = spec.platform;
+    raw.rasterFormat = words.rasterFormat;
+    raw.alphaOrFormat = words.alphaOrFormat;
+    raw.depth = words.depth;
+    raw.compression = words.compression;
+    const bool alpha = layoutHasAlpha(spec.layout) && (spec.layout != RasterLayout::Dxt1 || spec.oneBitAlpha);
+    const Bytes full = picture32(width, height, name, alpha, seed);
+    if (isPalette(spec.layout)) {
+        const int entries = spec.layout == RasterLayout::Palette4 ? 16 : 256;
+        raw.palette = paletteFrom(full, entries, paletteEntriesOf(spec.layout));
+    }
+    for (int k = 0; k < spec.levels; ++k) {
+        const int w = levelSide(width, k), h = levelSide(height, k);
+        const Bytes bgra = k == 0 ? full : picture32(w, h, name, alpha, seed);
+        raw.levels.push_back(encodeLevel(spec, words.depth, bgra, w, h, raw.palette));
+    }
+    return rasterRecord(name, "", width, height, raw);
+}
+
+} // namespace tr::sample
