@@ -33,6 +33,8 @@ inline constexpr const char* SkippingSizes = "--> Skipping: Sizes do not match: 
 // %1 TXDName lower-cased, %2 the name read from the target lower-cased; the
 // trailing space is part of the line.
 inline constexpr const char* Injecting = "Check OK, Injecting %1/%2 ";
+// %1 the texture name, %2 how the mod's record differs from the target's.
+inline constexpr const char* SkippingRecord = "--> Skipping: %1: %2";
 // %1 the texture name: its bytes differ from the CRC-32 Create Mod noted.
 inline constexpr const char* SkippingChecksum = "--> Skipping: Checksum error at image %1";
 // Appended to the last line once the bytes are written.

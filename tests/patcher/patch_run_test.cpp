@@ -79,7 +79,7 @@ TEST(PatchRun, RestoresTheFilesTheModWasMadeFromAndAppliesTwiceAlike)
         "Parsed 1 texture",
         "Check OK, Injecting fonts.txd/font1  - OK!",
         "Indexing models/gta3.dir",
-        "Parsed 13 textures",
+        "Parsed 28 textures",
         "Check OK, Injecting generic.txd/wall_brick  - OK!",
         "Check OK, Injecting generic.txd/road  - OK!",
         "Check OK, Injecting generic.txd/sky  - OK!",
@@ -279,7 +279,7 @@ const MessageCase messageCases[] = {
          a.ImageName = "NoSuch";
          return modOf(game, {a});
      },
-     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 13 textures",
+     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 28 textures",
       "--> Skipping:  not found : generic.txd/NoSuch"}},
     {"a dictionary without textures",
      [](const fs::path& game) {
@@ -303,8 +303,9 @@ const MessageCase messageCases[] = {
          });
          return scene;
      },
-     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 13 textures",
-      "Check OK, Injecting generic.txd/road  - OK!", "--> Skipping : Names do not match: roadx/road"}},
+     // A mod's record that renames its texture is refused; the other goes on.
+     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 28 textures",
+      "--> Skipping: road: its record is named ROADX, the target's road", "Check OK, Injecting generic.txd/road  - OK!"}},
     {"damaged mod entry",
      [](const fs::path& game) {
          ModItem a = itemOf(game, 1, "generic.txd", "road");
@@ -319,7 +320,7 @@ const MessageCase messageCases[] = {
          f.write(&flipped, 1);
          return scene;
      },
-     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 13 textures",
+     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 28 textures",
       "--> Skipping: Compression error at image Road"}},
     {"mod bytes of another length, and an entry that is missing",
      [](const fs::path& game) {
@@ -330,7 +331,7 @@ const MessageCase messageCases[] = {
          writeRawMod(game / "sizes.GTA3_Mod", list, {{"pos1", readItemBytes(sky)}});
          return Scene{game, game / "sizes.GTA3_Mod"};
      },
-     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 13 textures",
+     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 28 textures",
       "--> Skipping: Sizes do not match: 16500/4212", "--> Skipping: Sizes do not match: 65652/0"}},
 };
 
@@ -436,7 +437,7 @@ const EdgeCase edgeCases[] = {
          b.Pos = 2;
          return modOf(game, {a, b});
      },
-     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 13 textures",
+     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 28 textures",
       "Check OK, Injecting generic.txd/road  - OK!", "Check OK, Injecting generic.txd/road  - OK!"}},
     {"each change of letter case in IMGName indexes the target again",
      [](const fs::path& game) {
@@ -444,9 +445,9 @@ const EdgeCase edgeCases[] = {
                               {record("GTA3.dir", "generic.txd", "sky", 2), bytesInGame(game, "generic.txd", "sky")},
                               {record("gta3.dir", "generic.txd", "glass", 3), bytesInGame(game, "generic.txd", "glass")}});
      },
-     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 13 textures",
-      "Check OK, Injecting generic.txd/road  - OK!", "Indexing models/gta3.dir", "Parsed 13 textures",
-      "Check OK, Injecting generic.txd/sky  - OK!", "Indexing models/gta3.dir", "Parsed 13 textures",
+     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 28 textures",
+      "Check OK, Injecting generic.txd/road  - OK!", "Indexing models/gta3.dir", "Parsed 28 textures",
+      "Check OK, Injecting generic.txd/sky  - OK!", "Indexing models/gta3.dir", "Parsed 28 textures",
       "Check OK, Injecting generic.txd/glass  - OK!"}},
     {"a texture name in two dictionaries: only the named one is written",
      [](const fs::path& game) {
@@ -483,13 +484,12 @@ const EdgeCase edgeCases[] = {
      [](const fs::path& game, const Scene&) {
          EXPECT_EQ(readWholeFile(game / "models" / "gta3.img"), readWholeFile(game / "before.img"));
      }},
-    {"an unrecognised record is written when its length stays inside its entry",
+    {"a target record whose sizes do not add up is not written",
      [](const fs::path& game) {
          replaceArchive(game, {{"mip.txd", sample::dictionary({twoLevelRecord("mip", 20, 20, 1)})}});
          return rawMod(game, {{record("gta3.dir", "mip.txd", "mip", 1), modBytesOf(twoLevelRecord("mip", 20, 20, 7))}});
      },
-     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 1 texture",
-      "Check OK, Injecting mip.txd/mip  - OK!"}},
+     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 1 texture", "Error parsing models/gta3.dir"}},
     {"an unrecognised record whose size word reaches past its entry is not written",
      [](const fs::path& game) {
          replaceArchive(game, {{"mip.txd", sample::dictionary({twoLevelRecord("mip", 100000, 20, 1)})},
@@ -516,7 +516,7 @@ const EdgeCase edgeCases[] = {
          f.writeU32(uint32_t(claimed));
          return scene;
      },
-     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 13 textures",
+     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 28 textures",
       "--> Skipping: Sizes do not match: 16500/2000000000"}},
     {"a target in the mod's own folder comes before models/",
      [](const fs::path& game) {
@@ -526,7 +526,7 @@ const EdgeCase edgeCases[] = {
          return rawMod(game, {{record("gta3.dir", "generic.txd", "road", 1),
                                modBytesOf(sample::colour32Record("road", "roadm", 64, 64, pixels32(64, 64, 9)))}});
      },
-     {"Let's start modding :)", "Indexing gta3.dir", "Parsed 13 textures", "Check OK, Injecting generic.txd/road  - OK!"},
+     {"Let's start modding :)", "Indexing gta3.dir", "Parsed 28 textures", "Check OK, Injecting generic.txd/road  - OK!"},
      [](const fs::path& game, const Scene&) {
          EXPECT_EQ(readWholeFile(game / "models" / "gta3.img"), readWholeFile(game / "before.img"));
          EXPECT_NE(readWholeFile(game / "GTA3.IMG"), readWholeFile(game / "before.img"));
@@ -568,7 +568,7 @@ TEST(PatchRun, MovesTheProgressBarAsTheWindowShowsIt)
     // Sorted: gta3.dir (nosuch, road), hud.txd. The archive's rows 2, 3, 5,
     // 6 and 7 are dictionaries (6 holds none).
     EXPECT_EQ(a.progress, (std::vector<std::string>{"range 3",
-                                                    "range 8", "at 2", "at 3", "at 5", "at 6", "at 7", "at 0",
+                                                    "range 9", "at 2", "at 3", "at 5", "at 6", "at 7", "at 9", "at 0",
                                                     "range 3", "at 1", "at 2",
                                                     "range 1", "at 1", "at 0",
                                                     "range 3", "at 3", "at 0"}));
