@@ -6,6 +6,7 @@
 #include "io/text.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace tr {
@@ -88,6 +89,44 @@ std::vector<ModFileRecord> decodeFileList(const std::vector<uint8_t>& bytes)
                            int32_t(getU32(rec + kBitsAt))});
     }
     return records;
+}
+
+uint32_t crc32Of(const uint8_t* bytes, size_t count)
+{
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; ++k)
+                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < count; ++i)
+        crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+std::vector<uint8_t> encodeChecksums(const std::vector<uint32_t>& checksums)
+{
+    std::vector<uint8_t> bytes(kCountSize + 4 * checksums.size());
+    putU32(bytes.data(), uint32_t(checksums.size()));
+    for (size_t i = 0; i < checksums.size(); ++i)
+        putU32(bytes.data() + kCountSize + 4 * i, checksums[i]);
+    return bytes;
+}
+
+std::vector<uint32_t> decodeChecksums(const std::vector<uint8_t>& bytes)
+{
+    std::vector<uint32_t> checksums;
+    if (bytes.size() < size_t(kCountSize))
+        return checksums;
+    const size_t count = std::min<size_t>(getU32(bytes.data()), (bytes.size() - kCountSize) / 4);
+    for (size_t i = 0; i < count; ++i)
+        checksums.push_back(getU32(bytes.data() + kCountSize + 4 * i));
+    return checksums;
 }
 
 int32_t announcedRecordCount(const std::vector<uint8_t>& bytes)

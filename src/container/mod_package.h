@@ -50,6 +50,20 @@ struct ModItem {
 
 inline const char* kFileListEntry = "filelist";
 
+// Beyond the format: an entry "checksums" that Create Mod adds behind the
+// file list, a 32-bit count and then, for each record of the file list in
+// its order, the CRC-32 of its entry's expanded bytes. The format's own
+// check is a byte sum, which a changed byte and its neighbour's opposite
+// change pass; readers by the format ignore an entry they do not know, and
+// a mod without it applies as before.
+inline const char* ChecksumsEntry = "checksums";
+
+// CRC-32 (the polynomial of zip and PNG) of bytes.
+uint32_t crc32Of(const uint8_t* bytes, size_t count);
+std::vector<uint8_t> encodeChecksums(const std::vector<uint32_t>& checksums);
+// The checksums an entry holds; empty when its bytes do not hold its count.
+std::vector<uint32_t> decodeChecksums(const std::vector<uint8_t>& bytes);
+
 // IMGName of a texture read from `imgNameDir`: its file name, with the
 // extension replaced by ".dir" unless it is ".txd" (any case).
 std::string modIMGName(const std::string& imgNameDir);

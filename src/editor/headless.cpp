@@ -10,6 +10,7 @@
 #include "formats/archive_directory.h"
 #include "formats/texture_lookup.h"
 #include "io/error.h"
+#include "io/text.h"
 #include "journal/edit_journal.h"
 #include "io/text.h"
 #include "pixels/preview/png_file.h"
@@ -39,29 +40,6 @@ RecordTable texturesListed(const fs::path& chosen, const std::string& entryName)
     if (isTextureDictionaryName(entry.name))
         listTextures(dataFileFor(chosen), entry, textures, DefaultTextureSortField);
     return textures;
-}
-
-// Names come from game files and may hold any byte; a tab or a line end
-// inside one would break the rows other programs read, so control bytes
-// (and the backslash that starts an escape) are written escaped.
-std::string escapedCell(std::string_view text)
-{
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (const char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if (c == '\t')
-            out += "\\t";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\\')
-            out += "\\\\";
-        else if (b < 0x20 || b == 0x7f)
-            out += std::string("\\x") + hex[b >> 4] + hex[b & 15];
-        else
-            out += c;
-    }
-    return out;
 }
 
 void printRows(const RecordTable& table, const std::vector<FieldId>& fields)
@@ -222,6 +200,9 @@ int run(std::vector<std::string> args)
     } else if (command == "--undo") {
         requireCount(args, 1, 1);
         std::cout << escapedCell(undoneLine(undoNewestEdit(existingDataFile(args[1])))) << '\n';
+    } else if (command == "--journal-reset") {
+        requireCount(args, 1, 1);
+        std::cout << escapedCell(resetJournal(existingDataFile(args[1])).string()) << '\n';
     } else if (command == "--history") {
         requireCount(args, 1, 1);
         return printHistory(existingDataFile(args[1]));
@@ -249,6 +230,7 @@ std::string headlessUsage()
            "       texrigger --import-alpha PATH ENTRY TEXTURE ALPHA_PICTURE\n"
            "       texrigger --undo PATH\n"
            "       texrigger --history PATH\n"
+           "       texrigger --journal-reset PATH\n"
            "       texrigger --make-mod LIST.txt OUT.GTA3_Mod\n"
            "\n"
            "Without an option the editor window starts, opening PATH when given.\n"
@@ -261,10 +243,20 @@ std::string headlessUsage()
            "its full-size level. --save-png and --format png write PNG files instead.\n"
            "Control characters in names are printed escaped (\\t, \\n, \\xNN, and \\\\\n"
            "for a backslash), so every listed row keeps its tab-separated columns.\n"
-           "LIST.txt is an export list file as the editor's \"Save List\" writes it.\n"
+           "LIST.txt is an export list file as the editor's \"Save List\" writes it: one\n"
+           "line per texture, seven fields separated by \"|\":\n"
+           "  SOURCE|FILE|DICTIONARY|TEXTURE|BITS|FPOS|SIZE\n"
+           "SOURCE is the full path of the game file holding the texture (a .img or a\n"
+           ".txd), FILE its file name (shown in the window's list only), DICTIONARY and\n"
+           "TEXTURE the names, BITS the texture's bits per pixel, FPOS the byte offset of\n"
+           "its texture record in SOURCE and SIZE the record's length, all three decimal:\n"
+           "  /games/gta3/models/gta3.img|gta3.img|generic.txd|road|16|2048|43124\n"
            "--undo takes back the newest import (or patch) of PATH's data file (the\n"
            "archive's .img, or the .txd) from its undo journal, DATAFILE.undo; --history\n"
-           "lists the journal's edits newest first: label, local time, textures, bytes.\n";
+           "lists the journal's edits newest first: label, local time, textures, bytes.\n"
+           "--journal-reset keeps a damaged undo journal aside (moved to\n"
+           "DATAFILE.undo.damaged-TIME, the new name printed) so that PATH's data file\n"
+           "starts a new history; the edits it held can no longer be undone.\n";
 }
 
 std::optional<int> runHeadless(const std::vector<std::string>& arguments)

@@ -8,6 +8,7 @@
 #include "editor/import_preview_dialog.h"
 #include "editor/texture_import.h"
 #include "desktop/user_dialogs.h"
+#include "journal/edit_journal.h"
 #include "pixels/import/picture_loader.h"
 #include "pixels/import/prepared_picture.h"
 
@@ -104,8 +105,9 @@ bool runImportCommand(QWidget* parent, const fs::path& dataFile, const ResourceE
             return false;
     }
     BusyCursor busy;
-    import.write(pictures);
-    return true;
+    return editOrResetDamagedJournal(
+        dataFile, [&] { import.write(pictures); },
+        [&](const std::string& question) { return userDialogs().confirm(parent, QString::fromStdString(question)); });
 }
 
 } // namespace tr

@@ -31,7 +31,42 @@ ModItem modItemOf(const ExportItem& item)
 
 std::string describeExportItem(const ExportItem& item)
 {
-    return "Item " + std::to_string(item.pos) + " (texture " + item.imageName + " of " + item.txdName + ")";
+    const std::string number = "Item " + std::to_string(item.pos);
+    if (!item.imageName.empty() && !item.txdName.empty())
+        return number + " (texture " + item.imageName + " of " + item.txdName + ")";
+    // A guessed or damaged line: say field by field what it gave.
+    const auto text = [](const char* what, const std::string& value) {
+        return value.empty() ? std::string("no ") + what : std::string(what) + " " + value;
+    };
+    const auto figure = [](const char* what, const std::optional<int32_t>& value) {
+        return value ? std::string(what) + " " + std::to_string(*value) : std::string("no ") + what;
+    };
+    return number + " (" + text("texture", item.imageName) + ", " + text("dictionary", item.txdName) + ", " +
+           text("source", item.imgNameDir) + ", " + figure("FPos", item.fpos) + ", " + figure("Size", item.size) +
+           ")";
+}
+
+void checkExportItem(const ExportItem& item)
+{
+    const auto refuse = [&](const std::string& why) {
+        throw Error(describeExportItem(item) + ": " + why + ". The mod was not written.");
+    };
+    if (item.imgNameDir.find('\0') != std::string::npos)
+        refuse("the source path holds a NUL byte");
+    if (!item.fpos || *item.fpos < 0)
+        refuse("FPos must be a byte offset, 0 or more");
+    if (!item.size || *item.size <= 0)
+        refuse("Size must be a byte count above 0");
+    std::error_code ec;
+    const auto status = std::filesystem::status(item.imgNameDir, ec);
+    if (!std::filesystem::exists(status))
+        refuse("Cannot open file " + item.imgNameDir);
+    if (!std::filesystem::is_regular_file(status))
+        refuse(item.imgNameDir + " is not a regular file");
+    const uintmax_t size = std::filesystem::file_size(item.imgNameDir, ec);
+    if (ec || int64_t(*item.fpos) + *item.size > int64_t(size))
+        refuse(item.imgNameDir + " holds " + std::to_string(size) + " bytes, too few for FPos " +
+               std::to_string(*item.fpos) + " with Size " + std::to_string(*item.size));
 }
 
 ItemReader::ItemReader() = default;
@@ -69,6 +104,9 @@ void createMod(ArchiveComponent& compress, const std::vector<ExportItem>& items,
     for (const ExportItem& item : items)
         if (sources.insert(item.imgNameDir).second && !item.imgNameDir.empty())
             refuseToOverwriteSource(target, item.imgNameDir);
+    // Every line is checked before the first byte of the mod is written.
+    for (const ExportItem& item : items)
+        checkExportItem(item);
 
     // The archive stays open while the entries go in: opening it anew for
     // each of a thousand textures cost more than coding them.
@@ -86,10 +124,13 @@ void createMod(ArchiveComponent& compress, const std::vector<ExportItem>& items,
     if (progress)
         progress(0, total);
     ItemReader reader;
+    std::vector<uint32_t> checksums;
+    checksums.reserve(items.size());
     for (int k = 0; k < total; ++k) {
         const ExportItem& item = items[size_t(k)];
         try {
             MemoryStream texture(reader.bytesOf(item));
+            checksums.push_back(crc32Of(texture.bytes().data(), texture.bytes().size()));
             compress.AppendStreamEntry(archive, texture, modArcName(item.pos), methodLH5);
         } catch (const std::exception& error) {
             throw Error(describeExportItem(item) + ": " + error.what() + ". The mod was not written.");
@@ -97,6 +138,8 @@ void createMod(ArchiveComponent& compress, const std::vector<ExportItem>& items,
         if (progress)
             progress(k + 1, total);
     }
+    MemoryStream sums(encodeChecksums(checksums));
+    compress.AppendStreamEntry(archive, sums, ChecksumsEntry, methodLH5);
     mod.commit();
 }
 

@@ -2,7 +2,8 @@
 // "Create Mod": the export list written as a texture mod package, first the
 // "filelist" entry describing every item, then one entry "pos" + number per
 // item holding the texture record's bytes as they stand in the item's own
-// source file now, each added with "LH5" by the archive component.
+// source file now, then "checksums" (a CRC-32 per item, see
+// container/mod_package.h), each added with "LH5" by the archive component.
 //
 // The package is written to a temporary file beside the chosen name and
 // moved over it only once every entry is in and the file is on the disk. A
@@ -49,7 +50,15 @@ private:
 // The item as an error message begins: "Item 3 (texture road of generic.txd)".
 std::string describeExportItem(const ExportItem& item);
 
-// Writes the package for the items, in their order, to target.
+// Refuses, with a tr::Error naming the item (its line in a list file) and
+// the reason, an item that cannot be packed as it stands: an unset or
+// negative FPos, a Size of 0 or less or unset, a source path holding a
+// NUL byte, a source that is missing or no regular file (a FIFO would block
+// the read for good), or bytes beyond the source's end.
+void checkExportItem(const ExportItem& item);
+
+// Writes the package for the items, in their order, to target, after
+// checking every item (checkExportItem).
 void createMod(ArchiveComponent& compress, const std::vector<ExportItem>& items, const std::filesystem::path& target,
                const ModProgress& progress = {});
 

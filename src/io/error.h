@@ -33,11 +33,21 @@ public:
     SeekError() : Error("Stream seek error") {}
 };
 
-// A write or flush did not reach the file (disk full, device gone).
+// A write or flush did not reach the file (disk full, device gone). The
+// message stays the stream's; systemError keeps the system's reason (an
+// errno value, 0 when none is known) for callers that name the file.
 class WriteFailedError : public Error {
 public:
-    WriteFailedError() : Error("Stream write error") {}
+    explicit WriteFailedError(int systemError = 0) : Error("Stream write error"), systemError_(systemError) {}
+    int systemError() const { return systemError_; }
+
+private:
+    int systemError_;
 };
+
+// "PATH: reason" for a failure of a file layer call, with the system's
+// reason when the failure carries one.
+std::string failureText(const std::string& path, const std::exception& error);
 
 // The file layer's two most common messages, raised where a reader detects
 // the condition itself.

@@ -88,7 +88,7 @@ int64_t File::size() const
     // which reads bytes nobody asked for and drops what was buffered.
     // Bytes written but still buffered count, so they go to the system first.
     if (writable_ && std::fflush(file_) != 0)
-        throw WriteFailedError();
+        throw WriteFailedError(errno);
 #ifdef _WIN32
     struct _stat64 status;
     if (_fstat64(_fileno(file_), &status) != 0)
@@ -160,7 +160,7 @@ int32_t File::readI32() { return int32_t(readU32()); }
 void File::write(const void* buffer, size_t count)
 {
     if (count && std::fwrite(buffer, 1, count, file_) != count)
-        throw WriteFailedError();
+        throw WriteFailedError(errno);
 }
 
 void File::writeAt(int64_t offset, const void* buffer, size_t count)
@@ -168,7 +168,7 @@ void File::writeAt(int64_t offset, const void* buffer, size_t count)
     if (offset < 0)
         throw SeekError();
     if (std::fflush(file_) != 0)
-        throw WriteFailedError();
+        throw WriteFailedError(errno);
 #ifdef _WIN32
     const int64_t here = position();
     seek(offset);
@@ -183,7 +183,7 @@ void File::writeAt(int64_t offset, const void* buffer, size_t count)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            throw WriteFailedError();
+            throw WriteFailedError(errno);
         done += size_t(n);
     }
 #endif
@@ -199,7 +199,7 @@ void File::writeU32(uint32_t value)
 void File::flush()
 {
     if (std::fflush(file_) != 0)
-        throw WriteFailedError();
+        throw WriteFailedError(errno);
 }
 
 void File::sync()
@@ -211,7 +211,15 @@ void File::sync()
     const int failed = fsync(fileno(file_));
 #endif
     if (failed != 0)
-        throw WriteFailedError();
+        throw WriteFailedError(errno);
+}
+
+std::string failureText(const std::string& path, const std::exception& error)
+{
+    const auto* write = dynamic_cast<const WriteFailedError*>(&error);
+    if (write && write->systemError() != 0)
+        return path + ": " + std::strerror(write->systemError());
+    return path + ": " + error.what();
 }
 
 std::vector<uint8_t> readWholeFile(const std::filesystem::path& path)

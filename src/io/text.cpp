@@ -46,4 +46,24 @@ std::string toLowerAscii(std::string_view text)
     return out;
 }
 
+std::string escapedCell(std::string_view text)
+{
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '\t')
+            out += "\\t";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\\')
+            out += "\\\\";
+        else if (b < 0x20 || b == 0x7f)
+            out += std::string("\\x") + hex[b >> 4] + hex[b & 15];
+        else
+            out += c;
+    }
+    return out;
+}
+
 } // namespace tr

@@ -21,4 +21,10 @@ bool endsWithNoCase(std::string_view text, std::string_view suffix);
 bool containsNoCase(std::string_view text, std::string_view part);
 std::string toLowerAscii(std::string_view text);
 
+// Names come from game files and may hold any byte; a tab or a line end
+// inside one would break the rows other programs read, so the listing
+// commands write control bytes (and the backslash that starts an escape)
+// escaped: \t, \n, \xNN and \\.
+std::string escapedCell(std::string_view text);
+
 } // namespace tr

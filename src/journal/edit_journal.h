@@ -18,8 +18,18 @@
 //
 // The journal is "<data file>.undo" (gta3.img.undo, mytex.txd.undo).
 // Deleting it forgets the history and nothing else. Its bytes are read like
-// any file from disk: a cut-off or damaged record ends the readable history
-// and never leads to a write.
+// any file from disk, and checked whole before every append and undo: a
+// damaged journal stops every further edit of its data file
+// (DamagedJournalError) until the user keeps it aside (resetJournal). The
+// one cut a journal may show without damage is a record cut short by a
+// crash during its append, before its edit wrote anything: the data file's
+// bytes in the record's ranges prove that, and only then is the cut record
+// dropped. A journal is never opened through a symbolic link.
+//
+// Every edit and undo holds the data file's EditLock (src/io/file_lock.h)
+// from the journal's check to the last sync.
+#include "io/error.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -92,6 +102,36 @@ enum class JournalStep {
     DataSynced,     // every range is written and synced; the completion mark is not
 };
 
+// Tests only: while one lives, every journaled write of this thread calls
+// the hook at each step; a hook that throws stops the write there, as a
+// crash would (nothing is rolled back).
+class JournalStepHook {
+public:
+    explicit JournalStepHook(std::function<void(JournalStep, size_t)> hook);
+    ~JournalStepHook();
+    JournalStepHook(const JournalStepHook&) = delete;
+    JournalStepHook& operator=(const JournalStepHook&) = delete;
+};
+
+// The journal of a data file cannot be trusted: its message names the
+// journal, what is wrong with it, and the way on.
+class DamagedJournalError : public Error {
+public:
+    DamagedJournalError(const std::filesystem::path& dataFile, const std::string& problem);
+};
+
+// Keeps a damaged journal aside, so that the data file starts a new
+// history: moves it to "<journal>.damaged-<UTC time>" and returns that path.
+// Raises tr::Error when the data file has no journal or it cannot be moved.
+std::filesystem::path resetJournal(const std::filesystem::path& dataFile);
+
+// Runs edit, an edit of dataFile. When the journal turns out damaged it asks
+// (the question names the journal, the damage and what a reset costs)
+// whether to keep the journal aside; on yes it resets it and runs edit once
+// more, on no it returns false having written nothing.
+bool editOrResetDamagedJournal(const std::filesystem::path& dataFile, const std::function<void()>& edit,
+                               const std::function<bool(const std::string& question)>& ask);
+
 class JournaledWrite {
 public:
     JournaledWrite(std::filesystem::path dataFile, std::string label);
@@ -109,8 +149,6 @@ public:
     // whether its bytes were written: a range whose write fails is reported
     // false, the others are still written.
     std::vector<bool> commit();
-
-    std::function<void(JournalStep, size_t)> onStep; // tests only
 
 private:
     struct Pending {

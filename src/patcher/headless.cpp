@@ -3,6 +3,8 @@
 #include "container/mod_package.h"
 #include "io/error.h"
 #include "io/placeholders.h"
+#include "io/text.h"
+#include "patcher/mod_file_list.h"
 #include "patcher/mod_reader.h"
 #include "patcher/patch_list.h"
 #include "patcher/patch_messages.h"
@@ -110,27 +112,22 @@ int list(const std::vector<std::string>& args)
 {
     if (args.size() != 2)
         throw UsageError("--list takes one mod file");
-    std::vector<uint8_t> bytes;
+    std::vector<ModFileRecord> records;
     try {
         ArchiveComponent compress;
         ModReader reader(compress, args[1]);
-        bytes = reader.fileListBytes();
+        records = readCheckedFileList(reader);
     } catch (const std::exception& error) {
         std::cerr << "modsplicer: " << PatchMessage::ErrorOpeningMod << ": " << error.what() << '\n';
         return ExitModUnreadable;
     }
-    const std::vector<ModFileRecord> records = decodeFileList(bytes);
     std::cout << PatchField::IMGName.name << '\t' << PatchField::TXDName.name << '\t' << PatchField::ImageName.name
               << '\t' << PatchField::ArcName.name << '\t' << PatchField::Bits.name << '\n';
+    // Names escaped as texrigger --list escapes them: a tab or line end in
+    // a name would otherwise make a row of other columns.
     for (const ModFileRecord& r : records)
-        std::cout << r.IMGName << '\t' << r.TXDName << '\t' << r.ImageName << '\t' << r.ArcName << '\t' << r.Bits
-                  << '\n';
-    const int32_t announced = announcedRecordCount(bytes);
-    if (announced > 0 && size_t(announced) > records.size())
-        std::cerr << "modsplicer: "
-                  << FillPlaceholders(PatchMessage::FileListShort,
-                                      {std::to_string(announced), std::to_string(records.size())})
-                  << '\n';
+        std::cout << escapedCell(r.IMGName) << '\t' << escapedCell(r.TXDName) << '\t' << escapedCell(r.ImageName)
+                  << '\t' << escapedCell(r.ArcName) << '\t' << r.Bits << '\n';
     return 0;
 }
 

@@ -33,18 +33,26 @@ inline constexpr const char* SkippingSizes = "--> Skipping: Sizes do not match: 
 // %1 TXDName lower-cased, %2 the name read from the target lower-cased; the
 // trailing space is part of the line.
 inline constexpr const char* Injecting = "Check OK, Injecting %1/%2 ";
+// %1 the texture name, %2 how the mod's record differs from the target's.
+inline constexpr const char* SkippingRecord = "--> Skipping: %1: %2";
+// %1 the texture name: its bytes differ from the CRC-32 Create Mod noted.
+inline constexpr const char* SkippingChecksum = "--> Skipping: Checksum error at image %1";
 // Appended to the last line once the bytes are written.
 inline constexpr const char* WrittenOk = " - OK!";
 
 // Lines of this program beyond the classic set: the reason the mod could not
-// be read (the line after ErrorOpeningMod), a file list shorter than its
-// count, and a write or flush of a target that failed.
+// be read (the line after ErrorOpeningMod), among them a file list whose
+// count is not the records it holds, and a write or flush of a target that
+// failed.
 inline constexpr const char* NoFileList = "The mod holds no file list";
 inline constexpr const char* FileListCut = "The file list ends before its record count";
+// %1 checksums, %2 records of the file list.
+inline constexpr const char* ChecksumsMiscounted = "The mod's checksums are %1 for %2 records";
 // %1 the bytes the list claims.
 inline constexpr const char* FileListTooLong = "The file list is too long: %1 bytes";
-// %1 records announced, %2 complete records read.
-inline constexpr const char* FileListShort = "The file list announces %1 records but holds %2; only those are used";
+// %1 records announced, %2 bytes behind the count, %3 bytes per record.
+inline constexpr const char* FileListMiscounted =
+    "The file list announces %1 records but holds %2 bytes of records behind its count (%3 bytes each)";
 // %1 the data file, %2 the reason.
 inline constexpr const char* ErrorWriting = "Error writing %1: %2";
 

@@ -3,10 +3,12 @@
 #include "container/mod_package.h"
 #include "formats/archive_directory.h"
 #include "formats/texture_dictionary.h"
+#include "formats/texture_record.h"
 #include "io/error.h"
 #include "io/file.h"
 #include "io/placeholders.h"
 #include "io/text.h"
+#include "patcher/mod_file_list.h"
 #include "patcher/patch_list.h"
 #include "patcher/patch_messages.h"
 #include "patcher/target_location.h"
@@ -21,10 +23,33 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Bytes the length check reads behind a record's header: the size word,
-// for 8 bits behind the palette.
-constexpr int64_t PalettedLengthBase = TextureHeader::Size + PaletteSize + SizeWordSize; // 1140
-constexpr int64_t PlainLengthBase = TextureHeader::Size + SizeWordSize;                  // 116
+// Why the mod's record may not replace the target's, or empty: it must
+// describe itself soundly as the same texture, of the same kind and size,
+// level for level, and be as long as its own sizes say.
+std::string recordMismatch(const TextureRecord& target, const TextureRecord& offered)
+{
+    if (!offered.sound())
+        return "its record is damaged (" + offered.damage + ")";
+    if (!equalsNoCase(offered.name, target.name))
+        return "its record is named " + offered.name + ", the target's " + target.name;
+    if (offered.platform != target.platform || offered.typeWord != target.typeWord ||
+        offered.rasterFormat != target.rasterFormat)
+        return "its record is of another kind (" + kindTextOf(offered) + ", the target " + kindTextOf(target) + ")";
+    if (offered.width != target.width || offered.height != target.height)
+        return "its record is " + std::to_string(offered.width) + "x" + std::to_string(offered.height) +
+               ", the target " + std::to_string(target.width) + "x" + std::to_string(target.height);
+    if (offered.levels.size() != target.levels.size())
+        return "its record has " + std::to_string(offered.levels.size()) + " levels, the target " +
+               std::to_string(target.levels.size());
+    for (size_t i = 0; i < target.levels.size(); ++i)
+        if (offered.levels[i].size != target.levels[i].size)
+            return "the size word of its level " + std::to_string(i) + " is " + std::to_string(offered.levels[i].size) +
+                   ", the target's " + std::to_string(target.levels[i].size);
+    if (offered.sizeBytes() != target.sizeBytes())
+        return "its record's sizes add up to " + std::to_string(offered.sizeBytes()) + " bytes, the target's to " +
+               std::to_string(target.sizeBytes());
+    return {};
+}
 
 std::string decimal(int64_t n) { return std::to_string(n); }
 
@@ -73,27 +98,23 @@ void Patcher::closeTarget(PatchReporter& reporter)
             reporter.logLine(FillPlaceholders(PatchMessage::ErrorWriting, {dataFileShown_, failure}));
     }
     index_.releaseData();
+    targetLock_.reset();
 }
 
 bool Patcher::readFileList(const fs::path& mod, PatchReporter& reporter)
 {
-    std::vector<uint8_t> bytes;
     try {
         mod_.emplace(compress_, mod);
-        bytes = mod_->fileListBytes();
+        const std::vector<ModFileRecord> records = readCheckedFileList(*mod_);
+        checksums_ = readChecksums(*mod_, records);
+        fillPatchList(patchList_, records);
     } catch (const std::exception& error) {
         mod_.reset();
+        patchList_.clear();
         reporter.logLine(PatchMessage::ErrorOpeningMod);
         reporter.logLine(error.what());
         return false;
     }
-    const std::vector<ModFileRecord> records = decodeFileList(bytes);
-    for (const ModFileRecord& record : records)
-        appendPatchItem(patchList_, patchItemFor(record));
-    const int32_t announced = announcedRecordCount(bytes);
-    if (announced > 0 && size_t(announced) > records.size())
-        reporter.logLine(FillPlaceholders(PatchMessage::FileListShort,
-                                          {decimal(announced), decimal(int64_t(records.size()))}));
     return true;
 }
 
@@ -119,7 +140,6 @@ PatchOutcome Patcher::applyMod(const fs::path& mod, const fs::path& searchFolder
     if (!readFileList(mod, reporter))
         return outcome;
     outcome.modRead = true;
-    patchList_.sort(PatchField::IMGName.name);
 
     std::string previous;
     reporter.logLine(PatchMessage::LetsStart);
@@ -157,6 +177,7 @@ void Patcher::startTarget(const std::string& imgName, const fs::path& searchFold
     const auto drop = [&] {
         if (target_)
             closeTarget(reporter);
+        targetLock_.reset();
     };
     targetShown_ = where.shown;
     if (where.refused) {
@@ -164,11 +185,23 @@ void Patcher::startTarget(const std::string& imgName, const fs::path& searchFold
         return drop();
     }
     try {
-        // Only proves that the file is there and may be written.
-        File probe(where.path, File::Mode::ReadWrite);
+        // Only proves that the file is there and its data file may be
+        // written (the .dir of an archive is only read).
+        File probe(where.path, File::Mode::Read);
+        std::error_code missing;
+        if (fs::exists(dataFileFor(where.path), missing)) // a missing one is indexing's error
+            File dataProbe(dataFileFor(where.path), File::Mode::ReadWrite);
     } catch (const Error&) {
         log.logLine(FillPlaceholders(PatchMessage::CannotFind, {toLowerAscii(where.shown)}));
         return drop();
+    }
+    if (!target_ && fs::exists(dataFileFor(where.path), ec)) {
+        try {
+            targetLock_ = std::make_unique<EditLock>(dataFileFor(where.path));
+        } catch (const FileBusyError& busy) {
+            log.logLine(busy.what());
+            return drop();
+        }
     }
     log.logLine(PatchMessage::Indexing + toLowerAscii(where.shown));
     try {
@@ -189,7 +222,6 @@ void Patcher::startTarget(const std::string& imgName, const fs::path& searchFold
     // Not caught: a data file that indexing could read but that cannot be
     // written ends the run with the file layer's message.
     target_.emplace(index_.dataFile(), index_.dataBytes(), label_, journaling_);
-    target_->onJournalStep = onJournalStep;
 }
 
 void Patcher::applyItem(int row, PatchReporter& reporter)
@@ -210,24 +242,24 @@ void Patcher::applyItem(int row, PatchReporter& reporter)
         return;
     }
 
-    // The record as it is now: its header, and the length the mod's bytes
-    // must have, from the size word behind the header (behind the palette
-    // for 8 bits). That length must stay inside the dictionary's entry.
+    // The record as it is now: its header (as earlier items of the run
+    // leave it), and its layout, from which the length the mod's bytes must
+    // have follows: every level of every kind, inside the dictionary's
+    // entry. Earlier writes of the run passed the same layout check, so the
+    // file's bytes as indexed describe the same layout.
     const int64_t fpos = index_.TextureIndex().integer(*found, TextureField::FPos);
     uint8_t header[TextureHeader::Size];
-    int64_t expected = 0;
+    TextureRecord target;
     try {
         target_->readAt(fpos, header, sizeof header);
-        const bool paletted = getU32(header + TextureHeader::TypeWordOffset) == Paletted8;
-        uint8_t word[SizeWordSize];
-        target_->readAt(fpos + (paletted ? PalettedLengthBase : PlainLengthBase) - SizeWordSize, word, sizeof word);
-        expected = (paletted ? PalettedLengthBase : PlainLengthBase) + int64_t(getU32(word));
-        if (fpos + expected > index_.recordLimit(*found))
-            throw Error("record reaches past its entry");
+        target = describeTextureRecord(index_.dataBytes(), fpos, index_.recordLimit(*found));
+        if (!target.sound())
+            throw Error(target.damage);
     } catch (const Error&) {
         log.logLine(FillPlaceholders(PatchMessage::ErrorParsing, {targetShown_}));
         return;
     }
+    const int64_t expected = target.sizeBytes();
 
     const char* nameField = reinterpret_cast<const char*>(header + TextureHeader::NameOffset);
     const std::string nameRead(nameField, strnlen(nameField, TextureHeader::NameSize));
@@ -252,6 +284,16 @@ void Patcher::applyItem(int row, PatchReporter& reporter)
     if (int64_t(bytes.size()) != expected) {
         log.logLine(
             FillPlaceholders(PatchMessage::SkippingSizes, {decimal(expected), decimal(int64_t(bytes.size()))}));
+        return;
+    }
+    const TextureRecord offered = describeTextureRecord(std::span<const uint8_t>(bytes), 0, int64_t(bytes.size()));
+    if (const std::string why = recordMismatch(target, offered); !why.empty()) {
+        log.logLine(FillPlaceholders(PatchMessage::SkippingRecord, {imageName, why}));
+        return;
+    }
+    const auto noted = checksums_.find(toLowerAscii(arcName));
+    if (noted != checksums_.end() && noted->second != crc32Of(bytes.data(), bytes.size())) {
+        log.logLine(FillPlaceholders(PatchMessage::SkippingChecksum, {imageName}));
         return;
     }
 

@@ -21,6 +21,7 @@
 // that finds the same data file again goes on with the same edit: one run
 // makes at most one edit per data file, which "Undo last mod" takes back.
 #include "container/archive_component.h"
+#include "io/file_lock.h"
 #include "patcher/held_log.h"
 #include "patcher/mod_reader.h"
 #include "patcher/patch_reporter.h"
@@ -30,8 +31,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 namespace tr {
 
@@ -55,7 +58,6 @@ public:
 
     RecordTable& PatchList() { return patchList_; }
     TargetIndex& index() { return index_; }
-    ArchiveComponent& Compress1() { return compress_; }
     bool targetOpen() const { return target_.has_value(); }
 
     // Applies mod, finding targets from searchFolder. Errors the run expects
@@ -70,9 +72,6 @@ public:
 
     // Off only for the benchmark that measures what the journal costs.
     void setJournaling(Journaling journaling) { journaling_ = journaling; }
-    // Tests only: called at each step of a target's journaled write; a
-    // hook that throws stops the write there, as a crash would.
-    std::function<void(JournalStep, size_t)> onJournalStep;
 
 private:
     bool readFileList(const std::filesystem::path& mod, PatchReporter& reporter);
@@ -84,7 +83,9 @@ private:
     TargetIndex index_;
     ArchiveComponent compress_;
     std::optional<ModReader> mod_;
+    std::unordered_map<std::string, uint32_t> checksums_; // CRC-32 by lower-cased entry name, when the mod has them
     std::optional<TargetWriter> target_;
+    std::unique_ptr<EditLock> targetLock_; // the open target's data file, from its indexing to its writes
     HeldLog held_;                // the open target's log, until its writes are done
     std::string label_;           // the mod's file name: the journal's label of the run's edits
     int written_ = 0;             // writes of this run that reached the files

@@ -69,7 +69,6 @@ std::vector<bool> TargetWriter::finish()
         return written;
     }
     JournaledWrite edit(file_.path(), label_);
-    edit.onStep = onJournalStep;
     for (Queued& q : queued)
         edit.add(q.offset, std::move(q.bytes), std::move(q.name));
     return edit.commit();

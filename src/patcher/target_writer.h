@@ -63,8 +63,6 @@ public:
     // edit; WriteFailedError when the final sync fails.
     std::vector<bool> finish();
 
-    std::function<void(JournalStep, size_t)> onJournalStep; // tests only: a crash half way
-
 private:
     struct Queued {
         int64_t offset;

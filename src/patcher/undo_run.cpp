@@ -6,6 +6,7 @@
 #include "io/placeholders.h"
 #include "io/text.h"
 #include "journal/edit_journal.h"
+#include "patcher/mod_file_list.h"
 #include "patcher/mod_reader.h"
 #include "patcher/patch_messages.h"
 #include "patcher/target_location.h"
@@ -21,11 +22,11 @@ namespace fs = std::filesystem;
 UndoOutcome undoMod(const fs::path& mod, const fs::path& searchFolder, PatchReporter& reporter)
 {
     UndoOutcome outcome;
-    std::vector<ModFileRecord> records;
+    std::vector<std::string> names;
     try {
         ArchiveComponent compress;
         ModReader reader(compress, mod);
-        records = decodeFileList(reader.fileListBytes());
+        names = targetsInRunOrder(readCheckedFileList(reader));
     } catch (const std::exception& error) {
         reporter.logLine(PatchMessage::ErrorOpeningMod);
         reporter.logLine(error.what());
@@ -34,15 +35,8 @@ UndoOutcome undoMod(const fs::path& mod, const fs::path& searchFolder, PatchRepo
     outcome.modRead = true;
     const std::string label = mod.filename().string();
 
-    // The run's order of targets (IMGName, letter case ignored); each data
-    // file once, however its target is spelled.
-    std::stable_sort(records.begin(), records.end(), [](const ModFileRecord& a, const ModFileRecord& b) {
-        return compareTextNoCase(a.IMGName, b.IMGName) < 0;
-    });
-    std::vector<std::string> names;
-    for (const ModFileRecord& r : records)
-        if (names.empty() || names.back() != r.IMGName)
-            names.push_back(r.IMGName);
+    // The run's order of targets; each data file once, however its target
+    // is spelled.
     std::vector<fs::path> done;
     for (const std::string& name : names) {
         const TargetLocation where = locateTarget(searchFolder, name);

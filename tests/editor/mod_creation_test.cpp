@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -175,6 +177,16 @@ TEST(CreateMod, AFailingItemLeavesNoFileKeepsTheOldModAndIsNamed)
     tooLong.size = 300;
     ExportItem blank; // a blank line of a list file
     blank.pos = 4;
+    ExportItem sizeZero = good;
+    sizeZero.pos = 5;
+    sizeZero.size = 0;
+    ExportItem pipe = good; // a FIFO would block the read for good
+    pipe.pos = 6;
+    pipe.imgNameDir = (folder / "pipe").string();
+    ASSERT_EQ(::mkfifo(pipe.imgNameDir.c_str(), 0600), 0);
+    ExportItem nul = good; // a path the system would cut at the NUL
+    nul.pos = 7;
+    nul.imgNameDir = good.imgNameDir + std::string(1, '\0') + "x";
 
     struct Case {
         ExportItem item;
@@ -184,10 +196,14 @@ TEST(CreateMod, AFailingItemLeavesNoFileKeepsTheOldModAndIsNamed)
         {missing, "Item 2 (texture a_sky of generic.txd): Cannot open file " + missing.imgNameDir +
                       ". The mod was not written."},
         {tooLong, "Item 3 (texture late of generic.txd): " + good.imgNameDir + " holds " + std::to_string(fileSize) +
-                      " bytes, too few for the record at FPos " + std::to_string(fileSize - 100) +
-                      " with Size 300 (bytes " + std::to_string(fileSize - 100) + " to " +
-                      std::to_string(fileSize + 199) + "). The mod was not written."},
-        {blank, "Item 4 (texture  of ): Cannot open file . The mod was not written."},
+                      " bytes, too few for FPos " + std::to_string(fileSize - 100) +
+                      " with Size 300. The mod was not written."},
+        {blank, "Item 4 (no texture, no dictionary, no source, no FPos, no Size): FPos must be a byte offset, 0 or "
+                "more. The mod was not written."},
+        {sizeZero, "Item 5 (texture a_sky of generic.txd): Size must be a byte count above 0. The mod was not written."},
+        {pipe, "Item 6 (texture a_sky of generic.txd): " + pipe.imgNameDir +
+                   " is not a regular file. The mod was not written."},
+        {nul, "Item 7 (texture a_sky of generic.txd): the source path holds a NUL byte. The mod was not written."},
     };
     const fs::path out = folder / "out";
     fs::create_directories(out);

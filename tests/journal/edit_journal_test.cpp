@@ -3,11 +3,19 @@
 // since, or a journal cut short or damaged, never leads to a write.
 #include "io/error.h"
 #include "io/file.h"
+#include "io/file_lock.h"
 #include "journal/edit_journal.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <filesystem>
 #include <random>
 
@@ -124,10 +132,10 @@ TEST_P(JournalCrash, AnInterruptedEditIsUndoneToTheOriginal)
     first.commit();
     JournaledWrite second(s.data, "second");
     s.secondEdit(second);
-    second.onStep = [&](JournalStep step, size_t index) {
+    const JournalStepHook crash([&](JournalStep step, size_t index) {
         if (step == GetParam().step && index == GetParam().index)
             throw std::runtime_error("power lost");
-    };
+    });
     EXPECT_THROW(second.commit(), std::runtime_error);
     if (const size_t torn = GetParam().tornBytes) {
         Bytes file = readWholeFile(s.data);
@@ -196,11 +204,13 @@ TEST(EditJournal, ACutOrDamagedJournalNeverWrites)
 
     JournaledWrite second(s.data, "second");
     s.secondEdit(second);
-    second.onStep = [](JournalStep step, size_t) {
-        if (step == JournalStep::RecordSynced)
-            throw std::runtime_error("stopped before any data write");
-    };
-    EXPECT_THROW(second.commit(), std::runtime_error);
+    {
+        const JournalStepHook stop([](JournalStep step, size_t) {
+            if (step == JournalStep::RecordSynced)
+                throw std::runtime_error("stopped before any data write");
+        });
+        EXPECT_THROW(second.commit(), std::runtime_error);
+    }
     const Bytes withSecond = readWholeFile(journal);
     ASSERT_GT(withSecond.size(), whole.size());
 
@@ -250,6 +260,163 @@ TEST(EditJournal, ARangeOutsideTheFileIsRefusedBeforeAnyWrite)
     EXPECT_THROW(w.commit(), Error);
     EXPECT_EQ(readWholeFile(s.data), s.original);
     EXPECT_FALSE(fs::exists(journalPathFor(s.data)));
+}
+
+std::string messageOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A journal damaged other than by a crash in its last append: no edit is
+// written on it, no undo acts on it, and the message says the way on.
+TEST(DamagedJournal, StopsEveryEditUntilItIsKeptAside)
+{
+    const fs::path folder = freshFolder();
+    Scene s(folder);
+    JournaledWrite first(s.data, "first");
+    s.firstEdit(first);
+    first.commit();
+    const fs::path journal = journalPathFor(s.data);
+    const Bytes whole = readWholeFile(journal);
+
+    struct Spoil {
+        const char* what;
+        Bytes journal;
+        const char* undoSays; // part of the undo's refusal
+    };
+    Bytes flipped = whole, numbered = whole;
+    flipped[whole.size() / 2] ^= 0x01;
+    for (size_t i = 8; i < 12; ++i)
+        numbered[i] = 0x7F;
+    const Spoil spoils[] = {
+        {"one bit of an old byte flipped", flipped, "is damaged"},
+        {"bytes 8 to 11 changed", numbered, "is damaged"},
+        {"not a journal", Bytes(40, 'x'), "is damaged"},
+        // The completed edit's record lost its end: the file holds its new
+        // bytes, so no crash explains the cut.
+        {"a completed record cut short", Bytes(whole.begin(), whole.begin() + 200), "cannot be taken back"},
+    };
+    for (const Spoil& spoil : spoils) {
+        SCOPED_TRACE(spoil.what);
+        writeWholeFile(s.data, s.afterFirst);
+        writeWholeFile(journal, spoil.journal);
+        JournaledWrite next(s.data, "next");
+        next.add(9000, noise(10, 7), "late");
+        const std::string refused = messageOf([&] { next.commit(); });
+        EXPECT_TRUE(contains(refused, journal.string()) && contains(refused, "--journal-reset") &&
+                    contains(refused, "Nothing was written"))
+            << refused;
+        EXPECT_TRUE(contains(messageOf([&] { undoNewestEdit(s.data); }), spoil.undoSays));
+        EXPECT_EQ(readWholeFile(s.data), s.afterFirst);
+        EXPECT_EQ(readWholeFile(journal), spoil.journal) << "the damaged journal is kept as it is";
+    }
+
+    const fs::path aside = resetJournal(s.data);
+    EXPECT_TRUE(contains(aside.filename().string(), "gta3.img.undo.damaged-")) << aside;
+    EXPECT_EQ(readWholeFile(aside), spoils[3].journal);
+    EXPECT_FALSE(fs::exists(journal));
+    JournaledWrite next(s.data, "next");
+    next.add(9000, noise(10, 7), "late");
+    next.commit();
+    undoNewestEdit(s.data);
+    EXPECT_EQ(readWholeFile(s.data), s.afterFirst) << "the new history undoes its own edits";
+}
+
+TEST(DamagedJournal, ALinkedJournalIsNeverFollowed)
+{
+    const fs::path folder = freshFolder();
+    Scene s(folder);
+    const fs::path outside = folder / "elsewhere.bin";
+    fs::create_symlink(outside, journalPathFor(s.data)); // dangling
+    JournaledWrite w(s.data, "edit");
+    w.add(10, noise(4, 1), "road");
+    EXPECT_TRUE(contains(messageOf([&] { w.commit(); }), "symbolic link"));
+    EXPECT_THROW(undoNewestEdit(s.data), Error);
+    EXPECT_FALSE(fs::exists(outside)) << "nothing created where the link points";
+    EXPECT_EQ(readWholeFile(s.data), s.original);
+}
+
+TEST(DamagedJournal, ACrashWhileTheJournalWasBegunIsNoDamage)
+{
+    for (size_t kept : {0u, 3u, 7u}) {
+        Scene s(freshFolder());
+        writeWholeFile(journalPathFor(s.data), Bytes{'T', 'R', 'U', 'N', 'D', 'O', '1'}.data(), kept);
+        JournaledWrite w(s.data, "edit");
+        w.add(10, noise(4, 1), "road");
+        w.commit();
+        undoNewestEdit(s.data);
+        EXPECT_EQ(readWholeFile(s.data), s.original) << kept;
+        EXPECT_FALSE(fs::exists(journalPathFor(s.data))) << kept;
+    }
+}
+
+// Another program holding the data file's lock, as a second writer sees it.
+class OtherWriter {
+public:
+    OtherWriter(const fs::path& file, std::chrono::milliseconds hold) : fd_(::open(file.c_str(), O_RDONLY))
+    {
+        EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
+        release_ = std::thread([this, hold] {
+            std::this_thread::sleep_for(hold);
+            ::close(fd_);
+        });
+    }
+    ~OtherWriter() { release_.join(); }
+
+private:
+    int fd_;
+    std::thread release_;
+};
+
+TEST(OneWriter, ASecondWriterWaitsAndThenStopsWithoutWriting)
+{
+    Scene s(freshFolder());
+    {
+        const OtherWriter busy(s.data, std::chrono::milliseconds(EditLockWait) + std::chrono::seconds(2));
+        JournaledWrite w(s.data, "second");
+        w.add(10, noise(4, 1), "road");
+        const std::string refused = messageOf([&] { w.commit(); });
+        EXPECT_TRUE(contains(refused, s.data.string()) && contains(refused, "Another program is changing"))
+            << refused;
+        EXPECT_EQ(readWholeFile(s.data), s.original);
+        EXPECT_FALSE(fs::exists(journalPathFor(s.data)));
+    }
+    {
+        const OtherWriter briefly(s.data, std::chrono::milliseconds(300));
+        JournaledWrite w(s.data, "after the wait");
+        s.firstEdit(w);
+        EXPECT_EQ(w.commit(), std::vector<bool>({true, true}));
+    }
+    EXPECT_EQ(readWholeFile(s.data), s.afterFirst);
+}
+
+// Two writers of one file in one process, as two imports at once: each
+// edit is whole in the journal, and undoing both gives the original.
+TEST(OneWriter, TwoWritersAtOnceLeaveAJournalThatUndoesBoth)
+{
+    Scene s(freshFolder());
+    std::thread other([&] {
+        JournaledWrite w(s.data, "other");
+        w.add(100, noise(300, 11), "road");
+        w.commit();
+    });
+    JournaledWrite mine(s.data, "mine");
+    mine.add(200, noise(300, 12), "road");
+    mine.commit();
+    other.join();
+    const JournalContents history = readJournal(s.data);
+    ASSERT_EQ(history.edits.size(), 2u);
+    EXPECT_TRUE(history.problem.empty()) << history.problem;
+    undoNewestEdit(s.data);
+    undoNewestEdit(s.data);
+    EXPECT_EQ(readWholeFile(s.data), s.original);
 }
 
 TEST(JournalHash, PiecesHashLikeTheWhole)

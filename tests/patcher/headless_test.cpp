@@ -3,6 +3,7 @@
 // folder; --list prints the file list in file order; usage errors exit 2.
 #include "patcher_fixture.h"
 
+#include "container/stream.h"
 #include "io/file.h"
 
 #include <QProcess>
@@ -117,6 +118,15 @@ TEST(Headless, ListPrintsTheFileListInFileOrder)
     EXPECT_EQ(readWholeFile(mod), before);
 
     EXPECT_EQ(modsplicer({"--list", q(game / "none.GTA3_Mod")}).exitCode, 2);
+
+    // Names print escaped, one row per record whatever bytes they hold.
+    const ModFileRecord odd{"gta3.dir", "a\tb.txd", "line\nbreak\\", "pos1", 8};
+    ArchiveComponent compress;
+    MemoryStream list(encodeFileList({odd}));
+    compress.AppendStreamEntry(game / "odd.GTA3_Mod", list, kFileListEntry, methodLH5);
+    const ProgramRun escaped = modsplicer({"--list", q(game / "odd.GTA3_Mod")});
+    EXPECT_EQ(escaped.out, "IMGName\tTXDName\tImageName\tArcName\tBits\n"
+                           "gta3.dir\ta\\tb.txd\tline\\nbreak\\\\\tpos1\t8\n");
 }
 
 TEST(Headless, HelpAndUsageErrors)

@@ -80,7 +80,7 @@ TEST(PatchRun, RestoresTheFilesTheModWasMadeFromAndAppliesTwiceAlike)
         "Parsed 1 texture",
         "Check OK, Injecting fonts.txd/font1  - OK!",
         "Indexing models/gta3.dir",
-        "Parsed 13 textures",
+        "Parsed 28 textures",
         "Check OK, Injecting generic.txd/wall_brick  - OK!",
         "Check OK, Injecting generic.txd/road  - OK!",
         "Check OK, Injecting generic.txd/sky  - OK!",
@@ -185,6 +185,16 @@ Scene modOf(const fs::path& game, const std::vector<ModItem>& items)
     return scene;
 }
 
+// A mod of one record whose file list announces count records.
+Scene miscounted(const fs::path& game, int32_t count)
+{
+    const ModItem road = itemOf(game, 1, "generic.txd", "road");
+    std::vector<uint8_t> list = encodeFileList({modRecordFor(road)});
+    putU32(list.data(), uint32_t(count));
+    writeRawMod(game / "miscounted.GTA3_Mod", list, {{"pos1", readItemBytes(road)}});
+    return Scene{game, game / "miscounted.GTA3_Mod"};
+}
+
 const MessageCase messageCases[] = {
     {"mod file missing",
      [](const fs::path& game) { return Scene{game, game / "none.GTA3_Mod"}; },
@@ -221,9 +231,31 @@ const MessageCase messageCases[] = {
          writeRawMod(game / "short.GTA3_Mod", list, {{"pos1", readItemBytes(road)}, {"pos2", readItemBytes(sky)}});
          return Scene{game, game / "short.GTA3_Mod"};
      },
-     {"The file list announces 3 records but holds 2; only those are used", "Let's start modding :)",
-      "Indexing models/gta3.dir", "Parsed 13 textures", "Check OK, Injecting generic.txd/road  - OK!",
-      "Check OK, Injecting generic.txd/sky  - OK!"}},
+     {"Error opening mod-file",
+      "The file list announces 3 records but holds 404 bytes of records behind its count (168 bytes each)"}},
+    // A count that is not the records behind it: nothing is patched.
+    {"file list count 0 with a record behind it",
+     [](const fs::path& game) { return miscounted(game, 0); },
+     {"Error opening mod-file",
+      "The file list announces 0 records but holds 168 bytes of records behind its count (168 bytes each)"}},
+    {"file list count -1",
+     [](const fs::path& game) { return miscounted(game, -1); },
+     {"Error opening mod-file",
+      "The file list announces -1 records but holds 168 bytes of records behind its count (168 bytes each)"}},
+    {"file list count -2^31",
+     [](const fs::path& game) { return miscounted(game, INT32_MIN); },
+     {"Error opening mod-file", "The file list announces -2147483648 records but holds 168 bytes of records "
+                                "behind its count (168 bytes each)"}},
+    {"file list count below its records",
+     [](const fs::path& game) {
+         const ModItem road = itemOf(game, 1, "generic.txd", "road");
+         std::vector<uint8_t> list = encodeFileList({modRecordFor(road), modRecordFor(road)});
+         putU32(list.data(), 1);
+         writeRawMod(game / "more.GTA3_Mod", list, {{"pos1", readItemBytes(road)}});
+         return Scene{game, game / "more.GTA3_Mod"};
+     },
+     {"Error opening mod-file",
+      "The file list announces 1 records but holds 336 bytes of records behind its count (168 bytes each)"}},
     {"target missing, later items of it skipped",
      [](const fs::path& game) {
          const ModFileRecord a{"GTA4.dir", "generic.txd", "road", "pos1", 32};
@@ -248,7 +280,7 @@ const MessageCase messageCases[] = {
          a.ImageName = "NoSuch";
          return modOf(game, {a});
      },
-     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 13 textures",
+     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 28 textures",
       "--> Skipping:  not found : generic.txd/NoSuch"}},
     {"a dictionary without textures",
      [](const fs::path& game) {
@@ -272,8 +304,9 @@ const MessageCase messageCases[] = {
          });
          return scene;
      },
-     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 13 textures",
-      "Check OK, Injecting generic.txd/road  - OK!", "--> Skipping : Names do not match: roadx/road"}},
+     // A mod's record that renames its texture is refused; the other goes on.
+     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 28 textures",
+      "--> Skipping: road: its record is named ROADX, the target's road", "Check OK, Injecting generic.txd/road  - OK!"}},
     {"damaged mod entry",
      [](const fs::path& game) {
          ModItem a = itemOf(game, 1, "generic.txd", "road");
@@ -288,7 +321,7 @@ const MessageCase messageCases[] = {
          f.write(&flipped, 1);
          return scene;
      },
-     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 13 textures",
+     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 28 textures",
       "--> Skipping: Compression error at image Road"}},
     {"mod bytes of another length, and an entry that is missing",
      [](const fs::path& game) {
@@ -299,7 +332,7 @@ const MessageCase messageCases[] = {
          writeRawMod(game / "sizes.GTA3_Mod", list, {{"pos1", readItemBytes(sky)}});
          return Scene{game, game / "sizes.GTA3_Mod"};
      },
-     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 13 textures",
+     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 28 textures",
       "--> Skipping: Sizes do not match: 16500/4212", "--> Skipping: Sizes do not match: 65652/0"}},
 };
 
@@ -399,7 +432,7 @@ const EdgeCase edgeCases[] = {
          b.Pos = 2;
          return modOf(game, {a, b});
      },
-     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 13 textures",
+     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 28 textures",
       "Check OK, Injecting generic.txd/road  - OK!", "Check OK, Injecting generic.txd/road  - OK!"}},
     {"each change of letter case in IMGName indexes the target again",
      [](const fs::path& game) {
@@ -407,9 +440,9 @@ const EdgeCase edgeCases[] = {
                               {record("GTA3.dir", "generic.txd", "sky", 2), bytesInGame(game, "generic.txd", "sky")},
                               {record("gta3.dir", "generic.txd", "glass", 3), bytesInGame(game, "generic.txd", "glass")}});
      },
-     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 13 textures",
-      "Check OK, Injecting generic.txd/road  - OK!", "Indexing models/gta3.dir", "Parsed 13 textures",
-      "Check OK, Injecting generic.txd/sky  - OK!", "Indexing models/gta3.dir", "Parsed 13 textures",
+     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 28 textures",
+      "Check OK, Injecting generic.txd/road  - OK!", "Indexing models/gta3.dir", "Parsed 28 textures",
+      "Check OK, Injecting generic.txd/sky  - OK!", "Indexing models/gta3.dir", "Parsed 28 textures",
       "Check OK, Injecting generic.txd/glass  - OK!"}},
     {"a texture name in two dictionaries: only the named one is written",
      [](const fs::path& game) {
@@ -446,13 +479,12 @@ const EdgeCase edgeCases[] = {
      [](const fs::path& game, const Scene&) {
          EXPECT_EQ(readWholeFile(game / "models" / "gta3.img"), readWholeFile(game / "before.img"));
      }},
-    {"an unrecognised record is written when its length stays inside its entry",
+    {"a target record whose sizes do not add up is not written",
      [](const fs::path& game) {
          replaceArchive(game, {{"mip.txd", sample::dictionary({twoLevelRecord("mip", 20, 20, 1)})}});
          return rawMod(game, {{record("gta3.dir", "mip.txd", "mip", 1), modBytesOf(twoLevelRecord("mip", 20, 20, 7))}});
      },
-     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 1 texture",
-      "Check OK, Injecting mip.txd/mip  - OK!"}},
+     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 1 texture", "Error parsing models/gta3.dir"}},
     {"an unrecognised record whose size word reaches past its entry is not written",
      [](const fs::path& game) {
          replaceArchive(game, {{"mip.txd", sample::dictionary({twoLevelRecord("mip", 100000, 20, 1)})},
@@ -479,7 +511,7 @@ const EdgeCase edgeCases[] = {
          f.writeU32(uint32_t(claimed));
          return scene;
      },
-     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 13 textures",
+     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 28 textures",
       "--> Skipping: Sizes do not match: 16500/2000000000"}},
     {"a target in the mod's own folder comes before models/",
      [](const fs::path& game) {
@@ -489,15 +521,15 @@ const EdgeCase edgeCases[] = {
          return rawMod(game, {{record("gta3.dir", "generic.txd", "road", 1),
                                modBytesOf(sample::colour32Record("road", "roadm", 64, 64, pixels32(64, 64, 9)))}});
      },
-     {"Let's start modding :)", "Indexing gta3.dir", "Parsed 13 textures", "Check OK, Injecting generic.txd/road  - OK!"},
+     {"Let's start modding :)", "Indexing gta3.dir", "Parsed 28 textures", "Check OK, Injecting generic.txd/road  - OK!"},
      [](const fs::path& game, const Scene&) {
          EXPECT_EQ(readWholeFile(game / "models" / "gta3.img"), readWholeFile(game / "before.img"));
          EXPECT_NE(readWholeFile(game / "GTA3.IMG"), readWholeFile(game / "before.img"));
      }},
-    {"a directory file that may not be written counts as not found",
+    {"a data file that may not be written counts as not found",
      [](const fs::path& game) {
          const Scene scene = modOf(game, {itemOf(game, 1, "generic.txd", "road"), itemOf(game, 2, "generic.txd", "sky")});
-         fs::permissions(game / "models" / "gta3.dir", fs::perms::owner_read | fs::perms::group_read);
+         fs::permissions(game / "models" / "gta3.img", fs::perms::owner_read | fs::perms::group_read);
          return scene;
      },
      {"Let's start modding :)", "Cannot find models/gta3.dir", "--> Skipping generic.txd/sky"},
@@ -525,7 +557,7 @@ TEST(PatchRun, MovesTheProgressBarAsTheWindowShowsIt)
     // Sorted: gta3.dir (nosuch, road), hud.txd. The archive's rows 2, 3, 5,
     // 6 and 7 are dictionaries (6 holds none).
     EXPECT_EQ(a.progress, (std::vector<std::string>{"range 3",
-                                                    "range 8", "at 2", "at 3", "at 5", "at 6", "at 7", "at 0",
+                                                    "range 9", "at 2", "at 3", "at 5", "at 6", "at 7", "at 9", "at 0",
                                                     "range 3", "at 1", "at 2",
                                                     "range 1", "at 1", "at 0",
                                                     "range 3", "at 3", "at 0"}));

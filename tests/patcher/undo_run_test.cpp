@@ -206,10 +206,10 @@ TEST_P(CrashPoints, AreUndoneToTheOriginal)
                                 {"vehicles.txd", "Wheel"}},
                                5);
     Patcher patcher;
-    patcher.onJournalStep = [](JournalStep step, size_t index) {
+    const JournalStepHook crash([](JournalStep step, size_t index) {
         if (step == GetParam().step && index == GetParam().index)
             throw Crash();
-    };
+    });
     RecordedLog log;
     EXPECT_THROW(patcher.applyMod(mod, game, log), Crash);
     const JournalContents journal = readJournal(game / "models" / "gta3.img");

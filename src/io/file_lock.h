@@ -1,0 +1,51 @@
+#pragma once
+// One writer per game file. Every command that changes a data file (an
+// import, an undo, a patch run) holds an EditLock on it for the whole edit:
+// the journal's append, the writes and the sync. Two programs writing the
+// same file at once would each journal the bytes they read before the other
+// wrote, and the journal would no longer describe the file; with the lock
+// the second one waits a few seconds for the first to finish, and then
+// stops before it has written anything.
+//
+// The lock is the system's advisory lock on the data file itself (flock),
+// so it goes away with the process that held it, also when that process is
+// killed. A thread that already holds the lock on a file takes it again
+// without waiting (a patch run locks its target, and the journaled write
+// inside it locks the same file).
+#include "io/error.h"
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+namespace tr {
+
+// Another program holds the lock for longer than a writer waits.
+class FileBusyError : public Error {
+public:
+    explicit FileBusyError(const std::string& path)
+        : Error("Another program is changing " + path +
+                " right now; try again when it has finished. Nothing was written.")
+    {
+    }
+};
+
+inline constexpr std::chrono::milliseconds EditLockWait{5000};
+
+class EditLock {
+public:
+    // Takes the lock, waiting up to wait for another holder to let go;
+    // FileBusyError when it does not, CannotOpenError when the file cannot
+    // be opened at all.
+    explicit EditLock(const std::filesystem::path& file, std::chrono::milliseconds wait = EditLockWait);
+    ~EditLock();
+    EditLock(const EditLock&) = delete;
+    EditLock& operator=(const EditLock&) = delete;
+
+private:
+    int fd_ = -1;      // the descriptor the lock is held through; -1 when taken again
+    unsigned long long device_ = 0;
+    unsigned long long inode_ = 0;
+};
+
+} // namespace tr

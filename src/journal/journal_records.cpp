@@ -1,0 +1,500 @@
+// The undo journal's records
+//
+// A journal is a signature and then records, back to back, appended by
+// every edit of one data file and cut back by every undo:
+//
+//   journal offset 0   8 bytes  "TRUNDO1" and 0x1A
+//   journal offset 8            records
+//
+//   record offset 0    u32      kind: 1 an edit, 2 the completion mark of one
+//   record offset 4    u64      payload length in bytes
+//   record offset 12            payload
+//   behind the payload u64      journalHash of the 12 header bytes and the payload
+//
+//   edit payload       u64 edit number, i64 time (seconds since 1970 UTC),
+//                      u32 label length and the label's bytes,
+//                      u32 range count, then per range: u64 offset in the
+//                      data file, u32 length, u32 name length and the
+//                      name's bytes, one u64 journalHash of the new bytes
+//                      per segment (the range cut at every multiple of
+//                      SegmentSize in the file), and the range's old bytes
+//                      (length of them)
+//   completion payload u64 number of the edit it completes
+//
+// All integers little-endian. Why it is shaped so: a record is appended and
+// synced before the data file is touched, so a record that does not read
+// whole (cut short by a crash, or damaged on disk) belongs to an edit that
+// never wrote anything; the reader stops there and no undo acts on it. The
+// payload length lets a writer find the end of the readable records by
+// seeking from header to header, without reading the old bytes, and cut off
+// a torn tail before it appends. The new bytes themselves are not kept,
+// only their hashes: undo needs to know that a range still holds them, not
+// what they were. Hashing segments rather than whole ranges lets undo also
+// take back a range that a crash left half written.
+#include "journal/journal_records.h"
+
+#include "io/error.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tr {
+
+namespace journal {
+
+namespace {
+
+// Old bytes are read and hashed in pieces of this many bytes, so checking a
+// journal of many megabytes needs no buffer of that size.
+constexpr size_t ReadPiece = 1 << 16;
+// Records are handed to the system in pieces of at most this many bytes.
+constexpr size_t WritePiece = 1 << 18;
+
+constexpr uint64_t Prime1 = 0x9E3779B185EBCA87ull;
+constexpr uint64_t Prime2 = 0xC2B2AE3D27D4EB4Full;
+
+uint64_t rotl(uint64_t v, int n) { return v << n | v >> (64 - n); }
+
+uint64_t mixWord(uint64_t state, uint64_t word) { return rotl(state ^ (word * Prime1), 31) * Prime2; }
+
+// Reads one record's payload from the journal, hashing everything read, and
+// refusing to read past the payload's declared end.
+class PayloadReader {
+public:
+    PayloadReader(File& file, uint64_t length, JournalHasher& hasher) : file_(file), left_(length), hasher_(hasher) {}
+
+    bool fits(uint64_t count) const { return count <= left_; }
+    void read(void* out, size_t count)
+    {
+        if (!fits(count))
+            throw Error("field beyond its record");
+        file_.read(out, count);
+        hasher_.update(static_cast<const uint8_t*>(out), count);
+        left_ -= count;
+    }
+    uint32_t u32()
+    {
+        uint8_t b[4];
+        read(b, 4);
+        return getU32(b);
+    }
+    uint64_t u64()
+    {
+        uint8_t b[8];
+        read(b, 8);
+        return get64(b);
+    }
+    std::string text()
+    {
+        const uint32_t n = u32();
+        if (!fits(n))
+            throw Error("text beyond its record");
+        std::string s(n, '\0');
+        read(s.data(), n);
+        return s;
+    }
+    // Reads count bytes, keeping them only when asked.
+    void bytes(uint64_t count, std::vector<uint8_t>* keep)
+    {
+        if (!fits(count))
+            throw Error("bytes beyond their record");
+        if (keep)
+            keep->resize(size_t(count));
+        std::vector<uint8_t> piece;
+        for (uint64_t done = 0; done < count;) {
+            const size_t step = size_t(std::min<uint64_t>(count - done, ReadPiece));
+            uint8_t* at = keep ? keep->data() + done : (piece.resize(step), piece.data());
+            read(at, step);
+            done += step;
+        }
+    }
+    uint64_t left() const { return left_; }
+
+private:
+    File& file_;
+    uint64_t left_;
+    JournalHasher& hasher_;
+};
+
+std::array<uint8_t, RecordHeaderSize> encodeHeader(uint32_t kind, uint64_t length)
+{
+    std::array<uint8_t, RecordHeaderSize> h{};
+    putU32(h.data(), kind);
+    for (int i = 0; i < 8; ++i)
+        h[size_t(4 + i)] = uint8_t(length >> (8 * i));
+    return h;
+}
+
+} // namespace
+
+// Little-endian fields into a byte string.
+void put32(std::vector<uint8_t>& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(v >> (8 * i)));
+}
+void put64(std::vector<uint8_t>& out, uint64_t v)
+{
+    for (int i = 0; i < 8; ++i)
+        out.push_back(uint8_t(v >> (8 * i)));
+}
+uint64_t get64(const uint8_t* p)
+{
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = v << 8 | p[i];
+    return v;
+}
+
+// The segments of a range: [begin, end) offsets within it, cut at every
+// multiple of SegmentSize in the file.
+std::vector<std::pair<size_t, size_t>> segmentsOf(int64_t offset, size_t length)
+{
+    std::vector<std::pair<size_t, size_t>> out;
+    size_t at = 0;
+    while (at < length) {
+        const int64_t fileAt = offset + int64_t(at);
+        const size_t end = std::min(length, at + size_t(SegmentSize - fileAt % SegmentSize));
+        out.emplace_back(at, end);
+        at = end;
+    }
+    return out;
+}
+
+
+
+// Reads the record at the file's position; fills edit for an edit record,
+// completes for a completion mark. Returns false when the journal ends
+// inside it (cutShort) or it fails its checks (problem set).
+bool readRecord(File& file, int64_t fileSize, bool keepOldBytes, JournalEdit& edit, uint64_t& completes,
+                RecordHeader& header, std::string& problem, bool& cutShort)
+{
+    const int64_t start = file.position();
+    uint8_t raw[RecordHeaderSize];
+    if (fileSize - start < RecordHeaderSize) {
+        cutShort = true;
+        problem = "the journal ends inside a record at byte " + std::to_string(start);
+        return false;
+    }
+    file.read(raw, sizeof raw);
+    header.kind = getU32(raw);
+    header.length = get64(raw + 4);
+    if (header.length > uint64_t(fileSize - start - RecordHeaderSize) ||
+        uint64_t(fileSize - start - RecordHeaderSize) - header.length < uint64_t(ChecksumSize)) {
+        cutShort = true;
+        problem = "the journal ends inside a record at byte " + std::to_string(start);
+        return false;
+    }
+    JournalHasher hasher;
+    hasher.update(raw, sizeof raw);
+    PayloadReader in(file, header.length, hasher);
+    try {
+        if (header.kind == KindEdit) {
+            edit = JournalEdit{};
+            edit.recordStart = start;
+            edit.number = in.u64();
+            edit.time = int64_t(in.u64());
+            edit.label = in.text();
+            const uint32_t count = in.u32();
+            if (!in.fits(uint64_t(count) * RangeFixedSize))
+                throw Error("range count beyond its record");
+            edit.ranges.reserve(count);
+            for (uint32_t i = 0; i < count; ++i) {
+                JournalRange r;
+                r.offset = int64_t(in.u64());
+                r.length = in.u32();
+                r.name = in.text();
+                if (r.offset < 0)
+                    throw Error("a range before the file's start");
+                const size_t segments = segmentsOf(r.offset, r.length).size();
+                if (!in.fits(uint64_t(segments) * 8 + r.length))
+                    throw Error("range beyond its record");
+                r.segmentHashes.resize(segments);
+                for (uint64_t& h : r.segmentHashes)
+                    h = in.u64();
+                in.bytes(r.length, keepOldBytes ? &r.oldBytes : nullptr);
+                edit.ranges.push_back(std::move(r));
+            }
+        } else if (header.kind == KindComplete) {
+            completes = in.u64();
+        } else {
+            throw Error("unknown record kind");
+        }
+        if (in.left() != 0)
+            throw Error("bytes left over in its record");
+    } catch (const Error& e) {
+        problem = "the record at byte " + std::to_string(start) + " is damaged (" + e.what() + ")";
+        return false;
+    }
+    uint8_t sum[ChecksumSize];
+    file.read(sum, sizeof sum);
+    if (get64(sum) != hasher.digest()) {
+        problem = "the record at byte " + std::to_string(start) + " fails its checksum";
+        return false;
+    }
+    return true;
+}
+
+bool signatureOk(File& file)
+{
+    if (file.size() < SignatureSize)
+        return false;
+    std::array<uint8_t, Signature.size()> s{};
+    file.seek(0);
+    file.read(s.data(), s.size());
+    return s == Signature;
+}
+
+JournalContents readAll(const std::filesystem::path& journal, bool keepOldBytes)
+{
+    JournalContents contents;
+    std::error_code ec;
+    if (!std::filesystem::exists(journal, ec))
+        return contents;
+    File file(journal, File::Mode::Read);
+    const int64_t size = file.size();
+    if (!signatureOk(file)) {
+        contents.problem = journal.string() + " is no undo journal of this program";
+        return contents;
+    }
+    contents.readableEnd = SignatureSize;
+    while (file.position() < size) {
+        JournalEdit edit;
+        uint64_t completes = 0;
+        RecordHeader header;
+        std::string problem;
+        bool cutShort = false;
+        if (!readRecord(file, size, keepOldBytes, edit, completes, header, problem, cutShort)) {
+            contents.problem = problem;
+            contents.cutShort = cutShort;
+            break;
+        }
+        if (header.kind == KindEdit) {
+            contents.edits.push_back(std::move(edit));
+        } else {
+            auto it = std::find_if(contents.edits.begin(), contents.edits.end(),
+                                   [&](const JournalEdit& e) { return e.number == completes; });
+            if (it == contents.edits.end()) {
+                contents.problem = "a completion mark at byte " + std::to_string(contents.readableEnd) +
+                                   " names no edit";
+                break;
+            }
+            it->complete = true;
+        }
+        contents.readableEnd = file.position();
+    }
+    return contents;
+}
+
+
+void truncateJournal(const std::filesystem::path& journal, int64_t end)
+{
+    std::error_code ec;
+    if (end <= SignatureSize) {
+        std::filesystem::remove(journal, ec);
+    } else {
+        std::filesystem::resize_file(journal, uint64_t(end), ec);
+        if (!ec) {
+            File f(journal, File::Mode::ReadWrite);
+            f.sync();
+        }
+    }
+    if (ec)
+        throw Error("Cannot shorten the undo journal " + journal.string() + ": " + ec.message());
+}
+
+std::string rangeText(const JournalRange& r)
+{
+    return (r.name.empty() ? std::string("bytes") : r.name) + " (" + std::to_string(r.length) + " bytes at offset " +
+           std::to_string(r.offset) + ")";
+}
+
+RecordWriter::RecordWriter(File& file, uint32_t kind, uint64_t length) : file_(file)
+{
+    buffer_.reserve(size_t(std::min<uint64_t>(RecordHeaderSize + length + ChecksumSize, WritePiece)));
+    const auto header = encodeHeader(kind, length);
+    write(header.data(), header.size());
+}
+
+void RecordWriter::write(const void* bytes, size_t count)
+{
+    const auto* b = static_cast<const uint8_t*>(bytes);
+    hasher_.update(b, count);
+    while (count > 0) {
+        const size_t step = std::min(count, WritePiece - buffer_.size());
+        buffer_.insert(buffer_.end(), b, b + step);
+        b += step;
+        count -= step;
+        if (buffer_.size() == WritePiece)
+            drain();
+    }
+}
+
+void RecordWriter::finish()
+{
+    put64(buffer_, hasher_.digest());
+    drain();
+}
+
+void RecordWriter::drain()
+{
+    file_.write(buffer_.data(), buffer_.size());
+    buffer_.clear();
+}
+
+bool isTornSignature(const std::filesystem::path& journal)
+{
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(journal, ec);
+    if (ec || size >= uintmax_t(SignatureSize))
+        return false;
+    const std::vector<uint8_t> bytes = readWholeFile(journal);
+    return std::equal(bytes.begin(), bytes.end(), Signature.begin());
+}
+
+void refuseLinkedJournal(const std::filesystem::path& journal)
+{
+    std::error_code ec;
+    if (std::filesystem::is_symlink(journal, ec))
+        throw Error("The undo journal " + journal.string() +
+                    " is a symbolic link; a journal is never followed elsewhere. Nothing was written.");
+}
+
+namespace {
+
+// Number of segments of a range, without listing them: a length read from
+// a torn record is not checked by any hash and may be huge.
+uint64_t segmentCount(int64_t offset, uint64_t length)
+{
+    if (length == 0)
+        return 0;
+    const uint64_t first = uint64_t(SegmentSize - offset % SegmentSize);
+    if (length <= first)
+        return 1;
+    return 1 + (length - first + uint64_t(SegmentSize) - 1) / uint64_t(SegmentSize);
+}
+
+} // namespace
+
+TornRecord readTornRecord(const std::filesystem::path& journal, int64_t start)
+{
+    TornRecord torn;
+    File file(journal, File::Mode::Read);
+    const int64_t size = file.size();
+    if (start < 0 || start >= size)
+        return torn;
+    file.seek(start);
+    const std::vector<uint8_t> tail = file.readBytes(size_t(size - start));
+    size_t at = 0;
+    const auto has = [&](uint64_t n) { return tail.size() - at >= n; };
+    const auto u32 = [&] { const uint32_t v = getU32(tail.data() + at); at += 4; return v; };
+    const auto u64 = [&] { const uint64_t v = get64(tail.data() + at); at += 8; return v; };
+    if (!has(4))
+        return torn;
+    torn.kind = getU32(tail.data());
+    at = size_t(RecordHeaderSize) + 16; // the header, the edit's number and time
+    if (torn.kind != KindEdit || !has(4))
+        return torn;
+    const uint32_t labelLength = u32();
+    if (!has(uint64_t(labelLength) + 4))
+        return torn;
+    at += labelLength;
+    const uint32_t count = u32();
+    for (uint32_t i = 0; i < count && has(uint64_t(RangeFixedSize)); ++i) {
+        JournalRange r;
+        r.offset = int64_t(u64());
+        r.length = u32();
+        const uint32_t nameLength = u32();
+        if (r.offset < 0 || !has(nameLength))
+            break;
+        r.name.assign(reinterpret_cast<const char*>(tail.data() + at), nameLength);
+        at += nameLength;
+        const uint64_t segments = segmentCount(r.offset, r.length);
+        const uint64_t hashes = std::min<uint64_t>(segments, (tail.size() - at) / 8);
+        for (uint64_t k = 0; k < hashes; ++k)
+            r.segmentHashes.push_back(u64());
+        if (hashes == segments) {
+            const size_t old = size_t(std::min<uint64_t>(r.length, tail.size() - at));
+            r.oldBytes.assign(tail.begin() + long(at), tail.begin() + long(at + old));
+            at += old;
+        }
+        const bool whole = hashes == segments && r.oldBytes.size() == r.length;
+        torn.ranges.push_back(std::move(r));
+        if (!whole)
+            break;
+    }
+    return torn;
+}
+
+TornTail judgeTornTail(const std::filesystem::path& journal, int64_t start, const std::filesystem::path& dataFile)
+{
+    const TornRecord torn = readTornRecord(journal, start);
+    if (torn.kind == 0 || torn.kind == KindComplete)
+        return TornTail::Crash;
+    if (torn.kind != KindEdit)
+        return TornTail::Unknown;
+    File data(dataFile, File::Mode::Read);
+    const int64_t dataSize = data.size();
+    bool notWritten = false;
+    for (const JournalRange& r : torn.ranges) {
+        size_t end = 0;
+        for (size_t i = 0; i < r.segmentHashes.size(); ++i) {
+            const size_t begin = end;
+            end = std::min<size_t>(r.length, begin + size_t(SegmentSize - (r.offset + int64_t(begin)) % SegmentSize));
+            if (r.offset > dataSize || int64_t(end) > dataSize - r.offset)
+                return TornTail::Unknown;
+            data.seek(r.offset + int64_t(begin));
+            const std::vector<uint8_t> now = data.readBytes(end - begin);
+            const bool holdsOld = r.oldBytes.size() >= end &&
+                                  std::equal(now.begin(), now.end(), r.oldBytes.begin() + long(begin));
+            if (journalHash(now.data(), now.size()) != r.segmentHashes[i])
+                notWritten = true;
+            else if (!holdsOld)
+                return TornTail::Written; // the new bytes, unmistakably
+        }
+    }
+    return notWritten ? TornTail::Crash : TornTail::Unknown;
+}
+
+} // namespace journal
+
+// ---------------------------------------------------------------- hashing
+
+void JournalHasher::update(const uint8_t* bytes, size_t count)
+{
+    length_ += count;
+    size_t i = 0;
+    while (pendingCount_ > 0 && pendingCount_ < 8 && i < count)
+        pending_ |= uint64_t(bytes[i++]) << (8 * pendingCount_++);
+    if (pendingCount_ == 8) {
+        state_ = journal::mixWord(state_, pending_);
+        pending_ = 0;
+        pendingCount_ = 0;
+    }
+    for (; i + 8 <= count; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, 8); // the machines we build for are little-endian
+        state_ = journal::mixWord(state_, word);
+    }
+    for (; i < count; ++i)
+        pending_ |= uint64_t(bytes[i]) << (8 * pendingCount_++);
+}
+
+uint64_t JournalHasher::digest() const
+{
+    uint64_t h = journal::mixWord(state_, pending_ ^ uint64_t(pendingCount_));
+    h ^= length_ * journal::Prime2;
+    h ^= h >> 33;
+    h *= journal::Prime1;
+    h ^= h >> 29;
+    return h;
+}
+
+uint64_t journalHash(const uint8_t* bytes, size_t count)
+{
+    JournalHasher h;
+    h.update(bytes, count);
+    return h.digest();
+}
+
+} // namespace tr
