@@ -1,12 +1,12 @@
 // The archive component's two operations. Both open the file for one call
 // and close it on every path (RAII), so no file stays open between commands.
 //
-// Adding an entry writes a provisional entry header and the name, runs the
-// coder straight into the file, then goes back to fill the header in and
-// finally rewrites the archive header with the new TotalUncompressedSize.
-// Because that last rewrite happens only after the entry is complete, a
-// failure part way leaves a file whose header still counts only the complete
-// entries, and readers never look past them.
+// Adding an entry builds its header, name and coded bytes in memory, writes
+// them behind the archive's last entry in one piece and then rewrites the
+// archive header with the new TotalUncompressedSize. Because that rewrite
+// happens only after the entry is complete, a failure part way leaves a
+// file whose header still counts only the complete entries, and readers
+// never look past them.
 #include "container/archive_component.h"
 
 #include "container/coder_methods.h"
@@ -21,24 +21,6 @@ namespace tr {
 namespace {
 
 constexpr int kMaxNameLength = 32767; // NameLength is a signed 16-bit field
-
-// The archive file as the coders see it: once armed, a failed write becomes
-// the component's "disk full" error.
-class ArchiveStream : public FileStream {
-public:
-    using FileStream::FileStream;
-    bool writeFailsAsDiskFull = false;
-    void write(const void* buffer, size_t count) override
-    {
-        if (!writeFailsAsDiskFull)
-            return FileStream::write(buffer, count);
-        try {
-            FileStream::write(buffer, count);
-        } catch (const Error&) {
-            throw EInsufficientDiskSpace();
-        }
-    }
-};
 
 void readExactly(Stream& s, uint8_t* out, size_t count)
 {
@@ -141,12 +123,12 @@ void ArchiveComponent::AppendStreamEntry(const std::filesystem::path& archive, S
     std::error_code ec;
     const bool exists = std::filesystem::exists(archive, ec);
     File file(archive, exists ? File::Mode::ReadWrite : File::Mode::Create);
-    appendEntry(file, source, name, requested, exists);
+    appendEntry(file, source, name, requested, exists, false);
 }
 
 void ArchiveComponent::AppendStreamEntry(File& archive, Stream& source, const std::string& name, int method)
 {
-    appendEntry(archive, source, name, requireAppendable(name, method), true);
+    appendEntry(archive, source, name, requireAppendable(name, method), true, true);
 }
 
 const CoderMethod& ArchiveComponent::requireAppendable(const std::string& name, int method)
@@ -159,23 +141,44 @@ const CoderMethod& ArchiveComponent::requireAppendable(const std::string& name, 
     return *requested;
 }
 
+// The length check costs one question to the system; the header read and
+// the seeks it spares cost several per entry, which for a thousand small
+// entries came to more than coding them.
+bool ArchiveComponent::stillAsLeft(const File& file) const
+{
+    return held_.file == &file && held_.path == file.path() && file.size() == held_.end;
+}
+
 void ArchiveComponent::appendEntry(File& file, Stream& source, const std::string& name, const CoderMethod& requested,
-                                   bool exists)
+                                   bool exists, bool heldOpen)
 {
     const int method = requested.index;
-    ArchiveStream out(file);
-    ArchiveHeader header = openOrStartArchive(out, exists, requested.id);
+    ArchiveHeader header;
+    int64_t entryStart = 0;
+    if (heldOpen && stillAsLeft(file)) {
+        header = held_.header;
+        entryStart = held_.end;
+    } else {
+        held_ = HeldArchive();
+        FileStream out(file);
+        header = openOrStartArchive(out, exists, requested.id);
+        entryStart = out.position();
+    }
 
-    out.writeFailsAsDiskFull = true;
     const auto started = Clock::now();
     const int32_t length = remainingLength(source);
     header.TotalUncompressedSize = int32_t(uint32_t(header.TotalUncompressedSize) + uint32_t(length));
 
-    const int64_t entryStart = writeProvisionalEntry(out, name);
-    const CompressedData data = compressWithFallback(out, source, length, method, header, out.position());
-    fillInEntryHeader(out, entryStart, int16_t(name.size()), length, data);
+    entryStorage_.clear();
+    MemoryStream entry(std::move(entryStorage_));
+    writeProvisionalEntry(entry, name);
+    const CompressedData data = compressWithFallback(entry, source, length, method, header, entry.position());
+    fillInEntryHeader(entry, 0, int16_t(name.size()), length, data);
     recordStatus(data.size, length, started);
-    rewriteArchiveHeaderAndFlush(file, out, header);
+    entryStorage_ = entry.takeBytes();
+    writeEntryAndHeader(file, entryStart, entryStorage_, header);
+    if (heldOpen)
+        held_ = {&file, file.path(), entryStart + int64_t(entryStorage_.size()), header};
 }
 
 // An existing archive keeps its own header (and so its method ID); a new
@@ -283,15 +286,17 @@ void ArchiveComponent::recordStatus(int32_t compressedSize, int32_t uncompressed
     elapsedMs_ = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
 }
 
-// Last, so that only a complete entry is ever counted by the header.
-void ArchiveComponent::rewriteArchiveHeaderAndFlush(File& file, Stream& out, const ArchiveHeader& header)
+// The header last, so that only a complete entry is ever counted by it.
+// Both go straight to the system at their offsets: the file's own position
+// is never asked for or moved.
+void ArchiveComponent::writeEntryAndHeader(File& file, int64_t entryStart, const std::vector<uint8_t>& entry,
+                                           const ArchiveHeader& header)
 {
     uint8_t raw[ArchiveHeader::kSize];
     encodeArchiveHeader(header, raw);
-    out.seek(0);
-    out.write(raw, sizeof raw);
     try {
-        file.flush();
+        file.writeAt(entryStart, entry.data(), entry.size());
+        file.writeAt(0, raw, sizeof raw);
     } catch (const Error&) {
         throw EInsufficientDiskSpace();
     }
