@@ -20,7 +20,7 @@ namespace tr {
 
 namespace {
 
-constexpr int kMaxNameLength = 32767; // NameLength is a signed 16-bit field
+constexpr int MaxNameLength = 32767; // NameLength is a signed 16-bit field
 
 void readExactly(Stream& s, uint8_t* out, size_t count)
 {
@@ -53,7 +53,7 @@ int32_t remainingLength(const Stream& s)
 
 void ArchiveComponent::encodeArchiveHeader(const ArchiveHeader& h, uint8_t* out)
 {
-    std::memcpy(out, ArchiveHeader::kSignature.data(), 5);
+    std::memcpy(out, ArchiveHeader::Signature.data(), 5);
     for (int i = 0; i < 3; ++i)
         out[5 + i] = i < int(h.MethodId.size()) ? uint8_t(h.MethodId[size_t(i)]) : 0;
     putU32(out + 8, uint32_t(h.TotalUncompressedSize));
@@ -90,13 +90,13 @@ EntryHeader ArchiveComponent::decodeEntryHeader(const uint8_t* in)
 
 bool ArchiveComponent::checkHeader(Stream& file, ArchiveHeader& h, int& methodIndex)
 {
-    if (file.size() - file.position() < ArchiveHeader::kSize)
+    if (file.size() - file.position() < ArchiveHeader::Size)
         return false;
-    uint8_t raw[ArchiveHeader::kSize];
+    uint8_t raw[ArchiveHeader::Size];
     readExactly(file, raw, sizeof raw);
-    if (std::memcmp(raw, ArchiveHeader::kSignature.data(), 5) != 0)
+    if (std::memcmp(raw, ArchiveHeader::Signature.data(), 5) != 0)
         throw EInvalidHeader();
-    if (raw[12] != ArchiveHeader::kTypeMulti)
+    if (raw[12] != ArchiveHeader::TypeMulti)
         throw EInvalidHeaderArchiveType();
     h.MethodId.assign(reinterpret_cast<const char*>(raw + 5), 3);
     h.TotalUncompressedSize = int32_t(getU32(raw + 8));
@@ -136,7 +136,7 @@ const CoderMethod& ArchiveComponent::requireAppendable(const std::string& name, 
     const CoderMethod* requested = coderMethodByIndex(method);
     if (!requested)
         throw Error("Invalid compression method " + std::to_string(method));
-    if (name.size() > size_t(kMaxNameLength))
+    if (name.size() > size_t(MaxNameLength))
         throw Error("Entry name too long");
     return *requested;
 }
@@ -188,7 +188,7 @@ ArchiveHeader ArchiveComponent::openOrStartArchive(Stream& out, bool exists, con
 {
     ArchiveHeader header;
     header.MethodId = requestedId;
-    header.LockFlag = Key > 0 ? kLocked : 0;
+    header.LockFlag = Key > 0 ? Locked : 0;
     bool startNew = !exists;
     if (exists) {
         out.seek(0); // an archive held open is left wherever the last append ended
@@ -200,7 +200,7 @@ ArchiveHeader ArchiveComponent::openOrStartArchive(Stream& out, bool exists, con
             startNew = true;
     }
     if (startNew) {
-        uint8_t raw[ArchiveHeader::kSize];
+        uint8_t raw[ArchiveHeader::Size];
         out.seek(0);
         encodeArchiveHeader(header, raw);
         out.write(raw, sizeof raw);
@@ -217,7 +217,7 @@ int64_t ArchiveComponent::writeProvisionalEntry(Stream& out, const std::string& 
     const int64_t entryStart = out.position();
     EntryHeader entry;
     entry.NameLength = int16_t(name.size());
-    uint8_t raw[EntryHeader::kSize] = {};
+    uint8_t raw[EntryHeader::Size] = {};
     encodeEntryHeader(entry, raw);
     out.write(raw, sizeof raw);
     out.write(name.data(), name.size());
@@ -271,9 +271,9 @@ void ArchiveComponent::fillInEntryHeader(Stream& out, int64_t entryStart, int16_
     entry.CompressedSize = data.size;
     entry.Method = uint8_t(data.method);
     entry.Checksum = data.checksum + uint32_t(Key);
-    entry.LockFlag = Key > 0 ? kLocked : 0;
+    entry.LockFlag = Key > 0 ? Locked : 0;
     const int64_t entryEnd = out.position();
-    uint8_t raw[EntryHeader::kSize];
+    uint8_t raw[EntryHeader::Size];
     encodeEntryHeader(entry, raw);
     out.seek(entryStart);
     out.write(raw, sizeof raw);
@@ -292,7 +292,7 @@ void ArchiveComponent::recordStatus(int32_t compressedSize, int32_t uncompressed
 void ArchiveComponent::writeEntryAndHeader(File& file, int64_t entryStart, const std::vector<uint8_t>& entry,
                                            const ArchiveHeader& header)
 {
-    uint8_t raw[ArchiveHeader::kSize];
+    uint8_t raw[ArchiveHeader::Size];
     encodeArchiveHeader(header, raw);
     try {
         file.writeAt(entryStart, entry.data(), entry.size());
@@ -323,7 +323,7 @@ std::vector<ArchiveComponent::ListedEntry> ArchiveComponent::listEntries(Stream&
     int64_t done = 0;
     std::string entryName;
     for (;;) {
-        uint8_t raw[EntryHeader::kSize];
+        uint8_t raw[EntryHeader::Size];
         if (readUpTo(in, raw, sizeof raw) < sizeof raw)
             break;
         const EntryHeader e = decodeEntryHeader(raw);
@@ -366,7 +366,7 @@ void ArchiveComponent::expandEntry(Stream& file, Stream& dest, const EntryHeader
         const auto started = Clock::now();
         try {
             const int32_t produced = state_.RunCoder(dest, file, e.CompressedSize, e.UncompressedSize, e.Method,
-                                                     CoderDirection::Expand, e.LockFlag == kLocked, checksum);
+                                                     CoderDirection::Expand, e.LockFlag == Locked, checksum);
             // The LZ coders produce exactly the entry's length from intact
             // data; fewer bytes mean the data ran out, whatever the sum says.
             if ((e.Method == methodLH5 || e.Method == methodLZH) && produced < e.UncompressedSize)

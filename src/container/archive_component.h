@@ -32,19 +32,19 @@ struct CoderMethod;
 class File;
 
 struct ArchiveHeader {
-    static constexpr int kSize = 21;                          // bytes
-    static constexpr std::array<uint8_t, 5> kSignature = {'V', 'O', 'R', 'K', 0x1A};
-    static constexpr uint8_t kTypeMulti = 1;                  // caMulti, the only type used
+    static constexpr int Size = 21;                          // bytes
+    static constexpr std::array<uint8_t, 5> Signature = {'V', 'O', 'R', 'K', 0x1A};
+    static constexpr uint8_t TypeMulti = 1;                  // caMulti, the only type used
 
     std::string MethodId;            // 3 letters
     int32_t TotalUncompressedSize = 0;
-    uint8_t ArchiveType = kTypeMulti;
+    uint8_t ArchiveType = TypeMulti;
     int32_t Reserved = 0;
     int32_t LockFlag = 0;
 };
 
 struct EntryHeader {
-    static constexpr int kSize = 25; // bytes, name follows
+    static constexpr int Size = 25; // bytes, name follows
     int16_t NameLength = 0;
     int32_t Reserved1 = 0;
     uint16_t Reserved2 = 0;
@@ -55,7 +55,7 @@ struct EntryHeader {
     int32_t LockFlag = 0;
 };
 
-constexpr int32_t kLocked = 2; // LockFlag of data written with a key
+constexpr int32_t Locked = 2; // LockFlag of data written with a key
 
 using TCompressEvent = std::function<void(Stream& dest, Stream& source, std::string& compressId,
                                           int32_t& outputSize, int32_t& checksum)>;

@@ -490,7 +490,7 @@ const EdgeCase edgeCases[] = {
          const uint32_t total = f.readU32();
          f.seek(8);
          f.writeU32(total - uint32_t(pos1.header.UncompressedSize) + uint32_t(claimed));
-         f.seek(pos1.dataStart - int64_t(pos1.name.size()) - EntryHeader::kSize + 8); // its UncompressedSize
+         f.seek(pos1.dataStart - int64_t(pos1.name.size()) - EntryHeader::Size + 8); // its UncompressedSize
          f.writeU32(uint32_t(claimed));
          return scene;
      },
