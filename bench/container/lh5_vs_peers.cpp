@@ -6,8 +6,10 @@
 // each, concatenated per kind into one file: 8-bit paletted indices (noisy
 // and flat), 16-bit and 32-bit BGRA (noisy and flat); text and a binary.
 //
-// Columns: our compressed size and jlha's (-lh5-), compression MB/s of ours
-// and jlha's, expansion MB/s of ours, lhasa, 7-Zip and bsdtar, all measured
+// Columns: our compressed size and jlha's (-lh5-), compression MB/s of ours,
+// jlha's and gzip -6's and our speed over each of those two (the ratios:
+// above 1 we are faster), expansion MB/s of ours, lhasa, 7-Zip and bsdtar
+// and ours over the fastest of them, all measured
 // as MB of original data per CPU second (user + system) of the whole process
 // tree, best of five runs: on a shared machine wall time mostly measures the
 // neighbours. Pass --wall to time by the clock instead. The
@@ -188,10 +190,11 @@ int main(int argc, char** argv)
         {"binary", ordinaryBinary(4 << 20)},
     };
 
-    std::printf("%-12s %8s %9s %9s %7s %7s %7s %7s %7s %7s %7s\n", "file", "MB", "ours", "jlha", "size%",
-                "c-ours", "c-jlha", "x-ours", "x-lhasa", "x-7zz", "x-bsdtar");
-    std::printf("%-12s %8s %9s %9s %7s %7s %7s %7s %7s %7s %7s\n", "", "", "bytes", "bytes", "vs jlha", "MB/s",
-                "MB/s", "MB/s", "MB/s", "MB/s", "MB/s");
+    std::printf("%-12s %8s %9s %9s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s\n", "file", "MB", "ours", "jlha",
+                "size%", "c-ours", "c-jlha", "c-gzip6", "c/jlha", "c/gzip6", "x-ours", "x-lhasa", "x-7zz", "x-bsdtar",
+                "x/best");
+    std::printf("%-12s %8s %9s %9s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s\n", "", "", "bytes", "bytes", "vs jlha",
+                "MB/s", "MB/s", "MB/s", "ratio", "ratio", "MB/s", "MB/s", "MB/s", "MB/s", "ratio");
     for (const Item& it : items) {
         if (it.bytes.empty())
             continue;
@@ -213,15 +216,22 @@ int main(int argc, char** argv)
         const double cJlha = seconds("cd " + q(dir) + " && rm -f " + q(theirs) + " && jlha co5q " + q(theirs) + " " +
                                      it.name + " >/dev/null 2>&1");
         const int64_t jlhaSize = jlhaPackedSize(theirs);
+        const double cGzip = seconds("gzip -6 -c " + q(in) + " > /dev/null");
         const double xLhasa = seconds("lhasa pq " + q(ours) + " > /dev/null");
         const double x7z = seconds("7zz e -so " + q(ours) + " > /dev/null 2>&1");
         const double xTar = seconds("bsdtar -xOf " + q(ours) + " > /dev/null");
 
         auto rate = [&](double s) { return s > 0 ? mb / s : 0.0; };
-        std::printf("%-12s %8.2f %9zu %9lld %+6.2f%% %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f\n", it.name.c_str(), mb,
-                    stream.size(), (long long)jlhaSize,
+        // Speed of ours over the peer's: above 1 we are faster.
+        auto ratio = [&](double ourSeconds, double theirSeconds) {
+            return ourSeconds > 0 && theirSeconds > 0 ? theirSeconds / ourSeconds : 0.0;
+        };
+        const double xBestPeer = std::min({xLhasa > 0 ? xLhasa : 1e9, x7z > 0 ? x7z : 1e9, xTar > 0 ? xTar : 1e9});
+        std::printf("%-12s %8.2f %9zu %9lld %+6.2f%% %7.1f %7.1f %7.1f %7.2f %7.2f %7.1f %7.1f %7.1f %7.1f %7.2f\n",
+                    it.name.c_str(), mb, stream.size(), (long long)jlhaSize,
                     jlhaSize > 0 ? (double(stream.size()) / double(jlhaSize) - 1) * 100 : 0.0, rate(cOurs),
-                    rate(cJlha), rate(xOurs), rate(xLhasa), rate(x7z), rate(xTar));
+                    rate(cJlha), rate(cGzip), ratio(cOurs, cJlha), ratio(cOurs, cGzip), rate(xOurs), rate(xLhasa),
+                    rate(x7z), rate(xTar), ratio(xOurs, xBestPeer));
         std::fflush(stdout);
     }
     return 0;

@@ -6,7 +6,9 @@
 // write every texture. The baseline is expanding the mod's 1000 texture
 // entries alone, each once, from one walk of the mod: whatever a patcher
 // does, it has to decode those bytes. The ratio of the two is the figure
-// (aim: under 1.5). Beside it: the index alone, the bare walk over every
+// (aim: under 1.5), with the journal and without. Beside it: the index the
+// run builds (the dictionaries the mod names), the index of every
+// dictionary, the bare walk over every
 // record header that any index of the whole target needs (on a machine
 // where a system call or a first touch of a file page costs microseconds,
 // this floor alone outweighs the expansions), and the same expansions done
@@ -205,6 +207,19 @@ int main(int argc, char** argv)
         target.IndexTextures(progress);
     });
 
+    // --- the index the run builds: only the dictionaries the mod names
+    tr::NamedDictionaries named;
+    for (const tr::ModItem& item : items)
+        named.addLookup(item.TXDName, item.ImageName);
+    int namedRows = 0;
+    const Timing namedIndex = time([&] {
+        tr::TargetIndex target;
+        Silent progress;
+        target.IndexDirectory(dirFile);
+        target.IndexTextures(progress, named);
+        namedRows = target.TextureIndex().count();
+    });
+
     // --- the floor of any index of the whole target: the walk over the
     // mapped data file reading each record's header and size word, with
     // no table behind it
@@ -244,8 +259,12 @@ int main(int argc, char** argv)
                 expand.best);
     std::printf("%-56s %9.2f     (best %8.2f)  aim < 1.5\n", "ratio run / baseline", run.median / expand.median,
                 run.best / expand.best);
-    std::printf("%-56s %9.1f ms  (best %8.1f)\n", "of the run: index directory + 15000 textures", index.median,
-                index.best);
+    std::printf("%-56s %9.2f     (best %8.2f)\n", "ratio run without the journal / baseline",
+                bare.median / expand.median, bare.best / expand.best);
+    std::printf("%-56s %9.1f ms  (best %8.1f)  %d textures\n", "of the run: index of the dictionaries the mod names",
+                namedIndex.median, namedIndex.best, namedRows);
+    std::printf("%-56s %9.1f ms  (best %8.1f)  not used by the run\n", "index directory + all 15000 textures",
+                index.median, index.best);
     std::printf("%-56s %9.1f ms  (best %8.1f)\n", "  of which the walk alone (headers + size words)", walk.median,
                 walk.best);
     std::printf("%-56s %9.1f ms  (best %8.1f)  not used by the run\n",

@@ -94,6 +94,10 @@ struct Row {
     double tOurs256, tOurs16, tIm256, tPq256;
 };
 
+// ImageMagick's time over ours for the same 256-colour preparation: above 1
+// we are faster (aim 3.5 at 512).
+double speedRatio(double theirs, double ours) { return ours > 0 ? theirs / ours : 0.0; }
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -104,9 +108,9 @@ int main(int argc, char** argv)
     }
     const fs::path scratch = argv[1];
     fs::create_directories(scratch);
-    std::printf("%-26s %5s | %6s %6s %6s | %6s %6s | %6s %6s | %6s | %8s %8s %8s %8s\n", "picture", "size", "our256",
-                "our16", "grey16", "IM256", "IM16", "pq256", "pq16", "rs dB", "t our256", "t our16", "t IM256",
-                "t rs+pq");
+    std::printf("%-26s %5s | %6s %6s %6s | %6s %6s | %6s %6s | %6s | %8s %8s %8s %8s | %7s\n", "picture", "size",
+                "our256", "our16", "grey16", "IM256", "IM16", "pq256", "pq16", "rs dB", "t our256", "t our16",
+                "t IM256", "t rs+pq", "IM/our");
     std::vector<Row> rows;
     std::vector<int> rowTarget;
     for (int a = 2; a < argc; ++a) {
@@ -153,9 +157,11 @@ int main(int argc, char** argv)
             r.pq256 = psnrRgb(QImage(QString::fromStdString(pq256.string())), resampled);
             r.pq16 = psnrRgb(QImage(QString::fromStdString(pq16.string())), resampled);
 
-            std::printf("%-26s %5d | %6.2f %6.2f %6.2f | %6.2f %6.2f | %6.2f %6.2f | %6.2f | %8.4f %8.4f %8.4f %8.4f\n",
-                        picture.filename().string().substr(0, 26).c_str(), target, r.ours256, r.ours16, r.oursGrey,
-                        r.im256, r.im16, r.pq256, r.pq16, r.agreement, r.tOurs256, r.tOurs16, r.tIm256, r.tPq256);
+            std::printf(
+                "%-26s %5d | %6.2f %6.2f %6.2f | %6.2f %6.2f | %6.2f %6.2f | %6.2f | %8.4f %8.4f %8.4f %8.4f | %7.2f\n",
+                picture.filename().string().substr(0, 26).c_str(), target, r.ours256, r.ours16, r.oursGrey, r.im256,
+                r.im16, r.pq256, r.pq16, r.agreement, r.tOurs256, r.tOurs16, r.tIm256, r.tPq256,
+                speedRatio(r.tIm256, r.tOurs256));
             std::fflush(stdout);
             rows.push_back(r);
             rowTarget.push_back(target);
@@ -176,10 +182,10 @@ int main(int argc, char** argv)
         }
         if (n == 0)
             continue;
-        std::printf("%-26s %5s | %6.2f %6.2f %6.2f | %6.2f %6.2f | %6.2f %6.2f | %6.2f | %8.4f %8.4f %8.4f %8.4f\n",
+        std::printf("%-26s %5s | %6.2f %6.2f %6.2f | %6.2f %6.2f | %6.2f %6.2f | %6.2f | %8.4f %8.4f %8.4f %8.4f | %7.2f\n",
                     "MEAN", target ? std::to_string(target).c_str() : "all", m.ours256 / n, m.ours16 / n,
                     m.oursGrey / n, m.im256 / n, m.im16 / n, m.pq256 / n, m.pq16 / n, m.agreement / n,
-                    m.tOurs256 / n, m.tOurs16 / n, m.tIm256 / n, m.tPq256 / n);
+                    m.tOurs256 / n, m.tOurs16 / n, m.tIm256 / n, m.tPq256 / n, speedRatio(m.tIm256, m.tOurs256));
     }
     return 0;
 }

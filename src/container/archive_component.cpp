@@ -1,12 +1,12 @@
 // The archive component's two operations. Both open the file for one call
 // and close it on every path (RAII), so no file stays open between commands.
 //
-// Adding an entry writes a provisional entry header and the name, runs the
-// coder straight into the file, then goes back to fill the header in and
-// finally rewrites the archive header with the new TotalUncompressedSize.
-// Because that last rewrite happens only after the entry is complete, a
-// failure part way leaves a file whose header still counts only the complete
-// entries, and readers never look past them.
+// Adding an entry builds its header, name and coded bytes in memory, writes
+// them behind the archive's last entry in one piece and then rewrites the
+// archive header with the new TotalUncompressedSize. Because that rewrite
+// happens only after the entry is complete, a failure part way leaves a
+// file whose header still counts only the complete entries, and readers
+// never look past them.
 #include "container/archive_component.h"
 
 #include "container/coder_methods.h"
@@ -20,25 +20,7 @@ namespace tr {
 
 namespace {
 
-constexpr int kMaxNameLength = 32767; // NameLength is a signed 16-bit field
-
-// The archive file as the coders see it: once armed, a failed write becomes
-// the component's "disk full" error.
-class ArchiveStream : public FileStream {
-public:
-    using FileStream::FileStream;
-    bool writeFailsAsDiskFull = false;
-    void write(const void* buffer, size_t count) override
-    {
-        if (!writeFailsAsDiskFull)
-            return FileStream::write(buffer, count);
-        try {
-            FileStream::write(buffer, count);
-        } catch (const Error&) {
-            throw EInsufficientDiskSpace();
-        }
-    }
-};
+constexpr int MaxNameLength = 32767; // NameLength is a signed 16-bit field
 
 void readExactly(Stream& s, uint8_t* out, size_t count)
 {
@@ -71,7 +53,7 @@ int32_t remainingLength(const Stream& s)
 
 void ArchiveComponent::encodeArchiveHeader(const ArchiveHeader& h, uint8_t* out)
 {
-    std::memcpy(out, ArchiveHeader::kSignature.data(), 5);
+    std::memcpy(out, ArchiveHeader::Signature.data(), 5);
     for (int i = 0; i < 3; ++i)
         out[5 + i] = i < int(h.MethodId.size()) ? uint8_t(h.MethodId[size_t(i)]) : 0;
     putU32(out + 8, uint32_t(h.TotalUncompressedSize));
@@ -108,13 +90,13 @@ EntryHeader ArchiveComponent::decodeEntryHeader(const uint8_t* in)
 
 bool ArchiveComponent::checkHeader(Stream& file, ArchiveHeader& h, int& methodIndex)
 {
-    if (file.size() - file.position() < ArchiveHeader::kSize)
+    if (file.size() - file.position() < ArchiveHeader::Size)
         return false;
-    uint8_t raw[ArchiveHeader::kSize];
+    uint8_t raw[ArchiveHeader::Size];
     readExactly(file, raw, sizeof raw);
-    if (std::memcmp(raw, ArchiveHeader::kSignature.data(), 5) != 0)
+    if (std::memcmp(raw, ArchiveHeader::Signature.data(), 5) != 0)
         throw EInvalidHeader();
-    if (raw[12] != ArchiveHeader::kTypeMulti)
+    if (raw[12] != ArchiveHeader::TypeMulti)
         throw EInvalidHeaderArchiveType();
     h.MethodId.assign(reinterpret_cast<const char*>(raw + 5), 3);
     h.TotalUncompressedSize = int32_t(getU32(raw + 8));
@@ -141,12 +123,12 @@ void ArchiveComponent::AppendStreamEntry(const std::filesystem::path& archive, S
     std::error_code ec;
     const bool exists = std::filesystem::exists(archive, ec);
     File file(archive, exists ? File::Mode::ReadWrite : File::Mode::Create);
-    appendEntry(file, source, name, requested, exists);
+    appendEntry(file, source, name, requested, exists, false);
 }
 
 void ArchiveComponent::AppendStreamEntry(File& archive, Stream& source, const std::string& name, int method)
 {
-    appendEntry(archive, source, name, requireAppendable(name, method), true);
+    appendEntry(archive, source, name, requireAppendable(name, method), true, true);
 }
 
 const CoderMethod& ArchiveComponent::requireAppendable(const std::string& name, int method)
@@ -154,28 +136,49 @@ const CoderMethod& ArchiveComponent::requireAppendable(const std::string& name, 
     const CoderMethod* requested = coderMethodByIndex(method);
     if (!requested)
         throw Error("Invalid compression method " + std::to_string(method));
-    if (name.size() > size_t(kMaxNameLength))
+    if (name.size() > size_t(MaxNameLength))
         throw Error("Entry name too long");
     return *requested;
 }
 
+// The length check costs one question to the system; the header read and
+// the seeks it spares cost several per entry, which for a thousand small
+// entries came to more than coding them.
+bool ArchiveComponent::stillAsLeft(const File& file) const
+{
+    return held_.file == &file && held_.path == file.path() && file.size() == held_.end;
+}
+
 void ArchiveComponent::appendEntry(File& file, Stream& source, const std::string& name, const CoderMethod& requested,
-                                   bool exists)
+                                   bool exists, bool heldOpen)
 {
     const int method = requested.index;
-    ArchiveStream out(file);
-    ArchiveHeader header = openOrStartArchive(out, exists, requested.id);
+    ArchiveHeader header;
+    int64_t entryStart = 0;
+    if (heldOpen && stillAsLeft(file)) {
+        header = held_.header;
+        entryStart = held_.end;
+    } else {
+        held_ = HeldArchive();
+        FileStream out(file);
+        header = openOrStartArchive(out, exists, requested.id);
+        entryStart = out.position();
+    }
 
-    out.writeFailsAsDiskFull = true;
     const auto started = Clock::now();
     const int32_t length = remainingLength(source);
     header.TotalUncompressedSize = int32_t(uint32_t(header.TotalUncompressedSize) + uint32_t(length));
 
-    const int64_t entryStart = writeProvisionalEntry(out, name);
-    const CompressedData data = compressWithFallback(out, source, length, method, header, out.position());
-    fillInEntryHeader(out, entryStart, int16_t(name.size()), length, data);
+    entryStorage_.clear();
+    MemoryStream entry(std::move(entryStorage_));
+    writeProvisionalEntry(entry, name);
+    const CompressedData data = compressWithFallback(entry, source, length, method, header, entry.position());
+    fillInEntryHeader(entry, 0, int16_t(name.size()), length, data);
     recordStatus(data.size, length, started);
-    rewriteArchiveHeaderAndFlush(file, out, header);
+    entryStorage_ = entry.takeBytes();
+    writeEntryAndHeader(file, entryStart, entryStorage_, header);
+    if (heldOpen)
+        held_ = {&file, file.path(), entryStart + int64_t(entryStorage_.size()), header};
 }
 
 // An existing archive keeps its own header (and so its method ID); a new
@@ -185,7 +188,7 @@ ArchiveHeader ArchiveComponent::openOrStartArchive(Stream& out, bool exists, con
 {
     ArchiveHeader header;
     header.MethodId = requestedId;
-    header.LockFlag = Key > 0 ? kLocked : 0;
+    header.LockFlag = Key > 0 ? Locked : 0;
     bool startNew = !exists;
     if (exists) {
         out.seek(0); // an archive held open is left wherever the last append ended
@@ -197,7 +200,7 @@ ArchiveHeader ArchiveComponent::openOrStartArchive(Stream& out, bool exists, con
             startNew = true;
     }
     if (startNew) {
-        uint8_t raw[ArchiveHeader::kSize];
+        uint8_t raw[ArchiveHeader::Size];
         out.seek(0);
         encodeArchiveHeader(header, raw);
         out.write(raw, sizeof raw);
@@ -214,7 +217,7 @@ int64_t ArchiveComponent::writeProvisionalEntry(Stream& out, const std::string& 
     const int64_t entryStart = out.position();
     EntryHeader entry;
     entry.NameLength = int16_t(name.size());
-    uint8_t raw[EntryHeader::kSize] = {};
+    uint8_t raw[EntryHeader::Size] = {};
     encodeEntryHeader(entry, raw);
     out.write(raw, sizeof raw);
     out.write(name.data(), name.size());
@@ -268,9 +271,9 @@ void ArchiveComponent::fillInEntryHeader(Stream& out, int64_t entryStart, int16_
     entry.CompressedSize = data.size;
     entry.Method = uint8_t(data.method);
     entry.Checksum = data.checksum + uint32_t(Key);
-    entry.LockFlag = Key > 0 ? kLocked : 0;
+    entry.LockFlag = Key > 0 ? Locked : 0;
     const int64_t entryEnd = out.position();
-    uint8_t raw[EntryHeader::kSize];
+    uint8_t raw[EntryHeader::Size];
     encodeEntryHeader(entry, raw);
     out.seek(entryStart);
     out.write(raw, sizeof raw);
@@ -283,15 +286,17 @@ void ArchiveComponent::recordStatus(int32_t compressedSize, int32_t uncompressed
     elapsedMs_ = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
 }
 
-// Last, so that only a complete entry is ever counted by the header.
-void ArchiveComponent::rewriteArchiveHeaderAndFlush(File& file, Stream& out, const ArchiveHeader& header)
+// The header last, so that only a complete entry is ever counted by it.
+// Both go straight to the system at their offsets: the file's own position
+// is never asked for or moved.
+void ArchiveComponent::writeEntryAndHeader(File& file, int64_t entryStart, const std::vector<uint8_t>& entry,
+                                           const ArchiveHeader& header)
 {
-    uint8_t raw[ArchiveHeader::kSize];
+    uint8_t raw[ArchiveHeader::Size];
     encodeArchiveHeader(header, raw);
-    out.seek(0);
-    out.write(raw, sizeof raw);
     try {
-        file.flush();
+        file.writeAt(entryStart, entry.data(), entry.size());
+        file.writeAt(0, raw, sizeof raw);
     } catch (const Error&) {
         throw EInsufficientDiskSpace();
     }
@@ -318,7 +323,7 @@ std::vector<ArchiveComponent::ListedEntry> ArchiveComponent::listEntries(Stream&
     int64_t done = 0;
     std::string entryName;
     for (;;) {
-        uint8_t raw[EntryHeader::kSize];
+        uint8_t raw[EntryHeader::Size];
         if (readUpTo(in, raw, sizeof raw) < sizeof raw)
             break;
         const EntryHeader e = decodeEntryHeader(raw);
@@ -361,7 +366,7 @@ void ArchiveComponent::expandEntry(Stream& file, Stream& dest, const EntryHeader
         const auto started = Clock::now();
         try {
             const int32_t produced = state_.RunCoder(dest, file, e.CompressedSize, e.UncompressedSize, e.Method,
-                                                     CoderDirection::Expand, e.LockFlag == kLocked, checksum);
+                                                     CoderDirection::Expand, e.LockFlag == Locked, checksum);
             // The LZ coders produce exactly the entry's length from intact
             // data; fewer bytes mean the data ran out, whatever the sum says.
             if ((e.Method == methodLH5 || e.Method == methodLZH) && produced < e.UncompressedSize)

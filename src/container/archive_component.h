@@ -32,19 +32,19 @@ struct CoderMethod;
 class File;
 
 struct ArchiveHeader {
-    static constexpr int kSize = 21;                          // bytes
-    static constexpr std::array<uint8_t, 5> kSignature = {'V', 'O', 'R', 'K', 0x1A};
-    static constexpr uint8_t kTypeMulti = 1;                  // caMulti, the only type used
+    static constexpr int Size = 21;                          // bytes
+    static constexpr std::array<uint8_t, 5> Signature = {'V', 'O', 'R', 'K', 0x1A};
+    static constexpr uint8_t TypeMulti = 1;                  // caMulti, the only type used
 
     std::string MethodId;            // 3 letters
     int32_t TotalUncompressedSize = 0;
-    uint8_t ArchiveType = kTypeMulti;
+    uint8_t ArchiveType = TypeMulti;
     int32_t Reserved = 0;
     int32_t LockFlag = 0;
 };
 
 struct EntryHeader {
-    static constexpr int kSize = 25; // bytes, name follows
+    static constexpr int Size = 25; // bytes, name follows
     int16_t NameLength = 0;
     int32_t Reserved1 = 0;
     uint16_t Reserved2 = 0;
@@ -55,7 +55,7 @@ struct EntryHeader {
     int32_t LockFlag = 0;
 };
 
-constexpr int32_t kLocked = 2; // LockFlag of data written with a key
+constexpr int32_t Locked = 2; // LockFlag of data written with a key
 
 using TCompressEvent = std::function<void(Stream& dest, Stream& source, std::string& compressId,
                                           int32_t& outputSize, int32_t& checksum)>;
@@ -91,6 +91,9 @@ public:
     // (an empty file becomes a new archive). A writer of many entries opens
     // the file once instead of once per entry; the bytes are the same, and
     // after each call the file is a complete archive handed to the system.
+    // Between two calls on the same file the caller leaves it alone: the
+    // component remembers where the archive ends and what its header says,
+    // and reads neither again while the file's length is the one it left.
     void AppendStreamEntry(File& archive, Stream& source, const std::string& name, int method);
 
     // Expands every entry named `name` (ASCII case ignored), in file order,
@@ -142,7 +145,7 @@ private:
     // for an entry header), checked before the archive is touched.
     static const CoderMethod& requireAppendable(const std::string& name, int method);
     void appendEntry(File& file, Stream& source, const std::string& name, const CoderMethod& requested,
-                     bool exists);
+                     bool exists, bool heldOpen);
     // The steps of appendEntry, in order.
     ArchiveHeader openOrStartArchive(Stream& out, bool exists, const char* requestedId);
     int64_t writeProvisionalEntry(Stream& out, const std::string& name);
@@ -152,12 +155,24 @@ private:
     void fillInEntryHeader(Stream& out, int64_t entryStart, int16_t nameLength, int32_t uncompressedSize,
                            const CompressedData& data);
     void recordStatus(int32_t compressedSize, int32_t uncompressedSize, Clock::time_point started);
-    static void rewriteArchiveHeaderAndFlush(File& file, Stream& out, const ArchiveHeader& header);
+    static void writeEntryAndHeader(File& file, int64_t entryStart, const std::vector<uint8_t>& entry,
+                                    const ArchiveHeader& header);
 
     void expandEntry(Stream& file, Stream& dest, const EntryHeader& e, const std::string& archiveId);
 
+    // The archive the last held-open append left, as it left it.
+    struct HeldArchive {
+        const File* file = nullptr;
+        std::filesystem::path path;
+        int64_t end = 0;
+        ArchiveHeader header;
+    };
+    bool stillAsLeft(const File& file) const;
+
     std::string targetPath_;
     CoderFrame state_;
+    HeldArchive held_;
+    std::vector<uint8_t> entryStorage_; // an entry is built here, then written in one piece
     int32_t ratio_ = 0;
     int64_t elapsedMs_ = 0;
 };

@@ -33,7 +33,7 @@ namespace tr {
 // What a reader makes of the bytes the frame still holds after a cancel.
 enum class AfterCancel { TakeBuffered, ReadZeros };
 
-template <AfterCancel kAfterCancel = AfterCancel::TakeBuffered>
+template <AfterCancel CancelRule = AfterCancel::TakeBuffered>
 class BitReader {
 public:
     using Hook = void (*)(void* context);
@@ -75,7 +75,7 @@ public:
     template <typename Step>
     void walk(Step&& step, bool more)
     {
-        need(kWalkReserve);
+        need(WalkReserve);
         uint64_t buffer = buffer_;
         int count = count_;
         while (more) {
@@ -144,11 +144,11 @@ public:
 private:
     // Bits a walk makes sure of before it starts: a typical code is shorter,
     // so most walks refill at most once, at their start.
-    static constexpr int kWalkReserve = 32;
+    static constexpr int WalkReserve = 32;
 
     void fill()
     {
-        if constexpr (kAfterCancel == AfterCancel::ReadZeros) {
+        if constexpr (CancelRule == AfterCancel::ReadZeros) {
             if (frame_.endOfInput()) [[unlikely]]
                 return fillByteByByte();
         }

@@ -77,21 +77,21 @@ uint8_t CoderFrame::pastEnd()
     // Expanders read zero bits after the end of a cut stream; a few reads
     // past the end are normal, thousands mean the data cannot be what the
     // entry claims. Ending there bounds the work a hostile size can cause.
-    if (++readsPastEnd_ > kReadsPastEndLimit)
+    if (++readsPastEnd_ > ReadsPastEndLimit)
         throwReadError();
     return 0;
 }
 
 void CoderFrame::setOutputStop()
 {
-    outStop_ = int(std::clamp<int64_t>(outputLimit_ - flushed_, 0, kBufferSize));
+    outStop_ = int(std::clamp<int64_t>(outputLimit_ - flushed_, 0, BufferSize));
 }
 
 void CoderFrame::emitOutputByteSlow(uint8_t b)
 {
     if (outputCount() >= outputLimit_)
         throw EUnableToCompress();
-    if (outPos_ == kBufferSize) {
+    if (outPos_ == BufferSize) {
         pause();
         flushOutput();
     }
@@ -148,8 +148,8 @@ int32_t CoderFrame::RunCoder(Stream& dest, Stream& source, int32_t sourceLength,
     }
 
     const bool compressing = direction == CoderDirection::Compress;
-    inBufStorage_.assign(kBufferSize, 0);
-    outBufStorage_.assign(kBufferSize, 0);
+    inBufStorage_.assign(BufferSize, 0);
+    outBufStorage_.assign(BufferSize, 0);
     inBuf_ = inBufStorage_.data();
     outBuf_ = outBufStorage_.data();
     inPos_ = inEnd_ = outPos_ = 0;
@@ -157,7 +157,7 @@ int32_t CoderFrame::RunCoder(Stream& dest, Stream& source, int32_t sourceLength,
     dest_ = &dest;
     endOfInput_ = false;
     stillToRead_ = sourceLength;
-    chunkLength_ = kBufferSize;
+    chunkLength_ = BufferSize;
     readSoFar_ = 0;
     readsPastEnd_ = 0;
     bitsPastEnd_ = 0;

@@ -62,7 +62,7 @@ int32_t PercentOf(int32_t a, int32_t b);
 
 class CoderFrame {
 public:
-    static constexpr int kBufferSize = 8192; // bytes per input and output chunk
+    static constexpr int BufferSize = 8192; // bytes per input and output chunk
 
     // ---- used by coders --------------------------------------------------
 
@@ -134,7 +134,7 @@ public:
                      CoderDirection direction, bool descramble, uint32_t& checksum, bool limitOutput = true);
 
 private:
-    static constexpr int kReadsPastEndLimit = 4096; // calls after the end before giving up
+    static constexpr int ReadsPastEndLimit = 4096; // calls after the end before giving up
 
     uint8_t nextInputByteSlow();
     uint8_t pastEnd();
@@ -154,7 +154,7 @@ private:
     Stream* dest_ = nullptr;
     bool endOfInput_ = false;
     int32_t stillToRead_ = 0;   // bytes of the source not yet read
-    int32_t chunkLength_ = kBufferSize;
+    int32_t chunkLength_ = BufferSize;
     int32_t readSoFar_ = 0;     // for progress
     int32_t readsPastEnd_ = 0;  // NextInputByte calls after the source ended
     int64_t bitsPastEnd_ = 0;   // noted by the expander

@@ -9,7 +9,7 @@ namespace tr {
 
 namespace {
 
-const CoderMethod kMethods[kMethodCount] = {
+const CoderMethod Methods[MethodCount] = {
     {methodNON, "NON", compressStored, expandStored},
     {methodRLE, "RLE", compressRLE, expandRLE},
     {methodLZH, "LZH", compressLZH, expandLZH},
@@ -21,12 +21,12 @@ const CoderMethod kMethods[kMethodCount] = {
 
 const CoderMethod* coderMethodByIndex(int index)
 {
-    return index >= 0 && index < kMethodCount ? &kMethods[index] : nullptr;
+    return index >= 0 && index < MethodCount ? &Methods[index] : nullptr;
 }
 
 const CoderMethod* coderMethodById(std::string_view id)
 {
-    for (const CoderMethod& m : kMethods)
+    for (const CoderMethod& m : Methods)
         if (id == m.id)
             return &m;
     return nullptr;

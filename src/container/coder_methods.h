@@ -16,7 +16,7 @@ struct CoderMethod {
     void (*expand)(CoderFrame&, int32_t destLength);
 };
 
-constexpr int kMethodCount = 5;
+constexpr int MethodCount = 5;
 
 // Entry for a method index, or null for an index outside 0 to 4.
 const CoderMethod* coderMethodByIndex(int index);

@@ -51,7 +51,7 @@ int sentLengthCount(const uint8_t* lengths, int n)
 template <typename Emit>
 void forEachCLengthSymbol(const uint8_t* cLength, Emit&& emit)
 {
-    const int n = sentLengthCount(cLength, kNC);
+    const int n = sentLengthCount(cLength, NC);
     int i = 0;
     while (i < n) {
         const int k = cLength[i++];
@@ -64,17 +64,17 @@ void forEachCLengthSymbol(const uint8_t* cLength, Emit&& emit)
             ++i;
             ++count;
         }
-        constexpr int kLongestShortRun = kShortZeroRun + (1 << kShortZeroRunBits) - 1; // 18
-        if (count < kShortZeroRun) {
+        constexpr int LongestShortRun = ShortZeroRun + (1 << ShortZeroRunBits) - 1; // 18
+        if (count < ShortZeroRun) {
             for (int j = 0; j < count; ++j)
                 emit(0, 0, 0u);
-        } else if (count <= kLongestShortRun) {
-            emit(1, kShortZeroRunBits, uint32_t(count - kShortZeroRun));
-        } else if (count < kLongZeroRun) {
+        } else if (count <= LongestShortRun) {
+            emit(1, ShortZeroRunBits, uint32_t(count - ShortZeroRun));
+        } else if (count < LongZeroRun) {
             emit(0, 0, 0u);
-            emit(1, kShortZeroRunBits, uint32_t(count - 1 - kShortZeroRun));
+            emit(1, ShortZeroRunBits, uint32_t(count - 1 - ShortZeroRun));
         } else {
-            emit(2, kLongZeroRunBits, uint32_t(count - kLongZeroRun));
+            emit(2, LongZeroRunBits, uint32_t(count - LongZeroRun));
         }
     }
 }
@@ -100,18 +100,18 @@ private:
     MatchFinder mf_;
     int remainder_ = 0;
 
-    uint8_t buffer_[kBlockBufferSize];
+    uint8_t buffer_[BlockBufferSize];
     int outputPos_ = 0;
     int flagPos_ = 0;
     unsigned outputMask_ = 0;
 
-    uint32_t cFreq_[2 * kNC - 1] = {};
-    uint32_t pFreq_[2 * kNP - 1] = {};
-    uint32_t tFreq_[2 * kNT - 1] = {};
-    uint8_t cLength_[kNC] = {};
-    uint16_t cCode_[kNC] = {};
-    uint8_t ptLength_[kNPT] = {};
-    uint16_t ptCode_[kNPT] = {};
+    uint32_t cFreq_[2 * NC - 1] = {};
+    uint32_t pFreq_[2 * NP - 1] = {};
+    uint32_t tFreq_[2 * NT - 1] = {};
+    uint8_t cLength_[NC] = {};
+    uint16_t cCode_[NC] = {};
+    uint8_t ptLength_[NPT] = {};
+    uint16_t ptCode_[NPT] = {};
     HuffmanScratch scratch_;
 };
 
@@ -130,10 +130,10 @@ int Lh5Encoder::readInto(int at, int count)
 void Lh5Encoder::advance()
 {
     --remainder_;
-    if (++mf_.pos == 2 * kDictionarySize) {
-        std::memmove(&mf_.text[0], &mf_.text[kDictionarySize], kDictionarySize + kMaxMatch);
-        remainder_ += readInto(kDictionarySize + kMaxMatch, kDictionarySize);
-        mf_.pos = kDictionarySize;
+    if (++mf_.pos == 2 * DictionarySize) {
+        std::memmove(&mf_.text[0], &mf_.text[DictionarySize], DictionarySize + MaxMatch);
+        remainder_ += readInto(DictionarySize + MaxMatch, DictionarySize);
+        mf_.pos = DictionarySize;
     }
     mf_.deleteNode();
     mf_.insertNode();
@@ -141,13 +141,13 @@ void Lh5Encoder::advance()
 
 void Lh5Encoder::run()
 {
-    constexpr int kStart = kDictionarySize + kMaxMatch; // first string position (8448)
-    remainder_ = readInto(kStart, kDictionarySize);
+    constexpr int Start = DictionarySize + MaxMatch; // first string position (8448)
+    remainder_ = readInto(Start, DictionarySize);
     if (remainder_ == 0)
         return;
-    std::memset(&mf_.text[kStart + remainder_], ' ', size_t(MatchFinder::kWindowSize - kStart - remainder_));
+    std::memset(&mf_.text[Start + remainder_], ' ', size_t(MatchFinder::WindowSize - Start - remainder_));
 
-    mf_.pos = kStart;
+    mf_.pos = Start;
     mf_.matchLength = 0;
     mf_.matchPosition = 0;
     mf_.insertNode();
@@ -157,10 +157,10 @@ void Lh5Encoder::run()
         advance();
         if (mf_.matchLength > remainder_)
             mf_.matchLength = remainder_;
-        if (mf_.matchLength > lastLength || lastLength < kThreshold) {
+        if (mf_.matchLength > lastLength || lastLength < Threshold) {
             output(mf_.text[mf_.pos - 1], 0);
         } else {
-            output(lastLength + (256 - kThreshold), (mf_.pos - lastPosition - 2) & (kDictionarySize - 1));
+            output(lastLength + (256 - Threshold), (mf_.pos - lastPosition - 2) & (DictionarySize - 1));
             for (int k = lastLength - 1; k > 0; --k)
                 advance();
             if (mf_.matchLength > remainder_)
@@ -175,7 +175,7 @@ void Lh5Encoder::output(int c, int p)
 {
     if ((outputMask_ >>= 1) == 0) {
         outputMask_ = 0x80;
-        if (outputPos_ >= kBlockFlushPoint) {
+        if (outputPos_ >= BlockFlushPoint) {
             sendBlock();
             outputPos_ = 0;
         }
@@ -223,7 +223,7 @@ void Lh5Encoder::writePTLengths(int n, int countBits, int special)
 
 void Lh5Encoder::writeCLengths()
 {
-    bits_.put(kCBits, uint32_t(sentLengthCount(cLength_, kNC)));
+    bits_.put(CBits, uint32_t(sentLengthCount(cLength_, NC)));
     forEachCLengthSymbol(cLength_, [this](int t, int extraBits, uint32_t extra) {
         bits_.put(ptLength_[t], ptCode_[t]);
         bits_.put(extraBits, extra);
@@ -242,31 +242,31 @@ void Lh5Encoder::encodeP(uint32_t p)
 
 void Lh5Encoder::sendBlock()
 {
-    int root = makeTree(kNC, cFreq_, cLength_, cCode_, scratch_);
+    int root = makeTree(NC, cFreq_, cLength_, cCode_, scratch_);
     const uint32_t size = cFreq_[root];
     bits_.put(16, size);
-    if (root >= kNC) {
+    if (root >= NC) {
         countTFreq();
-        root = makeTree(kNT, tFreq_, ptLength_, ptCode_, scratch_);
-        if (root >= kNT) {
-            writePTLengths(kNT, kTBits, kTSpecial);
+        root = makeTree(NT, tFreq_, ptLength_, ptCode_, scratch_);
+        if (root >= NT) {
+            writePTLengths(NT, TBits, TSpecial);
         } else {
-            bits_.put(kTBits, 0);
-            bits_.put(kTBits, uint32_t(root));
+            bits_.put(TBits, 0);
+            bits_.put(TBits, uint32_t(root));
         }
         writeCLengths();
     } else {
-        bits_.put(kTBits, 0);
-        bits_.put(kTBits, 0);
-        bits_.put(kCBits, 0);
-        bits_.put(kCBits, uint32_t(root));
+        bits_.put(TBits, 0);
+        bits_.put(TBits, 0);
+        bits_.put(CBits, 0);
+        bits_.put(CBits, uint32_t(root));
     }
-    root = makeTree(kNP, pFreq_, ptLength_, ptCode_, scratch_);
-    if (root >= kNP) {
-        writePTLengths(kNP, kPBits, -1);
+    root = makeTree(NP, pFreq_, ptLength_, ptCode_, scratch_);
+    if (root >= NP) {
+        writePTLengths(NP, PBits, -1);
     } else {
-        bits_.put(kPBits, 0);
-        bits_.put(kPBits, uint32_t(root));
+        bits_.put(PBits, 0);
+        bits_.put(PBits, uint32_t(root));
     }
 
     int at = 0;

@@ -15,25 +15,25 @@ namespace tr::lh5 {
 void makeDecodeTable(int symbolCount, const uint8_t* lengths, int tableBits, uint16_t* table, uint16_t* left,
                      uint16_t* right)
 {
-    uint32_t count[kMaxCodeLength + 1] = {};
-    uint32_t weight[kMaxCodeLength + 1];
-    uint32_t start[kMaxCodeLength + 2];
+    uint32_t count[MaxCodeLength + 1] = {};
+    uint32_t weight[MaxCodeLength + 1];
+    uint32_t start[MaxCodeLength + 2];
 
     for (int i = 0; i < symbolCount; ++i)
         ++count[lengths[i]];
     start[1] = 0;
-    for (int len = 1; len <= kMaxCodeLength; ++len)
-        start[len + 1] = start[len] + (count[len] << (kMaxCodeLength - len));
-    if (start[kMaxCodeLength + 1] != 1u << kMaxCodeLength)
+    for (int len = 1; len <= MaxCodeLength; ++len)
+        start[len + 1] = start[len] + (count[len] << (MaxCodeLength - len));
+    if (start[MaxCodeLength + 1] != 1u << MaxCodeLength)
         throw ELZHBadDecodeTable();
 
-    const int jut = kMaxCodeLength - tableBits; // bits below the direct table's index
+    const int jut = MaxCodeLength - tableBits; // bits below the direct table's index
     for (int len = 1; len <= tableBits; ++len) {
         start[len] >>= jut;
         weight[len] = 1u << (tableBits - len);
     }
-    for (int len = tableBits + 1; len <= kMaxCodeLength; ++len)
-        weight[len] = 1u << (kMaxCodeLength - len);
+    for (int len = tableBits + 1; len <= MaxCodeLength; ++len)
+        weight[len] = 1u << (MaxCodeLength - len);
 
     // Entries that only lead into trees start empty.
     const uint32_t tableSize = 1u << tableBits;

@@ -40,27 +40,27 @@ namespace {
 
 using namespace lh5;
 
-constexpr int kTreeLinks = 2 * kNC - 1; // nodes of the largest tree
+constexpr int TreeLinks = 2 * NC - 1; // nodes of the largest tree
 // The shortest valid block header: size 16, T as a single symbol 5 + 5, C as
 // two lengths of 1 sent with that empty T code 9 + 0, P single 4 + 4 bits.
-constexpr int kMinBlockHeaderBits = 16 + 2 * kTBits + kCBits + 2 * kPBits;
+constexpr int MinBlockHeaderBits = 16 + 2 * TBits + CBits + 2 * PBits;
 
-constexpr int kStretch = 1 << 16; // bytes decoded between two slides of the history
-constexpr int kCopySlack = 16;    // bytes a 16-byte piece of a match may write past its end
-// C table entries: symbol, its code length at kFastLengthShift and the flag
-// kFastSymbol, or (flag clear) the tree node to continue at.
-constexpr uint32_t kFastSymbol = 0x80000000u;
-constexpr int kFastLengthShift = 16;
+constexpr int Stretch = 1 << 16; // bytes decoded between two slides of the history
+constexpr int CopySlack = 16;    // bytes a 16-byte piece of a match may write past its end
+// C table entries: symbol, its code length at FastLengthShift and the flag
+// FastSymbol, or (flag clear) the tree node to continue at.
+constexpr uint32_t FastSymbol = 0x80000000u;
+constexpr int FastLengthShift = 16;
 
 struct DecoderStorage {
-    uint8_t history[kDictionarySize + kStretch + kMaxMatch + kCopySlack];
-    uint32_t cFast[1 << kCTableBits];
-    uint16_t left[kTreeLinks];
-    uint16_t right[kTreeLinks];
-    uint8_t cLength[kNC];
-    uint8_t ptLength[kNPT];
-    uint16_t cTable[1 << kCTableBits];
-    uint16_t ptTable[1 << kPTTableBits];
+    uint8_t history[DictionarySize + Stretch + MaxMatch + CopySlack];
+    uint32_t cFast[1 << CTableBits];
+    uint16_t left[TreeLinks];
+    uint16_t right[TreeLinks];
+    uint8_t cLength[NC];
+    uint8_t ptLength[NPT];
+    uint16_t cTable[1 << CTableBits];
+    uint16_t ptTable[1 << PTTableBits];
 };
 
 class Lh5Decoder {
@@ -79,8 +79,8 @@ public:
     {
         if (blockLeft_ != 0)
             return true;
-        bits_.need(kMinBlockHeaderBits);
-        if (bits_.realBitsLeft() < kMinBlockHeaderBits)
+        bits_.need(MinBlockHeaderBits);
+        if (bits_.realBitsLeft() < MinBlockHeaderBits)
             return false;
         readBlockHeader();
         return true;
@@ -98,10 +98,10 @@ private:
 
     uint32_t decodePT(int alphabet)
     {
-        bits_.need(kMaxCodeLength);
-        uint32_t j = s_.ptTable[bits_.peek(kPTTableBits)];
+        bits_.need(MaxCodeLength);
+        uint32_t j = s_.ptTable[bits_.peek(PTTableBits)];
         if (j >= uint32_t(alphabet)) {
-            int at = kPTTableBits;
+            int at = PTTableBits;
             do
                 j = bits_.bitAt(at++) ? s_.right[j] : s_.left[j];
             while (j >= uint32_t(alphabet));
@@ -113,9 +113,9 @@ private:
     void readBlockHeader()
     {
         blockLeft_ = uint16_t(bits_.get(16));
-        readPTLengths(kNT, kTBits, kTSpecial);
+        readPTLengths(NT, TBits, TSpecial);
         readCLengths();
-        readPTLengths(kNP, kPBits, -1);
+        readPTLengths(NP, PBits, -1);
     }
 
     // Code-length form of the T and P tables.
@@ -138,7 +138,7 @@ private:
             bits_.skip(3);
             if (len == 7) {
                 while (bits_.get(1) == 1)
-                    if (++len > kMaxCodeLength)
+                    if (++len > MaxCodeLength)
                         throw ELZHBadDecodeTable();
             }
             if (i < alphabet)
@@ -152,45 +152,45 @@ private:
         }
         for (; i < alphabet; ++i)
             s_.ptLength[i] = 0;
-        makeDecodeTable(alphabet, s_.ptLength, kPTTableBits, s_.ptTable, s_.left, s_.right);
+        makeDecodeTable(alphabet, s_.ptLength, PTTableBits, s_.ptTable, s_.left, s_.right);
     }
 
     void readCLengths()
     {
-        const int n = int(bits_.get(kCBits));
+        const int n = int(bits_.get(CBits));
         if (n == 0) {
-            const uint32_t only = bits_.get(kCBits);
-            if (only >= uint32_t(kNC))
+            const uint32_t only = bits_.get(CBits);
+            if (only >= uint32_t(NC))
                 throw ELZHBadDecodeTable();
             std::memset(s_.cLength, 0, sizeof s_.cLength);
             for (uint16_t& e : s_.cTable)
                 e = uint16_t(only);
             for (uint32_t& e : s_.cFast)
-                e = kFastSymbol | only;
+                e = FastSymbol | only;
             return;
         }
         int i = 0;
         while (i < n) {
-            const uint32_t t = decodePT(kNT);
+            const uint32_t t = decodePT(NT);
             if (t <= 2) {
                 int zeros = t == 0   ? 1
-                            : t == 1 ? int(bits_.get(kShortZeroRunBits)) + kShortZeroRun
-                                     : int(bits_.get(kLongZeroRunBits)) + kLongZeroRun;
+                            : t == 1 ? int(bits_.get(ShortZeroRunBits)) + ShortZeroRun
+                                     : int(bits_.get(LongZeroRunBits)) + LongZeroRun;
                 for (; zeros > 0; --zeros, ++i)
-                    if (i < kNC)
+                    if (i < NC)
                         s_.cLength[i] = 0;
             } else {
-                if (i < kNC)
+                if (i < NC)
                     s_.cLength[i] = uint8_t(t - 2);
                 ++i;
             }
         }
-        for (; i < kNC; ++i)
+        for (; i < NC; ++i)
             s_.cLength[i] = 0;
-        makeDecodeTable(kNC, s_.cLength, kCTableBits, s_.cTable, s_.left, s_.right);
-        for (int i = 0; i < 1 << kCTableBits; ++i) {
+        makeDecodeTable(NC, s_.cLength, CTableBits, s_.cTable, s_.left, s_.right);
+        for (int i = 0; i < 1 << CTableBits; ++i) {
             const uint32_t j = s_.cTable[i];
-            s_.cFast[i] = j < uint32_t(kNC) ? kFastSymbol | uint32_t(s_.cLength[j]) << kFastLengthShift | j : j;
+            s_.cFast[i] = j < uint32_t(NC) ? FastSymbol | uint32_t(s_.cLength[j]) << FastLengthShift | j : j;
         }
     }
 
@@ -227,8 +227,8 @@ void Lh5Decoder::copyMatch(uint32_t distance, int length)
 void Lh5Decoder::run(int32_t destLength)
 {
     uint8_t* const history = s_.history;
-    uint8_t* const stretch = history + kDictionarySize;
-    std::memset(history, kInitialWindowByte, kDictionarySize);
+    uint8_t* const stretch = history + DictionarySize;
+    std::memset(history, InitialWindowByte, DictionarySize);
     out_ = handed_ = stretch;
 
     // The loop keeps the bit buffer, the output position and the block's
@@ -262,7 +262,7 @@ void Lh5Decoder::run(int32_t destLength)
     int64_t remaining = destLength;
     for (;;) {
         uint8_t* const from = out;
-        uint8_t* const stop = out + std::min<int64_t>(remaining, stretch + kStretch - out);
+        uint8_t* const stop = out + std::min<int64_t>(remaining, stretch + Stretch - out);
         while (out < stop) {
             if (blockLeft == 0) {
                 bits_.restore(st);
@@ -275,18 +275,18 @@ void Lh5Decoder::run(int32_t destLength)
                 blockLeft = blockLeft_;
             }
             --blockLeft;
-            need(kMaxCodeLength);
-            const uint32_t e = cFast[st.buffer >> (64 - kCTableBits)];
+            need(MaxCodeLength);
+            const uint32_t e = cFast[st.buffer >> (64 - CTableBits)];
             int c;
-            if (e & kFastSymbol) [[likely]] {
-                skip(int(e >> kFastLengthShift) & 0x1F);
+            if (e & FastSymbol) [[likely]] {
+                skip(int(e >> FastLengthShift) & 0x1F);
                 c = int(e & 0xFFFF);
             } else {
                 uint32_t j = e;
-                int at = kCTableBits;
+                int at = CTableBits;
                 do
                     j = (st.buffer >> (63 - at++)) & 1 ? right[j] : left[j];
-                while (j >= uint32_t(kNC));
+                while (j >= uint32_t(NC));
                 skip(cLength[j]);
                 c = int(j);
             }
@@ -294,14 +294,14 @@ void Lh5Decoder::run(int32_t destLength)
                 *out++ = uint8_t(c);
                 continue;
             }
-            const int length = c - (256 - kThreshold);
-            need(kMaxCodeLength);
-            uint32_t p = ptTable[st.buffer >> (64 - kPTTableBits)];
-            if (p >= uint32_t(kNP)) {
-                int at = kPTTableBits;
+            const int length = c - (256 - Threshold);
+            need(MaxCodeLength);
+            uint32_t p = ptTable[st.buffer >> (64 - PTTableBits)];
+            if (p >= uint32_t(NP)) {
+                int at = PTTableBits;
                 do
                     p = (st.buffer >> (63 - at++)) & 1 ? right[p] : left[p];
-                while (p >= uint32_t(kNP));
+                while (p >= uint32_t(NP));
             }
             skip(ptLength[p]);
             uint32_t distance = 1;
@@ -326,7 +326,7 @@ void Lh5Decoder::run(int32_t destLength)
             bits_.restore(st);
             return;
         }
-        std::memmove(history, out - kDictionarySize, kDictionarySize);
+        std::memmove(history, out - DictionarySize, DictionarySize);
         out = out_ = handed_ = stretch;
     }
 }

@@ -30,27 +30,27 @@
 
 namespace tr::lh5 {
 
-constexpr int kDictionaryBits = 13;                   // bits of a match distance - 1
-constexpr int kDictionarySize = 1 << kDictionaryBits; // bytes a match may reach back
-constexpr int kMaxMatch = 256;                        // longest match, bytes
-constexpr int kThreshold = 3;                         // shortest match, bytes
-constexpr int kNC = 256 + kMaxMatch + 2 - kThreshold; // C symbols: literals and lengths (510)
-constexpr int kNP = kDictionaryBits + 1;              // P symbols: distance classes (14)
-constexpr int kNT = 16 + 3;                           // T symbols (19)
-constexpr int kNPT = kNT;                             // the larger of NP and NT
-constexpr int kCBits = 9;                             // width of the C table size field
-constexpr int kPBits = 4;                             // width of the P table size field
-constexpr int kTBits = 5;                             // width of the T table size field
-constexpr int kTSpecial = 3;                          // T index after which zero lengths may be skipped
-constexpr int kShortZeroRun = 3;                      // fewest zero C lengths T symbol 1 stands for
-constexpr int kShortZeroRunBits = 4;                  // its extra bits: runs of 3..18
-constexpr int kLongZeroRun = 20;                      // fewest zero C lengths T symbol 2 stands for
-constexpr int kLongZeroRunBits = 9;                   // its extra bits: runs of 20..531
-constexpr int kMaxCodeLength = 16;                    // bits
-constexpr int kCTableBits = 12;                       // C decode table indexed by 12 bits
-constexpr int kPTTableBits = 8;                       // P and T decode tables indexed by 8 bits
-constexpr int kBlockBufferSize = 16384;               // encoder's pending symbols, bytes
-constexpr int kBlockFlushPoint = kBlockBufferSize - 3 * 8; // send a block at this fill (16360)
-constexpr uint8_t kInitialWindowByte = 0x20;          // the window starts as spaces
+constexpr int DictionaryBits = 13;                   // bits of a match distance - 1
+constexpr int DictionarySize = 1 << DictionaryBits; // bytes a match may reach back
+constexpr int MaxMatch = 256;                        // longest match, bytes
+constexpr int Threshold = 3;                         // shortest match, bytes
+constexpr int NC = 256 + MaxMatch + 2 - Threshold; // C symbols: literals and lengths (510)
+constexpr int NP = DictionaryBits + 1;              // P symbols: distance classes (14)
+constexpr int NT = 16 + 3;                           // T symbols (19)
+constexpr int NPT = NT;                             // the larger of NP and NT
+constexpr int CBits = 9;                             // width of the C table size field
+constexpr int PBits = 4;                             // width of the P table size field
+constexpr int TBits = 5;                             // width of the T table size field
+constexpr int TSpecial = 3;                          // T index after which zero lengths may be skipped
+constexpr int ShortZeroRun = 3;                      // fewest zero C lengths T symbol 1 stands for
+constexpr int ShortZeroRunBits = 4;                  // its extra bits: runs of 3..18
+constexpr int LongZeroRun = 20;                      // fewest zero C lengths T symbol 2 stands for
+constexpr int LongZeroRunBits = 9;                   // its extra bits: runs of 20..531
+constexpr int MaxCodeLength = 16;                    // bits
+constexpr int CTableBits = 12;                       // C decode table indexed by 12 bits
+constexpr int PTTableBits = 8;                       // P and T decode tables indexed by 8 bits
+constexpr int BlockBufferSize = 16384;               // encoder's pending symbols, bytes
+constexpr int BlockFlushPoint = BlockBufferSize - 3 * 8; // send a block at this fill (16360)
+constexpr uint8_t InitialWindowByte = 0x20;          // the window starts as spaces
 
 } // namespace tr::lh5

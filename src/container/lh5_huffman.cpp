@@ -37,12 +37,12 @@ void siftDown(int* heap, int heapSize, const uint32_t* freq, int i)
 
 void makeCanonicalCodes(int symbolCount, const uint8_t* lengths, uint16_t* codes)
 {
-    uint32_t count[kMaxCodeLength + 1] = {};
+    uint32_t count[MaxCodeLength + 1] = {};
     for (int i = 0; i < symbolCount; ++i)
         ++count[lengths[i]];
-    uint32_t start[kMaxCodeLength + 2];
+    uint32_t start[MaxCodeLength + 2];
     start[1] = 0;
-    for (int len = 1; len <= kMaxCodeLength; ++len)
+    for (int len = 1; len <= MaxCodeLength; ++len)
         start[len + 1] = (start[len] + count[len]) << 1;
     for (int i = 0; i < symbolCount; ++i)
         codes[i] = lengths[i] ? uint16_t(start[lengths[i]]++) : 0;
@@ -86,18 +86,18 @@ int makeTree(int symbolCount, uint32_t* freq, uint8_t* lengths, uint16_t* codes,
 
     // Symbols per depth, depths beyond 16 counted as 16 (iterative walk: the
     // tree of a skewed alphabet can be hundreds of levels deep).
-    uint32_t count[kMaxCodeLength + 1] = {};
+    uint32_t count[MaxCodeLength + 1] = {};
     struct Item {
         uint16_t node;
         uint16_t depth;
     };
-    Item stack[2 * kNC]; // every node of the largest tree at most once
+    Item stack[2 * NC]; // every node of the largest tree at most once
     int top = 0;
     stack[top++] = {uint16_t(root), 0};
     while (top > 0) {
         const Item it = stack[--top];
         if (it.node < symbolCount) {
-            ++count[it.depth < kMaxCodeLength ? it.depth : kMaxCodeLength];
+            ++count[it.depth < MaxCodeLength ? it.depth : MaxCodeLength];
         } else {
             stack[top++] = {s.right[it.node], uint16_t(it.depth + 1)};
             stack[top++] = {s.left[it.node], uint16_t(it.depth + 1)};
@@ -105,11 +105,11 @@ int makeTree(int symbolCount, uint32_t* freq, uint8_t* lengths, uint16_t* codes,
     }
 
     uint32_t kraft = 0;
-    for (int len = kMaxCodeLength; len > 0; --len)
-        kraft += count[len] << (kMaxCodeLength - len);
-    while (kraft > 1u << kMaxCodeLength) {
-        --count[kMaxCodeLength];
-        for (int len = kMaxCodeLength - 1; len > 0; --len) {
+    for (int len = MaxCodeLength; len > 0; --len)
+        kraft += count[len] << (MaxCodeLength - len);
+    while (kraft > 1u << MaxCodeLength) {
+        --count[MaxCodeLength];
+        for (int len = MaxCodeLength - 1; len > 0; --len) {
             if (count[len] != 0) {
                 --count[len];
                 count[len + 1] += 2;
@@ -120,7 +120,7 @@ int makeTree(int symbolCount, uint32_t* freq, uint8_t* lengths, uint16_t* codes,
     }
 
     int next = 0;
-    for (int len = kMaxCodeLength; len > 0; --len)
+    for (int len = MaxCodeLength; len > 0; --len)
         for (uint32_t k = count[len]; k > 0; --k)
             lengths[s.order[next++]] = uint8_t(len);
 

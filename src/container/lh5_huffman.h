@@ -11,10 +11,10 @@ namespace tr::lh5 {
 
 struct HuffmanScratch {
     // Heap and tree of the largest alphabet, C: symbols 0..509, nodes up to 1018.
-    int heap[kNC + 1]; // 1-based
-    uint16_t left[2 * kNC - 1];
-    uint16_t right[2 * kNC - 1];
-    uint16_t order[kNC]; // symbols in the order the construction took them
+    int heap[NC + 1]; // 1-based
+    uint16_t left[2 * NC - 1];
+    uint16_t right[2 * NC - 1];
+    uint16_t order[NC]; // symbols in the order the construction took them
 };
 
 // Builds code lengths and canonical codes for `symbolCount` symbols from

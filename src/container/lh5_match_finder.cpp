@@ -17,14 +17,14 @@ MatchFinder::MatchFinder()
     std::memset(parent_, 0, sizeof parent_);
     std::memset(prev_, 0, sizeof prev_);
     std::memset(next_, 0, sizeof next_);
-    for (int i = kRootBase; i < kNodes; ++i) {
+    for (int i = RootBase; i < Nodes; ++i) {
         level_[i] = 1;
         position_[i] = 0;
     }
     avail_ = 1;
-    for (int i = 1; i < kDictionarySize - 1; ++i)
+    for (int i = 1; i < DictionarySize - 1; ++i)
         next_[i] = uint16_t(i + 1);
-    next_[kDictionarySize - 1] = 0;
+    next_[DictionarySize - 1] = 0;
 }
 
 int MatchFinder::child(int q, int c)
@@ -80,7 +80,7 @@ void MatchFinder::insertNode()
         // The previous position matched at least 4 bytes, so this one matches
         // at least one byte less of the string one further on: start there.
         --matchLength;
-        r = (matchPosition + 1) | kDictionarySize;
+        r = (matchPosition + 1) | DictionarySize;
         while ((q = parent_[r]) == 0)
             r = next_[r];
         while (level_[q] >= matchLength) {
@@ -88,14 +88,14 @@ void MatchFinder::insertNode()
             q = parent_[q];
         }
         int t = q;
-        while (position_[t] & kPassUpFlag) {
+        while (position_[t] & PassUpFlag) {
             position_[t] = uint16_t(pos);
             t = parent_[t];
         }
-        if (t < kDictionarySize)
-            position_[t] = uint16_t(pos | kPassUpFlag);
+        if (t < DictionarySize)
+            position_[t] = uint16_t(pos | PassUpFlag);
     } else {
-        q = text[pos] + kRootBase;
+        q = text[pos] + RootBase;
         const int c = text[pos + 1];
         if ((r = child(q, c)) == 0) {
             makeChild(q, c, pos);
@@ -106,15 +106,15 @@ void MatchFinder::insertNode()
     }
     for (;;) {
         int limit;
-        if (r >= kDictionarySize) {
-            limit = kMaxMatch;
+        if (r >= DictionarySize) {
+            limit = MaxMatch;
             matchPosition = r;
         } else {
             limit = level_[r];
-            matchPosition = position_[r] & ~kPassUpFlag;
+            matchPosition = position_[r] & ~PassUpFlag;
         }
         if (matchPosition >= pos)
-            matchPosition -= kDictionarySize;
+            matchPosition -= DictionarySize;
         const uint8_t* t1 = &text[pos + matchLength];
         const uint8_t* t2 = &text[matchPosition + matchLength];
         while (matchLength < limit) {
@@ -126,7 +126,7 @@ void MatchFinder::insertNode()
             ++t1;
             ++t2;
         }
-        if (matchLength >= kMaxMatch)
+        if (matchLength >= MaxMatch)
             break;
         position_[r] = uint16_t(pos);
         q = r;
@@ -154,31 +154,31 @@ void MatchFinder::deleteNode()
     prev_[s] = uint16_t(r);
     r = parent_[pos];
     parent_[pos] = 0;
-    if (r >= kDictionarySize || --childCount_[r] > 1)
+    if (r >= DictionarySize || --childCount_[r] > 1)
         return;
     // r is left with one child: remove it, first passing its most recent
     // position up to the ancestors that were still waiting for it.
-    int t = position_[r] & ~kPassUpFlag;
+    int t = position_[r] & ~PassUpFlag;
     if (t >= pos)
-        t -= kDictionarySize;
+        t -= DictionarySize;
     s = t;
     int q = parent_[r];
     int u;
-    while ((u = position_[q]) & kPassUpFlag) {
-        u &= ~kPassUpFlag;
+    while ((u = position_[q]) & PassUpFlag) {
+        u &= ~PassUpFlag;
         if (u >= pos)
-            u -= kDictionarySize;
+            u -= DictionarySize;
         if (u > s)
             s = u;
-        position_[q] = uint16_t(s | kDictionarySize);
+        position_[q] = uint16_t(s | DictionarySize);
         q = parent_[q];
     }
-    if (q < kDictionarySize) {
+    if (q < DictionarySize) {
         if (u >= pos)
-            u -= kDictionarySize;
+            u -= DictionarySize;
         if (u > s)
             s = u;
-        position_[q] = uint16_t(s | kDictionarySize | kPassUpFlag);
+        position_[q] = uint16_t(s | DictionarySize | PassUpFlag);
     }
     s = child(r, text[t + level_[r]]);
     t = prev_[s];

@@ -26,20 +26,20 @@ namespace tr::lh5 {
 
 class MatchFinder {
 public:
-    static constexpr int kWindowSize = 2 * kDictionarySize + kMaxMatch + 1; // bytes
-    static constexpr int kRootBase = kDictionarySize;             // first root node
-    static constexpr int kNodes = kDictionarySize + 256;          // branch nodes and roots
-    static constexpr int kLeafEnd = 2 * kDictionarySize;          // leaves end here
-    static constexpr int kHashBase = 2 * kDictionarySize;         // first bucket
-    static constexpr int kHashBits = 15;                          // log2 of the bucket count
-    static constexpr int kHashEnd = kHashBase + (1 << kHashBits);  // one past the last bucket
-    static constexpr uint16_t kPassUpFlag = 0x8000;               // position still to pass upwards
+    static constexpr int WindowSize = 2 * DictionarySize + MaxMatch + 1; // bytes
+    static constexpr int RootBase = DictionarySize;             // first root node
+    static constexpr int Nodes = DictionarySize + 256;          // branch nodes and roots
+    static constexpr int LeafEnd = 2 * DictionarySize;          // leaves end here
+    static constexpr int HashBase = 2 * DictionarySize;         // first bucket
+    static constexpr int HashBits = 15;                          // log2 of the bucket count
+    static constexpr int HashEnd = HashBase + (1 << HashBits);  // one past the last bucket
+    static constexpr uint16_t PassUpFlag = 0x8000;               // position still to pass upwards
 
     MatchFinder();
     void insertNode();
     void deleteNode();
 
-    uint8_t text[kWindowSize] = {};
+    uint8_t text[WindowSize] = {};
     int pos = 0;
     int matchLength = 0;
     int matchPosition = 0;
@@ -47,19 +47,19 @@ public:
 private:
     static int bucket(int q, int c)
     {
-        return kHashBase + int((uint32_t(q) * 0x9E3779B1u >> (32 - kHashBits)) ^ uint32_t(c));
+        return HashBase + int((uint32_t(q) * 0x9E3779B1u >> (32 - HashBits)) ^ uint32_t(c));
     }
     int child(int q, int c);
     void makeChild(int q, int c, int r);
     void takeSiblingPlace(int node, int old);
     void split(int old);
 
-    uint8_t level_[kNodes + 1];
-    uint16_t childCount_[kNodes + 1];
-    uint16_t position_[kNodes + 1];
-    uint16_t parent_[kLeafEnd + 1];
-    uint16_t prev_[kLeafEnd + 1];
-    uint16_t next_[kHashEnd + 1];
+    uint8_t level_[Nodes + 1];
+    uint16_t childCount_[Nodes + 1];
+    uint16_t position_[Nodes + 1];
+    uint16_t parent_[LeafEnd + 1];
+    uint16_t prev_[LeafEnd + 1];
+    uint16_t next_[HashEnd + 1];
     int avail_ = 1; // head of the free list of branch nodes
 };
 

@@ -10,25 +10,25 @@ namespace tr::lzh {
 
 void AdaptiveTree::start()
 {
-    for (int i = 0; i < kSymbolCount; ++i) {
+    for (int i = 0; i < SymbolCount; ++i) {
         freq_[i] = 1;
-        son_[i] = i + kNodeCount;
-        parent_[i + kNodeCount] = i;
+        son_[i] = i + NodeCount;
+        parent_[i + NodeCount] = i;
     }
-    for (int i = 0, j = kSymbolCount; j <= kRoot; i += 2, ++j) {
+    for (int i = 0, j = SymbolCount; j <= Root; i += 2, ++j) {
         freq_[j] = freq_[i] + freq_[i + 1];
         son_[j] = i;
         parent_[i] = parent_[i + 1] = j;
     }
-    std::fill(std::begin(freq_) + kNodeCount, std::end(freq_), kFrequencySentinel);
-    parent_[kRoot] = 0;
+    std::fill(std::begin(freq_) + NodeCount, std::end(freq_), FrequencySentinel);
+    parent_[Root] = 0;
     refreshGrandsons();
 }
 
 void AdaptiveTree::refreshGrandsons()
 {
-    for (int i = 0; i < kNodeCount; ++i) {
-        if (son_[i] < kNodeCount) {
+    for (int i = 0; i < NodeCount; ++i) {
+        if (son_[i] < NodeCount) {
             grandson_[i][0] = son_[son_[i]];
             grandson_[i][1] = son_[son_[i] + 1];
         }
@@ -41,14 +41,14 @@ void AdaptiveTree::refreshGrandsons()
 void AdaptiveTree::rebuild()
 {
     int j = 0;
-    for (int i = 0; i < kNodeCount; ++i) {
-        if (son_[i] >= kNodeCount) {
+    for (int i = 0; i < NodeCount; ++i) {
+        if (son_[i] >= NodeCount) {
             freq_[j] = (freq_[i] + 1) / 2;
             son_[j] = son_[i];
             ++j;
         }
     }
-    for (int i = 0, n = kSymbolCount; n < kNodeCount; i += 2, ++n) {
+    for (int i = 0, n = SymbolCount; n < NodeCount; i += 2, ++n) {
         const unsigned f = freq_[i] + freq_[i + 1];
         int k = n - 1;
         while (f < freq_[k])
@@ -59,10 +59,10 @@ void AdaptiveTree::rebuild()
         freq_[k] = f;
         son_[k] = i;
     }
-    for (int i = 0; i < kNodeCount; ++i) {
+    for (int i = 0; i < NodeCount; ++i) {
         const int k = son_[i];
         parent_[k] = i;
-        if (k < kNodeCount)
+        if (k < NodeCount)
             parent_[k + 1] = i;
     }
     refreshGrandsons();

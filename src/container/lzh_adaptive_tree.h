@@ -22,11 +22,11 @@
 
 namespace tr::lzh {
 
-constexpr int kNodeCount = 2 * kSymbolCount - 1;  // leaves and inner nodes (627)
-constexpr int kRoot = kNodeCount - 1;             // position of the root (626)
-constexpr unsigned kRebuildFrequency = 32768;     // root frequency (symbols counted) that triggers halving
-constexpr unsigned kFrequencySentinel = 0xFFFF;   // frequency behind the last node: stops the swap search
-constexpr int kScanAhead = 8;                     // nodes the swap search compares at once
+constexpr int NodeCount = 2 * SymbolCount - 1;  // leaves and inner nodes (627)
+constexpr int Root = NodeCount - 1;             // position of the root (626)
+constexpr unsigned RebuildFrequency = 32768;     // root frequency (symbols counted) that triggers halving
+constexpr unsigned FrequencySentinel = 0xFFFF;   // frequency behind the last node: stops the swap search
+constexpr int ScanAhead = 8;                     // nodes the swap search compares at once
 
 class AdaptiveTree {
 public:
@@ -40,9 +40,9 @@ public:
     // subtrees) with the last of them before its parent is counted.
     void update(int c)
     {
-        if (freq_[kRoot] == kRebuildFrequency)
+        if (freq_[Root] == RebuildFrequency)
             rebuild();
-        climbFrom(parent_[c + kNodeCount]);
+        climbFrom(parent_[c + NodeCount]);
     }
 
     // The same update for a symbol just decoded along `path` (positions
@@ -51,7 +51,7 @@ public:
     // dependent parent lookup.
     void updateAlong(int c, const int* path, int depth)
     {
-        if (freq_[kRoot] == kRebuildFrequency) {
+        if (freq_[Root] == RebuildFrequency) {
             update(c); // the rebuild moves every node; the path is void
             return;
         }
@@ -66,9 +66,9 @@ public:
     }
 
     // Position of symbol c's leaf; the root's children are 0 (son) and 1 (son + 1).
-    int leafOf(int c) const { return parent_[c + kNodeCount]; }
+    int leafOf(int c) const { return parent_[c + NodeCount]; }
     int parentOf(int node) const { return parent_[node]; }
-    int rootSon() const { return son_[kRoot]; }
+    int rootSon() const { return son_[Root]; }
     // son of the child (son + bit) of an inner node, in one lookup.
     int grandson(int node, int bit) const { return grandson_[node][bit]; }
 
@@ -110,15 +110,15 @@ private:
         // Most runs are short: count the next few below k without branching
         // (sorted, so they form a prefix) and gallop only past a long run.
         int below = 0;
-        for (int i = 1; i <= kScanAhead; ++i)
+        for (int i = 1; i <= ScanAhead; ++i)
             below += freq_[from + i] < k;
-        if (below < kScanAhead)
+        if (below < ScanAhead)
             return from + below;
-        int low = from + kScanAhead; // freq below k
+        int low = from + ScanAhead; // freq below k
         int high = low + 1;          // candidate; the sentinel stops every search
         for (int step = 2; freq_[high] < k; step *= 2) {
             low = high;
-            high = std::min(low + step, kNodeCount);
+            high = std::min(low + step, NodeCount);
         }
         while (high - low > 1) {
             const int mid = (low + high) / 2;
@@ -132,7 +132,7 @@ private:
     {
         son_[at] = son;
         parent_[son] = at;
-        if (son < kNodeCount) {
+        if (son < NodeCount) {
             parent_[son + 1] = at;
             grandson_[at][0] = son_[son];
             grandson_[at][1] = son_[son + 1];
@@ -144,12 +144,12 @@ private:
     void rebuild();
 
     // Sentinels behind the last node, enough for the look-ahead of lastBelow.
-    uint32_t freq_[kNodeCount + kScanAhead];
-    int32_t son_[kNodeCount]; // a node's left child, or a leaf's symbol + kNodeCount
-    int32_t parent_[kNodeCount + kSymbolCount]; // nodes, then leaves by symbol + kNodeCount
+    uint32_t freq_[NodeCount + ScanAhead];
+    int32_t son_[NodeCount]; // a node's left child, or a leaf's symbol + NodeCount
+    int32_t parent_[NodeCount + SymbolCount]; // nodes, then leaves by symbol + NodeCount
     // son_[son_[i] + b] for each inner node i: the decoder's walk then needs
     // one lookup per level that does not wait for the level before.
-    int32_t grandson_[kNodeCount][2];
+    int32_t grandson_[NodeCount][2];
 };
 
 } // namespace tr::lzh

@@ -26,7 +26,7 @@ namespace {
 
 using namespace lzh;
 
-constexpr int kPieceBits = 16; // most bits the bit writer takes at once
+constexpr int PieceBits = 16; // most bits the bit writer takes at once
 
 void encodeSymbol(AdaptiveTree& tree, BitWriter& out, int c)
 {
@@ -35,12 +35,12 @@ void encodeSymbol(AdaptiveTree& tree, BitWriter& out, int c)
     // out in 16-bit pieces.
     uint64_t code = 0;
     int length = 0;
-    for (int node = tree.leafOf(c); node != kRoot; node = tree.parentOf(node)) {
+    for (int node = tree.leafOf(c); node != Root; node = tree.parentOf(node)) {
         code |= uint64_t(node & 1) << length;
         ++length;
     }
     while (length > 0) {
-        const int piece = std::min(length, kPieceBits);
+        const int piece = std::min(length, PieceBits);
         length -= piece;
         out.put(piece, uint32_t(code >> length));
     }
@@ -49,9 +49,9 @@ void encodeSymbol(AdaptiveTree& tree, BitWriter& out, int c)
 
 void encodePosition(BitWriter& out, int d)
 {
-    const int u = d >> kLowPositionBits;
-    out.put(kPrefix.length[u], kPrefix.code[u]);
-    out.put(kLowPositionBits, uint32_t(d));
+    const int u = d >> LowPositionBits;
+    out.put(Prefix.length[u], Prefix.code[u]);
+    out.put(LowPositionBits, uint32_t(d));
 }
 
 } // namespace
@@ -72,42 +72,42 @@ void compressLZH(CoderFrame& frame)
         return !ended;
     };
 
-    std::memset(window, kWindowFill, kWindowStart);
+    std::memset(window, WindowFill, WindowStart);
     int s = 0;           // oldest window position, the next to be overwritten
-    int r = kWindowStart; // start of the look-ahead
+    int r = WindowStart; // start of the look-ahead
     int len = 0;         // bytes in the look-ahead
-    for (uint8_t b; len < kLongestMatch && next(b); ++len)
+    for (uint8_t b; len < LongestMatch && next(b); ++len)
         trees->storeByte(r + len, b);
     if (len == 0)
         return;
 
     // The spaces in front of the first byte are strings too: text may start
     // with a match into them.
-    for (int i = 1; i <= kLongestMatch; ++i)
+    for (int i = 1; i <= LongestMatch; ++i)
         trees->insert(r - i);
     trees->insert(r);
 
     while (len > 0) {
         int matchLength = std::min(trees->matchLength, len);
-        if (matchLength <= kLiteralThreshold) {
+        if (matchLength <= LiteralThreshold) {
             matchLength = 1;
             encodeSymbol(*tree, out, window[r]);
         } else {
-            encodeSymbol(*tree, out, kMatchSymbolBias + matchLength);
+            encodeSymbol(*tree, out, MatchSymbolBias + matchLength);
             encodePosition(out, trees->matchPosition);
         }
         int i = 0;
         for (uint8_t b; i < matchLength && next(b); ++i) {
             trees->remove(s);
             trees->storeByte(s, b);
-            s = (s + 1) & kWindowMask;
-            r = (r + 1) & kWindowMask;
+            s = (s + 1) & WindowMask;
+            r = (r + 1) & WindowMask;
             trees->insert(r);
         }
         for (; i < matchLength; ++i) {
             trees->remove(s);
-            s = (s + 1) & kWindowMask;
-            r = (r + 1) & kWindowMask;
+            s = (s + 1) & WindowMask;
+            r = (r + 1) & WindowMask;
             if (--len > 0)
                 trees->insert(r);
         }

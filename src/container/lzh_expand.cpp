@@ -26,9 +26,9 @@ using LzhBitReader = BitReader<AfterCancel::ReadZeros>;
 
 int decodeSymbol(AdaptiveTree& tree, LzhBitReader& in)
 {
-    int path[kNodeCount]; // no path is longer than the tree has nodes
+    int path[NodeCount]; // no path is longer than the tree has nodes
     int depth = 0;
-    int position = kRoot;
+    int position = Root;
     int son = tree.rootSon();
     path[depth++] = position;
     in.walk([&](unsigned bit) {
@@ -36,9 +36,9 @@ int decodeSymbol(AdaptiveTree& tree, LzhBitReader& in)
         position = son + int(bit);
         son = tree.grandson(parent, int(bit));
         path[depth++] = position;
-        return son < kNodeCount;
-    }, son < kNodeCount);
-    const int c = son - kNodeCount;
+        return son < NodeCount;
+    }, son < NodeCount);
+    const int c = son - NodeCount;
     tree.updateAlong(c, path, depth);
     return c;
 }
@@ -47,12 +47,12 @@ int decodePosition(LzhBitReader& in)
 {
     // The 8-bit peek holds the whole prefix code and the first low bits
     // behind it; the rest of the low bits follow when the code was long.
-    const unsigned peek = in.get(kPrefixPeek);
-    const int extra = kPrefix.peekLength[peek] - (kPrefixPeek - kLowPositionBits);
+    const unsigned peek = in.get(PrefixPeek);
+    const int extra = Prefix.peekLength[peek] - (PrefixPeek - LowPositionBits);
     unsigned low = peek;
     if (extra > 0)
         low = (low << extra) | in.get(extra);
-    return int(kPrefix.upper[peek]) << kLowPositionBits | int(low & ((1u << kLowPositionBits) - 1));
+    return int(Prefix.upper[peek]) << LowPositionBits | int(low & ((1u << LowPositionBits) - 1));
 }
 
 } // namespace
@@ -63,42 +63,42 @@ void expandLZH(CoderFrame& frame, int32_t destLength)
         return;
     auto tree = std::make_unique<AdaptiveTree>();
     LzhBitReader in(frame);
-    uint8_t window[kWindowSize] = {};
-    std::memset(window, kWindowFill, kWindowStart);
-    int r = kWindowStart;
+    uint8_t window[WindowSize] = {};
+    std::memset(window, WindowFill, WindowStart);
+    int r = WindowStart;
 
     int32_t produced = 0;
     while (produced < destLength) {
         const int c = decodeSymbol(*tree, in);
-        if (c < kLiteralCount) {
+        if (c < LiteralCount) {
             frame.EmitOutputByte(uint8_t(c));
             window[r] = uint8_t(c);
-            r = (r + 1) & kWindowMask;
+            r = (r + 1) & WindowMask;
             ++produced;
             continue;
         }
         const int from = r - decodePosition(in) - 1;
         // A damaged stream may end in a match that runs past the
         // destination length; the entry never grows beyond it.
-        const int count = std::min(c - kMatchSymbolBias, destLength - produced);
+        const int count = std::min(c - MatchSymbolBias, destLength - produced);
         // Byte by byte even when the room is there: a near match overlaps
         // the bytes it is writing. Writing straight into the frame's buffer
         // spares the per-byte bound check (and the reloads of the frame's
         // position that each byte store would otherwise force).
         if (uint8_t* out = frame.outputRoom(count)) [[likely]] {
             for (int k = 0; k < count; ++k) {
-                const uint8_t b = window[(from + k) & kWindowMask];
+                const uint8_t b = window[(from + k) & WindowMask];
                 out[k] = b;
-                window[(r + k) & kWindowMask] = b;
+                window[(r + k) & WindowMask] = b;
             }
             frame.outputCommit(count);
-            r = (r + count) & kWindowMask;
+            r = (r + count) & WindowMask;
         } else {
             for (int k = 0; k < count; ++k) {
-                const uint8_t b = window[(from + k) & kWindowMask];
+                const uint8_t b = window[(from + k) & WindowMask];
                 frame.EmitOutputByte(b);
                 window[r] = b;
-                r = (r + 1) & kWindowMask;
+                r = (r + 1) & WindowMask;
             }
         }
         produced += count;

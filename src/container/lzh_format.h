@@ -25,21 +25,21 @@
 
 namespace tr::lzh {
 
-constexpr int kWindowSize = 4096;               // bytes a match may reach back
-constexpr int kWindowMask = kWindowSize - 1;    // window positions wrap modulo kWindowSize
-constexpr int kLongestMatch = 60;               // bytes
-constexpr int kLiteralThreshold = 2;            // bytes; matches this short go out as literals
-constexpr int kShortestMatch = kLiteralThreshold + 1; // bytes (3)
-constexpr int kLiteralCount = 256;              // symbols 0 to 255 are the bytes themselves
-constexpr int kSymbolCount = kLiteralCount - kLiteralThreshold + kLongestMatch; // symbols (314)
-constexpr int kMatchSymbolBias = kLiteralCount - kLiteralThreshold - 1; // symbol = 253 + length in bytes
-constexpr uint8_t kWindowFill = 0x20;           // the initial window is spaces
-constexpr int kWindowStart = kWindowSize - kLongestMatch; // first window position written (4036)
-constexpr int kLowPositionBits = 6;             // bits of d sent plainly after the prefix code
-constexpr int kUpperPositionCount = kWindowSize >> kLowPositionBits; // values of d >> 6 (64)
-constexpr int kPrefixPeek = 8;                  // bits: the longest prefix code, read at once to recognise it
+constexpr int WindowSize = 4096;               // bytes a match may reach back
+constexpr int WindowMask = WindowSize - 1;    // window positions wrap modulo WindowSize
+constexpr int LongestMatch = 60;               // bytes
+constexpr int LiteralThreshold = 2;            // bytes; matches this short go out as literals
+constexpr int ShortestMatch = LiteralThreshold + 1; // bytes (3)
+constexpr int LiteralCount = 256;              // symbols 0 to 255 are the bytes themselves
+constexpr int SymbolCount = LiteralCount - LiteralThreshold + LongestMatch; // symbols (314)
+constexpr int MatchSymbolBias = LiteralCount - LiteralThreshold - 1; // symbol = 253 + length in bytes
+constexpr uint8_t WindowFill = 0x20;           // the initial window is spaces
+constexpr int WindowStart = WindowSize - LongestMatch; // first window position written (4036)
+constexpr int LowPositionBits = 6;             // bits of d sent plainly after the prefix code
+constexpr int UpperPositionCount = WindowSize >> LowPositionBits; // values of d >> 6 (64)
+constexpr int PrefixPeek = 8;                  // bits: the longest prefix code, read at once to recognise it
 
-static_assert(kSymbolCount == 314 && kMatchSymbolBias == 253);
+static_assert(SymbolCount == 314 && MatchSymbolBias == 253);
 
 // ---- position prefix code ---------------------------------------------------
 
@@ -49,13 +49,13 @@ struct PrefixLengthRun {
     int length; // bits
     int count;  // values of u
 };
-inline constexpr PrefixLengthRun kPrefixRuns[] = {{3, 1}, {4, 3}, {5, 8}, {6, 12}, {7, 24}, {8, 16}};
+inline constexpr PrefixLengthRun PrefixRuns[] = {{3, 1}, {4, 3}, {5, 8}, {6, 12}, {7, 24}, {8, 16}};
 
 struct PrefixTables {
-    std::array<uint8_t, kUpperPositionCount> length{}; // bits of the code of u
-    std::array<uint8_t, kUpperPositionCount> code{};   // the code of u, right-aligned
-    std::array<uint8_t, 1 << kPrefixPeek> upper{};      // u of the code that an 8-bit peek begins with
-    std::array<uint8_t, 1 << kPrefixPeek> peekLength{}; // that code's length in bits
+    std::array<uint8_t, UpperPositionCount> length{}; // bits of the code of u
+    std::array<uint8_t, UpperPositionCount> code{};   // the code of u, right-aligned
+    std::array<uint8_t, 1 << PrefixPeek> upper{};      // u of the code that an 8-bit peek begins with
+    std::array<uint8_t, 1 << PrefixPeek> peekLength{}; // that code's length in bits
 };
 
 // Canonical assignment: each code is the previous plus one, extended with
@@ -65,14 +65,14 @@ constexpr PrefixTables makePrefixTables()
     PrefixTables t;
     unsigned code = 0;
     int u = 0;
-    int previousLength = kPrefixRuns[0].length;
-    for (const auto& run : kPrefixRuns) {
+    int previousLength = PrefixRuns[0].length;
+    for (const auto& run : PrefixRuns) {
         code <<= run.length - previousLength;
         previousLength = run.length;
         for (int k = 0; k < run.count; ++k, ++u, ++code) {
             t.length[u] = uint8_t(run.length);
             t.code[u] = uint8_t(code);
-            const int spread = kPrefixPeek - run.length;
+            const int spread = PrefixPeek - run.length;
             for (unsigned v = code << spread; v < (code + 1) << spread; ++v) {
                 t.upper[v] = uint8_t(u);
                 t.peekLength[v] = uint8_t(run.length);
@@ -81,8 +81,8 @@ constexpr PrefixTables makePrefixTables()
     }
     return t;
 }
-inline constexpr PrefixTables kPrefix = makePrefixTables();
-static_assert(kPrefix.code[63] == 0xFF && kPrefix.length[63] == 8, "prefix code must fill 8 bits");
+inline constexpr PrefixTables Prefix = makePrefixTables();
+static_assert(Prefix.code[63] == 0xFF && Prefix.length[63] == 8, "prefix code must fill 8 bits");
 
 } // namespace tr::lzh
 
@@ -96,8 +96,8 @@ struct LzhPositionPrefix {
 };
 inline LzhPositionPrefix lzhPositionPrefix(int upperBits)
 {
-    const int u = upperBits & (lzh::kUpperPositionCount - 1);
-    return {lzh::kPrefix.length[u], lzh::kPrefix.code[u]};
+    const int u = upperBits & (lzh::UpperPositionCount - 1);
+    return {lzh::Prefix.length[u], lzh::Prefix.code[u]};
 }
 
 } // namespace tr

@@ -13,8 +13,8 @@ namespace tr::lzh {
 
 MatchTrees::MatchTrees()
 {
-    std::fill(std::begin(rightChild_), std::end(rightChild_), int16_t(kNil));
-    std::fill(std::begin(parent_), std::end(parent_), int16_t(kNil));
+    std::fill(std::begin(rightChild_), std::end(rightChild_), int16_t(Nil));
+    std::fill(std::begin(parent_), std::end(parent_), int16_t(Nil));
 }
 
 // Aligned to a cache line so that the place of the byte comparison loop does
@@ -23,12 +23,12 @@ MatchTrees::MatchTrees()
 [[gnu::aligned(64)]] void MatchTrees::insert(int r)
 {
     const uint8_t* key = &window[r];
-    leftChild_[r] = rightChild_[r] = int16_t(kNil);
+    leftChild_[r] = rightChild_[r] = int16_t(Nil);
     matchLength = 0;
 
     const int root = rootOf(key);
     int p = rightChild_[root];
-    if (p == kNil) {
+    if (p == Nil) {
         hang(root, /*right=*/true, r, 1);
         return;
     }
@@ -36,10 +36,10 @@ MatchTrees::MatchTrees()
     for (;;) {
         const uint8_t* other = &window[p];
         int i = known;
-        while (i < kLongestMatch && key[i] == other[i])
+        while (i < LongestMatch && key[i] == other[i])
             ++i;
-        if (i >= kShortestMatch) {
-            const int position = ((r - p) & kWindowMask) - 1;
+        if (i >= ShortestMatch) {
+            const int position = ((r - p) & WindowMask) - 1;
             if (i > matchLength) {
                 matchLength = i;
                 matchPosition = position;
@@ -47,13 +47,13 @@ MatchTrees::MatchTrees()
                 matchPosition = position;
             }
         }
-        if (i == kLongestMatch) {
+        if (i == LongestMatch) {
             takePlace(p, r);
             return;
         }
         const bool right = key[i] > other[i];
         const int next = right ? rightChild_[p] : leftChild_[p];
-        if (next == kNil) {
+        if (next == Nil) {
             hang(p, right, r, i);
             return;
         }
@@ -64,29 +64,29 @@ MatchTrees::MatchTrees()
 
 void MatchTrees::remove(int p)
 {
-    if (parent_[p] == kNil)
+    if (parent_[p] == Nil)
         return;
     int q;
     int prefixPQ; // bytes that p and its replacement q share
-    if (rightChild_[p] == kNil || leftChild_[p] == kNil) {
-        q = rightChild_[p] == kNil ? leftChild_[p] : rightChild_[p];
-        prefixPQ = q == kNil ? 0 : prefix_[q];
+    if (rightChild_[p] == Nil || leftChild_[p] == Nil) {
+        q = rightChild_[p] == Nil ? leftChild_[p] : rightChild_[p];
+        prefixPQ = q == Nil ? 0 : prefix_[q];
     } else {
         // Two children: the rightmost node of the left subtree, the
         // string just below p, takes p's place.
         q = leftChild_[p];
         prefixPQ = prefix_[q];
-        if (rightChild_[q] != kNil) {
+        if (rightChild_[q] != Nil) {
             do {
                 q = rightChild_[q];
                 prefixPQ = std::min(prefixPQ, int(prefix_[q]));
-            } while (rightChild_[q] != kNil);
+            } while (rightChild_[q] != Nil);
             prefixPQ = commonPrefix(p, q, prefixPQ);
 
             const int g = parent_[q];
             const int orphan = leftChild_[q];
             rightChild_[g] = int16_t(orphan);
-            if (orphan != kNil)
+            if (orphan != Nil)
                 reparent(orphan, g, std::min(int(prefix_[orphan]), int(prefix_[q])));
 
             const int left = leftChild_[p];
@@ -98,10 +98,10 @@ void MatchTrees::remove(int p)
         reparent(right, q, std::min(int(prefix_[right]), prefixPQ));
     }
     const int up = parent_[p];
-    if (q != kNil)
+    if (q != Nil)
         reparent(q, up, std::min(prefixPQ, int(prefix_[p])));
     replaceChild(up, p, q);
-    parent_[p] = int16_t(kNil);
+    parent_[p] = int16_t(Nil);
 }
 
 // Length of the common prefix of the strings at a and b, given that the
@@ -110,7 +110,7 @@ int MatchTrees::commonPrefix(int a, int b, int from) const
 {
     const uint8_t* x = &window[a];
     const uint8_t* y = &window[b];
-    while (from < kLongestMatch && x[from] == y[from])
+    while (from < LongestMatch && x[from] == y[from])
         ++from;
     return from;
 }
@@ -145,12 +145,12 @@ void MatchTrees::takePlace(int p, int r)
     leftChild_[r] = leftChild_[p];
     rightChild_[r] = rightChild_[p];
     prefix_[r] = prefix_[p];
-    if (leftChild_[p] != kNil)
+    if (leftChild_[p] != Nil)
         parent_[leftChild_[p]] = int16_t(r);
-    if (rightChild_[p] != kNil)
+    if (rightChild_[p] != Nil)
         parent_[rightChild_[p]] = int16_t(r);
     replaceChild(up, p, r);
-    parent_[p] = int16_t(kNil);
+    parent_[p] = int16_t(Nil);
 }
 
 } // namespace tr::lzh

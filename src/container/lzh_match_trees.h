@@ -22,20 +22,20 @@ namespace tr::lzh {
 
 // Bytes copied behind the window's end, so that a string starting near the
 // end can be compared without wrapping.
-constexpr int kMirror = kLongestMatch - 1;
+constexpr int Mirror = LongestMatch - 1;
 
 class MatchTrees {
 public:
-    // Node numbers are window positions; kNil marks no node and the roots
+    // Node numbers are window positions; Nil marks no node and the roots
     // follow the positions, so one child array serves both.
-    static constexpr int kNil = kWindowSize;
-    static constexpr int kFirstRoot = kWindowSize + 1;
-    static constexpr int kRootCount = 4096;         // trees: 256 first bytes x 16 hash values
+    static constexpr int Nil = WindowSize;
+    static constexpr int FirstRoot = WindowSize + 1;
+    static constexpr int RootCount = 4096;         // trees: 256 first bytes x 16 hash values
 
     MatchTrees();
 
-    // The window, with its first kMirror bytes repeated behind its end.
-    uint8_t window[kWindowSize + kMirror] = {};
+    // The window, with its first Mirror bytes repeated behind its end.
+    uint8_t window[WindowSize + Mirror] = {};
 
     int matchLength = 0;   // bytes, of the best match of the last inserted string
     int matchPosition = 0; // distance - 1 of that match
@@ -43,8 +43,8 @@ public:
     void storeByte(int position, uint8_t b)
     {
         window[position] = b;
-        if (position < kMirror)
-            window[position + kWindowSize] = b;
+        if (position < Mirror)
+            window[position + WindowSize] = b;
     }
 
     // Hangs the string at r into its tree and records the longest (then
@@ -57,13 +57,13 @@ public:
     void remove(int p);
 
 private:
-    static bool isRoot(int node) { return node >= kFirstRoot; }
+    static bool isRoot(int node) { return node >= FirstRoot; }
 
     static int rootOf(const uint8_t* key)
     {
         const unsigned x = unsigned(key[1] ^ key[2]);
         const unsigned h = x ^ (x >> 4);
-        return kFirstRoot + key[0] + 256 * int(h & 15);
+        return FirstRoot + key[0] + 256 * int(h & 15);
     }
 
     int commonPrefix(int a, int b, int from) const;
@@ -73,10 +73,10 @@ private:
     void takePlace(int p, int r);
 
     // Roots have only a right child; leftChild_ is indexed by positions only.
-    int16_t leftChild_[kWindowSize];
-    int16_t rightChild_[kFirstRoot + kRootCount];
-    int16_t parent_[kWindowSize];
-    uint8_t prefix_[kWindowSize]; // bytes shared with the parent (1 under a root)
+    int16_t leftChild_[WindowSize];
+    int16_t rightChild_[FirstRoot + RootCount];
+    int16_t parent_[WindowSize];
+    uint8_t prefix_[WindowSize]; // bytes shared with the parent (1 under a root)
 };
 
 } // namespace tr::lzh

@@ -23,24 +23,24 @@ namespace tr {
 
 namespace {
 
-constexpr uint8_t kEscape = 0x94;       // the byte that introduces a count
-constexpr uint8_t kEscapedSelf = 0x00;  // count meaning "the escape byte itself"
-constexpr int32_t kLongestRun = 255;    // bytes; the count is one byte
-constexpr int32_t kShortestEscapedRun = 3; // bytes; shorter runs go out plainly
+constexpr uint8_t Escape = 0x94;       // the byte that introduces a count
+constexpr uint8_t EscapedSelf = 0x00;  // count meaning "the escape byte itself"
+constexpr int32_t LongestRun = 255;    // bytes; the count is one byte
+constexpr int32_t ShortestEscapedRun = 3; // bytes; shorter runs go out plainly
 
 void emitPlain(CoderFrame& frame, uint8_t b)
 {
     frame.EmitOutputByte(b);
-    if (b == kEscape)
-        frame.EmitOutputByte(kEscapedSelf);
+    if (b == Escape)
+        frame.EmitOutputByte(EscapedSelf);
 }
 
 // The run's first byte was already sent when it was read; only the rest of
 // the run is written here.
 void emitRunTail(CoderFrame& frame, int32_t length, uint8_t value)
 {
-    if (length >= kShortestEscapedRun) {
-        frame.EmitOutputByte(kEscape);
+    if (length >= ShortestEscapedRun) {
+        frame.EmitOutputByte(Escape);
         frame.EmitOutputByte(uint8_t(length));
     } else if (length == 2) {
         frame.EmitOutputByte(value);
@@ -60,7 +60,7 @@ void compressRLE(CoderFrame& frame)
             return;
         }
         if (st.inRun) {
-            if (b == st.previousByte && st.runLength < kLongestRun) {
+            if (b == st.previousByte && st.runLength < LongestRun) {
                 ++st.runLength;
             } else {
                 emitRunTail(frame, st.runLength, st.previousByte);
@@ -69,7 +69,7 @@ void compressRLE(CoderFrame& frame)
                 st.inRun = false;
             }
         } else {
-            if (b == kEscape) {
+            if (b == Escape) {
                 emitPlain(frame, b);
             } else if (b == st.previousByte && !st.firstByte) {
                 st.inRun = true;
@@ -90,18 +90,18 @@ void expandRLE(CoderFrame& frame, int32_t /*destLength*/)
         const uint8_t b = frame.NextInputByte();
         if (frame.endOfInput())
             return;
-        if (b != kEscape) {
+        if (b != Escape) {
             frame.EmitOutputByte(b);
         } else {
             // A count missing at the end of a damaged stream reads as 0; the
             // entry's checksum then reports the damage.
             const uint8_t n = frame.NextInputByte();
             if (frame.endOfInput()) {
-                frame.EmitOutputByte(kEscape);
+                frame.EmitOutputByte(Escape);
                 return;
             }
-            if (n == kEscapedSelf) {
-                frame.EmitOutputByte(kEscape);
+            if (n == EscapedSelf) {
+                frame.EmitOutputByte(Escape);
             } else {
                 for (int k = 1; k < n; ++k)
                     frame.EmitOutputByte(st.previousByte);

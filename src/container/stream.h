@@ -33,6 +33,13 @@ public:
     void write(const void* buffer, size_t count) override;
 
     const std::vector<uint8_t>& bytes() const { return bytes_; }
+    // Hands the bytes over and leaves the stream empty at 0, so a caller
+    // can give the same storage to the next stream.
+    std::vector<uint8_t> takeBytes()
+    {
+        pos_ = 0;
+        return std::move(bytes_);
+    }
 
 private:
     std::vector<uint8_t> bytes_;

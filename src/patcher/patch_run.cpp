@@ -163,6 +163,18 @@ PatchOutcome Patcher::applyMod(const fs::path& mod, const fs::path& searchFolder
     return outcome;
 }
 
+// Every item of the target (also those of another spelling's turn, which
+// costs nothing in results) can only reach these dictionaries; a game's
+// archive holds thousands more that no look-up of this mod touches.
+NamedDictionaries Patcher::dictionariesNamedFor(const std::string& imgName) const
+{
+    NamedDictionaries named;
+    for (int row = 0; row < patchList_.count(); ++row)
+        if (patchList_.text(row, PatchField::IMGName) == imgName)
+            named.addLookup(patchList_.text(row, PatchField::TXDName), patchList_.text(row, PatchField::ImageName));
+    return named;
+}
+
 void Patcher::startTarget(const std::string& imgName, const fs::path& searchFolder, PatchReporter& reporter)
 {
     const TargetLocation where = locateTarget(searchFolder, imgName);
@@ -206,7 +218,7 @@ void Patcher::startTarget(const std::string& imgName, const fs::path& searchFold
     log.logLine(PatchMessage::Indexing + toLowerAscii(where.shown));
     try {
         index_.IndexDirectory(where.path);
-        index_.IndexTextures(log);
+        index_.IndexTextures(log, dictionariesNamedFor(imgName));
     } catch (const std::exception&) {
         log.logLine(FillPlaceholders(PatchMessage::ErrorParsing, {where.shown}));
         return drop();

@@ -75,6 +75,7 @@ public:
 
 private:
     bool readFileList(const std::filesystem::path& mod, PatchReporter& reporter);
+    NamedDictionaries dictionariesNamedFor(const std::string& imgName) const;
     void startTarget(const std::string& imgName, const std::filesystem::path& searchFolder,
                      PatchReporter& reporter);
     void applyItem(int row, PatchReporter& reporter);

@@ -43,6 +43,18 @@ std::string kombiOf(std::string_view txdName, std::string_view imageName)
 
 } // namespace
 
+void NamedDictionaries::addLookup(std::string_view txdName, std::string_view imageName)
+{
+    const std::string key = toLowerAscii(kombiOf(txdName, imageName));
+    for (size_t dot = key.find('.'); dot != std::string::npos; dot = key.find('.', dot + 1))
+        names_.emplace(key, 0, dot);
+}
+
+bool NamedDictionaries::reaches(std::string_view entryName) const
+{
+    return names_.contains(toLowerAscii(entryName));
+}
+
 TargetIndex::TargetIndex()
     : dirIndex_(fieldsOf(dirBindings()), DirIndexReserve), textureIndex_(textureIndexFields(), TextureIndexReserve)
 {
@@ -67,7 +79,14 @@ void TargetIndex::IndexDirectory(const fs::path& path)
     dirIndex_.first();
 }
 
-void TargetIndex::IndexTextures(PatchReporter& progress)
+void TargetIndex::IndexTextures(PatchReporter& progress) { indexTextures(progress, nullptr); }
+
+void TargetIndex::IndexTextures(PatchReporter& progress, const NamedDictionaries& only)
+{
+    indexTextures(progress, &only);
+}
+
+void TargetIndex::indexTextures(PatchReporter& progress, const NamedDictionaries* only)
 {
     data_.emplace(dataFile_);
     const std::span<const uint8_t> bytes = data_->bytes();
@@ -76,7 +95,7 @@ void TargetIndex::IndexTextures(PatchReporter& progress)
     std::string kombi;
     for (size_t i = 0; i < entries_.size(); ++i) {
         const ResourceEntry& entry = entries_[i];
-        if (!containsNoCase(entry.name, ".txd"))
+        if (!containsNoCase(entry.name, ".txd") || (only && !only->reaches(entry.name)))
             continue;
         const int64_t end = std::min(fileSize, entry.fpos + entry.size);
         listDictionaryTextures(bytes, entry.fpos, entry.pos, entry.size, entry.name, [&](const TextureEntry& texture) {

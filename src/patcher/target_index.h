@@ -26,9 +26,26 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace tr {
+
+// The dictionaries a run's look-ups can reach. A look-up matches a row when
+// txdName + "." + imageName equals the row's Kombi, letter case ignored, so
+// it can only reach a dictionary whose name, followed by ".", begins the
+// key: for "a.txd.b" + "." + "c" both "a" and "a.txd" and "a.txd.b" qualify
+// (a texture name may hold dots too). Indexing exactly those dictionaries
+// gives every look-up the row a full index would give, since the rows of a
+// dictionary keep their order and no other dictionary can hold a match.
+class NamedDictionaries {
+public:
+    void addLookup(std::string_view txdName, std::string_view imageName);
+    bool reaches(std::string_view entryName) const;
+
+private:
+    std::unordered_set<std::string> names_; // lower-cased
+};
 
 struct DirIndexEntry {
     int32_t pos = 0;   // entry number, from 1
@@ -78,6 +95,9 @@ public:
     // ".txd" in any letter case) into TextureIndex, moving the progress bar
     // from dictionary to dictionary and back to 0 at the end.
     void IndexTextures(PatchReporter& progress);
+    // The same for only the dictionaries that the look-ups can reach; the
+    // others are neither read nor checked. The progress bar moves as above.
+    void IndexTextures(PatchReporter& progress, const NamedDictionaries& only);
 
     const std::filesystem::path& dataFile() const { return dataFile_; }
     bool isLooseDictionary() const { return loose_; }
@@ -108,6 +128,8 @@ private:
     std::vector<ResourceEntry> entries_;           // DirIndex in Pos order, with sizes as numbers
     std::vector<int64_t> dictionaryEnd_;           // by TextureIndex row
     std::unordered_map<std::string, int> byKombi_; // lower-cased key -> first row
+
+    void indexTextures(PatchReporter& progress, const NamedDictionaries* only);
 };
 
 } // namespace tr

@@ -130,6 +130,62 @@ TEST_F(ArchiveComponentTest, AnArchiveHeldOpenGetsTheSameBytesAsOneOpenedPerEntr
         Error);
 }
 
+TEST_F(ArchiveComponentTest, AnArchiveChangedBetweenHeldAppendsIsReadAgain)
+{
+    // An entry added by path between two additions through the held file:
+    // the held file's next addition must find the archive's new end and
+    // total, not the ones it left.
+    const Bytes a = makeText(500), b = makeSample(Sample::Texture16, 2000), c = makeSample(Sample::Noise, 300);
+    add(a, "a");
+    add(b, "b");
+    add(c, "c");
+    const Bytes expected = file();
+
+    const fs::path held = dir_ / "changed.mod";
+    fs::remove(held);
+    File file(held, File::Mode::Create);
+    MemoryStream sa(a), sb(b), sc(c);
+    tc_.AppendStreamEntry(file, sa, "a", methodLH5);
+    ArchiveComponent other;
+    other.AppendStreamEntry(held, sb, "b", methodLH5);
+    tc_.AppendStreamEntry(file, sc, "c", methodLH5);
+    file.flush();
+    EXPECT_EQ(readWholeFile(held), expected);
+}
+
+// FNV-1a: a fingerprint of a whole archive in one number.
+uint64_t fingerprint(const Bytes& bytes)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (uint8_t b : bytes)
+        h = (h ^ b) * 1099511628211ull;
+    return h;
+}
+
+TEST_F(ArchiveComponentTest, ArchivesKeepTheirBytes)
+{
+    // Every kind of entry a mod can hold, held open and by path: the bytes
+    // are pinned, so no change of how an archive is written may change
+    // what it holds.
+    const fs::path held = dir_ / "pinned.mod";
+    fs::remove(held);
+    {
+        File file(held, File::Mode::Create);
+        const std::vector<std::pair<Bytes, int>> entries = {
+            {makeText(1200), methodLH5},          {makeSample(Sample::Texture32, 40000), methodLH5},
+            {Bytes{}, methodLH5},                  {makeSample(Sample::Noise, 3000), methodLH5},
+            {makeSample(Sample::Paletted8, 900), methodRLE}, {Bytes(70, 3), methodNON}};
+        int k = 0;
+        for (const auto& [data, method] : entries) {
+            MemoryStream s(data);
+            tc_.AppendStreamEntry(file, s, "pos" + std::to_string(++k), method);
+            add(data, "pos" + std::to_string(k), method);
+        }
+    }
+    EXPECT_EQ(readWholeFile(held), file());
+    EXPECT_EQ(fingerprint(file()), 0x185ae131fdc9cc4cull);
+}
+
 TEST_F(ArchiveComponentTest, EmptyStreamGivesAnEmptyLh5Entry)
 {
     add({}, "empty");

@@ -131,7 +131,7 @@ TEST(CoderFrame, PercentOfStaysInsideThirtyTwoBits)
 TEST(CoderFrame, MethodTableNamesEveryIndex)
 {
     const char* ids[] = {"NON", "RLE", "LZH", "CUS", "LH5"};
-    for (int i = 0; i < kMethodCount; ++i) {
+    for (int i = 0; i < MethodCount; ++i) {
         ASSERT_NE(coderMethodByIndex(i), nullptr);
         EXPECT_STREQ(coderMethodByIndex(i)->id, ids[i]);
         EXPECT_EQ(coderMethodById(ids[i])->index, i);

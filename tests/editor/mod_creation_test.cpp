@@ -94,10 +94,10 @@ std::vector<RawEntry> rawEntries(const fs::path& mod)
 {
     const Bytes f = readWholeFile(mod);
     std::vector<RawEntry> out;
-    for (size_t at = ArchiveHeader::kSize; at + EntryHeader::kSize <= f.size();) {
+    for (size_t at = ArchiveHeader::Size; at + EntryHeader::Size <= f.size();) {
         RawEntry e;
         e.header = ArchiveComponent::decodeEntryHeader(&f[at]);
-        const size_t nameAt = at + EntryHeader::kSize, dataAt = nameAt + size_t(e.header.NameLength);
+        const size_t nameAt = at + EntryHeader::Size, dataAt = nameAt + size_t(e.header.NameLength);
         e.name.assign(f.begin() + long(nameAt), f.begin() + long(dataAt));
         e.data.assign(f.begin() + long(dataAt), f.begin() + long(dataAt) + e.header.CompressedSize);
         at = dataAt + size_t(e.header.CompressedSize);

@@ -41,7 +41,7 @@ TEST(Headless, ApplyPrintsTheLogAndExitsByWhatWasWritten)
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "Let's start modding :)\n"
                        "Indexing models/gta3.dir\n"
-                       "Parsed 13 textures\n"
+                       "Parsed 6 textures\n"
                        "Check OK, Injecting generic.txd/road  - OK!\n"
                        "Indexing txd/hud.txd\n"
                        "Parsed 2 textures\n"

@@ -80,7 +80,7 @@ TEST(PatchRun, RestoresTheFilesTheModWasMadeFromAndAppliesTwiceAlike)
         "Parsed 1 texture",
         "Check OK, Injecting fonts.txd/font1  - OK!",
         "Indexing models/gta3.dir",
-        "Parsed 28 textures",
+        "Parsed 13 textures",
         "Check OK, Injecting generic.txd/wall_brick  - OK!",
         "Check OK, Injecting generic.txd/road  - OK!",
         "Check OK, Injecting generic.txd/sky  - OK!",
@@ -280,7 +280,7 @@ const MessageCase messageCases[] = {
          a.ImageName = "NoSuch";
          return modOf(game, {a});
      },
-     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 28 textures",
+     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 6 textures",
       "--> Skipping:  not found : generic.txd/NoSuch"}},
     {"a dictionary without textures",
      [](const fs::path& game) {
@@ -305,7 +305,7 @@ const MessageCase messageCases[] = {
          return scene;
      },
      // A mod's record that renames its texture is refused; the other goes on.
-     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 28 textures",
+     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 6 textures",
       "--> Skipping: road: its record is named ROADX, the target's road", "Check OK, Injecting generic.txd/road  - OK!"}},
     {"damaged mod entry",
      [](const fs::path& game) {
@@ -321,7 +321,7 @@ const MessageCase messageCases[] = {
          f.write(&flipped, 1);
          return scene;
      },
-     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 28 textures",
+     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 6 textures",
       "--> Skipping: Compression error at image Road"}},
     {"mod bytes of another length, and an entry that is missing",
      [](const fs::path& game) {
@@ -332,7 +332,7 @@ const MessageCase messageCases[] = {
          writeRawMod(game / "sizes.GTA3_Mod", list, {{"pos1", readItemBytes(sky)}});
          return Scene{game, game / "sizes.GTA3_Mod"};
      },
-     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 28 textures",
+     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 6 textures",
       "--> Skipping: Sizes do not match: 16500/4212", "--> Skipping: Sizes do not match: 65652/0"}},
 };
 
@@ -413,6 +413,7 @@ const Bytes sameA = sample::colour32Record("same", "", 8, 8, pixels32(8, 8, 1));
 const Bytes sameB = sample::colour32Record("same", "", 8, 8, pixels32(8, 8, 2));
 const Bytes sameC = sample::colour32Record("same", "", 8, 8, pixels32(8, 8, 3));
 const Bytes goodOld = sample::colour32Record("good", "", 8, 8, pixels32(8, 8, 4));
+const Bytes dotted = sample::colour32Record("b.c", "", 8, 8, pixels32(8, 8, 6));
 const Bytes goodNew = sample::colour32Record("good", "", 8, 8, pixels32(8, 8, 5));
 
 // An unrecognised record (two mipmap levels) whose word behind the header
@@ -432,7 +433,7 @@ const EdgeCase edgeCases[] = {
          b.Pos = 2;
          return modOf(game, {a, b});
      },
-     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 28 textures",
+     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 6 textures",
       "Check OK, Injecting generic.txd/road  - OK!", "Check OK, Injecting generic.txd/road  - OK!"}},
     {"each change of letter case in IMGName indexes the target again",
      [](const fs::path& game) {
@@ -440,21 +441,30 @@ const EdgeCase edgeCases[] = {
                               {record("GTA3.dir", "generic.txd", "sky", 2), bytesInGame(game, "generic.txd", "sky")},
                               {record("gta3.dir", "generic.txd", "glass", 3), bytesInGame(game, "generic.txd", "glass")}});
      },
-     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 28 textures",
-      "Check OK, Injecting generic.txd/road  - OK!", "Indexing models/gta3.dir", "Parsed 28 textures",
-      "Check OK, Injecting generic.txd/sky  - OK!", "Indexing models/gta3.dir", "Parsed 28 textures",
+     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 6 textures",
+      "Check OK, Injecting generic.txd/road  - OK!", "Indexing models/gta3.dir", "Parsed 6 textures",
+      "Check OK, Injecting generic.txd/sky  - OK!", "Indexing models/gta3.dir", "Parsed 6 textures",
       "Check OK, Injecting generic.txd/glass  - OK!"}},
     {"a texture name in two dictionaries: only the named one is written",
      [](const fs::path& game) {
          replaceArchive(game, {{"a.txd", sample::dictionary({sameA})}, {"b.txd", sample::dictionary({sameB})}});
          return rawMod(game, {{record("gta3.dir", "B.TXD", "SAME", 1), modBytesOf(sameC)}});
      },
-     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 2 textures",
+     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 1 texture",
       "Check OK, Injecting b.txd/same  - OK!"},
      [](const fs::path& game, const Scene&) {
          EXPECT_EQ(bytesInGame(game, "a.txd", "same"), modBytesOf(sameA));
          EXPECT_EQ(bytesInGame(game, "b.txd", "same"), modBytesOf(sameC));
      }},
+    {"a key that reaches across the dot finds the texture it always found",
+     [](const fs::path& game) {
+         // "a.txd.b" + "." + "c" is also "a.txd" + "." + "b.c": only the
+         // dictionaries of the mod are indexed, but a.txd is one of them.
+         replaceArchive(game, {{"a.txd", sample::dictionary({dotted})}, {"z.txd", sample::dictionary({sameA})}});
+         return rawMod(game, {{record("gta3.dir", "a.txd.b", "c", 1), modBytesOf(dotted)}});
+     },
+     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 1 texture",
+      "--> Skipping : Names do not match: b.c/c"}},
     {"an entry named texbak.txd.old is read as a dictionary",
      [](const fs::path& game) {
          replaceArchive(game, {{"texbak.txd.old", sample::dictionary({goodOld})}});
@@ -507,11 +517,11 @@ const EdgeCase edgeCases[] = {
          const uint32_t total = f.readU32();
          f.seek(8);
          f.writeU32(total - uint32_t(pos1.header.UncompressedSize) + uint32_t(claimed));
-         f.seek(pos1.dataStart - int64_t(pos1.name.size()) - EntryHeader::kSize + 8); // its UncompressedSize
+         f.seek(pos1.dataStart - int64_t(pos1.name.size()) - EntryHeader::Size + 8); // its UncompressedSize
          f.writeU32(uint32_t(claimed));
          return scene;
      },
-     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 28 textures",
+     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 6 textures",
       "--> Skipping: Sizes do not match: 16500/2000000000"}},
     {"a target in the mod's own folder comes before models/",
      [](const fs::path& game) {
@@ -521,7 +531,7 @@ const EdgeCase edgeCases[] = {
          return rawMod(game, {{record("gta3.dir", "generic.txd", "road", 1),
                                modBytesOf(sample::colour32Record("road", "roadm", 64, 64, pixels32(64, 64, 9)))}});
      },
-     {"Let's start modding :)", "Indexing gta3.dir", "Parsed 28 textures", "Check OK, Injecting generic.txd/road  - OK!"},
+     {"Let's start modding :)", "Indexing gta3.dir", "Parsed 6 textures", "Check OK, Injecting generic.txd/road  - OK!"},
      [](const fs::path& game, const Scene&) {
          EXPECT_EQ(readWholeFile(game / "models" / "gta3.img"), readWholeFile(game / "before.img"));
          EXPECT_NE(readWholeFile(game / "GTA3.IMG"), readWholeFile(game / "before.img"));
@@ -554,10 +564,10 @@ TEST(PatchRun, MovesTheProgressBarAsTheWindowShowsIt)
     ModItem hud = itemOf(game, 3, "hud.txd", "crosshair");
     const Scene scene = modOf(game, {hud, missing, road});
     const Applied a = apply(scene.mod);
-    // Sorted: gta3.dir (nosuch, road), hud.txd. The archive's rows 2, 3, 5,
-    // 6 and 7 are dictionaries (6 holds none).
+    // Sorted: gta3.dir (nosuch, road), hud.txd. Of the archive's nine rows
+    // only row 2, generic.txd, is a dictionary the mod names.
     EXPECT_EQ(a.progress, (std::vector<std::string>{"range 3",
-                                                    "range 9", "at 2", "at 3", "at 5", "at 6", "at 7", "at 9", "at 0",
+                                                    "range 9", "at 2", "at 0",
                                                     "range 3", "at 1", "at 2",
                                                     "range 1", "at 1", "at 0",
                                                     "range 3", "at 3", "at 0"}));
