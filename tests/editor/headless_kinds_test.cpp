@@ -47,14 +47,7 @@ std::filesystem::path kindsDictionary()
     return file;
 }
 
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        out.push_back(text.substr(start, end - start));
-    return out;
-}
+std::vector<std::string> lines(const std::string& text) { return testing_support::outputLines(text); }
 
 TEST(HeadlessKinds, ListGivesEveryRecordAKindWithLevelsFormatAndProblem)
 {

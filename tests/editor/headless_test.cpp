@@ -31,14 +31,7 @@ ProgramRun texrigger(const QStringList& arguments) { return testing_support::run
 
 QString q(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        out.push_back(text.substr(start, end - start));
-    return out;
-}
+std::vector<std::string> lines(const std::string& text) { return testing_support::outputLines(text); }
 
 TextureEntry textureOf(const std::filesystem::path& data, const std::string& entryName, const std::string& name)
 {
