@@ -3,10 +3,8 @@
 #include "editor/toolbar_pictures.h"
 
 #include <QAction>
-#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
-#include <QSpinBox>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -102,18 +100,6 @@ MainMenus buildMainMenus(QMainWindow& window)
 
     addWithText(bar, item(window, "BtnZoom", "Fit Height", Picture::Magnifier, Start::Unchecked));
     addWithText(bar, item(window, "BtnAlpha", "Show alpha", Picture::Magnifier, Start::Unchecked));
-    // Most textures of the games carry mip levels; the box steps the views
-    // through them and stays disabled for a texture of one level.
-    auto* levelLabel = new QLabel("Level", &bar);
-    levelLabel->setObjectName("LevelLabel");
-    levelLabel->setContentsMargins(6, 0, 3, 0);
-    bar.addWidget(levelLabel);
-    m.levelBox = new QSpinBox(&bar);
-    m.levelBox->setObjectName("LevelBox");
-    m.levelBox->setRange(0, 0);
-    m.levelBox->setEnabled(false);
-    m.levelBox->setToolTip("Mip level shown: 0 is the full size, each level half the one before");
-    bar.addWidget(m.levelBox);
     bar.addSeparator();
 
     m.importButton = dropDown(window, bar, "TBXSubmenuItem2", "TBXSubmenuItem2Menu", m.importMenu);

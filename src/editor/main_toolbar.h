@@ -7,7 +7,6 @@
 // nothing here knows what an item does.
 class QMainWindow;
 class QMenu;
-class QSpinBox;
 class QToolBar;
 class QToolButton;
 
@@ -24,7 +23,6 @@ struct MainMenus {
     QMenu* importMenu = nullptr;
     QMenu* directoryMenu = nullptr;       // "PopUpDir"
     QMenu* recentMenu = nullptr;          // "RecentFiles": the drop-down beside Open
-    QSpinBox* levelBox = nullptr;         // "LevelBox": the mip level the views show, 0 the full size
 };
 
 // Builds the toolbar into the window and the directory popup beside it.

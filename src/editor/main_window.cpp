@@ -40,6 +40,7 @@ namespace {
 constexpr int DirectoryGridWidth = 265;
 constexpr int PreviewPanelHeight = 151;
 constexpr int AlphaViewStartWidth = 229;
+constexpr int LevelBoxMargin = 4;      // pixels between the level box and the colour view's corner
 constexpr int SplitterWidth = 2;
 // The window's font: Arial, 8 point.
 constexpr int FontPoints = 8;
@@ -147,7 +148,7 @@ void MainWindow::connectCommands()
     connect(menus_.importMenu, &QMenu::aboutToShow, this, [this] { run([this] { ImportSubmenuPopup(); }); });
     connect(menus_.directoryMenu, &QMenu::aboutToShow, this, [this] { run([this] { PopUpDirPopup(); }); });
     connect(menus_.recentMenu, &QMenu::aboutToShow, this, [this] { fillRecentMenu(); });
-    connect(menus_.levelBox, &QSpinBox::valueChanged, this, [this] { run([this] { ShowPic(); }); });
+    connect(levelBox_, &QSpinBox::valueChanged, this, [this] { run([this] { ShowPic(); }); });
 }
 
 void MainWindow::buildLayout()
@@ -182,6 +183,15 @@ void MainWindow::buildLayout()
     alphaView_->hide();
     previews->addWidget(colourView_, 1);
     previews->addWidget(alphaView_, 0);
+    // Most textures of the games carry mip levels. The box that steps both
+    // views through them sits in the colour view's corner, shown only for a
+    // texture of several levels, so the layout stays as it is.
+    levelBox_ = new QSpinBox(colourView_);
+    levelBox_->setObjectName("LevelBox");
+    levelBox_->setPrefix("Level ");
+    levelBox_->setRange(0, 0);
+    levelBox_->move(LevelBoxMargin, LevelBoxMargin);
+    levelBox_->hide();
 
     textureSplitter_ = new QSplitter(Qt::Vertical);
     textureSplitter_->setObjectName("Splitter1");
@@ -310,10 +320,9 @@ void MainWindow::ShowPic()
         alphaView_->clear();
         alphaViewTexture_.clear();
         {
-            const QSignalBlocker quiet(menus_.levelBox);
-            menus_.levelBox->setRange(0, 0);
-            menus_.levelBox->setSuffix(QString());
-            menus_.levelBox->setEnabled(false);
+            const QSignalBlocker quiet(levelBox_);
+            levelBox_->setRange(0, 0);
+            levelBox_->hide();
             levelTexture_.clear();
         }
         colourView_->showNotice(latin1(unshownKindNotice(dataFile_, texture)));
@@ -333,15 +342,17 @@ int MainWindow::levelToShow(const TextureEntry& texture)
     const std::string key = textureKey(texture);
     if (key != levelTexture_) {
         // A new texture opens at its full size; the box says how many levels it has.
-        const QSignalBlocker quiet(menus_.levelBox);
+        const QSignalBlocker quiet(levelBox_);
         const int levels = std::max(1, texture.levels.value_or(1));
-        menus_.levelBox->setRange(0, levels - 1);
-        menus_.levelBox->setValue(0);
-        menus_.levelBox->setEnabled(levels > 1);
-        menus_.levelBox->setSuffix(levels > 1 ? QString(" of %1").arg(levels - 1) : QString());
+        levelBox_->setRange(0, levels - 1);
+        levelBox_->setValue(0);
+        levelBox_->setVisible(levels > 1);
+        levelBox_->setToolTip(QString("Mip level shown: 0 is the full size, each level half the one "
+                                            "before; this texture has %1").arg(levels == 1 ? QString("one level")
+                                                                                           : QString("%1 levels").arg(levels)));
         levelTexture_ = key;
     }
-    return menus_.levelBox->value();
+    return levelBox_->value();
 }
 
 void MainWindow::ShowAlpha()

@@ -24,6 +24,7 @@ class QDragMoveEvent;
 class QDropEvent;
 class QKeyEvent;
 class QMenu;
+class QSpinBox;
 class QSplitter;
 class QToolBar;
 class QToolButton;
@@ -73,7 +74,7 @@ public:
     QMenu* directoryMenu() const { return menus_.directoryMenu; }
     QMenu* recentMenu() const { return menus_.recentMenu; }
     QToolButton* exportMenuButton() const { return menus_.exportButton; }
-    QSpinBox* levelBox() const { return menus_.levelBox; }
+    QSpinBox* levelBox() const { return levelBox_; }
     QToolButton* importMenuButton() const { return menus_.importButton; }
     QuickSearchPopup* quickSearch() const { return quickSearch_; }
     ExportListWindow* exportWindow() const { return exportWindow_; }
@@ -188,6 +189,7 @@ private:
     QObject* keyWindow_ = nullptr;  // the platform window whose keys the window previews
     std::string alphaViewTexture_;   // textureKey of the texture the alpha view shows
     std::string levelTexture_;       // textureKey of the texture whose levels the level box counts
+    QSpinBox* levelBox_ = nullptr;   // "LevelBox": the mip level the views show, 0 the full size
     ExportListWindow* exportWindow_ = nullptr;
 };
 

@@ -30,10 +30,12 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, c
 {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(name);
-    b->setGeometry(at);
     // Only the button made the default below answers Enter, wherever the
     // focus is.
     b->setAutoDefault(false);
+    // The designed width grows to what the style needs for the caption, as
+    // the labels do: a default button's frame is wider than its plain one.
+    b->setGeometry(at.left(), at.top(), std::max(at.width(), b->sizeHint().width()), at.height());
     return b;
 }
 
@@ -63,6 +65,8 @@ ReplaceDialog::ReplaceDialog(QWidget* parent)
     replaceAllButton_ = button(this, "mxFlatButton1", "Replace all", QRect(87, 64, 75, 25));
     cancelButton_ = button(this, "mxFlatButton2", "Cancel", QRect(191, 64, 75, 25));
     replaceAllButton_->setDefault(true);
+    replaceAllButton_->resize(std::max(replaceAllButton_->width(), replaceAllButton_->sizeHint().width()),
+                              replaceAllButton_->height());
 
     setTabOrder(fromEdit_, toEdit_);
     setTabOrder(toEdit_, caseSensitiveBox_);

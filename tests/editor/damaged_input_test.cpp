@@ -104,7 +104,8 @@ const std::vector<Damage>& damages()
          "is the file this command reads from",
          {"gta3.img"},
          {}},
-        {"unknown record whose chunk runs past the dictionary",
+        // Listed as damaged with the reason; the record behind it still lists.
+        {"mipmapped record whose chunk runs past the dictionary",
          [](const fs::path& folder) {
              Bytes txd = sample::dictionary({sample::mipmapped8Record("mip", "", 4, 4, 2, {}),
                                              sample::colour32Record("after", "", 1, 1, pixels32(1))});
@@ -112,8 +113,8 @@ const std::vector<Damage>& damages()
              writeWholeFile(folder / "bad.txd", txd);
          },
          {"--list", "{F}/bad.txd", "bad.txd"},
-         1,
-         "reaches past the end of the dictionary",
+         0,
+         "damaged\t4x4\t\t0\t",
          {},
          {}},
         {"entry of 0x100000 sectors listed with its true byte figures",

@@ -292,7 +292,7 @@ TEST_F(EditorWindow, LevelBoxStepsTheViewsThroughTheMipLevels)
     trigger("BtnAlpha");
     selectTexture("dxt5");
     QSpinBox* box = window.levelBox();
-    EXPECT_TRUE(box->isEnabled());
+    EXPECT_TRUE(box->isVisible());
     EXPECT_EQ(box->maximum(), 4);
     EXPECT_EQ(window.colourView()->picture().width, 20);
 
@@ -305,7 +305,7 @@ TEST_F(EditorWindow, LevelBoxStepsTheViewsThroughTheMipLevels)
     // Another texture opens at its full size; one of a single level has nothing to step.
     selectTexture("single");
     EXPECT_EQ(box->value(), 0);
-    EXPECT_FALSE(box->isEnabled());
+    EXPECT_FALSE(box->isVisible());
     EXPECT_EQ(window.colourView()->picture().width, 8);
     selectTexture("dxt5");
     EXPECT_EQ(box->value(), 0);

@@ -137,7 +137,7 @@ TEST(CreateMod, TexturesOfTwoArchivesAndALooseDictionaryReadBackExactly)
     std::vector<std::string> names;
     for (const RawEntry& e : entries)
         names.push_back(e.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"filelist", "pos1", "pos2", "pos4", "pos9", "pos10"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"filelist", "pos1", "pos2", "pos4", "pos9", "pos10", "checksums"}));
     EXPECT_EQ(entries[0].header.UncompressedSize, 4 + 168 * 5);
 
     // Each LH5 stream, taken out of its entry and wrapped as an LHA member,
