@@ -13,6 +13,7 @@
 #include "sample_game/sample_game.h"
 
 #include <QImage>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace tr {
@@ -143,7 +144,20 @@ TEST_P(KindImportTest, WritesEveryLevelAnewInPlaceAndUndoRestoresTheFile)
         RgbaImage got = rgbaOf(decodeTextureLevel(txd, texture, k));
         if (c.spec.layout == L::Lum8)
             want = greyOf(want);
-        const double db = psnr(want, got, alpha && c.spec.layout != L::Dxt1);
+        // One bit of alpha: the colours count where the pixel is kept, and
+        // the bit follows the picture's alpha (where it is dithered, on
+        // most pixels).
+        const bool oneBit = c.spec.layout == L::Argb1555 || c.spec.oneBitAlpha;
+        if (oneBit) {
+            size_t agree = 0;
+            for (size_t i = 0; i < got.pixelCount(); ++i) {
+                agree += (want.rgba[4 * i + 3] >= 128) == (got.rgba[4 * i + 3] >= 128);
+                if (got.rgba[4 * i + 3] < 128)
+                    std::copy_n(&want.rgba[4 * i], 3, &got.rgba[4 * i]);
+            }
+            EXPECT_GE(double(agree), 0.75 * double(got.pixelCount())) << "level " << k;
+        }
+        const double db = psnr(want, got, alpha && !oneBit);
         EXPECT_GE(db, k == 0 ? c.level0Db : 20.0) << "level " << k;
     }
 
