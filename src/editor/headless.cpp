@@ -1,7 +1,9 @@
 #include "editor/headless.h"
 
 #include "editor/export_commands.h"
+#include "editor/edited_textures.h"
 #include "editor/export_list_file.h"
+#include "editor/folder_import.h"
 #include "editor/texture_import.h"
 #include "editor/mod_creation.h"
 #include "editor/resource_listing.h"
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <set>
 
 namespace tr {
 
@@ -115,6 +118,89 @@ PictureFormat exportFormatOf(std::vector<std::string>& args)
     return name == "png" ? PictureFormat::Png : PictureFormat::Tga;
 }
 
+fs::path createdFolder(const fs::path& folder)
+{
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (!fs::is_directory(folder))
+        throw Error("Cannot create folder " + folder.string());
+    return folder;
+}
+
+// One dictionary's textures into folder; false when some were left out.
+bool exportDictionary(const fs::path& dataFile, const RecordTable& textures, const fs::path& folder,
+                      PictureFormat format)
+{
+    const TextureExportPlan plan = planTextureExport(dataFile, texturesInTableOrder(textures), format);
+    exportAllTextures(dataFile, plan.exported, createdFolder(folder), {}, format);
+    for (const std::string& note : plan.renamed)
+        std::cout << note << '\n';
+    for (const LeftOutTexture& left : plan.leftOut)
+        std::cerr << "texrigger: not exported: " << left.reason << '\n';
+    return plan.leftOut.empty();
+}
+
+// --export-all PATH - DIR: every dictionary into a folder named after it,
+// as --import-folder PATH - DIR reads them back. Two dictionaries whose
+// folder names differ only in letter case get "_2", ... as textures do.
+int exportWholeArchive(const fs::path& chosen, const fs::path& folder, PictureFormat format)
+{
+    const fs::path dataFile = dataFileFor(chosen);
+    createdFolder(folder);
+    bool complete = true;
+    std::set<std::string> taken;
+    for (const ResourceEntry& entry : readDirectoryEntries(chosen)) {
+        if (!isTextureDictionaryName(entry.name))
+            continue;
+        std::string name = dictionaryFolderName(entry.name);
+        for (int n = 2; taken.count(toLowerAscii(name)); ++n)
+            name = dictionaryFolderName(entry.name) + "_" + std::to_string(n);
+        taken.insert(toLowerAscii(name));
+        RecordTable textures = makeTextureTable();
+        listTextures(dataFile, entry, textures, DefaultTextureSortField);
+        complete = exportDictionary(dataFile, textures, folder / name, format) && complete;
+    }
+    return complete ? ExitOk : ExitFailure;
+}
+
+// --import-folder: a line per texture on stdout, the pictures that went
+// nowhere on stderr.
+int importFolder(const fs::path& chosen, const std::string& entry, const fs::path& folder)
+{
+    const FolderImportPlan plan = entry == "-" ? planArchiveFolderImport(chosen, folder)
+                                               : planFolderImport(dataFileFor(chosen), entryNamed(chosen, entry), folder);
+    const FolderImportOutcome outcome = runFolderImport(plan);
+    bool complete = plan.unmatched.empty();
+    for (const FolderImportOutcome::Item& item : outcome.items) {
+        const std::string where = escapedCell(item.match->dictionary.name) + '\t' + escapedCell(item.match->texture.name);
+        if (item.refusal.empty()) {
+            std::cout << where << "\timported\t" << escapedCell(item.match->picture.filename().string()) << '\n';
+        } else {
+            std::cout << where << "\trefused\t" << escapedCell(item.refusal) << '\n';
+            complete = false;
+        }
+    }
+    for (const fs::path& picture : plan.unmatched)
+        std::cerr << "texrigger: not imported: " << picture.string() << " names no texture\n";
+    if (!outcome.label.empty())
+        std::cerr << "texrigger: " << outcome.label << " (one edit; --undo takes it back)\n";
+    return complete ? ExitOk : ExitFailure;
+}
+
+void makeModFromEdits(const fs::path& chosen, const fs::path& target)
+{
+    const std::vector<ExportItem> items = editedTextureItems(chosen);
+    if (items.empty())
+        throw Error("The undo journal of " + dataFileFor(chosen).string() + " holds no edit of a texture; no mod was written");
+    ArchiveComponent compress;
+    createMod(compress, items, target, [](int done, int total) {
+        if (done > 0 && done % ProgressLineEvery == 0)
+            std::cerr << "texrigger: " << done << " of " << total << " textures written\n";
+    });
+    std::cout << items.size() << (items.size() == 1 ? " texture" : " textures") << " written to " << target.string()
+              << '\n';
+}
+
 void requireCount(const std::vector<std::string>& args, size_t least, size_t most)
 {
     if (args.size() < least + 1 || args.size() > most + 1)
@@ -160,22 +246,17 @@ int run(std::vector<std::string> args)
     } else if (command == "--export-all") {
         const PictureFormat format = exportFormatOf(args);
         requireCount(args, 3, 3);
+        if (args[2] == "-")
+            return exportWholeArchive(args[1], args[3], format);
         const RecordTable textures = texturesListed(args[1], args[2]);
-        const fs::path folder = args[3];
-        std::error_code error;
-        fs::create_directories(folder, error);
-        if (!fs::is_directory(folder))
-            throw Error("Cannot create folder " + folder.string());
-        const fs::path dataFile = dataFileFor(args[1]);
-        const TextureExportPlan plan = planTextureExport(dataFile, texturesInTableOrder(textures), format);
-        exportAllTextures(dataFile, plan.exported, folder, {}, format);
-        for (const std::string& note : plan.renamed)
-            std::cout << note << '\n';
-        if (!plan.leftOut.empty()) {
-            for (const LeftOutTexture& left : plan.leftOut)
-                std::cerr << "texrigger: not exported: " << left.reason << '\n';
+        if (!exportDictionary(dataFileFor(args[1]), textures, args[3], format))
             return ExitFailure;
-        }
+    } else if (command == "--import-folder") {
+        requireCount(args, 3, 3);
+        return importFolder(args[1], args[2], args[3]);
+    } else if (command == "--make-mod-from-edits") {
+        requireCount(args, 2, 2);
+        makeModFromEdits(args[1], args[2]);
     } else if (command == "--import") {
         requireCount(args, 4, 5);
         const TextureLocation where = locateTexture(args[1], args[2], args[3]);
@@ -226,12 +307,16 @@ std::string headlessUsage()
            "       texrigger --save-alpha PATH ENTRY TEXTURE OUT\n"
            "       texrigger --extract PATH ENTRY OUT\n"
            "       texrigger --export-all PATH ENTRY DIR [--format tga|png]\n"
+           "       texrigger --export-all PATH - DIR [--format tga|png]\n"
            "       texrigger --import PATH ENTRY TEXTURE PICTURE [ALPHA_PICTURE]\n"
            "       texrigger --import-alpha PATH ENTRY TEXTURE ALPHA_PICTURE\n"
+           "       texrigger --import-folder PATH ENTRY DIR\n"
+           "       texrigger --import-folder PATH - DIR\n"
            "       texrigger --undo PATH\n"
            "       texrigger --history PATH\n"
            "       texrigger --journal-reset PATH\n"
            "       texrigger --make-mod LIST.txt OUT.GTA3_Mod\n"
+           "       texrigger --make-mod-from-edits PATH OUT.GTA3_Mod\n"
            "\n"
            "Without an option the editor window starts, opening PATH when given.\n"
            "PATH is an archive directory (.dir) or a loose texture dictionary (.txd);\n"
@@ -256,7 +341,12 @@ std::string headlessUsage()
            "lists the journal's edits newest first: label, local time, textures, bytes.\n"
            "--journal-reset keeps a damaged undo journal aside (moved to\n"
            "DATAFILE.undo.damaged-TIME, the new name printed) so that PATH's data file\n"
-           "starts a new history; the edits it held can no longer be undone.\n";
+           "starts a new history; the edits it held can no longer be undone.\n"
+           "ENTRY - stands for every dictionary of the archive: --export-all writes each\n"
+           "to DIR/<dictionary>/, --import-folder reads pictures from such sub-folders.\n"
+           "--import-folder imports every picture named after a texture (extension and\n"
+           "letter case ignored) as one edit; --make-mod-from-edits packs every texture\n"
+           "the journal's edits changed into a mod.\n";
 }
 
 std::optional<int> runHeadless(const std::vector<std::string>& arguments)

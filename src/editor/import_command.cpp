@@ -74,6 +74,44 @@ std::optional<fs::path> askForPicture(QWidget* parent, const char* title)
     return fs::path(chosen->toStdString());
 }
 
+// An import into a texture of any kind beyond the classic three: what the
+// preview shows is level 0 decoded from the bytes about to be written, so
+// the user judges the encoder's result, not the picture. With alpha only
+// the alpha picture is asked for and the texture's colours stay.
+bool runKindImport(QWidget* parent, const fs::path& dataFile, const ResourceEntry& dictionary,
+                   const TextureEntry& texture, bool withAlpha, const std::optional<fs::path>& chosenPicture)
+{
+    const KindImport import(dataFile, texture, dictionary);
+    if (withAlpha && !import.hasAlpha()) {
+        userDialogs().message(parent, QString::fromStdString(noAlphaRefusal(import)));
+        return false;
+    }
+    const std::optional<fs::path> picture =
+        chosenPicture && !withAlpha ? chosenPicture
+                                    : askForPicture(parent, withAlpha ? OpenAlphaPictureTitle : OpenPictureTitle);
+    if (!picture)
+        return false;
+    ImportPreviewDialog& form = ImportPreviewDialog::instance();
+    EncodedTexture encoded;
+    {
+        const QImage loaded = loadPicture(*picture);
+        form.showPicture(loaded);
+        BusyCursor busy;
+        const RgbaImage rgba = toRgba(loaded);
+        encoded = withAlpha ? import.encodeAlpha(rgba) : import.encode(rgba, nullptr);
+        const DecodedImage shown = import.preview(encoded);
+        form.showPicture(QImage(shown.bgra.data(), shown.width, shown.height, shown.width * 4, QImage::Format_ARGB32)
+                             .copy());
+        form.fitTo(texture.width, texture.height);
+    }
+    form.setWindowTitle(withAlpha ? AlphaPreviewCaption : TexturePreviewCaption);
+    if (userDialogs().execDialog(form) != QDialog::Accepted)
+        return false;
+    BusyCursor busy;
+    import.write(encoded);
+    return true;
+}
+
 } // namespace
 
 bool runImportCommand(QWidget* parent, const fs::path& dataFile, const ResourceEntry& dictionary,
@@ -83,6 +121,8 @@ bool runImportCommand(QWidget* parent, const fs::path& dataFile, const ResourceE
         userDialogs().message(parent, QString::fromLatin1(why->c_str()));
         return false;
     }
+    if (importsByKind(texture))
+        return runKindImport(parent, dataFile, dictionary, texture, withAlpha, chosenPicture);
     const TextureImport import(dataFile, placeOf(texture, dictionary), withAlpha);
 
     Pictures pictures;

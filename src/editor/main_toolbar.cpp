@@ -109,8 +109,11 @@ MainMenus buildMainMenus(QMainWindow& window)
     m.importMenu->addActions(
         {item(window, "BtnImport", "Import Texture", Picture::FolderOpenArrow, Start::Disabled),
          item(window, "BtnImportAlpha", "Import Texture + Alpha", Picture::FolderOpenArrow, Start::Disabled)});
+    m.importMenu->addAction(item(window, "BtnImportFolder", "Import folder...", Picture::FolderOpenArrow, Start::Disabled));
     m.importMenu->addSeparator();
     m.importMenu->addAction(item(window, "BtnUndoImport", "Undo import", Picture::ArrowBack, Start::Disabled));
+    m.importMenu->addAction(
+        item(window, "BtnAddEdits", "Add my edits to the export list", Picture::PageTickedList, Start::Disabled));
 
     addWithText(bar, item(window, "BtnExport", "Add to export list", Picture::PageTickedList, Start::Disabled));
     addWithText(bar, item(window, "BtnExportShow", "Show export window", Picture::PageTickedList, Start::Unchecked));

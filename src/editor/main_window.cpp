@@ -133,6 +133,8 @@ void MainWindow::connectCommands()
         {"BtnImport", &MainWindow::BtnImportClick},
         {"BtnImportAlpha", &MainWindow::BtnImportAlphaClick},
         {"BtnUndoImport", &MainWindow::BtnUndoImportClick},
+        {"BtnImportFolder", &MainWindow::importFolder},
+        {"BtnAddEdits", &MainWindow::addEditsToExportList},
         {"BtnExport", &MainWindow::BtnExportClick},
         {"BtnExportShow", &MainWindow::BtnExportShowClick},
         {"BtnSortExt", &MainWindow::BtnSortExtClick},
@@ -434,6 +436,7 @@ void MainWindow::ExportSubmenuPopup()
 void MainWindow::ImportSubmenuPopup()
 {
     action("BtnImportAlpha")->setEnabled(action("BtnAlpha")->isChecked() && !queryTxd_.isEmpty());
+    action("BtnImportFolder")->setEnabled(!queryTxd_.isEmpty());
     // The patcher may have written the file while the editor kept it open.
     updateUndoItem();
 }

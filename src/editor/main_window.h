@@ -138,6 +138,12 @@ private:
     void BtnImportAlphaClick();
     void importIntoCurrentTexture(bool withAlpha, const std::optional<std::filesystem::path>& picture = {});
     void BtnUndoImportClick();
+    // "Import folder...": the pictures of a folder named after textures of
+    // the current dictionary, imported as one edit.
+    void importFolder();
+    // "Add my edits to the export list": every texture the open data file's
+    // journal says was changed.
+    void addEditsToExportList();
     // "Undo import" is offered while the open data file's journal holds an edit.
     void updateUndoItem();
     // Lists the current entry's textures anew and shows the texture that was

@@ -4,6 +4,10 @@
 
 #include "desktop/command_guards.h"
 #include "desktop/user_dialogs.h"
+#include "editor/command_progress.h"
+#include "editor/edited_textures.h"
+#include "editor/export_list_window.h"
+#include "editor/folder_import.h"
 #include "editor/import_command.h"
 #include "editor/resource_listing.h"
 #include "editor/undo_history.h"
@@ -42,6 +46,7 @@ void MainWindow::updateUndoItem()
         }
     }
     action("BtnUndoImport")->setEnabled(undoable);
+    action("BtnAddEdits")->setEnabled(undoable);
 }
 
 void MainWindow::BtnUndoImportClick()
@@ -59,6 +64,94 @@ void MainWindow::BtnUndoImportClick()
         undoNewestEdit(dataFile_, edit->label);
     }
     reloadTextures();
+}
+
+// ------------------------------------------------------ texture packs
+
+namespace {
+
+QString countText(size_t count, const char* one, const char* many)
+{
+    return QString::number(count) + ' ' + (count == 1 ? one : many);
+}
+
+// What the user confirms before a folder import writes anything.
+QString folderSummary(const FolderImportPlan& plan, const std::string& dictionary)
+{
+    QString text = countText(plan.matched.size(), "picture names", "pictures name") + " a texture of "
+                   + latin1(dictionary) + ".";
+    if (!plan.unmatched.empty()) {
+        text += "\n" + countText(plan.unmatched.size(), "picture names", "pictures name") + " no texture:";
+        for (size_t i = 0; i < plan.unmatched.size() && i < 10; ++i)
+            text += "\n    " + shownPath(plan.unmatched[i].filename());
+        if (plan.unmatched.size() > 10)
+            text += "\n    ...";
+    }
+    if (const size_t resampled = plan.resampledCount())
+        text += "\n" + countText(resampled, "picture is", "pictures are")
+                + " of another size than its texture and will be resampled to it.";
+    return text + "\n\nImport them as one edit (one undo takes all of it back)?";
+}
+
+} // namespace
+
+void MainWindow::importFolder()
+{
+    if (dataFile_.empty() || rxm_.current() < 0 || queryTxd_.isEmpty())
+        return;
+    const ResourceEntry dictionary = resourceEntryAt(rxm_, rxm_.current());
+    const std::optional<QString> chosen = userDialogs().chooseFolder(this, "Import folder", QString());
+    if (!chosen)
+        return;
+    FolderImportPlan plan;
+    {
+        HourglassCursor hourglass;
+        plan = planFolderImport(dataFile_, dictionary, pathOf(*chosen));
+    }
+    if (plan.matched.empty()) {
+        userDialogs().message(this, "No picture in " + *chosen + " is named after a texture of "
+                                        + latin1(dictionary.name) + ".");
+        return;
+    }
+    if (!userDialogs().confirm(this, folderSummary(plan, dictionary.name)))
+        return;
+    AtScopeEnd offerUndo([this] { updateUndoItem(); });
+    FolderImportOutcome outcome;
+    {
+        CommandProgress progress(this, "Import folder", plan.matched.size());
+        outcome = runFolderImport(plan, progress.step());
+        progress.finish();
+    }
+    reloadTextures();
+    QString notice = outcome.label.empty() ? QString("Nothing was imported.") : latin1(outcome.label) + ": done.";
+    if (outcome.stopped)
+        notice += "\nStopped after " + QString::number(outcome.items.size()) + " of "
+                  + QString::number(plan.matched.size()) + " pictures; what was done is one edit.";
+    for (const FolderImportOutcome::Item& item : outcome.items)
+        if (!item.refusal.empty())
+            notice += "\n" + latin1(item.refusal);
+    userDialogs().message(this, notice);
+}
+
+void MainWindow::addEditsToExportList()
+{
+    if (dataFile_.empty())
+        return;
+    std::vector<ResourceEntry> entries;
+    for (int row = 0; row < rxm_.count(); ++row)
+        entries.push_back(resourceEntryAt(rxm_, row));
+    std::vector<ExportItem> items;
+    {
+        HourglassCursor hourglass;
+        items = editedTextureItems(dataFile_, entries);
+    }
+    if (items.empty()) {
+        userDialogs().message(this, "The undo journal of " + shownPath(dataFile_.filename()) +
+                                        " holds no edit of a texture.");
+        return;
+    }
+    for (ExportItem& item : items)
+        exportWindow_->addTexture(std::move(item));
 }
 
 void MainWindow::reloadTextures()

@@ -7,7 +7,12 @@
 #include "editor/texture_import.h"
 
 #include "io/error.h"
+#include "io/file.h"
+#include "journal/edit_journal.h"
+#include "pixels/import/level_encoders.h"
+#include "pixels/import/picture_loader.h"
 #include "pixels/import/texture_encoders.h"
+#include "pixels/preview/texture_decoder.h"
 
 #include <utility>
 
@@ -26,12 +31,25 @@ std::optional<std::string> refusalFor(const TextureEntry& texture, bool withAlph
 {
     if (texture.bits == 16)
         return withAlpha ? NoAlphaFor16 : SorryReplace16;
+    if (importsByKind(texture))
+        return std::nullopt;
+    if (!texture.problem.empty())
+        return "The texture " + texture.name + " is damaged (" + texture.problem
+               + "), so no picture can be imported into it.";
     if (!texture.recognised() || (*texture.bits != 8 && *texture.bits != 32))
-        return "The texture " + texture.name
-               + " is of a kind this editor cannot read (several mipmap levels, a compressed raster or another "
-                 "depth), so no picture can be imported into it.";
+        return "The texture " + texture.name + " is of a kind this editor cannot read ("
+               + (texture.format.empty() ? texture.type : texture.format)
+               + "), so no picture can be imported into it.";
     return std::nullopt;
 }
+
+std::string noAlphaRefusal(const KindImport& import)
+{
+    return "The texture " + import.name() + " is stored without alpha (" + formatTextOf(import.record())
+           + "), so no alpha picture can be imported into it.";
+}
+
+bool importsByKind(const TextureEntry& texture) { return !texture.recognised() && texture.shown(); }
 
 TexturePlace placeOf(const TextureEntry& texture, const ResourceEntry& dictionary)
 {
@@ -55,21 +73,236 @@ TextureImport::TextureImport(fs::path dataFile, TexturePlace place, bool withAlp
 {
 }
 
-void TextureImport::write(const Pictures& pictures) const
+std::vector<uint8_t> TextureImport::block(const Pictures& pictures) const
 {
     const int w = place_.width, h = place_.height;
-    if (!withAlpha_) {
-        writeTextureBlock(dataFile_, place_,
-                          place_.bits == 32 ? EncodeTrueColour(*pictures.colour, w, h)
-                                            : EncodePaletted(*pictures.colour, w, h));
-    } else if (place_.bits == 8) {
-        writeTextureBlock(dataFile_, place_, MergeColourAndAlpha(*pictures.colour, *pictures.alpha, w, h));
-    } else {
-        std::vector<uint8_t> block = storedBlock_;
-        ReplaceAlpha(*pictures.alpha, w, h, block);
-        writeTextureBlock(dataFile_, place_, block);
+    if (!withAlpha_)
+        return place_.bits == 32 ? EncodeTrueColour(*pictures.colour, w, h) : EncodePaletted(*pictures.colour, w, h);
+    if (place_.bits == 8)
+        return MergeColourAndAlpha(*pictures.colour, *pictures.alpha, w, h);
+    std::vector<uint8_t> merged = storedBlock_;
+    ReplaceAlpha(*pictures.alpha, w, h, merged);
+    return merged;
+}
+
+void TextureImport::write(const Pictures& pictures) const { writeTextureBlock(dataFile_, place_, block(pictures)); }
+
+PendingBytes TextureImport::pendingBytes(const Pictures& pictures) const
+{
+    // The same checks the single write makes, against the file as it is now.
+    readTextureBlock(dataFile_, place_);
+    std::vector<uint8_t> bytes = block(pictures);
+    if (int64_t(bytes.size()) != textureBlockLength(place_))
+        throw Error("The texture " + place_.name + " cannot be written: the new pixel block has "
+                    + std::to_string(bytes.size()) + " bytes. Nothing was written.");
+    return {place_.imagePos, std::move(bytes), place_.name};
+}
+
+// ------------------------------------------------------------- every kind
+//
+// A record of any kind is rewritten in place: its header, size words and
+// extension stay, and the palette and each level's pixels get new bytes of
+// exactly their old length. The game reads the levels by their size words,
+// so a level must never change length, and a mip level left with the old
+// picture would show the old texture at a distance; so every level is made
+// anew, each resampled straight from the picture.
+
+namespace {
+
+[[noreturn]] void refuseKind(const std::string& name, const std::string& why)
+{
+    throw Error("The texture " + name + " cannot be written: " + why + ". Nothing was written.");
+}
+
+// The record at fpos as the file holds it now, bounded by its dictionary.
+TextureRecord describeStored(const fs::path& dataFile, const std::string& name, int64_t fpos, const ByteRange& entry)
+{
+    File file(dataFile, File::Mode::Read);
+    const int64_t end = std::min(entry.end, file.size());
+    if (fpos < entry.begin || fpos + TextureHeader::Size > end)
+        refuseKind(name, "its record (byte " + std::to_string(fpos) + ") lies outside its dictionary");
+    ByteWindow window(file, end);
+    return describeTextureRecord(window, fpos, end);
+}
+
+void checkWritable(const TextureRecord& r, const std::string& name)
+{
+    if (!r.sound())
+        refuseKind(name, "it is damaged (" + r.damage + ")");
+    if (!r.decodable())
+        refuseKind(name, "its kind is unknown (" + formatTextOf(r) + ")");
+    if (r.name != name)
+        refuseKind(name, "the record at byte " + std::to_string(r.fpos) + " is named " + r.name + " now");
+    for (size_t k = 0; k < r.levels.size(); ++k) {
+        const MipLevel& l = r.levels[k];
+        const int64_t needed = neededLevelBytes(r, l);
+        if (int64_t(l.size) < needed)
+            refuseKind(name, "its mip level " + std::to_string(k) + " (" + std::to_string(l.width) + "x"
+                                 + std::to_string(l.height) + ") holds " + std::to_string(l.size) + " bytes, "
+                                 + std::to_string(needed) + " needed");
     }
 }
+
+bool sameLayout(const TextureRecord& a, const TextureRecord& b)
+{
+    if (a.fpos != b.fpos || a.typeWord != b.typeWord || a.rasterFormat != b.rasterFormat
+        || a.alphaOrFormat != b.alphaOrFormat || a.width != b.width || a.height != b.height
+        || a.palettePos != b.palettePos || a.paletteEntries != b.paletteEntries || a.levels.size() != b.levels.size())
+        return false;
+    for (size_t k = 0; k < a.levels.size(); ++k)
+        if (a.levels[k].sizeWordPos != b.levels[k].sizeWordPos || a.levels[k].size != b.levels[k].size)
+            return false;
+    return true;
+}
+
+// First byte the import writes and the end of the last: the palette (when
+// there is one) through the last level's needed pixels.
+int64_t firstWritten(const TextureRecord& r) { return r.paletteEntries > 0 ? r.palettePos : r.levels.front().pixelsPos(); }
+int64_t lastWritten(const TextureRecord& r) { return r.levels.back().pixelsPos() + neededLevelBytes(r, r.levels.back()); }
+
+} // namespace
+
+KindImport::KindImport(fs::path dataFile, const TextureEntry& texture, const ResourceEntry& dictionary)
+    : dataFile_(std::move(dataFile)), name_(texture.name), dictionary_(dictionary.name),
+      entry_(entryRange(dictionary)), record_(describeStored(dataFile_, name_, texture.fpos, entry_))
+{
+    checkWritable(record_, name_);
+}
+
+bool KindImport::hasAlpha() const
+{
+    // A palette of R, G, B entries (raster format 888) shows no alpha in
+    // the game, whatever its fourth bytes hold.
+    if (isPalette(*record_.layout))
+        return (record_.rasterFormat & RasterFormat::PixelFormatMask) != RasterFormat::Format888;
+    return record_.hasAlpha();
+}
+
+EncodedTexture KindImport::encode(const RgbaImage& colour, const RgbaImage* alpha) const
+{
+    const int count = int(record_.levels.size());
+    std::vector<RgbaImage> levels = makeLevelPictures(colour, record_.width, record_.height, count);
+    if (alpha) {
+        const std::vector<RgbaImage> alphas = makeLevelPictures(*alpha, record_.width, record_.height, count);
+        for (int k = 0; k < count; ++k) {
+            uint8_t* out = levels[size_t(k)].rgba.data();
+            const uint8_t* in = alphas[size_t(k)].rgba.data();
+            for (size_t i = 0; i < levels[size_t(k)].pixelCount(); ++i)
+                out[4 * i + 3] = greyLevel(in[4 * i], in[4 * i + 1], in[4 * i + 2]);
+        }
+    }
+    return finished(std::move(levels));
+}
+
+EncodedTexture KindImport::encodeAlpha(const RgbaImage& alpha) const
+{
+    const MipLevel& level0 = record_.levels.front();
+    DecodedImage stored;
+    {
+        File file(dataFile_, File::Mode::Read);
+        std::vector<uint8_t> palette;
+        if (record_.paletteEntries > 0) {
+            file.seek(record_.palettePos);
+            palette = file.readBytes(size_t(record_.paletteEntries) * PaletteEntryBytes);
+        }
+        file.seek(level0.pixelsPos());
+        const std::vector<uint8_t> pixels = file.readBytes(size_t(neededLevelBytes(record_, level0)));
+        stored = decodeLevelBytes(record_, 0, palette.data(), pixels.data(), pixels.size());
+    }
+    RgbaImage merged(stored.width, stored.height);
+    const RgbaImage grey = makeLevelPictures(alpha, stored.width, stored.height, 1).front();
+    for (size_t i = 0; i < merged.pixelCount(); ++i) {
+        merged.rgba[4 * i] = stored.bgra[4 * i + 2];
+        merged.rgba[4 * i + 1] = stored.bgra[4 * i + 1];
+        merged.rgba[4 * i + 2] = stored.bgra[4 * i];
+        merged.rgba[4 * i + 3] = greyLevel(grey.rgba[4 * i], grey.rgba[4 * i + 1], grey.rgba[4 * i + 2]);
+    }
+    // Level 0 keeps its decoded colours as they are (resampling it to its
+    // own size would soften them); the smaller levels come from it.
+    std::vector<RgbaImage> levels = makeLevelPictures(merged, record_.width, record_.height, int(record_.levels.size()));
+    levels.front() = std::move(merged);
+    return finished(std::move(levels));
+}
+
+EncodedTexture KindImport::finished(std::vector<RgbaImage> levels) const
+{
+    const RasterLayout layout = *record_.layout;
+    const bool alpha = hasAlpha();
+    if (!alpha)
+        for (RgbaImage& level : levels)
+            for (size_t i = 0; i < level.pixelCount(); ++i)
+                level.rgba[4 * i + 3] = 255;
+    EncodedTexture out;
+    if (isDxt(layout)) {
+        for (const RgbaImage& level : levels)
+            out.levels.push_back(encodeDxtLevel(level, layout, record_.oneBitAlpha));
+    } else if (isPalette(layout)) {
+        // A 4-bit palette stored with a byte per index (its size words say
+        // so) is encoded as such whatever the depth byte claims.
+        const MipLevel& l0 = record_.levels.front();
+        const int depth = layout == RasterLayout::Palette4 && neededLevelBytes(record_, l0) == int64_t(l0.width) * l0.height
+                              ? 8
+                              : record_.depth;
+        PalettedLevels paletted = encodePalettedLevels(levels, layout, depth, alpha);
+        out.palette = std::move(paletted.palette);
+        out.levels = std::move(paletted.levels);
+    } else {
+        for (const RgbaImage& level : levels)
+            out.levels.push_back(encodeDirectLevel(level, layout, record_.depth));
+    }
+    if (out.palette.size() != size_t(record_.paletteEntries) * PaletteEntryBytes)
+        refuseKind(name_, "its palette holds " + std::to_string(record_.paletteEntries) + " entries, the encoder made "
+                              + std::to_string(out.palette.size() / PaletteEntryBytes));
+    for (size_t k = 0; k < record_.levels.size(); ++k) {
+        const int64_t needed = neededLevelBytes(record_, record_.levels[k]);
+        if (int64_t(out.levels[k].size()) != needed)
+            refuseKind(name_, "its mip level " + std::to_string(k) + " needs " + std::to_string(needed)
+                                  + " bytes, the encoder made " + std::to_string(out.levels[k].size()));
+    }
+    return out;
+}
+
+DecodedImage KindImport::preview(const EncodedTexture& encoded) const
+{
+    return decodeLevelBytes(record_, 0, encoded.palette.data(), encoded.levels.front().data(),
+                            encoded.levels.front().size());
+}
+
+PendingBytes KindImport::pendingBytes(const EncodedTexture& encoded) const
+{
+    const TextureRecord now = describeStored(dataFile_, name_, record_.fpos, entry_);
+    checkWritable(now, name_);
+    if (!sameLayout(now, record_))
+        refuseKind(name_, "its record changed since the import began");
+    // One range per texture, so the history counts textures.
+    const int64_t begin = firstWritten(record_);
+    std::vector<uint8_t> bytes;
+    {
+        File file(dataFile_, File::Mode::Read);
+        file.seek(begin);
+        bytes = file.readBytes(size_t(lastWritten(record_) - begin));
+    }
+    if (!encoded.palette.empty())
+        std::copy(encoded.palette.begin(), encoded.palette.end(), bytes.begin() + (record_.palettePos - begin));
+    for (size_t k = 0; k < record_.levels.size(); ++k)
+        std::copy(encoded.levels[k].begin(), encoded.levels[k].end(),
+                  bytes.begin() + (record_.levels[k].pixelsPos() - begin));
+    return {begin, std::move(bytes), name_};
+}
+
+void KindImport::write(const EncodedTexture& encoded) const
+{
+    TexturePlace place;
+    place.name = name_;
+    place.dictionary = dictionary_;
+    JournaledWrite edit(dataFile_, importEditLabel(dataFile_, place));
+    PendingBytes pending = pendingBytes(encoded);
+    edit.add(pending.offset, std::move(pending.bytes), pending.name);
+    if (!edit.commit().front())
+        throw WriteFailedError();
+}
+
+RgbaImage loadRgbaPicture(const fs::path& picture) { return toRgba(loadPicture(picture)); }
 
 void runHeadlessImport(const TextureLocation& where, const std::optional<fs::path>& picture,
                        const std::optional<fs::path>& alpha)
@@ -78,6 +311,18 @@ void runHeadlessImport(const TextureLocation& where, const std::optional<fs::pat
     const bool withAlpha = alpha.has_value();
     if (const std::optional<std::string> why = refusalFor(target, withAlpha))
         throw Error(*why);
+    if (importsByKind(target)) {
+        const KindImport import(where.dataFile, target, where.dictionary);
+        if (withAlpha && !import.hasAlpha())
+            throw Error(noAlphaRefusal(import));
+        const std::optional<RgbaImage> alphaPicture =
+            alpha ? std::optional<RgbaImage>(loadRgbaPicture(*alpha)) : std::nullopt;
+        if (picture)
+            import.write(import.encode(loadRgbaPicture(*picture), alphaPicture ? &*alphaPicture : nullptr));
+        else
+            import.write(import.encodeAlpha(*alphaPicture));
+        return;
+    }
     const TextureImport import(where.dataFile, placeOf(target, where.dictionary), withAlpha);
 
     Pictures pictures;

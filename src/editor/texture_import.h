@@ -6,6 +6,9 @@
 #include "formats/resource_entry.h"
 #include "formats/texture_entry.h"
 #include "formats/texture_lookup.h"
+#include "formats/texture_record.h"
+#include "pixels/import/rgba_image.h"
+#include "pixels/preview/tga_file.h"
 #include "pixels/import/prepared_picture.h"
 #include "pixels/import/texture_writer.h"
 
@@ -16,6 +19,14 @@
 #include <vector>
 
 namespace tr {
+
+// Bytes an import writes at an offset of the data file, named by their
+// texture: one range of an edit of the undo journal.
+struct PendingBytes {
+    int64_t offset = 0;
+    std::vector<uint8_t> bytes;
+    std::string name;
+};
 
 // Why the texture takes no picture (an import with withAlpha true takes an
 // alpha picture too), or nothing when it does.
@@ -52,13 +63,75 @@ public:
     // Encodes the pictures and writes them over the block, as one edit of
     // the data file's undo journal.
     void write(const Pictures& pictures) const;
+    // The same bytes, for an edit of several textures.
+    PendingBytes pendingBytes(const Pictures& pictures) const;
 
 private:
+    std::vector<uint8_t> block(const Pictures& pictures) const;
     std::filesystem::path dataFile_;
     TexturePlace place_;
     bool withAlpha_;
     std::vector<uint8_t> storedBlock_;
 };
+
+// The kinds beyond the three classic ones (DXT, 4-bit palettes, every
+// 16-bit layout, mip levels, ...) take a picture through KindImport; the
+// classic kinds keep the classic path above and its bytes.
+bool importsByKind(const TextureEntry& texture);
+
+// The new pixels of a texture of any kind: the palette's bytes (paletted
+// kinds) and each level's pixel bytes, exactly as many as the level needs.
+struct EncodedTexture {
+    std::vector<uint8_t> palette;
+    std::vector<std::vector<uint8_t>> levels;
+};
+
+// One import into a texture of any kind, in place: the record keeps its
+// length and every size word; only its palette and the pixels of its
+// levels change. The record is described from the file when the import
+// begins (refused, as tr::Error, when damaged, of an unknown kind, outside
+// its dictionary or with a level shorter than its size needs) and again
+// before the write, which is refused when it changed in between.
+class KindImport {
+public:
+    KindImport(std::filesystem::path dataFile, const TextureEntry& texture, const ResourceEntry& dictionary);
+
+    const TextureRecord& record() const { return record_; }
+    const std::string& name() const { return name_; }
+    // Whether the stored kind keeps alpha (an alpha picture is refused otherwise).
+    bool hasAlpha() const;
+
+    // Every level made anew from the colour picture, each resampled straight
+    // from it; the alpha comes from the picture or, when given, from the
+    // grey levels of the alpha picture.
+    EncodedTexture encode(const RgbaImage& colour, const RgbaImage* alpha) const;
+    // The stored colours of level 0 with the alpha picture put in, every
+    // level made anew from that.
+    EncodedTexture encodeAlpha(const RgbaImage& alpha) const;
+    // Level 0 as the encoded bytes show it.
+    DecodedImage preview(const EncodedTexture& encoded) const;
+
+    // The bytes the import writes (after checking that the record is still
+    // the one described): one range from the palette through the last
+    // level's pixels, the size words between them unchanged.
+    PendingBytes pendingBytes(const EncodedTexture& encoded) const;
+    // The same as an edit of its own, labelled as the classic import.
+    void write(const EncodedTexture& encoded) const;
+
+private:
+    std::filesystem::path dataFile_;
+    std::string name_;
+    std::string dictionary_;
+    ByteRange entry_;
+    TextureRecord record_;
+    EncodedTexture finished(std::vector<RgbaImage> levels) const;
+};
+
+// The refusal of an alpha picture for a kind stored without alpha.
+std::string noAlphaRefusal(const KindImport& import);
+
+// A picture file read into the encoders' form.
+RgbaImage loadRgbaPicture(const std::filesystem::path& picture);
 
 // texrigger --import / --import-alpha: the import without windows on a
 // texture the lookup found. picture is the colour picture (not used by the

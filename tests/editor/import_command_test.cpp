@@ -304,9 +304,7 @@ TEST_P(Refusals, MessageAndNoDialog)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Refusals,
                          ::testing::Values(RefusalCase{"col16", false, "Sorry, can't replace 16bit images :("},
-                                           RefusalCase{"col16", true, "16 bit textures don't support alpha-blending!"},
-                                           RefusalCase{"mip", false, "The texture mip is of a kind"},
-                                           RefusalCase{"mip", true, "The texture mip is of a kind"}));
+                                           RefusalCase{"col16", true, "16 bit textures don't support alpha-blending!"}));
 
 struct CancelCase {
     const char* label;

@@ -1,0 +1,203 @@
+// A texture pack is imported in two passes: the plan matches pictures to
+// textures by name and reads nothing but the pictures' sizes, so the user
+// can judge it before anything is encoded; the run encodes each texture
+// and collects the bytes, and only at the end writes them all as one
+// journaled edit. A stop or a texture that refuses its picture therefore
+// never leaves a half-written texture, and what was encoded is still
+// written, as one edit.
+#include "editor/folder_import.h"
+
+#include "editor/texture_import.h"
+#include "formats/archive_directory.h"
+#include "formats/texture_lookup.h"
+#include "editor/resource_listing.h"
+#include "io/error.h"
+#include "io/text.h"
+#include "journal/edit_journal.h"
+#include "pixels/import/picture_loader.h"
+#include "pixels/import/prepared_picture.h"
+
+#include <QImageReader>
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace tr {
+
+namespace {
+
+// The picture files directly in folder, by name.
+std::vector<fs::path> picturesIn(const fs::path& folder)
+{
+    std::set<std::string> suffixes;
+    for (const QString& suffix : pictureFileSuffixes())
+        suffixes.insert(suffix.toStdString());
+    std::vector<fs::path> pictures;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+        if (!entry.is_regular_file(error))
+            continue;
+        const std::string extension = toLowerAscii(entry.path().extension().string());
+        if (extension.size() > 1 && suffixes.count(extension.substr(1)))
+            pictures.push_back(entry.path());
+    }
+    if (error)
+        throw Error("Cannot read folder " + folder.string() + ": " + error.message());
+    std::sort(pictures.begin(), pictures.end());
+    return pictures;
+}
+
+bool sizeDiffers(const fs::path& picture, const TextureEntry& texture)
+{
+    QImageReader reader(QString::fromStdString(picture.string()));
+    const QSize size = reader.size();
+    return !size.isValid() || size.width() != texture.width || size.height() != texture.height;
+}
+
+// Matches the pictures of one folder against one dictionary's textures.
+void matchFolder(const fs::path& dataFile, const ResourceEntry& dictionary, const fs::path& folder,
+                 FolderImportPlan& plan)
+{
+    const std::vector<TextureEntry> textures = texturesOf(dataFile, dictionary);
+    std::map<size_t, fs::path> byTexture; // texture index -> picture
+    for (const fs::path& picture : picturesIn(folder)) {
+        const std::string stem = picture.stem().string();
+        const auto found = std::find_if(textures.begin(), textures.end(),
+                                        [&](const TextureEntry& t) { return equalsNoCase(t.name, stem); });
+        if (found == textures.end() || byTexture.count(size_t(found - textures.begin()))) {
+            plan.unmatched.push_back(picture);
+            continue;
+        }
+        byTexture[size_t(found - textures.begin())] = picture;
+    }
+    for (const auto& [index, picture] : byTexture)
+        plan.matched.push_back({picture, dictionary, textures[index], sizeDiffers(picture, textures[index])});
+}
+
+} // namespace
+
+size_t FolderImportPlan::resampledCount() const
+{
+    return size_t(std::count_if(matched.begin(), matched.end(), [](const FolderMatch& m) { return m.resampled; }));
+}
+
+std::string dictionaryFolderName(const std::string& dictionaryName)
+{
+    const size_t dot = dictionaryName.rfind('.');
+    return dot == std::string::npos || dot == 0 ? dictionaryName : dictionaryName.substr(0, dot);
+}
+
+namespace {
+
+FolderImportPlan emptyPlan(const fs::path& dataFile, const fs::path& folder)
+{
+    if (!fs::is_directory(folder))
+        throw Error("No folder " + folder.string());
+    FolderImportPlan plan;
+    plan.dataFile = dataFile;
+    fs::path named = fs::absolute(folder).lexically_normal();
+    if (named.filename().empty())
+        named = named.parent_path(); // "pack/" names pack
+    plan.folderName = named.filename().string();
+    return plan;
+}
+
+} // namespace
+
+FolderImportPlan planFolderImport(const fs::path& dataFile, const ResourceEntry& dictionary, const fs::path& folder)
+{
+    FolderImportPlan plan = emptyPlan(dataFile, folder);
+    matchFolder(dataFile, dictionary, folder, plan);
+    return plan;
+}
+
+FolderImportPlan planArchiveFolderImport(const fs::path& chosen, const fs::path& folder)
+{
+    FolderImportPlan plan = emptyPlan(dataFileFor(chosen), folder);
+    plan.unmatched = picturesIn(folder); // an archive's pictures lie in its dictionaries' folders
+    std::vector<ResourceEntry> dictionaries;
+    for (const ResourceEntry& entry : readDirectoryEntries(chosen))
+        if (isTextureDictionaryName(entry.name))
+            dictionaries.push_back(entry);
+    std::set<const ResourceEntry*> taken;
+    std::vector<fs::path> folders;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
+        if (entry.is_directory(error))
+            folders.push_back(entry.path());
+    std::sort(folders.begin(), folders.end());
+    for (const fs::path& sub : folders) {
+        const std::string name = sub.filename().string();
+        const auto found = std::find_if(dictionaries.begin(), dictionaries.end(), [&](const ResourceEntry& d) {
+            return !taken.count(&d) && (equalsNoCase(d.name, name) || equalsNoCase(dictionaryFolderName(d.name), name));
+        });
+        if (found == dictionaries.end()) {
+            for (const fs::path& picture : picturesIn(sub))
+                plan.unmatched.push_back(picture);
+            continue;
+        }
+        taken.insert(&*found);
+        matchFolder(plan.dataFile, *found, sub, plan);
+    }
+    return plan;
+}
+
+std::string folderImportLabel(size_t pictures, const std::string& folderName)
+{
+    return "Import " + std::to_string(pictures) + (pictures == 1 ? " picture" : " pictures") + " from " + folderName;
+}
+
+FolderImportOutcome runFolderImport(const FolderImportPlan& plan, const ProgressStep& progress)
+{
+    FolderImportOutcome outcome;
+    std::vector<PendingBytes> pending;
+    for (size_t i = 0; i < plan.matched.size(); ++i) {
+        const FolderMatch& match = plan.matched[i];
+        FolderImportOutcome::Item item{&match, {}};
+        try {
+            const TextureEntry& texture = match.texture;
+            if (const std::optional<std::string> why = refusalFor(texture, false)) {
+                item.refusal = *why;
+            } else if (importsByKind(texture)) {
+                const KindImport import(plan.dataFile, texture, match.dictionary);
+                pending.push_back(import.pendingBytes(import.encode(loadRgbaPicture(match.picture), nullptr)));
+            } else {
+                const TextureImport import(plan.dataFile, placeOf(texture, match.dictionary), false);
+                Pictures pictures;
+                pictures.colour = PreparePicture(match.picture, texture.width, texture.height,
+                                                 colourReduction(texture, false));
+                pending.push_back(import.pendingBytes(pictures));
+            }
+        } catch (const Error& error) {
+            item.refusal = error.what();
+        }
+        outcome.items.push_back(item);
+        if (progress && !progress(i + 1, plan.matched.size())) {
+            outcome.stopped = i + 1 < plan.matched.size();
+            break;
+        }
+    }
+    if (pending.empty())
+        return outcome;
+    outcome.label = folderImportLabel(pending.size(), plan.folderName);
+    JournaledWrite edit(plan.dataFile, outcome.label);
+    for (PendingBytes& bytes : pending)
+        edit.add(bytes.offset, std::move(bytes.bytes), bytes.name);
+    const std::vector<bool> written = edit.commit();
+    // A range whose write failed is still in the journal's edit, so undo
+    // takes back whatever part of it reached the disk.
+    size_t next = 0;
+    for (FolderImportOutcome::Item& item : outcome.items) {
+        if (!item.refusal.empty())
+            continue;
+        if (!written[next++])
+            item.refusal = "Stream write error";
+        else
+            ++outcome.imported;
+    }
+    return outcome;
+}
+
+} // namespace tr

@@ -1,0 +1,207 @@
+// Texture packs: a folder of pictures imported as one edit, the whole
+// archive's export read back by the folder import, and a mod made from the
+// journal's edits that gives a pristine copy the edited bytes.
+#include "editor/edited_textures.h"
+#include "editor/editor_fixture.h"
+#include "editor/folder_import.h"
+#include "formats/texture_lookup.h"
+#include "io/file.h"
+#include "journal/edit_journal.h"
+#include "program_run.h"
+#include "sample_game/sample_game.h"
+
+#include <QImage>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace tr {
+namespace {
+
+using test::fileBytes;
+using test::freshFolder;
+using L = RasterLayout;
+namespace fs = std::filesystem;
+
+testing_support::ProgramRun texrigger(const QStringList& arguments)
+{
+    return testing_support::runProgram("texrigger", arguments);
+}
+
+QString q(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+void writePicture(const fs::path& file, int w, int h, int seed)
+{
+    fs::create_directories(file.parent_path());
+    const sample::Bytes bgra = sample::picture32(w, h, file.stem().string(), true, seed);
+    ASSERT_TRUE(QImage(bgra.data(), w, h, w * 4, QImage::Format_ARGB32).copy().save(q(file)));
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        out.push_back(text.substr(start, end - start));
+    return out;
+}
+
+// gta3.dir of two dictionaries of mixed kinds (one classic 16-bit texture,
+// which takes no picture) and an entry that is no dictionary.
+fs::path writeGame(const fs::path& folder, bool with16Bit = true)
+{
+    std::vector<sample::Bytes> gen = {sample::kindRecord("wall", 32, 32, {L::Dxt1, 6}, 1),
+                                      sample::kindRecord("tile", 16, 16, {L::Dxt1, 1}, 6),
+                                      sample::colour32Record("glass", "", 16, 16, sample::picture32(16, 16, "g", true, 2))};
+    if (with16Bit)
+        gen.push_back(sample::colour16Record("old16", "", 8, 8, sample::picture16(8, 8, "o", 3)));
+    const fs::path dir = folder / "gta3.dir";
+    fs::create_directories(folder);
+    sample::writeArchive(dir, {{"gen.txd", sample::dictionary(gen)},
+                               {"car.dff", sample::Bytes(3000, 7)},
+                               {"road.txd", sample::dictionary({sample::kindRecord("asphalt", 64, 32, {L::Dxt5, 7}, 4),
+                                                                sample::kindRecord("line", 16, 16, {L::Palette4, 1}, 5)})}});
+    return dir;
+}
+
+// pack/gen: three pictures named after textures (one in other letter case,
+// one of another size) and one naming none; pack/road.txd: two pictures.
+fs::path writePack(const fs::path& folder)
+{
+    const fs::path pack = folder / "pack";
+    writePicture(pack / "gen" / "wall.png", 32, 32, 1);
+    writePicture(pack / "gen" / "GLASS.png", 40, 20, 2);
+    writePicture(pack / "gen" / "old16.png", 8, 8, 3);
+    writePicture(pack / "gen" / "nothing.png", 8, 8, 4);
+    writePicture(pack / "road.txd" / "asphalt.png", 64, 32, 5);
+    writePicture(pack / "road.txd" / "Line.png", 16, 16, 6);
+    return pack;
+}
+
+TEST(FolderImport, OneEditForTheWholeRunAndOneUndoBack)
+{
+    const fs::path folder = freshFolder("folder-core");
+    const fs::path dir = writeGame(folder);
+    const fs::path img = folder / "gta3.img";
+    const std::vector<uint8_t> original = fileBytes(img);
+    const FolderImportPlan plan = planArchiveFolderImport(dir, writePack(folder));
+
+    std::vector<std::string> matched;
+    for (const FolderMatch& m : plan.matched)
+        matched.push_back(m.dictionary.name + "/" + m.texture.name + (m.resampled ? " resampled" : ""));
+    EXPECT_EQ(matched, (std::vector<std::string>{"gen.txd/wall", "gen.txd/glass resampled", "gen.txd/old16",
+                                                 "road.txd/asphalt", "road.txd/line"}));
+    ASSERT_EQ(plan.unmatched.size(), 1u);
+    EXPECT_EQ(plan.unmatched[0].filename(), "nothing.png");
+
+    size_t steps = 0;
+    const FolderImportOutcome outcome = runFolderImport(plan, [&](size_t done, size_t total) {
+        EXPECT_EQ(done, ++steps);
+        EXPECT_EQ(total, 5u);
+        return true;
+    });
+    EXPECT_EQ(outcome.imported, 4u);
+    EXPECT_EQ(outcome.label, "Import 4 pictures from pack");
+    ASSERT_EQ(outcome.items.size(), 5u);
+    EXPECT_EQ(outcome.items[2].refusal, "Sorry, can't replace 16bit images :(");
+
+    const JournalContents journal = readJournal(img);
+    ASSERT_EQ(journal.edits.size(), 1u);
+    EXPECT_EQ(journal.edits[0].label, "Import 4 pictures from pack");
+    EXPECT_EQ(journal.edits[0].ranges.size(), 4u);
+    EXPECT_NE(fileBytes(img), original);
+    undoNewestEdit(img);
+    EXPECT_EQ(fileBytes(img), original);
+}
+
+// Stopped part way: what was done is written, as one edit.
+TEST(FolderImport, AStoppedRunWritesWhatWasDoneAsOneEdit)
+{
+    const fs::path folder = freshFolder("folder-stop");
+    const fs::path dir = writeGame(folder);
+    const fs::path img = folder / "gta3.img";
+    const std::vector<uint8_t> original = fileBytes(img);
+    const FolderImportPlan plan = planArchiveFolderImport(dir, writePack(folder));
+    const FolderImportOutcome outcome = runFolderImport(plan, [](size_t done, size_t) { return done < 2; });
+    EXPECT_TRUE(outcome.stopped);
+    EXPECT_EQ(outcome.imported, 2u);
+    const JournalContents journal = readJournal(img);
+    ASSERT_EQ(journal.edits.size(), 1u);
+    EXPECT_EQ(journal.edits[0].label, "Import 2 pictures from pack");
+    undoNewestEdit(img);
+    EXPECT_EQ(fileBytes(img), original);
+}
+
+TEST(FolderImportCommand, ExitCodesAndALinePerTexture)
+{
+    const fs::path folder = freshFolder("folder-command");
+    const fs::path dir = writeGame(folder);
+    const fs::path pack = writePack(folder);
+
+    const testing_support::ProgramRun road = texrigger({"--import-folder", q(dir), "ROAD.TXD", q(pack / "road.txd")});
+    EXPECT_EQ(road.exitCode, 0) << road.err;
+    EXPECT_EQ(lines(road.out), (std::vector<std::string>{"road.txd\tasphalt\timported\tasphalt.png",
+                                                         "road.txd\tline\timported\tLine.png"}));
+
+    const testing_support::ProgramRun gen = texrigger({"--import-folder", q(dir), "gen.txd", q(pack / "gen")});
+    EXPECT_EQ(gen.exitCode, 1);
+    EXPECT_EQ(lines(gen.out), (std::vector<std::string>{"gen.txd\twall\timported\twall.png",
+                                                        "gen.txd\tglass\timported\tGLASS.png",
+                                                        "gen.txd\told16\trefused\tSorry, can't replace 16bit images :("}));
+    EXPECT_NE(gen.err.find("nothing.png names no texture"), std::string::npos) << gen.err;
+    EXPECT_EQ(readJournal(folder / "gta3.img").edits.size(), 2u);
+
+    EXPECT_EQ(texrigger({"--import-folder", q(dir), "gen.txd"}).exitCode, 2);
+    EXPECT_EQ(texrigger({"--import-folder", q(dir), "gen.txd", q(folder / "missing")}).exitCode, 1);
+}
+
+// The whole archive exported by --export-all PATH - DIR is what
+// --import-folder PATH - DIR reads back: every texture finds its picture.
+TEST(FolderImportCommand, ReadsBackTheWholeArchiveExport)
+{
+    const fs::path folder = freshFolder("folder-roundtrip");
+    const fs::path dir = writeGame(folder, false);
+    const fs::path out = folder / "out";
+    const testing_support::ProgramRun exported = texrigger({"--export-all", q(dir), "-", q(out), "--format", "png"});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    for (const char* file : {"gen/wall.png", "gen/tile.png", "gen/glass.png", "road/asphalt.png", "road/line.png"})
+        EXPECT_TRUE(fs::is_regular_file(out / file)) << file;
+    const testing_support::ProgramRun imported = texrigger({"--import-folder", q(dir), "-", q(out)});
+    EXPECT_EQ(imported.exitCode, 0) << imported.err;
+    EXPECT_EQ(lines(imported.out).size(), 5u) << imported.out;
+}
+
+// A mod made from the journal's edits turns a pristine copy of the game
+// into the edited one, byte for byte. (The patcher checks a record's length
+// by its header and first level, so the edits are of single-level kinds.)
+TEST(ModFromEdits, AppliedToAPristineCopyGivesTheEditedBytes)
+{
+    const fs::path folder = freshFolder("mod-from-edits");
+    const fs::path edited = writeGame(folder / "edited");
+    writeGame(folder / "pristine");
+    writePicture(folder / "pack" / "tile.png", 16, 16, 1);
+    writePicture(folder / "pack" / "glass.png", 16, 16, 2);
+    ASSERT_EQ(texrigger({"--import-folder", q(edited), "gen.txd", q(folder / "pack")}).exitCode, 0);
+    ASSERT_EQ(texrigger({"--import", q(edited), "gen.txd", "tile", q(folder / "pack" / "glass.png")}).exitCode, 0);
+
+    const std::vector<ExportItem> items = editedTextureItems(edited);
+    std::vector<std::string> names;
+    for (const ExportItem& item : items)
+        names.push_back(item.txdName + "/" + item.imageName + " " + std::to_string(item.pos));
+    EXPECT_EQ(names, (std::vector<std::string>{"gen.txd/tile 1", "gen.txd/glass 2"}));
+
+    const fs::path mod = folder / "pack.GTA3_Mod";
+    const testing_support::ProgramRun made = texrigger({"--make-mod-from-edits", q(edited), q(mod)});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const testing_support::ProgramRun applied = testing_support::runProgram(
+        "modsplicer", {"--apply", q(mod), "--game-dir", q(folder / "pristine")});
+    ASSERT_EQ(applied.exitCode, 0) << applied.out << applied.err;
+    EXPECT_EQ(fileBytes(folder / "pristine" / "gta3.img"), fileBytes(folder / "edited" / "gta3.img"));
+
+    // Nothing edited: no mod.
+    const fs::path untouched = writeGame(folder / "untouched");
+    EXPECT_EQ(texrigger({"--make-mod-from-edits", q(untouched), q(folder / "none.GTA3_Mod")}).exitCode, 1);
+    EXPECT_FALSE(fs::exists(folder / "none.GTA3_Mod"));
+}
+
+} // namespace
+} // namespace tr

@@ -1,0 +1,155 @@
+// Imports from the main window into textures of every kind: the preview
+// shows the decoded bytes about to be written; "Import folder..." asks, sums
+// up, and writes one edit; "Add my edits to the export list" lists what the
+// edits changed.
+#include "desktop/scripted_dialogs.h"
+#include "editor/data_grid.h"
+#include "editor/editor_fixture.h"
+#include "editor/export_item.h"
+#include "editor/export_list_window.h"
+#include "editor/import_preview_dialog.h"
+#include "editor/main_window.h"
+#include "formats/texture_entry.h"
+#include "io/file.h"
+#include "journal/edit_journal.h"
+#include "pixels/preview/texture_decoder.h"
+#include "sample_game/sample_game.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace tr {
+namespace {
+
+namespace fs = std::filesystem;
+using test::fileBytes;
+using L = RasterLayout;
+
+QString q(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+void writePicture(const fs::path& file, int w, int h, int seed)
+{
+    fs::create_directories(file.parent_path());
+    const sample::Bytes bgra = sample::picture32(w, h, file.stem().string(), true, seed);
+    QImage(bgra.data(), w, h, w * 4, QImage::Format_ARGB32).copy().save(q(file));
+}
+
+class KindsFromWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = test::freshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        txd = folder / "kinds.txd";
+        writeWholeFile(txd, sample::dictionary({sample::kindRecord("dxt", 32, 16, {L::Dxt5, 3}, 1),
+                                                sample::kindRecord("pal4", 16, 16, {L::Palette4, 2}, 2),
+                                                sample::colour32Record("c32", "", 8, 8,
+                                                                       sample::picture32(8, 8, "c", true, 3))}));
+        window.show();
+        QApplication::processEvents();
+        dialogs.files.push_back(q(txd));
+        window.action("BtnOpen")->trigger();
+        window.directoryGrid()->selectRow(0);
+    }
+
+    void TearDown() override { EXPECT_EQ(QApplication::overrideCursor(), nullptr); }
+
+    void select(const std::string& texture)
+    {
+        for (int row = 0; row < window.QueryTXD().count(); ++row)
+            if (window.QueryTXD().text(row, TextureField::Name) == texture)
+                window.textureGrid()->selectRow(row);
+        ASSERT_EQ(current().name, texture);
+    }
+
+    TextureEntry current() { return textureEntryAt(window.QueryTXD(), window.QueryTXD().current()); }
+
+    void runFromMenu(const char* item)
+    {
+        QMenu* menu = window.importMenuButton()->menu();
+        menu->popup(QPoint(0, 0));
+        menu->hide();
+        window.action(item)->trigger();
+    }
+
+    fs::path folder, txd;
+    test::ScriptedDialogs dialogs;
+    MainWindow window;
+};
+
+TEST_F(KindsFromWindow, PreviewShowsTheDecodedBytesThatAreWritten)
+{
+    select("dxt");
+    const auto before = fileBytes(txd);
+    writePicture(folder / "pic.png", 48, 20, 4);
+    dialogs.files.push_back(q(folder / "pic.png"));
+    QImage shown;
+    dialogs.dialogScripts.push_back([&shown](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Texture Preview");
+        shown = qobject_cast<ImportPreviewDialog*>(&d)->picture().convertToFormat(QImage::Format_ARGB32);
+        d.findChild<QPushButton*>("Button1")->click();
+    });
+    runFromMenu("BtnImport");
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("; ").toStdString();
+    ASSERT_EQ(fileBytes(txd).size(), before.size());
+    const DecodedImage written = decodeTextureLevel(txd, current(), 0);
+    ASSERT_EQ(shown.size(), QSize(written.width, written.height));
+    for (int y = 0; y < shown.height(); ++y)
+        ASSERT_EQ(0, std::memcmp(shown.constScanLine(y), written.bgra.data() + size_t(y) * written.width * 4,
+                                 size_t(written.width) * 4))
+            << "row " << y;
+
+    // A cancelled preview writes nothing.
+    const auto afterFirst = fileBytes(txd);
+    dialogs.files.push_back(q(folder / "pic.png"));
+    dialogs.dialogScripts.push_back([](QDialog& d) { d.findChild<QPushButton*>("Button2")->click(); });
+    runFromMenu("BtnImport");
+    EXPECT_EQ(fileBytes(txd), afterFirst);
+}
+
+TEST_F(KindsFromWindow, ImportFolderSumsUpWritesOneEditAndTheEditsGoOnTheExportList)
+{
+    select("dxt");
+    const auto before = fileBytes(txd);
+    writePicture(folder / "pack" / "DXT.png", 32, 16, 1);
+    writePicture(folder / "pack" / "pal4.png", 20, 20, 2);
+    writePicture(folder / "pack" / "stray.png", 8, 8, 3);
+
+    // Declined: nothing written.
+    dialogs.folders.push_back(q(folder / "pack"));
+    dialogs.confirmations.push_back(false);
+    runFromMenu("BtnImportFolder");
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    const QString summary = dialogs.messages[0];
+    EXPECT_TRUE(summary.startsWith("2 pictures name a texture of kinds.txd.")) << summary.toStdString();
+    EXPECT_TRUE(summary.contains("1 picture names no texture:\n    stray.png")) << summary.toStdString();
+    EXPECT_TRUE(summary.contains("1 picture is of another size")) << summary.toStdString();
+    EXPECT_EQ(fileBytes(txd), before);
+
+    dialogs.folders.push_back(q(folder / "pack"));
+    dialogs.confirmations.push_back(true);
+    runFromMenu("BtnImportFolder");
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("; ").toStdString();
+    const JournalContents journal = readJournal(txd);
+    ASSERT_EQ(journal.edits.size(), 1u);
+    EXPECT_EQ(journal.edits[0].label, "Import 2 pictures from pack");
+    EXPECT_TRUE(window.action("BtnUndoImport")->isEnabled());
+
+    runFromMenu("BtnAddEdits");
+    RecordTable& ex = window.exportWindow()->Ex();
+    ASSERT_EQ(ex.count(), 2);
+    EXPECT_EQ(ex.text(0, ExportField::ImageName), "dxt");
+    EXPECT_EQ(ex.text(1, ExportField::ImageName), "pal4");
+
+    dialogs.confirmations.push_back(true);
+    runFromMenu("BtnUndoImport");
+    EXPECT_EQ(fileBytes(txd), before);
+}
+
+} // namespace
+} // namespace tr
