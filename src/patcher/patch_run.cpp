@@ -298,7 +298,15 @@ void Patcher::applyItem(int row, PatchReporter& reporter)
             FillPlaceholders(PatchMessage::SkippingSizes, {decimal(expected), decimal(int64_t(bytes.size()))}));
         return;
     }
-    const TextureRecord offered = describeTextureRecord(std::span<const uint8_t>(bytes), 0, int64_t(bytes.size()));
+    // A mod carries a record up to the end of its last level; the record's
+    // own chunk goes on over the target's extension chunk, which stays. The
+    // record is judged as it will stand once written: the mod's bytes
+    // followed by that tail.
+    std::vector<uint8_t> written(bytes);
+    const std::span<const uint8_t> data = index_.dataBytes();
+    if (target.next > fpos + expected && target.next <= int64_t(data.size()))
+        written.insert(written.end(), data.begin() + fpos + expected, data.begin() + target.next);
+    const TextureRecord offered = describeTextureRecord(std::span<const uint8_t>(written), 0, int64_t(written.size()));
     if (const std::string why = recordMismatch(target, offered); !why.empty()) {
         log.logLine(FillPlaceholders(PatchMessage::SkippingRecord, {imageName, why}));
         return;

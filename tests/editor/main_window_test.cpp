@@ -142,7 +142,7 @@ TEST_F(EditorWindow, StartsWithItsCaptionLayoutAndItemStates)
     EXPECT_TRUE(window.importMenuButton()->isVisible() && window.importMenuButton()->isEnabled());
     EXPECT_EQ(window.importMenuButton()->text(), "Import");
     EXPECT_EQ(reachable(window.importMenuButton()->menu()->actions()),
-              "Import Texture, Import Texture + Alpha, Undo import");
+              "Import Texture, Import Texture + Alpha, Import folder..., Undo import, Add my edits to the export list");
     EXPECT_EQ(reachable(window.directoryMenu()->actions()),
               "Sort on extension, Extract, Mass Extract TXDs, Export all textures");
     for (const char* name : {"BtnFind", "BtnReplace"}) {
