@@ -170,9 +170,11 @@ Game makeGame(const std::string& name)
 void expectOnlyBlockChanged(const Bytes& before, const Bytes& after, size_t begin, size_t end)
 {
     ASSERT_EQ(before.size(), after.size());
-    for (size_t i = 0; i < before.size(); ++i)
-        if (i < begin || i >= end)
+    for (size_t i = 0; i < before.size(); ++i) {
+        if (i < begin || i >= end) {
             ASSERT_EQ(before[i], after[i]) << "byte " << i << " outside the pixel block changed";
+        }
+    }
 }
 
 size_t blockLength(const tr::TextureEntry& t) { return size_t((*t.bits == 8 ? 1024 : 0) + 4 + *t.size); }

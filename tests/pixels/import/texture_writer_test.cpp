@@ -49,7 +49,7 @@ Fixture makeDictionary(const std::string& name)
 
 tr::TexturePlace placeOf(const tr::TextureEntry& t, int64_t entryEnd)
 {
-    return {t.name, *t.imagePos, t.width, t.height, *t.bits, 0, entryEnd};
+    return {t.name, *t.imagePos, t.width, t.height, *t.bits, 0, entryEnd, {}};
 }
 
 tr::PreparedPicture picture(tr::PictureForm form, int w, int h, uint8_t value)
