@@ -51,10 +51,10 @@ void writeGame(const fs::path& dir)
     for (int d = 0; d < Dictionaries; ++d) {
         std::vector<tr::sample::Bytes> records;
         for (int t = 0; t < PerDictionary; ++t) {
-            const tr::sample::RasterSpec spec = t == 8 ? tr::sample::RasterSpec{L::Dxt5, 7}
-                                                : t == 9 ? tr::sample::RasterSpec{L::Palette8, 1}
-                                                         : tr::sample::RasterSpec{L::Dxt1, 7};
-            records.push_back(tr::sample::kindRecord(textureName(d, t), Side, Side, spec, d * 100 + t));
+            const tr::sample::RecordShape shape = t == 8 ? tr::sample::RecordShape{L::Dxt5, 7}
+                                                : t == 9 ? tr::sample::RecordShape{L::Palette8, 1}
+                                                         : tr::sample::RecordShape{L::Dxt1, 7};
+            records.push_back(tr::sample::kindRecord(textureName(d, t), Side, Side, shape, d * 100 + t));
         }
         entries.push_back({dictionaryName(d), tr::sample::dictionary(records)});
     }

@@ -74,7 +74,7 @@ std::vector<bool> writableBytes(const TextureRecord& r, size_t fileSize)
 
 struct KindCase {
     const char* name;
-    sample::RasterSpec spec;
+    sample::RecordShape shape;
     int width, height;
     double level0Db; // least PSNR of level 0 against the resampled picture
 };
@@ -111,7 +111,7 @@ TEST_P(KindImportTest, WritesEveryLevelAnewInPlaceAndUndoRestoresTheFile)
     const fs::path folder = freshFolder(std::string("kind-") + c.name);
     const fs::path txd = folder / "k.txd";
     writeWholeFile(txd, sample::dictionary({sample::kindRecord("before", 8, 8, {L::Dxt1, 2}, 7),
-                                            sample::kindRecord("tex", c.width, c.height, c.spec, 3),
+                                            sample::kindRecord("tex", c.width, c.height, c.shape, 3),
                                             sample::kindRecord("after", 16, 16, {L::Palette8, 1}, 9)}));
     const std::vector<uint8_t> original = fileBytes(txd);
     const fs::path picture = writePicture(folder, "pic", 3 * c.width / 2 + 5, 3 * c.height / 2 + 3, true, 11);
@@ -124,7 +124,7 @@ TEST_P(KindImportTest, WritesEveryLevelAnewInPlaceAndUndoRestoresTheFile)
     ASSERT_EQ(written.size(), original.size());
     const TextureRecord r = recordIn(txd, where.texture.fpos);
     ASSERT_TRUE(r.decodable()) << r.damage;
-    EXPECT_EQ(r.levels.size(), size_t(c.spec.levels));
+    EXPECT_EQ(r.levels.size(), size_t(c.shape.levels));
     const std::vector<bool> writable = writableBytes(r, written.size());
     size_t changed = 0;
     for (size_t i = 0; i < written.size(); ++i) {
@@ -136,18 +136,18 @@ TEST_P(KindImportTest, WritesEveryLevelAnewInPlaceAndUndoRestoresTheFile)
     EXPECT_GT(changed, 0u);
 
     const RgbaImage source = loadRgbaPicture(picture);
-    const std::vector<RgbaImage> expected = makeLevelPictures(source, c.width, c.height, c.spec.levels);
+    const std::vector<RgbaImage> expected = makeLevelPictures(source, c.width, c.height, c.shape.levels);
     const TextureEntry texture = textureNamed(txd, where.dictionary, "tex");
     const bool alpha = r.hasAlpha();
-    for (int k = 0; k < c.spec.levels; ++k) {
+    for (int k = 0; k < c.shape.levels; ++k) {
         RgbaImage want = expected[size_t(k)];
         RgbaImage got = rgbaOf(decodeTextureLevel(txd, texture, k));
-        if (c.spec.layout == L::Lum8)
+        if (c.shape.layout == L::Lum8)
             want = greyOf(want);
         // One bit of alpha: the colours count where the pixel is kept, and
         // the bit follows the picture's alpha (where it is dithered, on
         // most pixels).
-        const bool oneBit = c.spec.layout == L::Argb1555 || c.spec.oneBitAlpha;
+        const bool oneBit = c.shape.layout == L::Argb1555 || c.shape.oneBitAlpha;
         if (oneBit) {
             size_t agree = 0;
             for (size_t i = 0; i < got.pixelCount(); ++i) {
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, KindImportTest, ::testing::ValuesIn(Kinds),
 
 struct AlphaCase {
     const char* name;
-    sample::RasterSpec spec;
+    sample::RecordShape shape;
     double colourDb; // least PSNR of level 0's colours against those stored before
 };
 
@@ -187,7 +187,7 @@ TEST_P(KindAlphaImportTest, KeepsTheColoursAndTakesTheAlphaPicture)
     const AlphaCase& c = GetParam();
     const fs::path folder = freshFolder(std::string("alpha-") + c.name);
     const fs::path txd = folder / "a.txd";
-    writeWholeFile(txd, sample::dictionary({sample::kindRecord("tex", 32, 32, c.spec, 5)}));
+    writeWholeFile(txd, sample::dictionary({sample::kindRecord("tex", 32, 32, c.shape, 5)}));
     const std::vector<uint8_t> original = fileBytes(txd);
     const TextureLocation where = locateTexture(txd, "a.txd", "tex");
     const RgbaImage before = rgbaOf(decodeTextureLevel(txd, where.texture, 0));

@@ -10,12 +10,12 @@ namespace tr {
 namespace {
 
 using sample::Bytes;
-using sample::RasterSpec;
+using sample::RecordShape;
 using L = RasterLayout;
 
 struct KindCase {
     const char* label;
-    RasterSpec spec;
+    RecordShape shape;
     int width, height;
     const char* type;
     const char* format;
@@ -45,15 +45,15 @@ class EveryKind : public ::testing::TestWithParam<std::tuple<KindCase, uint32_t>
 TEST_P(EveryKind, IsToldWithItsLevelsAndWholeLength)
 {
     auto [c, platform] = GetParam();
-    c.spec.platform = platform;
-    const Bytes record = sample::kindRecord(c.label, c.width, c.height, c.spec, 7);
+    c.shape.platform = platform;
+    const Bytes record = sample::kindRecord(c.label, c.width, c.height, c.shape, 7);
     const TextureRecord r = describeTextureRecord(record, 0, int64_t(record.size()));
 
     EXPECT_TRUE(r.sound()) << r.damage;
     EXPECT_FALSE(r.classic);
     EXPECT_EQ(kindTextOf(r), c.type);
     EXPECT_EQ(formatTextOf(r), c.format);
-    ASSERT_EQ(r.levels.size(), size_t(c.spec.levels));
+    ASSERT_EQ(r.levels.size(), size_t(c.shape.levels));
     for (size_t k = 0; k < r.levels.size(); ++k) {
         EXPECT_EQ(r.levels[k].width, std::max(1, c.width >> k));
         EXPECT_EQ(int64_t(r.levels[k].size), neededLevelBytes(r, r.levels[k])) << "level " << k;

@@ -62,15 +62,15 @@ struct HeaderWords {
     uint8_t compression = 0;
 };
 
-HeaderWords wordsFor(const RasterSpec& spec)
+HeaderWords wordsFor(const RecordShape& shape)
 {
     namespace F = RasterFormat;
     HeaderWords w;
-    const bool sa = spec.platform == 9;
-    switch (spec.layout) {
+    const bool sa = shape.platform == 9;
+    switch (shape.layout) {
     case RasterLayout::Dxt1:
-        w = {spec.oneBitAlpha ? F::Format1555 : F::Format565, sa ? fourCc("DXT1") : uint32_t(spec.oneBitAlpha), 16,
-             uint8_t(sa ? FlagCompressed | (spec.oneBitAlpha ? FlagAlpha : 0) : 1)};
+        w = {shape.oneBitAlpha ? F::Format1555 : F::Format565, sa ? fourCc("DXT1") : uint32_t(shape.oneBitAlpha), 16,
+             uint8_t(sa ? FlagCompressed | (shape.oneBitAlpha ? FlagAlpha : 0) : 1)};
         break;
     case RasterLayout::Dxt3:
         w = {F::Format4444, sa ? fourCc("DXT3") : 1, 16, uint8_t(sa ? FlagCompressed | FlagAlpha : 3)};
@@ -88,11 +88,11 @@ HeaderWords wordsFor(const RasterSpec& spec)
     case RasterLayout::Bgra8888: w = {F::Format8888, sa ? 21u : 1, 32, 0}; break;
     case RasterLayout::Bgr888: w = {F::Format888, sa ? 22u : 0, 32, 0}; break;
     }
-    if (spec.depth)
-        w.depth = uint8_t(spec.depth);
-    if (spec.levels > 1)
+    if (shape.depth)
+        w.depth = uint8_t(shape.depth);
+    if (shape.levels > 1)
         w.rasterFormat |= F::Mipmaps;
-    if (sa && !isDxt(spec.layout) && layoutHasAlpha(spec.layout))
+    if (sa && !isDxt(shape.layout) && layoutHasAlpha(shape.layout))
         w.compression = FlagAlpha;
     return w;
 }
@@ -140,11 +140,11 @@ uint8_t nearest(const Bytes& palette, int entries, const uint8_t* bgra)
     return uint8_t(best);
 }
 
-Bytes encodeLevel(const RasterSpec& spec, int depth, const Bytes& bgra, int w, int h, const Bytes& palette)
+Bytes encodeLevel(const RecordShape& shape, int depth, const Bytes& bgra, int w, int h, const Bytes& palette)
 {
     const size_t pixels = size_t(w) * size_t(h);
-    Bytes out(size_t(levelBytes(spec.layout, depth, w, h)), 0);
-    switch (spec.layout) {
+    Bytes out(size_t(levelBytes(shape.layout, depth, w, h)), 0);
+    switch (shape.layout) {
     case RasterLayout::Dxt1:
     case RasterLayout::Dxt3:
     case RasterLayout::Dxt5: {
@@ -155,8 +155,8 @@ Bytes encodeLevel(const RasterSpec& spec, int depth, const Bytes& bgra, int w, i
             rgba[4 * i + 2] = bgra[4 * i];
             rgba[4 * i + 3] = bgra[4 * i + 3];
         }
-        const int flags = (spec.layout == RasterLayout::Dxt1 ? squish::kDxt1
-                           : spec.layout == RasterLayout::Dxt3 ? squish::kDxt3
+        const int flags = (shape.layout == RasterLayout::Dxt1 ? squish::kDxt1
+                           : shape.layout == RasterLayout::Dxt3 ? squish::kDxt3
                                                                 : squish::kDxt5) |
                           squish::kColourRangeFit;
         squish::CompressImage(rgba.data(), w, h, out.data(), flags);
@@ -164,8 +164,8 @@ Bytes encodeLevel(const RasterSpec& spec, int depth, const Bytes& bgra, int w, i
     }
     case RasterLayout::Palette4:
     case RasterLayout::Palette8: {
-        const int entries = spec.layout == RasterLayout::Palette4 ? 16 : 256;
-        if (spec.layout == RasterLayout::Palette4 && depth == 4) {
+        const int entries = shape.layout == RasterLayout::Palette4 ? 16 : 256;
+        if (shape.layout == RasterLayout::Palette4 && depth == 4) {
             const size_t stride = size_t(w + 1) / 2;
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
@@ -196,7 +196,7 @@ Bytes encodeLevel(const RasterSpec& spec, int depth, const Bytes& bgra, int w, i
     }
     default:
         for (size_t i = 0; i < pixels; ++i)
-            putU16(&out[2 * i], pack(&bgra[4 * i], spec.layout));
+            putU16(&out[2 * i], pack(&bgra[4 * i], shape.layout));
         return out;
     }
 }
@@ -237,25 +237,25 @@ Bytes rasterRecord(const std::string& name, const std::string& mask, int width, 
     return out;
 }
 
-Bytes kindRecord(const std::string& name, int width, int height, const RasterSpec& spec, int seed)
+Bytes kindRecord(const std::string& name, int width, int height, const RecordShape& shape, int seed)
 {
-    const HeaderWords words = wordsFor(spec);
+    const HeaderWords words = wordsFor(shape);
     RawRaster raw;
-    raw.platform = spec.platform;
+    raw.platform = shape.platform;
     raw.rasterFormat = words.rasterFormat;
     raw.alphaOrFormat = words.alphaOrFormat;
     raw.depth = words.depth;
     raw.compression = words.compression;
-    const bool alpha = layoutHasAlpha(spec.layout) && (spec.layout != RasterLayout::Dxt1 || spec.oneBitAlpha);
+    const bool alpha = layoutHasAlpha(shape.layout) && (shape.layout != RasterLayout::Dxt1 || shape.oneBitAlpha);
     const Bytes full = picture32(width, height, name, alpha, seed);
-    if (isPalette(spec.layout)) {
-        const int entries = spec.layout == RasterLayout::Palette4 ? 16 : 256;
-        raw.palette = paletteFrom(full, entries, paletteEntriesOf(spec.layout));
+    if (isPalette(shape.layout)) {
+        const int entries = shape.layout == RasterLayout::Palette4 ? 16 : 256;
+        raw.palette = paletteFrom(full, entries, paletteEntriesOf(shape.layout));
     }
-    for (int k = 0; k < spec.levels; ++k) {
+    for (int k = 0; k < shape.levels; ++k) {
         const int w = levelSide(width, k), h = levelSide(height, k);
         const Bytes bgra = k == 0 ? full : picture32(w, h, name, alpha, seed);
-        raw.levels.push_back(encodeLevel(spec, words.depth, bgra, w, h, raw.palette));
+        raw.levels.push_back(encodeLevel(shape, words.depth, bgra, w, h, raw.palette));
     }
     return rasterRecord(name, "", width, height, raw);
 }

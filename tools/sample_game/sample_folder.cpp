@@ -63,9 +63,9 @@ Bytes damagedRecord()
 std::vector<Bytes> everyKind(uint32_t platform)
 {
     using L = RasterLayout;
-    const auto r = [&](const std::string& name, int w, int h, RasterSpec spec, int seed) {
-        spec.platform = platform;
-        return kindRecord(name, w, h, spec, seed);
+    const auto r = [&](const std::string& name, int w, int h, RecordShape shape, int seed) {
+        shape.platform = platform;
+        return kindRecord(name, w, h, shape, seed);
     };
     std::vector<Bytes> records = {
         r("dxt1", 64, 64, {L::Dxt1, 1}, 30),

@@ -43,7 +43,7 @@ Bytes mipmapped8Record(const std::string& name, const std::string& mask, int wid
 
 // --- records of every kind (the layouts of formats/raster_layout.h)
 
-struct RasterSpec {
+struct RecordShape {
     RasterLayout layout = RasterLayout::Bgra8888;
     int levels = 1;
     uint32_t platform = 8;    // 8 GTA3 / Vice City PC, 9 San Andreas PC
@@ -53,7 +53,7 @@ struct RasterSpec {
 // A record of that kind, every level drawn at its size from the seed and
 // encoded by the plainest rule of the layout (bits cut, nearest palette
 // entry, DXT by libsquish).
-Bytes kindRecord(const std::string& name, int width, int height, const RasterSpec& spec, int seed);
+Bytes kindRecord(const std::string& name, int width, int height, const RecordShape& shape, int seed);
 
 // Every word of a record as given, for records that lie.
 struct RawRaster {

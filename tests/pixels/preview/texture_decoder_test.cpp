@@ -145,7 +145,7 @@ TEST(Dxt, LevelsSmallerThanABlockAndOddSizesTakeTheirCornerOfEachBlock)
 // sampled colours are only checked for their sizes).
 struct RecordCase {
     const char* label;
-    sample::RasterSpec spec;
+    sample::RecordShape shape;
     int tolerance; // per channel, against the drawn picture
 };
 
@@ -161,16 +161,16 @@ class RecordDecoding : public ::testing::TestWithParam<RecordCase> {};
 TEST_P(RecordDecoding, EveryLevelComesOutAtItsSize)
 {
     const RecordCase& c = GetParam();
-    const Bytes record = sample::kindRecord("t", 20, 12, c.spec, 5);
+    const Bytes record = sample::kindRecord("t", 20, 12, c.shape, 5);
     const auto file = testing::writeScratch("kind.txd", sample::dictionary({record}));
     const TextureEntry row = readDictionaryTextures(file, 0, 1, -1).at(0);
     ASSERT_TRUE(row.shown()) << row.type << " " << row.problem;
 
-    for (int k = 0; k < c.spec.levels; ++k) {
+    for (int k = 0; k < c.shape.levels; ++k) {
         const DecodedImage level = decodeTextureLevel(file, row, k);
         EXPECT_EQ(level.width, std::max(1, 20 >> k));
         EXPECT_EQ(level.height, std::max(1, 12 >> k));
-        const bool alpha = layoutHasAlpha(c.spec.layout) && c.spec.layout != L::Dxt1;
+        const bool alpha = layoutHasAlpha(c.shape.layout) && c.shape.layout != L::Dxt1;
         const Bytes drawn = sample::picture32(level.width, level.height, "t", alpha, 5);
         int worst = 0; // over the colour channels: alpha has layouts of its own
         for (size_t i = 0; i < drawn.size(); ++i)
@@ -178,7 +178,7 @@ TEST_P(RecordDecoding, EveryLevelComesOutAtItsSize)
                 worst = std::max(worst, std::abs(int(drawn[i]) - int(level.bgra[i])));
         EXPECT_LE(worst, c.tolerance) << "level " << k;
     }
-    EXPECT_THROW(decodeTextureLevel(file, row, c.spec.levels), Error);
+    EXPECT_THROW(decodeTextureLevel(file, row, c.shape.levels), Error);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RecordDecoding, ::testing::ValuesIn(Records),
