@@ -25,6 +25,7 @@
 //
 //   patcher_bench [WORK_DIR]   (default: a folder under the system temp dir)
 #include "container/mod_package.h"
+#include "editor/mod_creation.h"
 #include "container/archive_component.h"
 #include "formats/archive_directory.h"
 #include "formats/texture_dictionary.h"
@@ -133,7 +134,7 @@ int main(int argc, char** argv)
     // Every 15th texture of the archive, so the mod touches dictionaries all
     // over it, as a real texture pack does.
     const fs::path dataFile = tr::dataFileFor(dirFile);
-    std::vector<tr::ModItem> items;
+    std::vector<tr::ExportItem> items;
     int seen = 0;
     const int step = stats.textures / ModTextures;
     for (const tr::ResourceEntry& entry : tr::readDirectoryEntries(dirFile)) {
@@ -141,15 +142,15 @@ int main(int argc, char** argv)
             continue;
         for (const tr::TextureEntry& t : tr::texturesOf(dataFile, entry))
             if (seen++ % step == 0 && int(items.size()) < ModTextures)
-                items.push_back({int32_t(items.size()) + 1, dataFile.string(), entry.name, t.name, t.fpos,
-                                 t.sizeBytes, t.bits.value_or(0)});
+                items.push_back({int32_t(items.size()) + 1, dataFile.filename().string(), entry.name, t.name, t.fpos,
+                                 t.sizeBytes, t.bits, dataFile.string()});
     }
     const fs::path mod = work / "pack.GTA3_Mod";
     tr::ArchiveComponent compress;
-    tr::writeModPackage(compress, mod, items);
+    tr::createMod(compress, items, mod);
     int64_t textureBytes = 0;
-    for (const tr::ModItem& item : items)
-        textureBytes += item.Size;
+    for (const tr::ExportItem& item : items)
+        textureBytes += *item.size;
     std::printf("mod: %zu textures, %.1f MB of texture records, %.1f MB packed\n", items.size(),
                 double(textureBytes) / 1e6, double(fs::file_size(mod)) / 1e6);
 
@@ -192,7 +193,7 @@ int main(int argc, char** argv)
         tr::File file(mod, tr::File::Mode::Read);
         tr::FileStream in(file);
         for (const tr::ArchiveComponent::ListedEntry& e : compress.listEntries(in)) {
-            if (e.name == tr::kFileListEntry)
+            if (e.name == tr::FileListEntry)
                 continue;
             tr::MemoryStream out;
             compress.expandListedEntry(in, e, out);

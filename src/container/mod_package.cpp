@@ -14,23 +14,23 @@ namespace tr {
 namespace {
 
 // Offsets of the fields inside a record.
-constexpr int kIMGNameAt = 0;
-constexpr int kTXDNameAt = 41;
-constexpr int kImageNameAt = 82;
-constexpr int kArcNameAt = 123;
-constexpr int kBitsAt = 164;
-constexpr int kCountSize = 4; // the record count in front of the records
+constexpr int IMGNameAt = 0;
+constexpr int TXDNameAt = 41;
+constexpr int ImageNameAt = 82;
+constexpr int ArcNameAt = 123;
+constexpr int BitsAt = 164;
+constexpr int CountSize = 4; // the record count in front of the records
 
 void putShortString(uint8_t* field, const std::string& value)
 {
-    const size_t n = std::min<size_t>(value.size(), ModFileRecord::kMaxNameLength);
+    const size_t n = std::min<size_t>(value.size(), ModFileRecord::MaxNameLength);
     field[0] = uint8_t(n);
     std::memcpy(field + 1, value.data(), n);
 }
 
 std::string getShortString(const uint8_t* field)
 {
-    const size_t n = std::min<size_t>(field[0], ModFileRecord::kMaxNameLength);
+    const size_t n = std::min<size_t>(field[0], ModFileRecord::MaxNameLength);
     return std::string(reinterpret_cast<const char*>(field + 1), n);
 }
 
@@ -57,18 +57,18 @@ ModFileRecord modRecordFor(const ModItem& item)
 
 std::vector<uint8_t> encodeFileList(const std::vector<ModFileRecord>& records)
 {
-    std::vector<uint8_t> bytes(kCountSize);
+    std::vector<uint8_t> bytes(CountSize);
     putU32(bytes.data(), uint32_t(records.size()));
     // One buffer for every record, as the original writer did: bytes behind a
     // short string may keep characters of an earlier, longer value.
-    uint8_t record[ModFileRecord::kSize] = {};
+    uint8_t record[ModFileRecord::RecordSize] = {};
     for (const ModFileRecord& r : records) {
-        putShortString(record + kIMGNameAt, r.IMGName);
-        putShortString(record + kTXDNameAt, r.TXDName);
-        putShortString(record + kImageNameAt, r.ImageName);
-        putShortString(record + kArcNameAt, r.ArcName);
-        putU32(record + kBitsAt, uint32_t(r.Bits));
-        bytes.insert(bytes.end(), record, record + ModFileRecord::kSize);
+        putShortString(record + IMGNameAt, r.IMGName);
+        putShortString(record + TXDNameAt, r.TXDName);
+        putShortString(record + ImageNameAt, r.ImageName);
+        putShortString(record + ArcNameAt, r.ArcName);
+        putU32(record + BitsAt, uint32_t(r.Bits));
+        bytes.insert(bytes.end(), record, record + ModFileRecord::RecordSize);
     }
     return bytes;
 }
@@ -76,17 +76,17 @@ std::vector<uint8_t> encodeFileList(const std::vector<ModFileRecord>& records)
 std::vector<ModFileRecord> decodeFileList(const std::vector<uint8_t>& bytes)
 {
     std::vector<ModFileRecord> records;
-    if (bytes.size() < size_t(kCountSize))
+    if (bytes.size() < size_t(CountSize))
         return records;
     const int32_t count = int32_t(getU32(bytes.data()));
-    const size_t held = (bytes.size() - kCountSize) / ModFileRecord::kSize;
+    const size_t held = (bytes.size() - CountSize) / ModFileRecord::RecordSize;
     const size_t n = count <= 0 ? 0 : std::min(size_t(count), held);
     records.reserve(n);
     for (size_t k = 0; k < n; ++k) {
-        const uint8_t* rec = bytes.data() + kCountSize + k * ModFileRecord::kSize;
-        records.push_back({getShortString(rec + kIMGNameAt), getShortString(rec + kTXDNameAt),
-                           getShortString(rec + kImageNameAt), getShortString(rec + kArcNameAt),
-                           int32_t(getU32(rec + kBitsAt))});
+        const uint8_t* rec = bytes.data() + CountSize + k * ModFileRecord::RecordSize;
+        records.push_back({getShortString(rec + IMGNameAt), getShortString(rec + TXDNameAt),
+                           getShortString(rec + ImageNameAt), getShortString(rec + ArcNameAt),
+                           int32_t(getU32(rec + BitsAt))});
     }
     return records;
 }
@@ -111,58 +111,32 @@ uint32_t crc32Of(const uint8_t* bytes, size_t count)
 
 std::vector<uint8_t> encodeChecksums(const std::vector<uint32_t>& checksums)
 {
-    std::vector<uint8_t> bytes(kCountSize + 4 * checksums.size());
+    std::vector<uint8_t> bytes(CountSize + 4 * checksums.size());
     putU32(bytes.data(), uint32_t(checksums.size()));
     for (size_t i = 0; i < checksums.size(); ++i)
-        putU32(bytes.data() + kCountSize + 4 * i, checksums[i]);
+        putU32(bytes.data() + CountSize + 4 * i, checksums[i]);
     return bytes;
 }
 
 std::vector<uint32_t> decodeChecksums(const std::vector<uint8_t>& bytes)
 {
     std::vector<uint32_t> checksums;
-    if (bytes.size() < size_t(kCountSize))
+    if (bytes.size() < size_t(CountSize))
         return checksums;
-    const size_t count = std::min<size_t>(getU32(bytes.data()), (bytes.size() - kCountSize) / 4);
+    const size_t count = std::min<size_t>(getU32(bytes.data()), (bytes.size() - CountSize) / 4);
     for (size_t i = 0; i < count; ++i)
-        checksums.push_back(getU32(bytes.data() + kCountSize + 4 * i));
+        checksums.push_back(getU32(bytes.data() + CountSize + 4 * i));
     return checksums;
 }
 
 int32_t announcedRecordCount(const std::vector<uint8_t>& bytes)
 {
-    return bytes.size() < size_t(kCountSize) ? 0 : int32_t(getU32(bytes.data()));
-}
-
-std::vector<uint8_t> readItemBytes(const ModItem& item)
-{
-    File f(item.IMGNameDir, File::Mode::Read);
-    f.seek(item.FPos);
-    return f.readBytes(size_t(std::max<int32_t>(item.Size, 0)));
-}
-
-void writeModPackage(ArchiveComponent& compress, const std::filesystem::path& path, const std::vector<ModItem>& items,
-                     const ModByteSource& bytesOf)
-{
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-
-    std::vector<ModFileRecord> records;
-    records.reserve(items.size());
-    for (const ModItem& item : items)
-        records.push_back(modRecordFor(item));
-    MemoryStream list(encodeFileList(records));
-    compress.AppendStreamEntry(path, list, kFileListEntry, methodLH5);
-
-    for (const ModItem& item : items) {
-        MemoryStream texture(bytesOf(item));
-        compress.AppendStreamEntry(path, texture, modArcName(item.Pos), methodLH5);
-    }
+    return bytes.size() < size_t(CountSize) ? 0 : int32_t(getU32(bytes.data()));
 }
 
 std::vector<ModFileRecord> readModFileList(ArchiveComponent& compress, const std::filesystem::path& path)
 {
-    return decodeFileList(readModEntry(compress, path, kFileListEntry));
+    return decodeFileList(readModEntry(compress, path, FileListEntry));
 }
 
 std::vector<uint8_t> readModEntry(ArchiveComponent& compress, const std::filesystem::path& path,

@@ -17,16 +17,15 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace tr {
 
 struct ModFileRecord {
-    static constexpr int kSize = 168;        // bytes per record
-    static constexpr int kNameField = 41;    // bytes per short-string field
-    static constexpr int kMaxNameLength = 40; // characters a field holds
+    static constexpr int RecordSize = 168;        // bytes per record
+    static constexpr int NameFieldSize = 41;    // bytes per short-string field
+    static constexpr int MaxNameLength = 40; // characters a field holds
 
     std::string IMGName;
     std::string TXDName;
@@ -48,7 +47,7 @@ struct ModItem {
     int32_t Bits = 0;
 };
 
-inline const char* kFileListEntry = "filelist";
+inline const char* FileListEntry = "filelist";
 
 // Beyond the format: an entry "checksums" that Create Mod adds behind the
 // file list, a 32-bit count and then, for each record of the file list in
@@ -81,15 +80,6 @@ std::vector<ModFileRecord> decodeFileList(const std::vector<uint8_t>& bytes);
 // hold the count); decodeFileList returns fewer records when the list ends
 // early.
 int32_t announcedRecordCount(const std::vector<uint8_t>& bytes);
-
-// Reads the stored bytes of an item (default: Size bytes at FPos of IMGNameDir).
-using ModByteSource = std::function<std::vector<uint8_t>(const ModItem&)>;
-std::vector<uint8_t> readItemBytes(const ModItem& item);
-
-// Writes a package: deletes any file at `path`, adds "filelist", then one
-// "pos<N>" entry per item in order, every entry with "LH5".
-void writeModPackage(ArchiveComponent& compress, const std::filesystem::path& path, const std::vector<ModItem>& items,
-                     const ModByteSource& bytesOf = readItemBytes);
 
 // The package's file list (empty when it has no "filelist" entry).
 std::vector<ModFileRecord> readModFileList(ArchiveComponent& compress, const std::filesystem::path& path);

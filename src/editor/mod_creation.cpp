@@ -108,6 +108,14 @@ void createMod(ArchiveComponent& compress, const std::vector<ExportItem>& items,
     for (const ExportItem& item : items)
         checkExportItem(item);
 
+    ItemReader reader;
+    writeModArchive(compress, items, target, [&reader](const ExportItem& item) { return reader.bytesOf(item); },
+                    progress);
+}
+
+void writeModArchive(ArchiveComponent& compress, const std::vector<ExportItem>& items,
+                     const std::filesystem::path& target, const ModBytes& bytesOf, const ModProgress& progress)
+{
     // The archive stays open while the entries go in: opening it anew for
     // each of a thousand textures cost more than coding them.
     ReplacingFile mod(target);
@@ -118,18 +126,17 @@ void createMod(ArchiveComponent& compress, const std::vector<ExportItem>& items,
     for (const ExportItem& item : items)
         records.push_back(modRecordFor(modItemOf(item)));
     MemoryStream fileList(encodeFileList(records));
-    compress.AppendStreamEntry(archive, fileList, kFileListEntry, methodLH5);
+    compress.AppendStreamEntry(archive, fileList, FileListEntry, methodLH5);
 
     const int total = int(items.size());
     if (progress)
         progress(0, total);
-    ItemReader reader;
     std::vector<uint32_t> checksums;
     checksums.reserve(items.size());
     for (int k = 0; k < total; ++k) {
         const ExportItem& item = items[size_t(k)];
         try {
-            MemoryStream texture(reader.bytesOf(item));
+            MemoryStream texture(bytesOf(item));
             checksums.push_back(crc32Of(texture.bytes().data(), texture.bytes().size()));
             compress.AppendStreamEntry(archive, texture, modArcName(item.pos), methodLH5);
         } catch (const std::exception& error) {

@@ -62,4 +62,14 @@ void checkExportItem(const ExportItem& item);
 void createMod(ArchiveComponent& compress, const std::vector<ExportItem>& items, const std::filesystem::path& target,
                const ModProgress& progress = {});
 
+// The bytes an item's entry holds.
+using ModBytes = std::function<std::vector<uint8_t>(const ExportItem&)>;
+
+// The package writer under createMod, without its checks: file list,
+// entries of bytesOf(item), checksums, in a temporary file moved over
+// target at the end. Tests build mods that lie with it (bytes no game file
+// holds), so a patcher meets exactly the archives the editor writes.
+void writeModArchive(ArchiveComponent& compress, const std::vector<ExportItem>& items,
+                     const std::filesystem::path& target, const ModBytes& bytesOf, const ModProgress& progress = {});
+
 } // namespace tr

@@ -85,7 +85,13 @@ std::vector<uint8_t> TextureImport::block(const Pictures& pictures) const
     return merged;
 }
 
-void TextureImport::write(const Pictures& pictures) const { writeTextureBlock(dataFile_, place_, block(pictures)); }
+void TextureImport::write(const Pictures& pictures) const
+{
+    const ImportedPicture what = !withAlpha_              ? ImportedPicture::Colour
+                                 : pictures.colour.has_value() ? ImportedPicture::ColourAndAlpha
+                                                               : ImportedPicture::Alpha;
+    writeTextureBlock(dataFile_, place_, block(pictures), what);
+}
 
 PendingBytes TextureImport::pendingBytes(const Pictures& pictures) const
 {
@@ -191,7 +197,9 @@ EncodedTexture KindImport::encode(const RgbaImage& colour, const RgbaImage* alph
                 out[4 * i + 3] = greyLevel(in[4 * i], in[4 * i + 1], in[4 * i + 2]);
         }
     }
-    return finished(std::move(levels));
+    EncodedTexture encoded = finished(std::move(levels));
+    encoded.made = alpha ? ImportedPicture::ColourAndAlpha : ImportedPicture::Colour;
+    return encoded;
 }
 
 EncodedTexture KindImport::encodeAlpha(const RgbaImage& alpha) const
@@ -221,7 +229,9 @@ EncodedTexture KindImport::encodeAlpha(const RgbaImage& alpha) const
     // own size would soften them); the smaller levels come from it.
     std::vector<RgbaImage> levels = makeLevelPictures(merged, record_.width, record_.height, int(record_.levels.size()));
     levels.front() = std::move(merged);
-    return finished(std::move(levels));
+    EncodedTexture encoded = finished(std::move(levels));
+    encoded.made = ImportedPicture::Alpha;
+    return encoded;
 }
 
 EncodedTexture KindImport::finished(std::vector<RgbaImage> levels) const
@@ -295,7 +305,7 @@ void KindImport::write(const EncodedTexture& encoded) const
     TexturePlace place;
     place.name = name_;
     place.dictionary = dictionary_;
-    JournaledWrite edit(dataFile_, importEditLabel(dataFile_, place));
+    JournaledWrite edit(dataFile_, importEditLabel(dataFile_, place, encoded.made));
     PendingBytes pending = pendingBytes(encoded);
     edit.add(pending.offset, std::move(pending.bytes), pending.name);
     if (!edit.commit().front())

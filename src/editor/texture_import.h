@@ -84,6 +84,7 @@ bool importsByKind(const TextureEntry& texture);
 struct EncodedTexture {
     std::vector<uint8_t> palette;
     std::vector<std::vector<uint8_t>> levels;
+    ImportedPicture made = ImportedPicture::Colour; // what the import took, for the undo history
 };
 
 // One import into a texture of any kind, in place: the record keeps its

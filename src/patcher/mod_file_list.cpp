@@ -12,10 +12,10 @@ std::vector<ModFileRecord> checkedFileList(const std::vector<uint8_t>& bytes)
 {
     const int32_t announced = announcedRecordCount(bytes);
     const size_t behind = bytes.size() < sizeof(int32_t) ? 0 : bytes.size() - sizeof(int32_t);
-    if (announced < 0 || behind % ModFileRecord::kSize != 0 || behind / ModFileRecord::kSize != size_t(announced))
+    if (announced < 0 || behind % ModFileRecord::RecordSize != 0 || behind / ModFileRecord::RecordSize != size_t(announced))
         throw Error(FillPlaceholders(PatchMessage::FileListMiscounted,
                                      {std::to_string(announced), std::to_string(behind),
-                                      std::to_string(ModFileRecord::kSize)}));
+                                      std::to_string(ModFileRecord::RecordSize)}));
     return decodeFileList(bytes);
 }
 

@@ -47,12 +47,12 @@ int64_t ModReader::intactLength(std::string_view name) const
 
 std::vector<uint8_t> ModReader::fileListBytes()
 {
-    if (!has(kFileListEntry))
+    if (!has(FileListEntry))
         throw Error(PatchMessage::NoFileList);
-    const int64_t claimed = intactLength(kFileListEntry);
+    const int64_t claimed = intactLength(FileListEntry);
     if (claimed > LargestFileList)
         throw Error(FillPlaceholders(PatchMessage::FileListTooLong, {std::to_string(claimed)}));
-    std::vector<uint8_t> bytes = expand(kFileListEntry);
+    std::vector<uint8_t> bytes = expand(FileListEntry);
     if (bytes.size() < sizeof(int32_t))
         throw Error(PatchMessage::FileListCut);
     return bytes;

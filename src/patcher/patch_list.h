@@ -30,7 +30,7 @@ inline constexpr FieldId Bits{4, "Bits"};
 // Room reserved when the table is made; a size hint, not a limit.
 constexpr size_t PatchListReserve = 1500;
 // Width of each name field, in characters: a file list name holds 40.
-constexpr int PatchNameWidth = ModFileRecord::kMaxNameLength;
+constexpr int PatchNameWidth = ModFileRecord::MaxNameLength;
 
 RecordTable makePatchList();
 PatchItem patchItemFor(const ModFileRecord& record);

@@ -1,85 +1,13 @@
-// Texture mod packages: writing from items, reading the list and entries
-// back, the name rules of the file list, and readers facing damaged lists.
-#include "container/container_errors.h"
+// Texture mod packages: the name rules of the file list, and readers facing
+// damaged lists. Writing a package is Create Mod's (tests/editor).
 #include "container/mod_package.h"
-#include "container/rle_lzh_harness.h"
-#include "io/file.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
 
 namespace tr::test {
 namespace {
 
-namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
-
-fs::path scratch()
-{
-    const char* tmp = std::getenv("TR_TEST_TMP");
-    const fs::path dir = fs::path(tmp ? tmp : fs::temp_directory_path().string()) / "mod_package";
-    fs::create_directories(dir);
-    return dir;
-}
-
-TEST(ModPackage, WritesEntriesInOrderAndReadsThemBack)
-{
-    const fs::path dir = scratch();
-    // A texture source file with three records at known offsets.
-    const Bytes img = makeSample(Sample::Paletted8, 30000, 5);
-    writeWholeFile(dir / "GTA3.IMG", img);
-    const std::vector<ModItem> items = {
-        {1, (dir / "GTA3.IMG").string(), "generic.txd", "wall", 100, 1140 + 4096, 8},
-        {2, (dir / "GTA3.IMG").string(), "generic.txd", "floor", 9000, 116 + 8192, 16},
-        {4, (dir / "mytex.TXD").string(), "mytex.TXD", "sky", 20000, 116 + 4000, 32},
-    };
-    // The third item's file is given by the byte source, not the disk.
-    auto bytesOf = [&](const ModItem& it) {
-        return Bytes(img.begin() + it.FPos, img.begin() + it.FPos + it.Size);
-    };
-    const fs::path mod = dir / "three.GTA3_Mod";
-    writeWholeFile(mod, Bytes{1, 2, 3}); // an old file is replaced
-    ArchiveComponent tc;
-    writeModPackage(tc, mod, items, bytesOf);
-
-    MemoryStream list;
-    tc.ExtractStreamEntry(mod, list, "filelist");
-    EXPECT_EQ(list.bytes().size(), 508u);
-    const std::vector<ModFileRecord> records = readModFileList(tc, mod);
-    ASSERT_EQ(records.size(), 3u);
-    EXPECT_EQ(records[0], (ModFileRecord{"GTA3.dir", "generic.txd", "wall", "pos1", 8}));
-    EXPECT_EQ(records[1].ArcName, "pos2");
-    EXPECT_EQ(records[2], (ModFileRecord{"mytex.TXD", "mytex.TXD", "sky", "pos4", 32}));
-    for (size_t k = 0; k < items.size(); ++k)
-        EXPECT_EQ(readModEntry(tc, mod, records[k].ArcName), bytesOf(items[k])) << records[k].ArcName;
-    EXPECT_TRUE(readModEntry(tc, mod, "pos3").empty());
-
-    // Entry order in the file: filelist, pos1, pos2, pos4.
-    const Bytes f = readWholeFile(mod);
-    std::vector<std::string> names;
-    for (size_t at = 21; at + 25 <= f.size();) {
-        const EntryHeader e = ArchiveComponent::decodeEntryHeader(&f[at]);
-        names.emplace_back(f.begin() + long(at) + 25, f.begin() + long(at) + 25 + e.NameLength);
-        at += 25 + size_t(e.NameLength) + size_t(e.CompressedSize);
-    }
-    EXPECT_EQ(names, (std::vector<std::string>{"filelist", "pos1", "pos2", "pos4"}));
-}
-
-TEST(ModPackage, DefaultByteSourceReadsTheItemsFile)
-{
-    const fs::path dir = scratch();
-    const Bytes img = makeSample(Sample::Texture16, 5000, 2);
-    writeWholeFile(dir / "src.img", img);
-    const fs::path mod = dir / "one.GTA3_Mod";
-    ArchiveComponent tc;
-    writeModPackage(tc, mod, {{7, (dir / "src.img").string(), "a.txd", "b", 1000, 2000, 16}});
-    EXPECT_EQ(readModEntry(tc, mod, "POS7"), Bytes(img.begin() + 1000, img.begin() + 3000));
-    EXPECT_THROW(writeModPackage(tc, mod, {{1, (dir / "src.img").string(), "a", "b", 4000, 2000, 16}}),
-                 ReadPastEndError)
-        << "a record reaching past its file";
-}
 
 TEST(ModPackage, IMGNameRule)
 {

@@ -258,6 +258,9 @@ TEST(Headless, ImportFormsWriteTheirPictures)
     EXPECT_LT(img[size_t(*c32.imagePos) + 4 + 3], 255) << "the black corner lets the background through";
     const TextureEntry p8 = locateTexture(dir, "tex.txd", "p8").texture;
     EXPECT_EQ(img[size_t(*p8.imagePos)], 200) << "palette entry 0 holds the picture's red";
+    // The history tells the two alpha imports apart from a colour import.
+    EXPECT_EQ(texrigger({"--undo", q(dir)}).out, "Undone \"Import p8 with alpha into tex.txd\": restored p8\n");
+    EXPECT_EQ(texrigger({"--undo", q(dir)}).out, "Undone \"Import alpha of c32 into tex.txd\": restored c32\n");
 }
 
 // --history and --undo name the archive by its .dir or its .img, a loose

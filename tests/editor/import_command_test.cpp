@@ -479,9 +479,12 @@ TEST(ImportUndo, ImportsUndoneNewestFirstEndAtTheOriginal)
     struct Step {
         const char* texture;
         std::optional<fs::path> colour, alpha;
+        const char* label; // the history tells an alpha import from a colour one
     };
-    const Step steps[] = {{"pal8", colour, std::nullopt}, {"col32", std::nullopt, alpha}, {"pal8", colour, alpha},
-                          {"wide", colour, std::nullopt}};
+    const Step steps[] = {{"pal8", colour, std::nullopt, "Import pal8 into tex.txd"},
+                          {"col32", std::nullopt, alpha, "Import alpha of col32 into tex.txd"},
+                          {"pal8", colour, alpha, "Import pal8 with alpha into tex.txd"},
+                          {"wide", colour, std::nullopt, "Import wide into tex.txd"}};
     std::vector<Bytes> states = {original};
     for (const Step& step : steps) {
         tr::runHeadlessImport(tr::locateTexture(g.dir, "tex.txd", step.texture), step.colour, step.alpha);
@@ -493,7 +496,7 @@ TEST(ImportUndo, ImportsUndoneNewestFirstEndAtTheOriginal)
     for (size_t i = 0; i < std::size(steps); ++i) {
         const tr::JournalEdit& edit = journal.edits[i];
         const tr::TextureEntry t = g.named(steps[i].texture);
-        EXPECT_EQ(edit.label, std::string("Import ") + steps[i].texture + " into tex.txd");
+        EXPECT_EQ(edit.label, steps[i].label);
         EXPECT_TRUE(edit.complete);
         ASSERT_EQ(edit.ranges.size(), 1u);
         EXPECT_EQ(edit.ranges[0].name, steps[i].texture);

@@ -208,6 +208,7 @@ TEST_P(KindAlphaImportTest, KeepsTheColoursAndTakesTheAlphaPicture)
             gotAlpha.rgba[4 * i + ch] = after.rgba[4 * i + 3];
         }
     EXPECT_GE(psnr(wantAlpha, gotAlpha, false), 25.0);
+    EXPECT_EQ(readJournal(txd).edits.back().label, "Import alpha of tex into a.txd");
     undoNewestEdit(txd);
     EXPECT_EQ(fileBytes(txd), original);
 }

@@ -123,7 +123,7 @@ TEST(Headless, ListPrintsTheFileListInFileOrder)
     const ModFileRecord odd{"gta3.dir", "a\tb.txd", "line\nbreak\\", "pos1", 8};
     ArchiveComponent compress;
     MemoryStream list(encodeFileList({odd}));
-    compress.AppendStreamEntry(game / "odd.GTA3_Mod", list, kFileListEntry, methodLH5);
+    compress.AppendStreamEntry(game / "odd.GTA3_Mod", list, FileListEntry, methodLH5);
     const ProgramRun escaped = modsplicer({"--list", q(game / "odd.GTA3_Mod")});
     EXPECT_EQ(escaped.out, "IMGName\tTXDName\tImageName\tArcName\tBits\n"
                            "gta3.dir\ta\\tb.txd\tline\\nbreak\\\\\tpos1\t8\n");

@@ -135,7 +135,7 @@ void writeRawMod(const fs::path& mod, const std::vector<uint8_t>& fileList,
     fs::remove(mod);
     ArchiveComponent compress;
     MemoryStream list(fileList);
-    compress.AppendStreamEntry(mod, list, kFileListEntry, methodLH5);
+    compress.AppendStreamEntry(mod, list, FileListEntry, methodLH5);
     for (const auto& [name, bytes] : entries) {
         MemoryStream s(bytes);
         compress.AppendStreamEntry(mod, s, name, methodLH5);

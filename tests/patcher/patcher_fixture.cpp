@@ -1,5 +1,6 @@
 #include "patcher_fixture.h"
 
+#include "editor/mod_creation.h"
 #include "formats/archive_directory.h"
 #include "formats/texture_lookup.h"
 #include "io/file.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace tr::test {
@@ -71,10 +73,23 @@ ModItem itemFor(int32_t pos, const TextureSpot& spot)
             spot.texture.sizeBytes, spot.texture.bits.value_or(0)};
 }
 
+std::vector<uint8_t> readItemBytes(const ModItem& item)
+{
+    File f(item.IMGNameDir, File::Mode::Read);
+    f.seek(item.FPos);
+    return f.readBytes(size_t(std::max<int32_t>(item.Size, 0)));
+}
+
 void writeMod(const fs::path& mod, const std::vector<ModItem>& items, const ModByteSource& bytesOf)
 {
+    std::vector<ExportItem> exported;
+    for (const ModItem& item : items)
+        exported.push_back({item.Pos, fs::path(item.IMGNameDir).filename().string(), item.TXDName, item.ImageName,
+                            item.FPos, item.Size, item.Bits, item.IMGNameDir});
+    // The writer asks for the items' bytes once each, in their order.
+    size_t next = 0;
     ArchiveComponent compress;
-    writeModPackage(compress, mod, items, bytesOf);
+    writeModArchive(compress, exported, mod, [&](const ExportItem&) { return bytesOf(items.at(next++)); });
 }
 
 std::map<std::string, std::vector<uint8_t>> snapshot(const fs::path& folder)

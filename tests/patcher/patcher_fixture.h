@@ -1,6 +1,6 @@
 #pragma once
 // Fixtures of the patcher tests: a fresh sample game per case, mods made
-// by the same package writer the editor's "Create Mod" uses, and a reporter
+// by the package writer of the editor's "Create Mod", and a reporter
 // that records the log and the progress bar.
 #include "container/mod_package.h"
 #include "formats/texture_entry.h"
@@ -8,6 +8,7 @@
 #include "sample_game.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,7 +34,12 @@ TextureSpot spotOf(const std::filesystem::path& game, const std::string& diction
 
 // The export item for a texture (its whole record: SizeBytes at FPos).
 ModItem itemFor(int32_t pos, const TextureSpot& spot);
-// Writes a mod as "Create Mod" does.
+// The bytes of an item's record as its file holds them now.
+std::vector<uint8_t> readItemBytes(const ModItem& item);
+// The bytes a mod carries for an item.
+using ModByteSource = std::function<std::vector<uint8_t>(const ModItem&)>;
+// Writes a mod with Create Mod's writer; bytesOf may give bytes no game file
+// holds (a mod that lies), which only the writer's checks would refuse.
 void writeMod(const std::filesystem::path& mod, const std::vector<ModItem>& items,
               const ModByteSource& bytesOf = readItemBytes);
 

@@ -169,7 +169,7 @@ TEST(UndoRun, ARunMakesOneEditPerDataFileLabelledWithTheMod)
     }
     records[1].IMGName = "GTA3.dir";
     MemoryStream list(encodeFileList(records));
-    compress.AppendStreamEntry(mod, list, kFileListEntry, methodLH5);
+    compress.AppendStreamEntry(mod, list, FileListEntry, methodLH5);
     for (const auto& [name, bytes] : entries) {
         MemoryStream s(bytes);
         compress.AppendStreamEntry(mod, s, name, methodLH5);

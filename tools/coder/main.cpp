@@ -36,7 +36,7 @@ class BufferedStream : public tr::Stream {
 public:
     // limit: bytes write() passes on at most; the rest only counts as overshoot.
     explicit BufferedStream(tr::File& file, int64_t limit = INT64_MAX)
-        : file_(file), buffer_(kSize), limit_(limit)
+        : file_(file), buffer_(BufferSize), limit_(limit)
     {
     }
     int64_t overshoot() const { return overshoot_; }
@@ -47,7 +47,7 @@ public:
     {
         if (at_ == end_) {
             at_ = 0;
-            end_ = file_.readSome(buffer_.data(), kSize);
+            end_ = file_.readSome(buffer_.data(), BufferSize);
         }
         const size_t n = std::min(count, end_ - at_);
         std::memcpy(to, buffer_.data() + at_, n);
@@ -62,9 +62,9 @@ public:
             count = size_t(room);
         }
         passed_ += int64_t(count);
-        if (written_ + count > kSize)
+        if (written_ + count > BufferSize)
             flush();
-        if (count >= kSize)
+        if (count >= BufferSize)
             return file_.write(from, count);
         std::memcpy(buffer_.data() + written_, from, count);
         written_ += count;
@@ -78,7 +78,7 @@ public:
 private:
     // Bytes per system call: enough to make calls rare, small enough that a
     // short run does not pay for faulting in pages it never uses.
-    static constexpr size_t kSize = 32 << 10;
+    static constexpr size_t BufferSize = 32 << 10;
     tr::File& file_;
     std::vector<uint8_t> buffer_;
     size_t at_ = 0, end_ = 0; // unread part of the buffer when reading

@@ -76,14 +76,22 @@ std::vector<uint8_t> readTextureBlock(const std::filesystem::path& dataFile, con
     return file.readBytes(size_t(textureBlockLength(place)));
 }
 
-std::string importEditLabel(const std::filesystem::path& dataFile, const TexturePlace& place)
+std::string importEditLabel(const std::filesystem::path& dataFile, const TexturePlace& place, ImportedPicture what)
 {
     const std::string dictionary = place.dictionary.empty() ? dataFile.filename().string() : place.dictionary;
+    switch (what) {
+    case ImportedPicture::ColourAndAlpha:
+        return "Import " + place.name + " with alpha into " + dictionary;
+    case ImportedPicture::Alpha:
+        return "Import alpha of " + place.name + " into " + dictionary;
+    case ImportedPicture::Colour:
+        break;
+    }
     return "Import " + place.name + " into " + dictionary;
 }
 
 void writeTextureBlock(const std::filesystem::path& dataFile, const TexturePlace& place,
-                       std::span<const uint8_t> block)
+                       std::span<const uint8_t> block, ImportedPicture what)
 {
     {
         File file(dataFile, File::Mode::Read);
@@ -92,7 +100,7 @@ void writeTextureBlock(const std::filesystem::path& dataFile, const TexturePlace
     if (int64_t(block.size()) != textureBlockLength(place))
         refuse(place, "the new pixel block has " + std::to_string(block.size()) + " bytes instead of "
                           + std::to_string(textureBlockLength(place)));
-    JournaledWrite edit(dataFile, importEditLabel(dataFile, place));
+    JournaledWrite edit(dataFile, importEditLabel(dataFile, place, what));
     edit.add(place.imagePos, std::vector<uint8_t>(block.begin(), block.end()), place.name);
     // A failed range write leaves the edit unmarked in the journal, so undo
     // still takes back whatever part reached the disk.

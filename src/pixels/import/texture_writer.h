@@ -22,8 +22,17 @@ struct TexturePlace {
                               // empty: the data file's name
 };
 
-// The undo history's name of one import: "Import <texture> into <dictionary>".
-std::string importEditLabel(const std::filesystem::path& dataFile, const TexturePlace& place);
+// What an import puts into a texture, so the undo history tells an alpha
+// import from a colour one.
+enum class ImportedPicture {
+    Colour,         // "Import <texture> into <dictionary>"
+    ColourAndAlpha, // "Import <texture> with alpha into <dictionary>"
+    Alpha,          // "Import alpha of <texture> into <dictionary>"
+};
+
+// The undo history's name of one import.
+std::string importEditLabel(const std::filesystem::path& dataFile, const TexturePlace& place,
+                            ImportedPicture what = ImportedPicture::Colour);
 
 // Bytes from imagePos to the end of the pixel data: the palette (8 bits),
 // the size word and W x H x Bits / 8 pixel bytes.
@@ -42,6 +51,6 @@ std::vector<uint8_t> readTextureBlock(const std::filesystem::path& dataFile, con
 // importEditLabel, its one range named by the texture: the old block is on
 // disk in the journal before the first byte of the data file changes.
 void writeTextureBlock(const std::filesystem::path& dataFile, const TexturePlace& place,
-                       std::span<const uint8_t> block);
+                       std::span<const uint8_t> block, ImportedPicture what = ImportedPicture::Colour);
 
 } // namespace tr
