@@ -210,8 +210,8 @@ int main(int argc, char** argv)
 
     // --- the index the run builds: only the dictionaries the mod names
     tr::NamedDictionaries named;
-    for (const tr::ModItem& item : items)
-        named.addLookup(item.TXDName, item.ImageName);
+    for (const tr::ExportItem& item : items)
+        named.addLookup(item.txdName, item.imageName);
     int namedRows = 0;
     const Timing namedIndex = time([&] {
         tr::TargetIndex target;
@@ -237,9 +237,9 @@ int main(int argc, char** argv)
     // --- the expansions as one ExtractStreamEntry per item
     const Timing perItem = time(
         [&] {
-            for (const tr::ModItem& item : items) {
+            for (const tr::ExportItem& item : items) {
                 tr::MemoryStream out;
-                compress.ExtractStreamEntry(mod, out, tr::modArcName(item.Pos));
+                compress.ExtractStreamEntry(mod, out, tr::modArcName(item.pos));
             }
         },
         1);
