@@ -128,7 +128,8 @@ ModItem itemOf(const fs::path& game, int32_t pos, const std::string& dictionary,
     return itemFor(pos, spotOf(game, dictionary, texture));
 }
 
-// A mod of the given records, whose entries hold the given bytes.
+// A mod whose file list Create Mod would never write (miscounted, cut
+// short), put together entry by entry.
 void writeRawMod(const fs::path& mod, const std::vector<uint8_t>& fileList,
                  const std::vector<std::pair<std::string, std::vector<uint8_t>>>& entries)
 {
