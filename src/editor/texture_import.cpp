@@ -121,14 +121,19 @@ namespace {
 }
 
 // The record at fpos as the file holds it now, bounded by its dictionary.
-TextureRecord describeStored(const fs::path& dataFile, const std::string& name, int64_t fpos, const ByteRange& entry)
+TextureRecord describeStored(File& file, const std::string& name, int64_t fpos, const ByteRange& entry)
 {
-    File file(dataFile, File::Mode::Read);
     const int64_t end = std::min(entry.end, file.size());
     if (fpos < entry.begin || fpos + TextureHeader::Size > end)
         refuseKind(name, "its record (byte " + std::to_string(fpos) + ") lies outside its dictionary");
     ByteWindow window(file, end);
     return describeTextureRecord(window, fpos, end);
+}
+
+TextureRecord describeStored(const fs::path& dataFile, const std::string& name, int64_t fpos, const ByteRange& entry)
+{
+    File file(dataFile, File::Mode::Read);
+    return describeStored(file, name, fpos, entry);
 }
 
 void checkWritable(const TextureRecord& r, const std::string& name)
@@ -278,20 +283,22 @@ DecodedImage KindImport::preview(const EncodedTexture& encoded) const
                             encoded.levels.front().size());
 }
 
-PendingBytes KindImport::pendingBytes(const EncodedTexture& encoded) const
+void KindImport::checkUnchanged(File& data) const
 {
-    const TextureRecord now = describeStored(dataFile_, name_, record_.fpos, entry_);
+    const TextureRecord now = describeStored(data, name_, record_.fpos, entry_);
     checkWritable(now, name_);
     if (!sameLayout(now, record_))
         refuseKind(name_, "its record changed since the import began");
+}
+
+PendingBytes KindImport::pendingBytes(const EncodedTexture& encoded) const
+{
+    File file(dataFile_, File::Mode::Read);
+    checkUnchanged(file);
     // One range per texture, so the history counts textures.
     const int64_t begin = firstWritten(record_);
-    std::vector<uint8_t> bytes;
-    {
-        File file(dataFile_, File::Mode::Read);
-        file.seek(begin);
-        bytes = file.readBytes(size_t(lastWritten(record_) - begin));
-    }
+    file.seek(begin);
+    std::vector<uint8_t> bytes = file.readBytes(size_t(lastWritten(record_) - begin));
     if (!encoded.palette.empty())
         std::copy(encoded.palette.begin(), encoded.palette.end(), bytes.begin() + (record_.palettePos - begin));
     for (size_t k = 0; k < record_.levels.size(); ++k)
@@ -307,6 +314,9 @@ void KindImport::write(const EncodedTexture& encoded) const
     place.dictionary = dictionary_;
     JournaledWrite edit(dataFile_, importEditLabel(dataFile_, place, encoded.made));
     PendingBytes pending = pendingBytes(encoded);
+    // Checked again under the edit's lock: the bytes between the levels
+    // were read without it.
+    edit.checkFirst([this](File& data) { checkUnchanged(data); });
     edit.add(pending.offset, std::move(pending.bytes), pending.name);
     if (!edit.commit().front())
         throw WriteFailedError();

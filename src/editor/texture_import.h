@@ -7,6 +7,7 @@
 #include "formats/texture_entry.h"
 #include "formats/texture_lookup.h"
 #include "formats/texture_record.h"
+#include "io/file.h"
 #include "pixels/import/rgba_image.h"
 #include "pixels/preview/tga_file.h"
 #include "pixels/import/prepared_picture.h"
@@ -116,10 +117,14 @@ public:
     // the one described): one range from the palette through the last
     // level's pixels, the size words between them unchanged.
     PendingBytes pendingBytes(const EncodedTexture& encoded) const;
-    // The same as an edit of its own, labelled as the classic import.
+    // The same as an edit of its own, labelled as the classic import (its
+    // record checked once more under the edit's lock).
     void write(const EncodedTexture& encoded) const;
 
 private:
+    // Refuses, as tr::Error, when the record in data is no longer the one
+    // described when the import began.
+    void checkUnchanged(File& data) const;
     std::filesystem::path dataFile_;
     std::string name_;
     std::string dictionary_;

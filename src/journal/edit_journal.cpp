@@ -205,6 +205,8 @@ std::vector<bool> JournaledWrite::commit()
         return perAdd();
     const EditLock lock(dataFile_);
     File data(dataFile_, File::Mode::ReadWrite);
+    if (check_)
+        check_(data);
     const int64_t dataSize = data.size();
 
     for (const Pending& p : pending_)

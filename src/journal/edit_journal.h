@@ -39,6 +39,8 @@
 
 namespace tr {
 
+class File;
+
 // The journal that belongs to a data file.
 std::filesystem::path journalPathFor(const std::filesystem::path& dataFile);
 
@@ -142,6 +144,12 @@ public:
     void add(int64_t offset, std::vector<uint8_t> bytes, std::string name);
     size_t size() const { return added_; }
 
+    // A check of the data file as commit finds it, holding the lock, before
+    // anything is journaled or written: what was read when an edit began
+    // (minutes ago, while the user chose a picture) may have changed since.
+    // It raises to refuse the edit.
+    void checkFirst(std::function<void(File& data)> check) { check_ = std::move(check); }
+
     // Journals the edit, writes every range, marks the edit complete.
     // Before anything is written, each range must lie inside the data file,
     // and the journal record must be on disk; failing either, nothing of
@@ -161,6 +169,7 @@ private:
     std::vector<Pending> pending_; // no two overlap
     std::vector<size_t> rangeOf_;  // for each add, the pending range holding it
     size_t added_ = 0;
+    std::function<void(File&)> check_;
 };
 
 struct UndoResult {

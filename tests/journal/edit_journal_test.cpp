@@ -112,6 +112,30 @@ TEST(EditJournal, EditsUndoneNewestFirstEndAtTheOriginalFile)
     EXPECT_EQ(readWholeFile(s.data), s.original);
 }
 
+// The check an edit asks for sees the data file as the locked commit does,
+// and its refusal leaves the file and the journal as they were.
+TEST(EditJournal, ACheckUnderTheLockRefusesBeforeAnythingIsWritten)
+{
+    Scene s(freshFolder());
+    JournaledWrite first(s.data, "first");
+    s.firstEdit(first);
+    first.commit();
+    const std::vector<uint8_t> journal = readWholeFile(journalPathFor(s.data));
+
+    JournaledWrite second(s.data, "second");
+    s.secondEdit(second);
+    std::vector<uint8_t> seen;
+    second.checkFirst([&](File& data) {
+        data.seek(100);
+        seen = data.readBytes(300);
+        throw Error("the record changed");
+    });
+    EXPECT_THROW(second.commit(), Error);
+    EXPECT_EQ(seen, noise(300, 1)) << "the check reads the file as the first edit left it";
+    EXPECT_EQ(readWholeFile(s.data), s.afterFirst);
+    EXPECT_EQ(readWholeFile(journalPathFor(s.data)), journal);
+}
+
 // A crash is the hook throwing: nothing after it runs, nothing is rolled back.
 // A torn range is a crash in the middle of a write: some of its sectors
 // reached the disk, the rest did not.

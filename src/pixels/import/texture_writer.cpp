@@ -93,14 +93,11 @@ std::string importEditLabel(const std::filesystem::path& dataFile, const Texture
 void writeTextureBlock(const std::filesystem::path& dataFile, const TexturePlace& place,
                        std::span<const uint8_t> block, ImportedPicture what)
 {
-    {
-        File file(dataFile, File::Mode::Read);
-        check(file, place);
-    }
     if (int64_t(block.size()) != textureBlockLength(place))
         refuse(place, "the new pixel block has " + std::to_string(block.size()) + " bytes instead of "
                           + std::to_string(textureBlockLength(place)));
     JournaledWrite edit(dataFile, importEditLabel(dataFile, place, what));
+    edit.checkFirst([&place](File& data) { check(data, place); });
     edit.add(place.imagePos, std::vector<uint8_t>(block.begin(), block.end()), place.name);
     // A failed range write leaves the edit unmarked in the journal, so undo
     // still takes back whatever part reached the disk.
