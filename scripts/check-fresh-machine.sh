@@ -25,13 +25,10 @@ mkdir -p "$root/home/user"
 git -C "$here" archive --format=tar --prefix=project/ HEAD | tar -x -C "$root/home/user"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 
-mounted=()
-cleanup() { for m in "${mounted[@]}"; do umount -l "$m" || true; done; }
-trap cleanup EXIT
-for fs in proc sys dev; do
-  mount --bind "/$fs" "$root/$fs"
-  mounted+=("$root/$fs")
-done
+# Only /proc comes from the host: the chroot keeps the device nodes
+# debootstrap made, so no package script inside can touch the host's /dev.
+mount -t proc proc "$root/proc"
+trap 'umount -l "$root/proc" || true' EXIT
 
 chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
   LANG=C.UTF-8 TESTS="$tests" /bin/bash -euo pipefail -c '
