@@ -43,7 +43,9 @@ grep -E "warning:" /tmp/package.log && fail "the build printed warnings"
 step "a live-prefix install leaves the file types known"
 cmake --install build --prefix /usr/local >/dev/null
 grep -qi ":\*\.gta3_mod$" /usr/local/share/mime/globs2 || fail "no *.GTA3_Mod type in /usr/local"
-grep -q "texrigger.desktop" /usr/local/share/applications/mimeinfo.cache || fail "no desktop database in /usr/local"
+if command -v update-desktop-database >/dev/null; then
+  grep -q "texrigger.desktop" /usr/local/share/applications/mimeinfo.cache || fail "no desktop database in /usr/local"
+fi
 
 step "the Debian package installs into the bare system"
 apt-get install -y -qq ./build/texrigger_*_amd64.deb >/dev/null
