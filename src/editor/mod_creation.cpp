@@ -3,16 +3,24 @@
 #include "container/coder_frame.h"
 #include "container/mod_package.h"
 #include "container/stream.h"
+#include "formats/texture_record.h"
 #include "io/error.h"
 #include "io/file.h"
 #include "io/replacing_file.h"
+#include "io/text.h"
 
+#include <algorithm>
 #include <optional>
 #include <set>
+#include <span>
 
 namespace tr {
 
 namespace {
+
+// Bytes read past a record's Size to reach the end of its chunk: an
+// extension chunk is 12 bytes of header and seldom more than a few of data.
+constexpr int64_t RecordReadBeyond = 64 * 1024;
 
 ModItem modItemOf(const ExportItem& item)
 {
@@ -25,6 +33,45 @@ ModItem modItemOf(const ExportItem& item)
     m.Size = item.size.value_or(0);
     m.Bits = item.bits.value_or(0);
     return m;
+}
+
+// Why the Size bytes at FPos are not the texture record the item names,
+// or empty. The record is read as it stands in its source: a record of a
+// kind beyond the classic three ends by its chunk header, which also spans
+// the extension chunk behind the pixels, so a little past Size is read too
+// (no more than an extension chunk takes: a chunk size that reaches
+// further is the record's damage).
+std::string recordMismatch(const ExportItem& item)
+{
+    const int64_t fpos = *item.fpos, size = *item.size;
+    if (size < TextureHeader::Size)
+        return "Size " + std::to_string(size) + " is too small for a texture record (" +
+               std::to_string(TextureHeader::Size) + " bytes of header alone)";
+    File file(item.imgNameDir, File::Mode::Read);
+    const int64_t room = file.size() - fpos;
+    uint8_t header[TextureHeader::Size];
+    file.seek(fpos);
+    file.read(header, sizeof header);
+    const int64_t byChunk = RecordChunkHeaderSize + int64_t(getU32(header + TextureHeader::ChunkSizeOffset));
+    const int64_t span = std::min(room, std::max(size, std::min(byChunk, size + RecordReadBeyond)));
+    std::vector<uint8_t> bytes(size_t(span), 0);
+    file.seek(fpos);
+    file.read(bytes.data(), bytes.size());
+    const TextureRecord record = describeTextureRecord(std::span<const uint8_t>(bytes), 0, span);
+    const std::string at = "the bytes at FPos " + std::to_string(fpos);
+    // As the dictionary reader takes them: a classic record by its type
+    // word, any other by its chunk header.
+    if (!record.classic && !record.textureChunk)
+        return at + " are no texture record";
+    if (toLowerAscii(record.name) != toLowerAscii(item.imageName))
+        return at + " are the texture record of " + (record.name.empty() ? "no name" : record.name) + ", not of " +
+               (item.imageName.empty() ? "no name" : item.imageName);
+    if (!record.sound())
+        return "the texture record at FPos " + std::to_string(fpos) + " is damaged: " + record.damage;
+    if (record.sizeBytes() != size)
+        return "the texture record at FPos " + std::to_string(fpos) + " is " + std::to_string(record.sizeBytes()) +
+               " bytes long, not Size " + std::to_string(size);
+    return {};
 }
 
 } // namespace
@@ -67,6 +114,8 @@ void checkExportItem(const ExportItem& item)
     if (ec || int64_t(*item.fpos) + *item.size > int64_t(size))
         refuse(item.imgNameDir + " holds " + std::to_string(size) + " bytes, too few for FPos " +
                std::to_string(*item.fpos) + " with Size " + std::to_string(*item.size));
+    if (const std::string why = recordMismatch(item); !why.empty())
+        refuse(why);
 }
 
 ItemReader::ItemReader() = default;

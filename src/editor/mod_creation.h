@@ -54,7 +54,9 @@ std::string describeExportItem(const ExportItem& item);
 // the reason, an item that cannot be packed as it stands: an unset or
 // negative FPos, a Size of 0 or less or unset, a source path holding a
 // NUL byte, a source that is missing or no regular file (a FIFO would block
-// the read for good), or bytes beyond the source's end.
+// the read for good), bytes beyond the source's end, or bytes at FPos that
+// are not a sound texture record of the item's texture name (letter case
+// ignored, as the game does) whose length is Size.
 void checkExportItem(const ExportItem& item);
 
 // Writes the package for the items, in their order, to target, after

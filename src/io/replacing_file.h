@@ -8,7 +8,9 @@
 // commit() puts them on the disk and moves the file over the name.
 // Until then a file of that name stays exactly as it was, and an object
 // that goes away uncommitted, because an error is on its way, removes its
-// temporary file.
+// temporary file. A run killed before it could do so leaves its temporary
+// file unlocked (the writer's lock on it dies with it), and the next
+// ReplacingFile of the same target removes it.
 #include "io/file.h"
 
 #include <filesystem>
@@ -41,11 +43,13 @@ public:
 
 private:
     void discard() noexcept;
+    void releaseLock() noexcept;
 
     std::filesystem::path target_;
     std::filesystem::path temporary_;
     std::optional<File> file_;
     bool committed_ = false;
+    int lock_ = -1; // descriptor holding the temporary file's lock
 };
 
 // Writes bytes to target through a ReplacingFile.

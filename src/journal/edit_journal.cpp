@@ -10,7 +10,9 @@
 #include "journal/journal_records.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
+#include <iterator>
 
 namespace tr {
 
@@ -158,61 +160,147 @@ void JournaledWrite::add(int64_t offset, std::vector<uint8_t> bytes, std::string
 {
     ++added_;
     if (bytes.empty()) {
-        rangeOf_.push_back(SIZE_MAX); // nothing to write, nothing to fail
+        rangeOf_.push_back(NoRange); // nothing to write, nothing to fail
         return;
     }
-    Pending merged{offset, std::move(bytes), std::move(name)};
-    // Every pending range that overlaps the new bytes joins them: the union
-    // is one stretch, filled with the earlier bytes and then the new ones.
-    for (size_t i = pending_.size(); i-- > 0;) {
-        Pending& p = pending_[i];
-        const int64_t pEnd = p.offset + int64_t(p.bytes.size());
-        const int64_t mEnd = merged.offset + int64_t(merged.bytes.size());
-        if (pEnd <= merged.offset || mEnd <= p.offset)
-            continue;
-        const int64_t begin = std::min(p.offset, merged.offset);
-        const int64_t end = std::max(pEnd, mEnd);
-        std::vector<uint8_t> joined(size_t(end - begin));
-        std::copy(p.bytes.begin(), p.bytes.end(), joined.begin() + (p.offset - begin));
-        std::copy(merged.bytes.begin(), merged.bytes.end(), joined.begin() + (merged.offset - begin));
-        std::string names = p.name == merged.name ? p.name : p.name + ", " + merged.name;
-        merged = {begin, std::move(joined), std::move(names)};
-        pending_.erase(pending_.begin() + long(i));
-        for (size_t& r : rangeOf_) {
-            if (r == i)
-                r = SIZE_MAX - 1; // re-pointed below
-            else if (r != SIZE_MAX && r != SIZE_MAX - 1 && r > i)
-                --r;
+    const int64_t newEnd = offset + int64_t(bytes.size());
+    // The pending ranges the new bytes overlap: ranges never overlap one
+    // another, so they are neighbours in offset order, found from the one
+    // that begins last at or before offset. A run that writes one texture
+    // a hundred thousand times meets one range each time, not all of them.
+    std::vector<std::map<int64_t, Pending>::iterator> overlapped;
+    auto it = pending_.upper_bound(offset);
+    if (it != pending_.begin()) {
+        auto before = std::prev(it);
+        if (before->first + int64_t(before->second.bytes.size()) > offset)
+            overlapped.push_back(before);
+    }
+    for (; it != pending_.end() && it->first < newEnd; ++it)
+        overlapped.push_back(it);
+
+    const size_t id = mergedInto_.size();
+    mergedInto_.push_back(id);
+    if (overlapped.empty()) {
+        pending_.emplace(offset, Pending{std::move(bytes), std::move(name), nextOrder_++, id});
+        rangeOf_.push_back(id);
+        return;
+    }
+    // The union is one stretch, filled with the earlier bytes and then the
+    // new ones; its name lists the names it joins in the order they were
+    // queued.
+    std::sort(overlapped.begin(), overlapped.end(),
+              [](const auto& a, const auto& b) { return a->second.order < b->second.order; });
+    int64_t begin = offset, end = newEnd;
+    for (const auto& o : overlapped) {
+        begin = std::min(begin, o->first);
+        end = std::max(end, o->first + int64_t(o->second.bytes.size()));
+    }
+    std::vector<uint8_t> joined;
+    if (begin == offset && end == newEnd) {
+        joined = std::move(bytes); // the new bytes cover all they meet
+    } else {
+        joined.resize(size_t(end - begin));
+        for (const auto& o : overlapped)
+            std::copy(o->second.bytes.begin(), o->second.bytes.end(), joined.begin() + (o->first - begin));
+        std::copy(bytes.begin(), bytes.end(), joined.begin() + (offset - begin));
+    }
+    std::string names = std::move(name);
+    for (size_t k = overlapped.size(); k-- > 0;) {
+        const std::string& earlier = overlapped[k]->second.name;
+        if (earlier != names)
+            names = earlier + ", " + names;
+    }
+    for (const auto& o : overlapped) {
+        mergedInto_[o->second.id] = id;
+        pending_.erase(o);
+    }
+    pending_.emplace(begin, Pending{std::move(joined), std::move(names), nextOrder_++, id});
+    rangeOf_.push_back(id);
+}
+
+void JournaledWrite::overlay(int64_t offset, uint8_t* buffer, size_t count) const
+{
+    const int64_t end = offset + int64_t(count);
+    auto it = pending_.upper_bound(offset);
+    if (it != pending_.begin())
+        --it;
+    for (; it != pending_.end() && it->first < end; ++it) {
+        const int64_t from = std::max(offset, it->first);
+        const int64_t to = std::min(end, it->first + int64_t(it->second.bytes.size()));
+        if (from < to)
+            std::memcpy(buffer + (from - offset), it->second.bytes.data() + (from - it->first), size_t(to - from));
+    }
+}
+
+std::vector<JournaledWrite::Range> JournaledWrite::ranges() const
+{
+    std::vector<Range> out;
+    out.reserve(pending_.size());
+    for (const auto& [offset, p] : pending_)
+        out.push_back({offset, &p});
+    std::sort(out.begin(), out.end(), [](const Range& a, const Range& b) { return a.pending->order < b.pending->order; });
+    return out;
+}
+
+std::vector<bool> JournaledWrite::perAdd(const std::vector<Range>& ranges, const std::vector<bool>& rangeWritten)
+{
+    // Each add's range, followed through the merges to the range that
+    // holds its bytes now; the trail is shortened as it is followed.
+    std::vector<size_t> indexOf(mergedInto_.size(), NoRange);
+    for (size_t i = 0; i < ranges.size(); ++i)
+        indexOf[ranges[i].pending->id] = i;
+    const auto holder = [&](size_t id) {
+        size_t root = id;
+        while (mergedInto_[root] != root)
+            root = mergedInto_[root];
+        while (mergedInto_[id] != root) {
+            const size_t next = mergedInto_[id];
+            mergedInto_[id] = root;
+            id = next;
+        }
+        return root;
+    };
+    std::vector<bool> out;
+    out.reserve(rangeOf_.size());
+    for (size_t r : rangeOf_)
+        out.push_back(r == NoRange || rangeWritten[indexOf[holder(r)]]);
+    return out;
+}
+
+std::vector<bool> JournaledWrite::writeWithoutJournal()
+{
+    const std::vector<Range> list = ranges();
+    std::vector<bool> rangeWritten(list.size(), false);
+    if (list.empty())
+        return perAdd(list, rangeWritten);
+    File data(dataFile_, File::Mode::ReadWrite);
+    for (size_t i = 0; i < list.size(); ++i) {
+        try {
+            data.writeAt(list[i].offset, list[i].pending->bytes.data(), list[i].pending->bytes.size());
+            rangeWritten[i] = true;
+        } catch (const Error&) {
         }
     }
-    pending_.push_back(std::move(merged));
-    for (size_t& r : rangeOf_)
-        if (r == SIZE_MAX - 1)
-            r = pending_.size() - 1;
-    rangeOf_.push_back(pending_.size() - 1);
+    data.sync();
+    return perAdd(list, rangeWritten);
 }
 
 std::vector<bool> JournaledWrite::commit()
 {
-    std::vector<bool> rangeWritten(pending_.size(), false);
-    auto perAdd = [&] {
-        std::vector<bool> out;
-        for (size_t r : rangeOf_)
-            out.push_back(r == SIZE_MAX || rangeWritten[r]);
-        return out;
-    };
-    if (pending_.empty())
-        return perAdd();
+    const std::vector<Range> pending = ranges();
+    std::vector<bool> rangeWritten(pending.size(), false);
+    if (pending.empty())
+        return perAdd(pending, rangeWritten);
     const EditLock lock(dataFile_);
     File data(dataFile_, File::Mode::ReadWrite);
     if (check_)
         check_(data);
     const int64_t dataSize = data.size();
 
-    for (const Pending& p : pending_)
-        if (p.offset < 0 || p.bytes.size() > uint64_t(UINT32_MAX) || p.offset > dataSize ||
-            int64_t(p.bytes.size()) > dataSize - p.offset)
-            throw Error("Cannot write " + p.name + " at byte " + std::to_string(p.offset) + ": it lies outside " +
+    for (const auto& [offset, p] : pending)
+        if (offset < 0 || p->bytes.size() > uint64_t(UINT32_MAX) || offset > dataSize ||
+            int64_t(p->bytes.size()) > dataSize - offset)
+            throw Error("Cannot write " + p->name + " at byte " + std::to_string(offset) + ": it lies outside " +
                         dataFile_.string() + ". Nothing was written.");
     // The old bytes go from the data file straight into the record, through
     // one buffer: a patch run journals a thousand scattered ranges, and a
@@ -226,8 +314,8 @@ std::vector<bool> JournaledWrite::commit()
     const bool started = point.end > 0;
     File journal(journalPath, started ? File::Mode::ReadWrite : File::Mode::CreateNew);
     uint64_t length = 8 + 8 + 4 + label_.size() + 4;
-    for (const Pending& p : pending_)
-        length += RangeFixedSize + p.name.size() + 8 * segmentsOf(p.offset, p.bytes.size()).size() + p.bytes.size();
+    for (const auto& [offset, p] : pending)
+        length += RangeFixedSize + p->name.size() + 8 * segmentsOf(offset, p->bytes.size()).size() + p->bytes.size();
     const uint64_t number = point.lastNumber + 1;
     try {
         if (!started)
@@ -242,21 +330,21 @@ std::vector<bool> JournaledWrite::commit()
             record.write(fixed.data(), fixed.size());
             record.write(label_.data(), label_.size());
             fixed.clear();
-            put32(fixed, uint32_t(pending_.size()));
+            put32(fixed, uint32_t(pending.size()));
             record.write(fixed.data(), fixed.size());
-            for (size_t i = 0; i < pending_.size(); ++i) {
-                const Pending& p = pending_[i];
+            for (const auto& [offset, pp] : pending) {
+                const Pending& p = *pp;
                 fixed.clear();
-                put64(fixed, uint64_t(p.offset));
+                put64(fixed, uint64_t(offset));
                 put32(fixed, uint32_t(p.bytes.size()));
                 put32(fixed, uint32_t(p.name.size()));
                 record.write(fixed.data(), fixed.size());
                 record.write(p.name.data(), p.name.size());
                 fixed.clear();
-                for (const auto& [begin, end] : segmentsOf(p.offset, p.bytes.size()))
+                for (const auto& [begin, end] : segmentsOf(offset, p.bytes.size()))
                     put64(fixed, journalHash(p.bytes.data() + begin, end - begin));
                 record.write(fixed.data(), fixed.size());
-                data.seek(p.offset);
+                data.seek(offset);
                 current.resize(p.bytes.size());
                 data.read(current.data(), current.size());
                 record.write(current.data(), current.size());
@@ -280,9 +368,9 @@ std::vector<bool> JournaledWrite::commit()
     step(JournalStep::RecordSynced, 0);
 
     bool allWritten = true;
-    for (size_t i = 0; i < pending_.size(); ++i) {
+    for (size_t i = 0; i < pending.size(); ++i) {
         try {
-            data.writeAt(pending_[i].offset, pending_[i].bytes.data(), pending_[i].bytes.size());
+            data.writeAt(pending[i].offset, pending[i].pending->bytes.data(), pending[i].pending->bytes.size());
             rangeWritten[i] = true;
         } catch (const Error&) {
             allWritten = false;
@@ -305,7 +393,7 @@ std::vector<bool> JournaledWrite::commit()
         // nothing but time.
         journal.flush();
     }
-    return perAdd();
+    return perAdd(pending, rangeWritten);
 }
 
 } // namespace tr

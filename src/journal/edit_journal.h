@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -158,16 +159,39 @@ public:
     // false, the others are still written.
     std::vector<bool> commit();
 
+    // Lays the queued bytes over buffer, which holds count bytes of the
+    // data file from offset: the file as commit will leave it.
+    void overlay(int64_t offset, uint8_t* buffer, size_t count) const;
+
+    // Only to measure what the journal costs: writes the queued bytes
+    // straight to the data file, with neither journal nor lock, and
+    // reports them as commit does.
+    std::vector<bool> writeWithoutJournal();
+
 private:
+    static constexpr size_t NoRange = SIZE_MAX;
     struct Pending {
-        int64_t offset;
         std::vector<uint8_t> bytes;
         std::string name;
+        uint64_t order; // when it was queued or last joined: ranges are journaled in this order
+        size_t id;
     };
+    struct Range {
+        int64_t offset;
+        const Pending* pending;
+    };
+    std::vector<Range> ranges() const; // in journal order
+    std::vector<bool> perAdd(const std::vector<Range>& ranges, const std::vector<bool>& rangeWritten);
+
     std::filesystem::path dataFile_;
     std::string label_;
-    std::vector<Pending> pending_; // no two overlap
-    std::vector<size_t> rangeOf_;  // for each add, the pending range holding it
+    std::map<int64_t, Pending> pending_; // by offset; no two overlap
+    // For each range ever queued, the range it was joined into (itself
+    // while it stands): an add's bytes are found in the range at the end
+    // of that trail.
+    std::vector<size_t> mergedInto_;
+    std::vector<size_t> rangeOf_; // for each add, the range it queued
+    uint64_t nextOrder_ = 0;
     size_t added_ = 0;
     std::function<void(File&)> check_;
 };

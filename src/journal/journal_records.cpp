@@ -386,7 +386,10 @@ TornRecord readTornRecord(const std::filesystem::path& journal, int64_t start)
     file.seek(start);
     const std::vector<uint8_t> tail = file.readBytes(size_t(size - start));
     size_t at = 0;
-    const auto has = [&](uint64_t n) { return tail.size() - at >= n; };
+    // at may stand beyond the tail (the header's fixed part is skipped
+    // unread), so the room left is never taken from an unsigned difference
+    // alone.
+    const auto has = [&](uint64_t n) { return at <= tail.size() && tail.size() - at >= n; };
     const auto u32 = [&] { const uint32_t v = getU32(tail.data() + at); at += 4; return v; };
     const auto u64 = [&] { const uint64_t v = get64(tail.data() + at); at += 8; return v; };
     if (!has(4))

@@ -9,7 +9,8 @@ namespace tr {
 
 TargetWriter::TargetWriter(const std::filesystem::path& dataFile, std::span<const uint8_t> view, std::string label,
                            Journaling journaling)
-    : file_(dataFile, File::Mode::ReadWrite), view_(view), label_(std::move(label)), journaling_(journaling)
+    : file_(dataFile, File::Mode::ReadWrite), view_(view), label_(std::move(label)), journaling_(journaling),
+      queued_(dataFile, label_)
 {
     size_ = file_.size();
     if (size_ != int64_t(view_.size()))
@@ -29,17 +30,10 @@ void TargetWriter::readAt(int64_t offset, void* buffer, size_t count)
         throw ReadPastEndError();
     auto* out = static_cast<uint8_t*>(buffer);
     std::memcpy(out, view_.data() + offset, count);
-    // Later writes over earlier ones, as the file will hold them. A run
-    // reads two small pieces per item, so a walk over the queue is cheap
-    // next to the expansion of the item's bytes.
-    const int64_t end = offset + int64_t(count);
-    for (const Queued& q : queued_) {
-        const int64_t qEnd = q.offset + int64_t(q.bytes.size());
-        const int64_t from = std::max(offset, q.offset);
-        const int64_t to = std::min(end, qEnd);
-        if (from < to)
-            std::memcpy(out + (from - offset), q.bytes.data() + (from - q.offset), size_t(to - from));
-    }
+    // Later writes over earlier ones, as the file will hold them: the queue
+    // keeps them joined by offset, so a read meets only what it overlaps,
+    // however many textures the run has written.
+    queued_.overlay(offset, out, count);
 }
 
 size_t TargetWriter::writeAt(int64_t offset, std::vector<uint8_t> bytes, std::string name)
@@ -47,31 +41,17 @@ size_t TargetWriter::writeAt(int64_t offset, std::vector<uint8_t> bytes, std::st
     if (offset < 0 || offset > size_ || int64_t(bytes.size()) > size_ - offset)
         throw Error("Writing " + std::to_string(bytes.size()) + " bytes at " + std::to_string(offset) +
                     " would change the length of " + file_.path().string());
-    queued_.push_back({offset, std::move(bytes), std::move(name)});
+    queued_.add(offset, std::move(bytes), std::move(name));
     return queued_.size() - 1;
 }
 
 std::vector<bool> TargetWriter::finish()
 {
-    std::vector<Queued> queued = std::move(queued_);
-    queued_.clear();
-    if (journaling_ == Journaling::Off) {
-        std::vector<bool> written;
-        for (const Queued& q : queued) {
-            try {
-                file_.writeAt(q.offset, q.bytes.data(), q.bytes.size());
-                written.push_back(true);
-            } catch (const Error&) {
-                written.push_back(false);
-            }
-        }
-        file_.sync();
-        return written;
-    }
-    JournaledWrite edit(file_.path(), label_);
-    for (Queued& q : queued)
-        edit.add(q.offset, std::move(q.bytes), std::move(q.name));
-    return edit.commit();
+    JournaledWrite queued = std::move(queued_);
+    queued_ = JournaledWrite(file_.path(), label_);
+    if (journaling_ == Journaling::Off)
+        return queued.writeWithoutJournal();
+    return queued.commit();
 }
 
 } // namespace tr

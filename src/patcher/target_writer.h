@@ -64,17 +64,12 @@ public:
     std::vector<bool> finish();
 
 private:
-    struct Queued {
-        int64_t offset;
-        std::vector<uint8_t> bytes;
-        std::string name;
-    };
     File file_;
     std::span<const uint8_t> view_;
     int64_t size_ = 0;
     std::string label_;
     Journaling journaling_;
-    std::vector<Queued> queued_;
+    JournaledWrite queued_; // the writes so far, joined where they overlap
 };
 
 } // namespace tr

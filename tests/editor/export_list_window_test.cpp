@@ -409,9 +409,11 @@ TEST_F(ExportWindow, AFailingCreateModNamesTheItemAndKeepsTheOldMod)
     const fs::path folder = freshFolder("export-window-failing-mod");
     open(editorFixture().looseTxd);
     add("loose.txd", "road");
+    const ExportItem road = exportItemAt(ex(), 0);
     // A path cut at 200 characters by the list names no file.
     const std::string longPath = (folder / (std::string(220, 'p') + ".txd")).string();
-    writeText(folder / "list.txt", editorFixture().looseTxd.string() + "|loose.txd|loose.txd|road|32|0|100\r\n" +
+    writeText(folder / "list.txt", editorFixture().looseTxd.string() + "|loose.txd|loose.txd|road|32|" +
+                                       std::to_string(*road.fpos) + "|" + std::to_string(*road.size) + "\r\n" +
                                        longPath + "|x.txd|x.txd|far|32|0|100\r\n");
     dialogs.files.push_back(q(folder / "list.txt"));
     item("TBXItem2")->trigger();

@@ -18,6 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
 namespace tr {
 namespace {
 
@@ -46,6 +50,46 @@ TextureEntry textureOf(const std::filesystem::path& data, const std::string& ent
     }
     ADD_FAILURE() << "no texture " << name;
     return {};
+}
+
+// The program killed while it writes a mod (SIGKILL: no handler runs) can
+// leave its temporary file; the next --make-mod of that name removes it, and
+// the folder then holds the list and the mod, nothing else.
+TEST(Headless, WhatAKilledMakeModLeftGoesWithTheNextRun)
+{
+    const auto& f = editorFixture();
+    const std::filesystem::path out = freshFolder("headless-make-mod-killed");
+    const TextureEntry t = textureOf(f.img, "road.txd", "road");
+    std::string list;
+    for (int k = 0; k < 3000; ++k)
+        list += f.img.string() + "|gta3.img|road.txd|road|16|" + std::to_string(t.fpos) + "|" +
+                std::to_string(t.sizeBytes) + "\r\n";
+    writeWholeFile(out / "list.txt", list.data(), list.size());
+    const auto temporaryFiles = [&] {
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(out))
+            n += e.path().extension() == ".part";
+        return n;
+    };
+
+    QProcess killed;
+    killed.setProgram(QString::fromLocal8Bit(std::getenv("TR_BIN_DIR")) + "/texrigger");
+    killed.setArguments({"--make-mod", q(out / "list.txt"), q(out / "all.GTA3_Mod")});
+    killed.start();
+    ASSERT_TRUE(killed.waitForStarted());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (temporaryFiles() == 0 && killed.state() == QProcess::Running && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    killed.kill();
+    killed.waitForFinished();
+    ASSERT_EQ(killed.exitStatus(), QProcess::CrashExit) << "killed while it wrote";
+    ASSERT_EQ(temporaryFiles(), 1) << "the killed run's temporary file";
+    EXPECT_FALSE(std::filesystem::exists(out / "all.GTA3_Mod"));
+
+    const ProgramRun again = texrigger({"--make-mod", q(out / "list.txt"), q(out / "all.GTA3_Mod")});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(temporaryFiles(), 0);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), {}), 2) << "the list and the mod";
 }
 
 TEST(Headless, ListsTheDirectoryInOpenOrder)

@@ -6,6 +6,7 @@
 #include "container/mod_package.h"
 #include "editor/mod_creation.h"
 #include "formats/texture_lookup.h"
+#include "formats/texture_record.h"
 #include "io/error.h"
 #include "io/file.h"
 #include "sample_game.h"
@@ -187,6 +188,28 @@ TEST(CreateMod, AFailingItemLeavesNoFileKeepsTheOldModAndIsNamed)
     ExportItem nul = good; // a path the system would cut at the NUL
     nul.pos = 7;
     nul.imgNameDir = good.imgNameDir + std::string(1, '\0') + "x";
+    // Lines whose numbers fit the file but whose bytes are not the texture
+    // they name: another texture, no record at all, a record cut or
+    // overlong, one whose own size word lies.
+    ExportItem renamed = good;
+    renamed.pos = 8;
+    renamed.imageName = "a_road";
+    ExportItem noRecord = good; // the archive's first entry, a model
+    noRecord.pos = 9;
+    noRecord.fpos = 0;
+    ExportItem shortSize = good;
+    shortSize.pos = 10;
+    shortSize.size = *good.size - 1;
+    ExportItem headerOnly = good;
+    headerOnly.pos = 11;
+    headerOnly.size = 50;
+    ExportItem lying = good;
+    lying.pos = 12;
+    lying.imgNameDir = (folder / "lying.img").string();
+    Bytes lyingBytes = readWholeFile(good.imgNameDir);
+    putU32(lyingBytes.data() + *good.fpos + TextureHeader::Size, 0x7fffffff); // level 0's size word
+    writeWholeFile(lying.imgNameDir, lyingBytes);
+    const std::string at = std::to_string(*good.fpos);
 
     struct Case {
         ExportItem item;
@@ -204,6 +227,18 @@ TEST(CreateMod, AFailingItemLeavesNoFileKeepsTheOldModAndIsNamed)
         {pipe, "Item 6 (texture a_sky of generic.txd): " + pipe.imgNameDir +
                    " is not a regular file. The mod was not written."},
         {nul, "Item 7 (texture a_sky of generic.txd): the source path holds a NUL byte. The mod was not written."},
+        {renamed, "Item 8 (texture a_road of generic.txd): the bytes at FPos " + at +
+                      " are the texture record of a_sky, not of a_road. The mod was not written."},
+        {noRecord, "Item 9 (texture a_sky of generic.txd): the bytes at FPos 0 are no texture record. The mod was "
+                   "not written."},
+        {shortSize, "Item 10 (texture a_sky of generic.txd): the texture record at FPos " + at + " is " +
+                        std::to_string(*good.size) + " bytes long, not Size " + std::to_string(*good.size - 1) +
+                        ". The mod was not written."},
+        {headerOnly, "Item 11 (texture a_sky of generic.txd): Size 50 is too small for a texture record (112 bytes "
+                     "of header alone). The mod was not written."},
+        {lying, "Item 12 (texture a_sky of generic.txd): the texture record at FPos " + at +
+                    " is damaged: its mip level 0 holds 2147483647 bytes, more than the dictionary has left. The mod "
+                    "was not written."},
     };
     const fs::path out = folder / "out";
     fs::create_directories(out);

@@ -94,6 +94,37 @@ TEST(ReplacingFile, AFileWrittenByPathCommitsAndDiscardsAlike)
     EXPECT_EQ(readWholeFile(target), NewBytes);
 }
 
+// A run killed half way cannot remove its temporary file; the next writer
+// of the same target does, but only files no living writer holds, and only
+// the target's own.
+TEST(ReplacingFile, TheNextWriterRemovesWhatADeadRunLeftAndNothingElse)
+{
+    const fs::path folder = freshFolder();
+    const fs::path target = folder / "out.bin";
+    const std::vector<std::string> dead = {"out.bin.123456789.part", "out.bin.7.part"};
+    const std::vector<std::string> others = {"out.bin.part", "out.bin.12x.part", "other.bin.5.part",
+                                             "out.bin.5.part.keep", "out.bin"};
+    for (const std::string& name : dead)
+        writeWholeFile(folder / name, OldBytes);
+    for (const std::string& name : others)
+        writeWholeFile(folder / name, OldBytes);
+
+    ReplacingFile alive(target);
+    for (const std::string& name : dead)
+        EXPECT_FALSE(fs::exists(folder / name)) << name;
+    for (const std::string& name : others)
+        EXPECT_TRUE(fs::exists(folder / name)) << name;
+    {
+        ReplacingFile second(target);
+        EXPECT_TRUE(fs::exists(alive.temporaryPath())) << "a living writer's file stays";
+        EXPECT_NE(second.temporaryPath(), alive.temporaryPath());
+    }
+    alive.file().write(NewBytes.data(), NewBytes.size());
+    alive.commit();
+    EXPECT_EQ(readWholeFile(target), NewBytes);
+    EXPECT_EQ(filesIn(folder), others.size());
+}
+
 TEST(ReplacingFile, AFolderThatCannotBeWrittenFailsBeforeAnyByte)
 {
     const fs::path folder = freshFolder();

@@ -1,0 +1,151 @@
+// One writer per game file, across programs: every command that changes a
+// data file (texrigger --import, --import-folder, --undo; modsplicer
+// --apply, --undo), run as its own process while another holds the data
+// file's lock (the test itself, with the EditLock every writer takes),
+// waits, then stops with the message naming the file, exit != 0, having
+// written nothing, and the journal still undoes what it held. A holder
+// that lets go within the wait lets the same command through.
+#include "editor/editor_fixture.h"
+#include "io/file.h"
+#include "io/file_lock.h"
+#include "journal/edit_journal.h"
+#include "program_run.h"
+#include "sample_game/sample_game.h"
+
+#include <QImage>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace tr {
+namespace {
+
+using test::fileBytes;
+using test::freshFolder;
+using testing_support::ProgramRun;
+using testing_support::runProgram;
+namespace fs = std::filesystem;
+
+QString q(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+void writeGame(const fs::path& folder)
+{
+    fs::create_directories(folder);
+    sample::writeArchive(
+        folder / "gta3.dir",
+        {{"gen.txd", sample::dictionary({sample::colour32Record("tile", "", 16, 16,
+                                                                  sample::picture32(16, 16, "t", true, 1)),
+                                         sample::colour32Record("glass", "", 16, 16,
+                                                                  sample::picture32(16, 16, "g", true, 2))})}});
+}
+
+void writePicture(const fs::path& file, int seed)
+{
+    fs::create_directories(file.parent_path());
+    const sample::Bytes bgra = sample::picture32(16, 16, file.stem().string(), true, seed);
+    ASSERT_TRUE(QImage(bgra.data(), 16, 16, 64, QImage::Format_ARGB32).copy().save(q(file)));
+}
+
+// A game whose newest edit is a mod's: every writer of the table has
+// something to do on it (an undo undoes the mod, an apply applies it again).
+struct Scene {
+    fs::path folder, game, data, mod, pictures;
+    std::vector<uint8_t> pristine;
+};
+
+Scene makeScene(const fs::path& folder)
+{
+    Scene s{folder, folder / "game", folder / "game" / "gta3.img", folder / "pack.GTA3_Mod", folder / "pictures", {}};
+    writeGame(s.game);
+    writeGame(folder / "source");
+    s.pristine = fileBytes(s.data);
+    writePicture(s.pictures / "tile.png", 5);
+    writePicture(s.pictures / "glass.png", 6);
+    EXPECT_EQ(runProgram("texrigger", {"--import", q(folder / "source" / "gta3.dir"), "gen.txd", "tile",
+                                       q(s.pictures / "glass.png")})
+                  .exitCode,
+              0);
+    EXPECT_EQ(runProgram("texrigger", {"--make-mod-from-edits", q(folder / "source" / "gta3.dir"), q(s.mod)}).exitCode,
+              0);
+    const ProgramRun applied = runProgram("modsplicer", {"--apply", q(s.mod), "--game-dir", q(s.game)});
+    EXPECT_EQ(applied.exitCode, 0) << applied.out << applied.err;
+    EXPECT_NE(fileBytes(s.data), s.pristine);
+    return s;
+}
+
+struct Writer {
+    const char* name;
+    const char* program;
+    std::function<QStringList(const Scene&)> arguments;
+};
+
+const std::vector<Writer>& writers()
+{
+    static const std::vector<Writer> all = {
+        {"import", "texrigger",
+         [](const Scene& s) {
+             return QStringList{"--import", q(s.game / "gta3.dir"), "gen.txd", "glass", q(s.pictures / "tile.png")};
+         }},
+        {"import_folder", "texrigger",
+         [](const Scene& s) { return QStringList{"--import-folder", q(s.game / "gta3.dir"), "gen.txd", q(s.pictures)}; }},
+        {"editor_undo", "texrigger", [](const Scene& s) { return QStringList{"--undo", q(s.game / "gta3.dir")}; }},
+        {"apply", "modsplicer",
+         [](const Scene& s) { return QStringList{"--apply", q(s.mod), "--game-dir", q(s.game)}; }},
+        {"patcher_undo", "modsplicer",
+         [](const Scene& s) { return QStringList{"--undo", q(s.mod), "--game-dir", q(s.game)}; }},
+    };
+    return all;
+}
+
+class TwoWriters : public ::testing::TestWithParam<Writer> {};
+
+TEST_P(TwoWriters, TheSecondWaitsThenStopsWithoutWritingOrGoesOnOnceTheFirstIsDone)
+{
+    const Writer& w = GetParam();
+    const Scene s = makeScene(freshFolder(std::string("two-writers-") + w.name));
+    const std::vector<uint8_t> data = fileBytes(s.data);
+    const std::vector<uint8_t> journal = fileBytes(journalPathFor(s.data));
+
+    ProgramRun refused;
+    {
+        const EditLock first(s.data); // held for longer than any writer waits
+        const auto start = std::chrono::steady_clock::now();
+        refused = runProgram(w.program, w.arguments(s));
+        EXPECT_GE(std::chrono::steady_clock::now() - start, EditLockWait - std::chrono::milliseconds(500))
+            << "it gave up without waiting";
+    }
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_EQ(refused.exitCode == -1, false) << "no crash";
+    const std::string said = refused.out + refused.err;
+    EXPECT_NE(said.find("Another program is changing " + s.data.string()), std::string::npos) << said;
+    EXPECT_EQ(fileBytes(s.data), data) << "nothing written";
+    EXPECT_EQ(fileBytes(journalPathFor(s.data)), journal) << "the journal as it was";
+
+    // A first writer that finishes within the wait.
+    std::promise<void> held;
+    std::thread first([&] {
+        const EditLock lock(s.data);
+        held.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    });
+    held.get_future().wait();
+    const ProgramRun after = runProgram(w.program, w.arguments(s));
+    first.join();
+    EXPECT_EQ(after.exitCode, 0) << after.out << after.err;
+
+    // However it went, the journal takes the game back to where it began.
+    while (!readJournal(s.data).edits.empty()) {
+        const ProgramRun undone = runProgram("texrigger", {"--undo", q(s.game / "gta3.dir")});
+        ASSERT_EQ(undone.exitCode, 0) << undone.err;
+    }
+    EXPECT_EQ(fileBytes(s.data), s.pristine);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, TwoWriters, ::testing::ValuesIn(writers()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace tr
