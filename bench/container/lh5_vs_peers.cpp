@@ -11,8 +11,8 @@
 // above 1 we are faster), expansion MB/s of ours, lhasa, 7-Zip and bsdtar
 // and ours over the fastest of them, all measured
 // as MB of original data per CPU second (user + system) of the whole process
-// tree, best of five runs: on a shared machine wall time mostly measures the
-// neighbours. Pass --wall to time by the clock instead. The
+// tree, the median of five runs: on a shared machine wall time mostly
+// measures the neighbours. Pass --wall to time by the clock instead. The
 // peers expand our own stream, wrapped in a level-0 LHA header.
 //
 // Usage: bench-lh5-peers [--wall] [WORK_DIR]   (default: a folder under /tmp)
@@ -34,7 +34,7 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-constexpr int kRuns = 5; // timing runs per command; the best counts
+constexpr int kRuns = 5; // timing runs per command; the median counts
 
 // CPU seconds (user + system) that the children of this process used so far.
 double childCpu()
@@ -44,14 +44,14 @@ double childCpu()
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// Best time of a whole command (shell included): by default the
+// Median time of a whole command (shell included): by default the
 // CPU time the processes used (other load on the machine barely changes
 // it), or with --wall the clock time.
 bool useCpu = true;
 
 double seconds(const std::string& command)
 {
-    double best = 1e9;
+    std::vector<double> times;
     for (int i = 0; i < kRuns; ++i) {
         const double c0 = childCpu();
         const auto t0 = std::chrono::steady_clock::now();
@@ -60,9 +60,10 @@ double seconds(const std::string& command)
             return -1;
         }
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        best = std::min(best, useCpu ? childCpu() - c0 : wall);
+        times.push_back(useCpu ? childCpu() - c0 : wall);
     }
-    return best;
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 std::string q(const fs::path& p) { return "'" + p.string() + "'"; }

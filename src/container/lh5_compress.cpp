@@ -23,6 +23,7 @@
 #include "container/lh5_huffman.h"
 #include "container/lh5_match_finder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -117,8 +118,17 @@ private:
 
 int Lh5Encoder::readInto(int at, int count)
 {
+    // Whole runs of what the frame has buffered are copied at once; the byte
+    // by byte call only refills the buffer and finds the end of input.
     int n = 0;
     while (n < count) {
+        const int run = std::min(count - n, frame_.inputBuffered());
+        if (run > 0) {
+            std::memcpy(&mf_.text[at + n], frame_.inputPointer(), size_t(run));
+            frame_.inputSkip(run);
+            n += run;
+            continue;
+        }
         const uint8_t b = frame_.NextInputByte();
         if (frame_.endOfInput())
             break;

@@ -1,25 +1,53 @@
 // The LH5 match finder's trie operations; lh5_match_finder.h tells the node
 // numbering and why children live in hash chains. insertNode both finds the
 // match and files the new position, so the encoder never searches separately;
-// deleteNode removes a branch node that is left with one child, so every
-// branch keeps at least two and the 8191 branch nodes always suffice.
+// deleteNode removes a branch node that is left with one child (named by
+// the XOR of its children), so every branch keeps at least two and the 8191
+// branch nodes always suffice.
 #include "container/lh5_match_finder.h"
 
+#include <bit>
 #include <cstring>
 
 namespace tr::lh5 {
 
+namespace {
+
+// How many of the first `most` bytes at a and b agree. Eight bytes are
+// compared at a time, so a short match costs one test instead of a loop whose
+// length the processor cannot predict; both strings may be read up to 7
+// bytes beyond `most` (the window has that slack).
+int agreeingBytes(const uint8_t* a, const uint8_t* b, int most)
+{
+    int n = 0;
+    if constexpr (std::endian::native != std::endian::little) {
+        while (n < most && a[n] == b[n])
+            ++n;
+        return n;
+    }
+    while (n < most) {
+        uint64_t x, y;
+        std::memcpy(&x, a + n, sizeof x);
+        std::memcpy(&y, b + n, sizeof y);
+        if (const uint64_t differ = x ^ y) {
+            n += std::countr_zero(differ) / 8;
+            return n < most ? n : most;
+        }
+        n += int(sizeof x);
+    }
+    return most;
+}
+
+} // namespace
+
 MatchFinder::MatchFinder()
 {
-    std::memset(level_, 0, sizeof level_);
-    std::memset(childCount_, 0, sizeof childCount_);
-    std::memset(position_, 0, sizeof position_);
-    std::memset(parent_, 0, sizeof parent_);
+    std::memset(node_, 0, sizeof node_);
     std::memset(prev_, 0, sizeof prev_);
     std::memset(next_, 0, sizeof next_);
     for (int i = RootBase; i < Nodes; ++i) {
-        level_[i] = 1;
-        position_[i] = 0;
+        node_[i].level = 1;
+        node_[i].position = 0;
     }
     avail_ = 1;
     for (int i = 1; i < DictionarySize - 1; ++i)
@@ -30,8 +58,8 @@ MatchFinder::MatchFinder()
 int MatchFinder::child(int q, int c)
 {
     int r = next_[bucket(q, c)];
-    parent_[0] = uint16_t(q); // sentinel: the chain's end "matches"
-    while (parent_[r] != q)
+    node_[0].parent = uint16_t(q); // sentinel: the chain's end "matches"
+    while (node_[r].parent != q)
         r = next_[r];
     return r;
 }
@@ -44,8 +72,9 @@ void MatchFinder::makeChild(int q, int c, int r)
     next_[r] = uint16_t(t);
     prev_[t] = uint16_t(r);
     prev_[r] = uint16_t(h);
-    parent_[r] = uint16_t(q);
-    ++childCount_[q];
+    node_[r].parent = uint16_t(q);
+    ++node_[q].childCount;
+    node_[q].childXor ^= uint16_t(r);
 }
 
 void MatchFinder::takeSiblingPlace(int node, int old)
@@ -64,11 +93,13 @@ void MatchFinder::split(int old)
 {
     const int node = avail_;
     avail_ = next_[node];
-    childCount_[node] = 0;
+    node_[node].childCount = 0;
+    node_[node].childXor = 0;
     takeSiblingPlace(node, old);
-    parent_[node] = parent_[old];
-    level_[node] = uint8_t(matchLength);
-    position_[node] = uint16_t(pos);
+    node_[node].parent = node_[old].parent;
+    node_[node_[node].parent].childXor ^= uint16_t(node ^ old);
+    node_[node].level = uint8_t(matchLength);
+    node_[node].position = uint16_t(pos);
     makeChild(node, text[matchPosition + matchLength], old);
     makeChild(node, text[pos + matchLength], pos);
 }
@@ -81,19 +112,19 @@ void MatchFinder::insertNode()
         // at least one byte less of the string one further on: start there.
         --matchLength;
         r = (matchPosition + 1) | DictionarySize;
-        while ((q = parent_[r]) == 0)
+        while ((q = node_[r].parent) == 0)
             r = next_[r];
-        while (level_[q] >= matchLength) {
+        while (node_[q].level >= matchLength) {
             r = q;
-            q = parent_[q];
+            q = node_[q].parent;
         }
         int t = q;
-        while (position_[t] & PassUpFlag) {
-            position_[t] = uint16_t(pos);
-            t = parent_[t];
+        while (node_[t].position & PassUpFlag) {
+            node_[t].position = uint16_t(pos);
+            t = node_[t].parent;
         }
         if (t < DictionarySize)
-            position_[t] = uint16_t(pos | PassUpFlag);
+            node_[t].position = uint16_t(pos | PassUpFlag);
     } else {
         q = text[pos] + RootBase;
         const int c = text[pos + 1];
@@ -110,28 +141,26 @@ void MatchFinder::insertNode()
             limit = MaxMatch;
             matchPosition = r;
         } else {
-            limit = level_[r];
-            matchPosition = position_[r] & ~PassUpFlag;
+            limit = node_[r].level;
+            matchPosition = node_[r].position & ~PassUpFlag;
         }
         if (matchPosition >= pos)
             matchPosition -= DictionarySize;
-        const uint8_t* t1 = &text[pos + matchLength];
-        const uint8_t* t2 = &text[matchPosition + matchLength];
-        while (matchLength < limit) {
-            if (*t1 != *t2) {
+        if (matchLength < limit) {
+            matchLength += agreeingBytes(&text[pos + matchLength], &text[matchPosition + matchLength],
+                                         limit - matchLength);
+            if (matchLength < limit) {
                 split(r);
                 return;
             }
-            ++matchLength;
-            ++t1;
-            ++t2;
         }
         if (matchLength >= MaxMatch)
             break;
-        position_[r] = uint16_t(pos);
+        node_[r].position = uint16_t(pos);
         q = r;
-        if ((r = child(q, *t1)) == 0) {
-            makeChild(q, *t1, pos);
+        const int c = text[pos + matchLength];
+        if ((r = child(q, c)) == 0) {
+            makeChild(q, c, pos);
             return;
         }
         ++matchLength;
@@ -139,48 +168,50 @@ void MatchFinder::insertNode()
     // A full-length match: the new leaf replaces the old one, which keeps a
     // link to it so a later walk from the old position finds the new one.
     takeSiblingPlace(pos, r);
-    parent_[pos] = uint16_t(q);
-    parent_[r] = 0;
+    node_[pos].parent = uint16_t(q);
+    node_[q].childXor ^= uint16_t(pos ^ r);
+    node_[r].parent = 0;
     next_[r] = uint16_t(pos);
 }
 
 void MatchFinder::deleteNode()
 {
-    if (parent_[pos] == 0)
+    if (node_[pos].parent == 0)
         return;
     int r = prev_[pos];
     int s = next_[pos];
     next_[r] = uint16_t(s);
     prev_[s] = uint16_t(r);
-    r = parent_[pos];
-    parent_[pos] = 0;
-    if (r >= DictionarySize || --childCount_[r] > 1)
+    r = node_[pos].parent;
+    node_[pos].parent = 0;
+    node_[r].childXor ^= uint16_t(pos);
+    if (r >= DictionarySize || --node_[r].childCount > 1)
         return;
     // r is left with one child: remove it, first passing its most recent
     // position up to the ancestors that were still waiting for it.
-    int t = position_[r] & ~PassUpFlag;
+    int t = node_[r].position & ~PassUpFlag;
     if (t >= pos)
         t -= DictionarySize;
     s = t;
-    int q = parent_[r];
+    int q = node_[r].parent;
     int u;
-    while ((u = position_[q]) & PassUpFlag) {
+    while ((u = node_[q].position) & PassUpFlag) {
         u &= ~PassUpFlag;
         if (u >= pos)
             u -= DictionarySize;
         if (u > s)
             s = u;
-        position_[q] = uint16_t(s | DictionarySize);
-        q = parent_[q];
+        node_[q].position = uint16_t(s | DictionarySize);
+        q = node_[q].parent;
     }
     if (q < DictionarySize) {
         if (u >= pos)
             u -= DictionarySize;
         if (u > s)
             s = u;
-        position_[q] = uint16_t(s | DictionarySize | PassUpFlag);
+        node_[q].position = uint16_t(s | DictionarySize | PassUpFlag);
     }
-    s = child(r, text[t + level_[r]]);
+    s = node_[r].childXor; // the one child left
     t = prev_[s];
     u = next_[s];
     next_[t] = uint16_t(u);
@@ -191,8 +222,9 @@ void MatchFinder::deleteNode()
     t = next_[r];
     prev_[t] = uint16_t(s);
     next_[s] = uint16_t(t);
-    parent_[s] = parent_[r];
-    parent_[r] = 0;
+    node_[s].parent = node_[r].parent;
+    node_[node_[s].parent].childXor ^= uint16_t(s ^ r);
+    node_[r].parent = 0;
     next_[r] = uint16_t(avail_);
     avail_ = r;
 }

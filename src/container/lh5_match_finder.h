@@ -3,7 +3,7 @@
 // start at each of the last 8192 window positions. Every position is inserted
 // once as the window slides and deleted once as it leaves; insertion walks
 // down from the longest match of the previous position (one byte shorter),
-// so finding the longest, most recent match costs amortised constant work
+// so finding the longest match costs amortised constant work
 // per byte instead of a search of the window.
 //
 // Node numbers: 0 is none; 1..8191 are branch nodes from a free list;
@@ -15,9 +15,18 @@
 // low bits, so one parent's children never share a bucket (a chain is
 // searched by parent alone) and 32768 buckets for at most 16383 children keep
 // the chains short. Which bucket a child sits in never changes which child
-// is found, so the matches do not depend on it. A branch node's position is the most recent
-// string that passed through it; the flag bit marks positions not yet passed
-// up to the ancestors (done lazily, so an insertion need not walk to the root).
+// is found, so the matches do not depend on it. A branch node's position is a
+// recent string that passed through it; the flag bit marks positions not yet
+// passed up to the ancestors (done lazily, so an insertion need not walk to
+// the root). Because the passing up is lazy, the position a match reports is
+// not always the most recent one of its length: the stream depends on
+// exactly this bookkeeping, so a faster finder must keep it, not replace it.
+//
+// Speed: the work is pointer chasing with branches the processor cannot
+// predict, so the layout keeps what one step reads together (parent, level,
+// position and child count of a node in one 8-byte record), a branch node
+// keeps the XOR of its children's numbers so that the child left when it is
+// removed needs no hash lookup, and string compares take 8 bytes at a time.
 #include "container/lh5_format.h"
 
 #include <cstdint>
@@ -39,7 +48,8 @@ public:
     void insertNode();
     void deleteNode();
 
-    uint8_t text[WindowSize] = {};
+    static constexpr int CompareSlack = 7; // bytes read past a string by the 8-byte compare
+    uint8_t text[WindowSize + CompareSlack] = {};
     int pos = 0;
     int matchLength = 0;
     int matchPosition = 0;
@@ -54,10 +64,17 @@ private:
     void takeSiblingPlace(int node, int old);
     void split(int old);
 
-    uint8_t level_[Nodes + 1];
-    uint16_t childCount_[Nodes + 1];
-    uint16_t position_[Nodes + 1];
-    uint16_t parent_[LeafEnd + 1];
+    // What a step up or down the trie reads of a node sits in one 8-byte
+    // record. A root shares the record of the leaf with its number: the leaf
+    // uses only parent, which a root never does.
+    struct Node {
+        uint16_t parent;
+        uint16_t position; // branch nodes; 0 for roots
+        uint16_t childXor; // XOR of the children's numbers: names the last one left
+        uint8_t childCount; // modulo 256, exact whenever it is tested (1 to 255 children)
+        uint8_t level;
+    };
+    Node node_[LeafEnd + 1];
     uint16_t prev_[LeafEnd + 1];
     uint16_t next_[HashEnd + 1];
     int avail_ = 1; // head of the free list of branch nodes
