@@ -3,10 +3,11 @@
 // written as a mod, against compressing the same bytes, concatenated, with
 // the LH5 coder in one call from memory to memory. The ratio shows what
 // the mod costs beyond compression: reading each record from its source
-// file, opening the archive for every entry, entry headers, the file list,
-// and the final sync and rename of the safe write. Both are timed in one
+// file, the entry headers and the archive header (written once, at the
+// end), the file list, the sums, and the final sync and rename of the safe
+// write. Both are timed in one
 // run, turn about, with warm file caches; the median and the best of the
-// runs are printed. Aim: a ratio under 1.3.
+// runs are printed. Aim: a ratio of 1.2 or less.
 //
 // Three more lines split the cost: LH5 run once per texture in memory (the
 // coder's share), the records read as Create Mod reads them, and 1000 empty
@@ -148,7 +149,7 @@ int main(int argc, char** argv)
                 readTimes[Runs / 2] * 1e3, readTimes.front() * 1e3);
     std::printf("empty entries     median %8.1f ms   best %8.1f ms   (archive opened per entry, nothing to code)\n",
                 appendTimes[Runs / 2] * 1e3, appendTimes.front() * 1e3);
-    std::printf("ratio             median %8.2f      best %8.2f      aim < 1.3\n", modMedian / coderMedian,
+    std::printf("ratio             median %8.2f      best %8.2f      aim <= 1.2\n", modMedian / coderMedian,
                 modTimes.front() / coderTimes.front());
     for (const char* name : {"gta3.dir", "gta3.img", "bench.GTA3_Mod"})
         fs::remove(work / name);

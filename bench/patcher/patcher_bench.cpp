@@ -31,7 +31,6 @@
 #include "formats/texture_dictionary.h"
 #include "formats/texture_lookup.h"
 #include "io/file.h"
-#include "io/mapped_file.h"
 #include "io/text.h"
 #include "journal/edit_journal.h"
 #include "patcher/patch_run.h"
@@ -222,15 +221,15 @@ int main(int argc, char** argv)
     });
 
     // --- the floor of any index of the whole target: the walk over the
-    // mapped data file reading each record's header and size word, with
-    // no table behind it
+    // data file, a dictionary at a time as the index reads it, taking each
+    // record's header and size word, with no table behind it
     const std::vector<tr::ResourceEntry> entries = tr::readDirectoryEntries(dirFile);
     int walked = 0;
     const Timing walk = time([&] {
-        const tr::MappedFile data(dataFile);
+        tr::File data(dataFile, tr::File::Mode::Read);
         for (const tr::ResourceEntry& e : entries)
             if (tr::containsNoCase(e.name, ".txd"))
-                tr::listDictionaryTextures(data.bytes(), e.fpos, e.pos, e.size, e.name,
+                tr::listDictionaryTextures(data, e.fpos, e.pos, e.size, e.name,
                                            [&](const tr::TextureEntry&) { ++walked; });
     });
 

@@ -155,7 +155,8 @@ void ArchiveComponent::appendEntry(File& file, Stream& source, const std::string
     const int method = requested.index;
     ArchiveHeader header;
     int64_t entryStart = 0;
-    if (heldOpen && stillAsLeft(file)) {
+    const bool deferred = heldOpen && deferredFor_ == &file;
+    if (heldOpen && (deferred ? held_.file == &file && held_.path == file.path() : stillAsLeft(file))) {
         header = held_.header;
         entryStart = held_.end;
     } else {
@@ -176,7 +177,7 @@ void ArchiveComponent::appendEntry(File& file, Stream& source, const std::string
     fillInEntryHeader(entry, 0, int16_t(name.size()), length, data);
     recordStatus(data.size, length, started);
     entryStorage_ = entry.takeBytes();
-    writeEntryAndHeader(file, entryStart, entryStorage_, header);
+    writeEntryAndHeader(file, entryStart, entryStorage_, deferred ? nullptr : &header);
     if (heldOpen)
         held_ = {&file, file.path(), entryStart + int64_t(entryStorage_.size()), header};
 }
@@ -286,17 +287,49 @@ void ArchiveComponent::recordStatus(int32_t compressedSize, int32_t uncompressed
     elapsedMs_ = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
 }
 
-// The header last, so that only a complete entry is ever counted by it.
-// Both go straight to the system at their offsets: the file's own position
-// is never asked for or moved.
+// The header last, so that only a complete entry is ever counted by it;
+// none where it waits for finishArchive. Both go straight to the system at
+// their offsets: the file's own position is never asked for or moved.
 void ArchiveComponent::writeEntryAndHeader(File& file, int64_t entryStart, const std::vector<uint8_t>& entry,
-                                           const ArchiveHeader& header)
+                                           const ArchiveHeader* header)
 {
     uint8_t raw[ArchiveHeader::Size];
-    encodeArchiveHeader(header, raw);
+    if (header)
+        encodeArchiveHeader(*header, raw);
     try {
         file.writeAt(entryStart, entry.data(), entry.size());
-        file.writeAt(0, raw, sizeof raw);
+        if (header)
+            file.writeAt(0, raw, sizeof raw);
+    } catch (const Error&) {
+        throw EInsufficientDiskSpace();
+    }
+}
+
+void ArchiveComponent::deferArchiveHeader(File& archive)
+{
+    deferredFor_ = &archive;
+    held_ = HeldArchive(); // the first addition reads the archive as it is
+}
+
+void ArchiveComponent::forgetArchive(const File& archive) noexcept
+{
+    if (deferredFor_ == &archive)
+        deferredFor_ = nullptr;
+    if (held_.file == &archive)
+        held_ = HeldArchive();
+}
+
+void ArchiveComponent::finishArchive(File& archive)
+{
+    if (deferredFor_ != &archive)
+        return;
+    deferredFor_ = nullptr;
+    if (held_.file != &archive || held_.path != archive.path())
+        return; // nothing was added: the header on disk is the archive's own
+    uint8_t raw[ArchiveHeader::Size];
+    encodeArchiveHeader(held_.header, raw);
+    try {
+        archive.writeAt(0, raw, sizeof raw);
     } catch (const Error&) {
         throw EInsufficientDiskSpace();
     }

@@ -95,6 +95,19 @@ public:
     // component remembers where the archive ends and what its header says,
     // and reads neither again while the file's length is the one it left.
     void AppendStreamEntry(File& archive, Stream& source, const std::string& name, int method);
+    // A writer of many entries that owns the held file outright (nobody
+    // else writes it until it is done) may have the header written once:
+    // after deferArchiveHeader(file), additions through that file write only
+    // their entries and keep the archive's end and header in the process,
+    // asking the system nothing; finishArchive(file) then writes the header
+    // as the last addition would have left it, so the file's bytes are the
+    // same. Until then the header on disk counts none of the deferred
+    // entries, and a reader finds only the entries from before.
+    void deferArchiveHeader(File& archive);
+    void finishArchive(File& archive);
+    // Forgets that file (its deferral, its end and header) without writing:
+    // for a writer that gives the file up after an error.
+    void forgetArchive(const File& archive) noexcept;
 
     // Expands every entry named `name` (ASCII case ignored), in file order,
     // to `dest` at its position. No match: dest unchanged, no error.
@@ -156,7 +169,7 @@ private:
                            const CompressedData& data);
     void recordStatus(int32_t compressedSize, int32_t uncompressedSize, Clock::time_point started);
     static void writeEntryAndHeader(File& file, int64_t entryStart, const std::vector<uint8_t>& entry,
-                                    const ArchiveHeader& header);
+                                    const ArchiveHeader* header);
 
     void expandEntry(Stream& file, Stream& dest, const EntryHeader& e, const std::string& archiveId);
 
@@ -172,6 +185,7 @@ private:
     std::string targetPath_;
     CoderFrame state_;
     HeldArchive held_;
+    const File* deferredFor_ = nullptr; // the held file whose header waits for finishArchive
     std::vector<uint8_t> entryStorage_; // an entry is built here, then written in one piece
     int32_t ratio_ = 0;
     int64_t elapsedMs_ = 0;

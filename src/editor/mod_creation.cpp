@@ -10,6 +10,7 @@
 #include "io/text.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <set>
 #include <span>
@@ -93,7 +94,34 @@ std::string describeExportItem(const ExportItem& item)
            ")";
 }
 
-void checkExportItem(const ExportItem& item)
+namespace {
+
+// What the check asks the system about a source file.
+struct SourceFacts {
+    bool exists = false;
+    bool regular = false;
+    bool sizeFailed = false;
+    uintmax_t size = 0;
+};
+
+SourceFacts sourceFactsOf(const std::string& path)
+{
+    SourceFacts facts;
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    facts.exists = std::filesystem::exists(status);
+    facts.regular = std::filesystem::is_regular_file(status);
+    if (facts.exists && facts.regular) {
+        facts.size = std::filesystem::file_size(path, ec);
+        facts.sizeFailed = bool(ec);
+    }
+    return facts;
+}
+
+// The check of one item against what its source file is. A mod's items
+// mostly share one or two source files: their facts are asked for once.
+template <class FactsOf>
+void checkItemWith(const ExportItem& item, FactsOf&& factsOf)
 {
     const auto refuse = [&](const std::string& why) {
         throw Error(describeExportItem(item) + ": " + why + ". The mod was not written.");
@@ -104,18 +132,24 @@ void checkExportItem(const ExportItem& item)
         refuse("FPos must be a byte offset, 0 or more");
     if (!item.size || *item.size <= 0)
         refuse("Size must be a byte count above 0");
-    std::error_code ec;
-    const auto status = std::filesystem::status(item.imgNameDir, ec);
-    if (!std::filesystem::exists(status))
+    const SourceFacts& facts = factsOf(item.imgNameDir);
+    if (!facts.exists)
         refuse("Cannot open file " + item.imgNameDir);
-    if (!std::filesystem::is_regular_file(status))
+    if (!facts.regular)
         refuse(item.imgNameDir + " is not a regular file");
-    const uintmax_t size = std::filesystem::file_size(item.imgNameDir, ec);
-    if (ec || int64_t(*item.fpos) + *item.size > int64_t(size))
-        refuse(item.imgNameDir + " holds " + std::to_string(size) + " bytes, too few for FPos " +
+    if (facts.sizeFailed || int64_t(*item.fpos) + *item.size > int64_t(facts.size))
+        refuse(item.imgNameDir + " holds " + std::to_string(facts.size) + " bytes, too few for FPos " +
                std::to_string(*item.fpos) + " with Size " + std::to_string(*item.size));
     if (const std::string why = recordMismatch(item); !why.empty())
         refuse(why);
+}
+
+} // namespace
+
+void checkExportItem(const ExportItem& item)
+{
+    SourceFacts facts;
+    checkItemWith(item, [&](const std::string& path) -> const SourceFacts& { return facts = sourceFactsOf(path); });
 }
 
 ItemReader::ItemReader() = default;
@@ -138,8 +172,9 @@ std::vector<uint8_t> ItemReader::bytesOf(const ExportItem& item)
     if (fpos + size > size_)
         throw Error(item.imgNameDir + " holds " + std::to_string(size_) + " bytes, too few for the record at " +
                     span + " (bytes " + std::to_string(fpos) + " to " + std::to_string(fpos + size - 1) + ")");
-    file_->seek(fpos);
-    return file_->readBytes(size_t(size));
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    file_->readAt(fpos, bytes.data(), bytes.size());
+    return bytes;
 }
 
 std::vector<uint8_t> exportItemBytes(const ExportItem& item) { return ItemReader().bytesOf(item); }
@@ -154,8 +189,14 @@ void createMod(ArchiveComponent& compress, const std::vector<ExportItem>& items,
         if (sources.insert(item.imgNameDir).second && !item.imgNameDir.empty())
             refuseToOverwriteSource(target, item.imgNameDir);
     // Every line is checked before the first byte of the mod is written.
+    std::map<std::string, SourceFacts> facts;
     for (const ExportItem& item : items)
-        checkExportItem(item);
+        checkItemWith(item, [&](const std::string& path) -> const SourceFacts& {
+            auto found = facts.find(path);
+            if (found == facts.end())
+                found = facts.emplace(path, sourceFactsOf(path)).first;
+            return found->second;
+        });
 
     ItemReader reader;
     writeModArchive(compress, items, target, [&reader](const ExportItem& item) { return reader.bytesOf(item); },
@@ -169,6 +210,14 @@ void writeModArchive(ArchiveComponent& compress, const std::vector<ExportItem>& 
     // each of a thousand textures cost more than coding them.
     ReplacingFile mod(target);
     File& archive = mod.file();
+    // The file is ours alone until it is renamed into place: the header is
+    // written once, when the last entry is in.
+    compress.deferArchiveHeader(archive);
+    struct Forget {
+        ArchiveComponent& compress;
+        const File& archive;
+        ~Forget() { compress.forgetArchive(archive); }
+    } forget{compress, archive};
 
     std::vector<ModFileRecord> records;
     records.reserve(items.size());
@@ -196,6 +245,7 @@ void writeModArchive(ArchiveComponent& compress, const std::vector<ExportItem>& 
     }
     MemoryStream sums(encodeChecksums(checksums));
     compress.AppendStreamEntry(archive, sums, ChecksumsEntry, methodLH5);
+    compress.finishArchive(archive);
     mod.commit();
 }
 

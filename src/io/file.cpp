@@ -163,6 +163,32 @@ void File::write(const void* buffer, size_t count)
         throw WriteFailedError(errno);
 }
 
+void File::readAt(int64_t offset, void* buffer, size_t count)
+{
+    if (offset < 0)
+        throw SeekError();
+    // Bytes still buffered for writing must be in the file to be read back.
+    if (writable_ && std::fflush(file_) != 0)
+        throw WriteFailedError(errno);
+#ifdef _WIN32
+    const int64_t here = position();
+    seek(offset);
+    read(buffer, count);
+    seek(here);
+#else
+    auto* out = static_cast<uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = pread(fileno(file_), out + done, count - done, off_t(offset + int64_t(done)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throwReadError();
+        done += size_t(n);
+    }
+#endif
+}
+
 void File::writeAt(int64_t offset, const void* buffer, size_t count)
 {
     if (offset < 0)

@@ -36,6 +36,11 @@ public:
     void read(void* buffer, size_t count);          // exact, or "Stream read error"
     size_t readSome(void* buffer, size_t count);    // up to count; 0 at the end
     std::vector<uint8_t> readBytes(size_t count);   // exact
+    // Exactly count bytes at offset, or "Stream read error", straight from
+    // the system in one call; the position is left as it was. For readers
+    // of scattered records, which would otherwise pay a seek, a refill of
+    // the library's buffer and a copy out of it per record.
+    void readAt(int64_t offset, void* buffer, size_t count);
     uint8_t readU8();
     uint16_t readU16();
     uint32_t readU32();

@@ -4,8 +4,9 @@
 // For readers that pick small pieces out of a large file: each piece costs
 // a memory access instead of a system call, and the bytes between the
 // pieces are never touched by the program (the system brings in the pages
-// it is asked for). The patcher indexes every texture header of a game
-// archive this way, some tens of thousands of scattered reads.
+// it is asked for). Each first touch of a page costs a trap, though, so a
+// reader that walks most of a large file (the patcher's index) reads it in
+// pieces instead.
 //
 // The view shows the file as it is, also bytes written to it later through
 // another handle. It must not be used on a file that another program may

@@ -344,9 +344,8 @@ std::vector<bool> JournaledWrite::commit()
                 for (const auto& [begin, end] : segmentsOf(offset, p.bytes.size()))
                     put64(fixed, journalHash(p.bytes.data() + begin, end - begin));
                 record.write(fixed.data(), fixed.size());
-                data.seek(offset);
                 current.resize(p.bytes.size());
-                data.read(current.data(), current.size());
+                data.readAt(offset, current.data(), current.size());
                 record.write(current.data(), current.size());
             }
             record.finish();

@@ -10,10 +10,9 @@
 namespace tr {
 
 ModReader::ModReader(ArchiveComponent& compress, const std::filesystem::path& mod)
-    : compress_(compress), file_(mod, File::Mode::Read)
+    : compress_(compress), mod_(readWholeFile(mod))
 {
-    FileStream in(file_);
-    entries_ = compress_.listEntries(in);
+    entries_ = compress_.listEntries(mod_);
     for (size_t i = 0; i < entries_.size(); ++i)
         byName_[toLowerAscii(entries_[i].name)].push_back(i);
 }
@@ -62,9 +61,8 @@ std::vector<uint8_t> ModReader::expand(std::string_view name)
 {
     MemoryStream out;
     if (const std::vector<size_t>* named = entriesNamed(name)) {
-        FileStream in(file_);
         for (size_t i : *named)
-            compress_.expandListedEntry(in, entries_[i], out);
+            compress_.expandListedEntry(mod_, entries_[i], out);
     }
     return out.bytes();
 }

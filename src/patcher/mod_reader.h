@@ -7,6 +7,7 @@
 // N + 1 times.
 #include "container/mod_package.h"
 #include "container/archive_component.h"
+#include "container/stream.h"
 #include "io/file.h"
 
 #include <cstdint>
@@ -51,7 +52,10 @@ private:
     const std::vector<size_t>* entriesNamed(std::string_view name) const;
 
     ArchiveComponent& compress_;
-    File file_;
+    // The whole mod, read once: a run expands a thousand entries, and from
+    // memory each is a seek in a buffer instead of a seek and a fresh fill
+    // of the C library's buffer.
+    MemoryStream mod_;
     std::vector<ArchiveComponent::ListedEntry> entries_;
     std::unordered_map<std::string, std::vector<size_t>> byName_; // lower-cased name -> entries
 };

@@ -227,13 +227,13 @@ void Patcher::startTarget(const std::string& imgName, const fs::path& searchFold
     log.logLine(PatchMessage::Parsed + decimal(textures) +
                 (textures == 1 ? PatchMessage::TextureSingular : PatchMessage::TexturePlural));
     if (target_) {
-        target_->rebind(index_.dataBytes());
+        target_->rebind(index_.dataSize());
         return;
     }
     dataFileShown_ = (fs::path(where.shown).parent_path() / index_.dataFile().filename()).string();
     // Not caught: a data file that indexing could read but that cannot be
     // written ends the run with the file layer's message.
-    target_.emplace(index_.dataFile(), index_.dataBytes(), label_, journaling_);
+    target_.emplace(index_.dataFile(), index_.dataSize(), label_, journaling_);
 }
 
 void Patcher::applyItem(int row, PatchReporter& reporter)
@@ -259,12 +259,17 @@ void Patcher::applyItem(int row, PatchReporter& reporter)
     // have follows: every level of every kind, inside the dictionary's
     // entry. Earlier writes of the run passed the same layout check, so the
     // file's bytes as indexed describe the same layout.
+    // The record's bytes are read once, from where it begins to where the
+    // index's walk went on behind it, and described from offset 0.
     const int64_t fpos = index_.TextureIndex().integer(*found, TextureField::FPos);
     uint8_t header[TextureHeader::Size];
     TextureRecord target;
+    std::vector<uint8_t> record;
     try {
         target_->readAt(fpos, header, sizeof header);
-        target = describeTextureRecord(index_.dataBytes(), fpos, index_.recordLimit(*found));
+        record.resize(size_t(index_.recordEnd(*found) - fpos));
+        index_.readData(fpos, record.data(), record.size());
+        target = describeTextureRecord(std::span<const uint8_t>(record), 0, int64_t(record.size()));
         if (!target.sound())
             throw Error(target.damage);
     } catch (const Error&) {
@@ -303,9 +308,8 @@ void Patcher::applyItem(int row, PatchReporter& reporter)
     // record is judged as it will stand once written: the mod's bytes
     // followed by that tail.
     std::vector<uint8_t> written(bytes);
-    const std::span<const uint8_t> data = index_.dataBytes();
-    if (target.next > fpos + expected && target.next <= int64_t(data.size()))
-        written.insert(written.end(), data.begin() + fpos + expected, data.begin() + target.next);
+    if (target.next > expected && target.next <= int64_t(record.size()))
+        written.insert(written.end(), record.begin() + expected, record.begin() + target.next);
     const TextureRecord offered = describeTextureRecord(std::span<const uint8_t>(written), 0, int64_t(written.size()));
     if (const std::string why = recordMismatch(target, offered); !why.empty()) {
         log.logLine(FillPlaceholders(PatchMessage::SkippingRecord, {imageName, why}));

@@ -2,6 +2,7 @@
 
 #include "formats/archive_directory.h"
 #include "formats/texture_dictionary.h"
+#include "io/error.h"
 #include "io/text.h"
 #include "table/row_binding.h"
 
@@ -67,8 +68,11 @@ void TargetIndex::IndexDirectory(const fs::path& path)
     data_.reset();
     entries_.clear();
     dictionaryEnd_.clear();
+    recordEnd_.clear();
     byKombi_.clear();
+    dataSize_ = 0;
     dictionaryEnd_.reserve(TextureIndexReserve);
+    recordEnd_.reserve(TextureIndexReserve);
     byKombi_.reserve(TextureIndexReserve);
     loose_ = resourceKindOf(path) == ResourceKind::LooseDictionary;
     dataFile_ = dataFileFor(path);
@@ -88,9 +92,9 @@ void TargetIndex::IndexTextures(PatchReporter& progress, const NamedDictionaries
 
 void TargetIndex::indexTextures(PatchReporter& progress, const NamedDictionaries* only)
 {
-    data_.emplace(dataFile_);
-    const std::span<const uint8_t> bytes = data_->bytes();
+    data_.emplace(dataFile_, File::Mode::Read);
     const int64_t fileSize = data_->size();
+    dataSize_ = fileSize;
     progress.setProgressRange(dirIndex_.count());
     std::string kombi;
     for (size_t i = 0; i < entries_.size(); ++i) {
@@ -98,7 +102,10 @@ void TargetIndex::indexTextures(PatchReporter& progress, const NamedDictionaries
         if (!containsNoCase(entry.name, ".txd") || (only && !only->reaches(entry.name)))
             continue;
         const int64_t end = std::min(fileSize, entry.fpos + entry.size);
-        listDictionaryTextures(bytes, entry.fpos, entry.pos, entry.size, entry.name, [&](const TextureEntry& texture) {
+        const size_t firstRow = recordEnd_.size();
+        listDictionaryTextures(*data_, entry.fpos, entry.pos, entry.size, entry.name, [&](const TextureEntry& texture) {
+            if (recordEnd_.size() > firstRow)
+                recordEnd_.back() = texture.fpos;
             kombi.assign(entry.name).append(".").append(texture.name);
             textureIndex_.append();
             setTextureFields(textureIndex_, texture);
@@ -108,15 +115,20 @@ void TargetIndex::indexTextures(PatchReporter& progress, const NamedDictionaries
                 c = lowerAscii(c);
             byKombi_.emplace(kombi, textureIndex_.count() - 1);
             dictionaryEnd_.push_back(end);
+            recordEnd_.push_back(end);
         });
         progress.setProgressPosition(int(i) + 1);
     }
     progress.setProgressPosition(0);
 }
 
-std::span<const uint8_t> TargetIndex::dataBytes() const
+void TargetIndex::readData(int64_t offset, void* buffer, size_t count)
 {
-    return data_ ? data_->bytes() : std::span<const uint8_t>();
+    if (!data_)
+        throw Error("The data file " + dataFile_.string() + " is not open");
+    if (offset < 0 || offset > dataSize_ || int64_t(count) > dataSize_ - offset)
+        throw ReadPastEndError();
+    data_->readAt(offset, buffer, count);
 }
 
 std::optional<int> TargetIndex::findKombi(std::string_view txdName, std::string_view imageName) const
@@ -128,5 +140,7 @@ std::optional<int> TargetIndex::findKombi(std::string_view txdName, std::string_
 }
 
 int64_t TargetIndex::recordLimit(int textureRow) const { return dictionaryEnd_.at(size_t(textureRow)); }
+
+int64_t TargetIndex::recordEnd(int textureRow) const { return recordEnd_.at(size_t(textureRow)); }
 
 } // namespace tr

@@ -8,14 +8,15 @@
 //
 // Indexing reads what the key and the checks need and nothing more: the
 // directory file, and of each dictionary its head, its count and each
-// record's header and size word (the shared dictionary walker over the
-// mapped data file, which touches nothing else: a full archive's tens of
-// thousands of headers cost memory reads, not system calls). Every count
-// and size is bounded by the entry and the data file; a damaged target
-// raises a tr::Error, which the run reports as "Error parsing".
+// record's header and size word, through the shared dictionary walker over
+// the data file read a dictionary at a time (one read per dictionary: a
+// mapping would cost a trap and a page-table update per few pages touched,
+// which on a virtual machine outweighs copying the bytes). Every count and
+// size is bounded by the entry and the data file; a damaged target raises a
+// tr::Error, which the run reports as "Error parsing".
 #include "formats/resource_entry.h"
 #include "formats/texture_entry.h"
-#include "io/mapped_file.h"
+#include "io/file.h"
 #include "patcher/patch_reporter.h"
 #include "table/record_table.h"
 
@@ -102,12 +103,13 @@ public:
     const std::filesystem::path& dataFile() const { return dataFile_; }
     bool isLooseDictionary() const { return loose_; }
 
-    // The data file's bytes as IndexTextures saw them, through a mapping
-    // that stays open until releaseData or the next IndexDirectory (it
-    // shows later writes to the file too). The run re-reads record headers here: the pages are
-    // already mapped, so a header costs a memory read.
-    std::span<const uint8_t> dataBytes() const;
-    // Ends that mapping (the tables stay), so no game file stays mapped
+    // Bytes of the data file as they are on disk, through a handle that
+    // stays open until releaseData or the next IndexDirectory. The run reads
+    // each record it patches here, once.
+    void readData(int64_t offset, void* buffer, size_t count);
+    // The data file's length when IndexTextures read it.
+    int64_t dataSize() const { return dataSize_; }
+    // Closes that handle (the tables stay), so no game file stays open
     // while the program waits for the user.
     void releaseData() { data_.reset(); }
 
@@ -118,15 +120,21 @@ public:
     // The end of the bytes the texture in that row may use: the end of its
     // dictionary's entry, or of the data file when that comes first.
     int64_t recordLimit(int textureRow) const;
+    // Where the walk went on behind the record in that row: the next row's
+    // record of the same dictionary, else recordLimit. The record's bytes,
+    // and whatever of them the checks read, lie before it.
+    int64_t recordEnd(int textureRow) const;
 
 private:
     RecordTable dirIndex_;
     RecordTable textureIndex_;
-    std::optional<MappedFile> data_;
+    std::optional<File> data_;
+    int64_t dataSize_ = 0;
     std::filesystem::path dataFile_;
     bool loose_ = false;
     std::vector<ResourceEntry> entries_;           // DirIndex in Pos order, with sizes as numbers
     std::vector<int64_t> dictionaryEnd_;           // by TextureIndex row
+    std::vector<int64_t> recordEnd_;               // by TextureIndex row
     std::unordered_map<std::string, int> byKombi_; // lower-cased key -> first row
 
     void indexTextures(PatchReporter& progress, const NamedDictionaries* only);

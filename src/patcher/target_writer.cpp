@@ -7,21 +7,20 @@
 
 namespace tr {
 
-TargetWriter::TargetWriter(const std::filesystem::path& dataFile, std::span<const uint8_t> view, std::string label,
+TargetWriter::TargetWriter(const std::filesystem::path& dataFile, int64_t indexedSize, std::string label,
                            Journaling journaling)
-    : file_(dataFile, File::Mode::ReadWrite), view_(view), label_(std::move(label)), journaling_(journaling),
+    : file_(dataFile, File::Mode::ReadWrite), label_(std::move(label)), journaling_(journaling),
       queued_(dataFile, label_)
 {
     size_ = file_.size();
-    if (size_ != int64_t(view_.size()))
+    if (size_ != indexedSize)
         throw Error("The file " + dataFile.string() + " changed its length while it was indexed");
 }
 
-void TargetWriter::rebind(std::span<const uint8_t> view)
+void TargetWriter::rebind(int64_t indexedSize)
 {
-    if (int64_t(view.size()) != size_)
+    if (indexedSize != size_)
         throw Error("The file " + file_.path().string() + " changed its length while it was indexed");
-    view_ = view;
 }
 
 void TargetWriter::readAt(int64_t offset, void* buffer, size_t count)
@@ -29,7 +28,7 @@ void TargetWriter::readAt(int64_t offset, void* buffer, size_t count)
     if (offset < 0 || offset > size_ || int64_t(count) > size_ - offset)
         throw ReadPastEndError();
     auto* out = static_cast<uint8_t*>(buffer);
-    std::memcpy(out, view_.data() + offset, count);
+    file_.readAt(offset, out, count);
     // Later writes over earlier ones, as the file will hold them: the queue
     // keeps them joined by offset, so a read meets only what it overlaps,
     // however many textures the run has written.

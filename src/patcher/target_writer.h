@@ -10,9 +10,8 @@
 // queued range, writes them all, and marks the edit complete, and only then
 // says which writes reached the file. Until then reads see the file as the
 // queued writes will leave it (a later item of the same run checks the
-// name an earlier one wrote), from a view of the file's bytes that the
-// caller keeps open (the target index's mapping) with the queued bytes laid
-// over it.
+// name an earlier one wrote): the file's bytes with the queued bytes laid
+// over them.
 //
 // A write never changes the file's length: bytes that would reach past the
 // end are refused at writeAt, before anything is queued.
@@ -35,16 +34,17 @@ enum class Journaling { On, Off };
 class TargetWriter {
 public:
     // Opens the data file for reading and writing (CannotOpenError when it
-    // is missing or not writable); view holds the file's bytes. label names
-    // the edit in the journal (the mod's file name).
-    TargetWriter(const std::filesystem::path& dataFile, std::span<const uint8_t> view, std::string label = {},
+    // is missing or not writable); indexedSize is its length as the caller
+    // read it, which it must still have. label names the edit in the
+    // journal (the mod's file name).
+    TargetWriter(const std::filesystem::path& dataFile, int64_t indexedSize, std::string label = {},
                  Journaling journaling = Journaling::On);
 
     const std::filesystem::path& path() const { return file_.path(); }
     int64_t size() const { return size_; }
 
-    // A fresh view of the same file (the index mapped it again).
-    void rebind(std::span<const uint8_t> view);
+    // The same file indexed again: it must still have that length.
+    void rebind(int64_t indexedSize);
 
     // Exactly count bytes at offset, as the queued writes will leave them
     // (ReadPastEndError when the file ends before).
@@ -65,7 +65,6 @@ public:
 
 private:
     File file_;
-    std::span<const uint8_t> view_;
     int64_t size_ = 0;
     std::string label_;
     Journaling journaling_;

@@ -164,26 +164,70 @@ uint64_t fingerprint(const Bytes& bytes)
 
 TEST_F(ArchiveComponentTest, ArchivesKeepTheirBytes)
 {
-    // Every kind of entry a mod can hold, held open and by path: the bytes
-    // are pinned, so no change of how an archive is written may change
-    // what it holds.
-    const fs::path held = dir_ / "pinned.mod";
-    fs::remove(held);
-    {
-        File file(held, File::Mode::Create);
-        const std::vector<std::pair<Bytes, int>> entries = {
-            {makeText(1200), methodLH5},          {makeSample(Sample::Texture32, 40000), methodLH5},
-            {Bytes{}, methodLH5},                  {makeSample(Sample::Noise, 3000), methodLH5},
-            {makeSample(Sample::Paletted8, 900), methodRLE}, {Bytes(70, 3), methodNON}};
-        int k = 0;
-        for (const auto& [data, method] : entries) {
-            MemoryStream s(data);
-            tc_.AppendStreamEntry(file, s, "pos" + std::to_string(++k), method);
-            add(data, "pos" + std::to_string(k), method);
-        }
+    // Every kind of entry a mod can hold, held open, held open with the
+    // header written once at the end, and by path: the bytes are pinned, so
+    // no change of how an archive is written may change what it holds.
+    const std::vector<std::pair<Bytes, int>> entries = {
+        {makeText(1200), methodLH5},          {makeSample(Sample::Texture32, 40000), methodLH5},
+        {Bytes{}, methodLH5},                  {makeSample(Sample::Noise, 3000), methodLH5},
+        {makeSample(Sample::Paletted8, 900), methodRLE}, {Bytes(70, 3), methodNON}};
+    int k = 0;
+    for (const auto& [data, method] : entries) {
+        add(data, "pos" + std::to_string(++k), method);
     }
-    EXPECT_EQ(readWholeFile(held), file());
     EXPECT_EQ(fingerprint(file()), 0x185ae131fdc9cc4cull);
+
+    for (const bool deferred : {false, true}) {
+        SCOPED_TRACE(deferred ? "header deferred" : "header per entry");
+        const fs::path held = dir_ / "pinned.mod";
+        fs::remove(held);
+        {
+            File out(held, File::Mode::Create);
+            if (deferred)
+                tc_.deferArchiveHeader(out);
+            k = 0;
+            for (const auto& [data, method] : entries) {
+                MemoryStream s(data);
+                tc_.AppendStreamEntry(out, s, "pos" + std::to_string(++k), method);
+            }
+            if (deferred) {
+                // Until the finish the header counts nothing: no reader
+                // meets an entry the writer has not finished with.
+                out.flush();
+                File in(held, File::Mode::Read);
+                FileStream stream(in);
+                EXPECT_TRUE(tc_.listEntries(stream).empty());
+                tc_.finishArchive(out);
+            }
+        }
+        EXPECT_EQ(readWholeFile(held), file());
+    }
+}
+
+TEST_F(ArchiveComponentTest, AForgottenDeferralLeavesTheNextHeldFileWritingItsHeader)
+{
+    // A writer that gives its file up after an error: the component must
+    // not carry that file's end or deferral over to the next file.
+    const Bytes a = makeText(400), b = makeSample(Sample::Texture16, 1500);
+    add(a, "a");
+    add(b, "b");
+    const Bytes expected = file();
+    const fs::path held = dir_ / "forgotten.mod";
+    for (int round = 0; round < 2; ++round) {
+        fs::remove(held);
+        File out(held, File::Mode::Create);
+        MemoryStream sa(a), sb(b);
+        if (round == 0) {
+            tc_.deferArchiveHeader(out);
+            tc_.AppendStreamEntry(out, sa, "a", methodLH5);
+            tc_.forgetArchive(out);
+            continue;
+        }
+        tc_.AppendStreamEntry(out, sa, "a", methodLH5);
+        tc_.AppendStreamEntry(out, sb, "b", methodLH5);
+        out.flush();
+        EXPECT_EQ(readWholeFile(held), expected);
+    }
 }
 
 TEST_F(ArchiveComponentTest, EmptyStreamGivesAnEmptyLh5Entry)

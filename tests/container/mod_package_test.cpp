@@ -80,5 +80,27 @@ TEST(ModPackage, ReadersStayInsideFieldsAndWholeRecords)
     EXPECT_EQ(out[0].ImageName, "c");
 }
 
+TEST(ModPackage, ChecksumIsTheStandardCrc32AtEveryLengthAndAlignment)
+{
+    EXPECT_EQ(crc32Of(reinterpret_cast<const uint8_t*>("123456789"), 9), 0xCBF43926u);
+    EXPECT_EQ(crc32Of(nullptr, 0), 0u);
+    // Against the sum bit by bit: every length around the eight-byte steps,
+    // from every alignment, so the tail and the head of each step count.
+    const Bytes data = makeSample(Sample::Noise, 200);
+    const auto bitwise = [](const uint8_t* p, size_t n) {
+        uint32_t crc = 0xFFFFFFFFu;
+        for (size_t i = 0; i < n; ++i) {
+            crc ^= p[i];
+            for (int k = 0; k < 8; ++k)
+                crc = crc & 1 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+        }
+        return crc ^ 0xFFFFFFFFu;
+    };
+    for (size_t offset = 0; offset < 8; ++offset)
+        for (size_t length = 0; offset + length <= data.size(); length += length < 40 ? 1 : 37)
+            ASSERT_EQ(crc32Of(data.data() + offset, length), bitwise(data.data() + offset, length))
+                << "offset " << offset << ", length " << length;
+}
+
 } // namespace
 } // namespace tr::test

@@ -4,7 +4,6 @@
 
 #include "io/error.h"
 #include "io/file.h"
-#include "io/mapped_file.h"
 #include "journal/edit_journal.h"
 #include "patcher/target_writer.h"
 
@@ -22,8 +21,7 @@ TEST(TargetWriter, WritesInPlaceAndNeverChangesTheLength)
     const auto file = test::caseFolder("w") / "data.img";
     writeWholeFile(file, Bytes(100, 7));
     {
-        const MappedFile view(file);
-        TargetWriter target(file, view.bytes());
+        TargetWriter target(file, 100);
         target.writeAt(10, Bytes{1, 2, 3});
         target.writeAt(97, Bytes{4, 5, 6}); // the last three bytes
         EXPECT_THROW(target.writeAt(98, Bytes{9, 9, 9}), Error);
@@ -39,7 +37,9 @@ TEST(TargetWriter, WritesInPlaceAndNeverChangesTheLength)
     expected[10] = 1, expected[11] = 2, expected[12] = 3;
     expected[97] = 4, expected[98] = 5, expected[99] = 6;
     EXPECT_EQ(readWholeFile(file), expected);
-    EXPECT_THROW(TargetWriter(test::caseFolder("w") / "missing.img", {}), CannotOpenError);
+    EXPECT_THROW(TargetWriter(test::caseFolder("w") / "missing.img", 0), CannotOpenError);
+    // A file whose length is no longer the one its index read is refused.
+    EXPECT_THROW(TargetWriter(file, 99), Error);
 }
 
 // A run that writes one texture over and over (a mod naming it thousands
@@ -63,8 +63,7 @@ TEST(TargetWriter, OneRecordWrittenThousandsOfTimesIsOneRangeOfTheLatestBytes)
     Bytes expected = original;
     std::vector<bool> written;
     {
-        const MappedFile view(file);
-        TargetWriter target(file, view.bytes(), "pack.GTA3_Mod");
+        TargetWriter target(file, int64_t(original.size()), "pack.GTA3_Mod");
         for (int k = 0; k < Writes; ++k) {
             const Bytes record = recordOf(k);
             EXPECT_EQ(target.writeAt(1000, record, "radar"), size_t(k));
