@@ -1,6 +1,7 @@
 // Texture mod packages: the name rules of the file list, and readers facing
 // damaged lists. Writing a package is Create Mod's (tests/editor).
 #include "container/mod_package.h"
+#include "container/rle_lzh_harness.h"
 
 #include <gtest/gtest.h>
 
