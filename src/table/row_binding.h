@@ -64,9 +64,9 @@ void setRowFields(RecordTable& table, const RowBindings<Row>& bindings, const Ro
                     using V = std::decay_t<decltype(v)>;
                     if constexpr (std::is_same_v<V, std::optional<int32_t>> || std::is_same_v<V, std::optional<bool>>) {
                         if (v)
-                            table.set(b.id, Value(*v));
+                            table.set(b.id.index, Value(*v));
                     } else {
-                        table.set(b.id, Value(v));
+                        table.set(b.id.index, Value(v));
                     }
                 }
             },
