@@ -42,22 +42,20 @@ ModItem modItemOf(const ExportItem& item)
 // the extension chunk behind the pixels, so a little past Size is read too
 // (no more than an extension chunk takes: a chunk size that reaches
 // further is the record's damage).
-std::string recordMismatch(const ExportItem& item)
+std::string recordMismatch(const ExportItem& item, ItemReader& reader)
 {
     const int64_t fpos = *item.fpos, size = *item.size;
     if (size < TextureHeader::Size)
         return "Size " + std::to_string(size) + " is too small for a texture record (" +
                std::to_string(TextureHeader::Size) + " bytes of header alone)";
-    File file(item.imgNameDir, File::Mode::Read);
-    const int64_t room = file.size() - fpos;
+    File& file = reader.sourceOf(item);
+    const int64_t room = reader.sourceSize() - fpos;
     uint8_t header[TextureHeader::Size];
-    file.seek(fpos);
-    file.read(header, sizeof header);
+    file.readAt(fpos, header, sizeof header);
     const int64_t byChunk = RecordChunkHeaderSize + int64_t(getU32(header + TextureHeader::ChunkSizeOffset));
     const int64_t span = std::min(room, std::max(size, std::min(byChunk, size + RecordReadBeyond)));
     std::vector<uint8_t> bytes(size_t(span), 0);
-    file.seek(fpos);
-    file.read(bytes.data(), bytes.size());
+    file.readAt(fpos, bytes.data(), bytes.size());
     const TextureRecord record = describeTextureRecord(std::span<const uint8_t>(bytes), 0, span);
     const std::string at = "the bytes at FPos " + std::to_string(fpos);
     // As the dictionary reader takes them: a classic record by its type
@@ -121,7 +119,7 @@ SourceFacts sourceFactsOf(const std::string& path)
 // The check of one item against what its source file is. A mod's items
 // mostly share one or two source files: their facts are asked for once.
 template <class FactsOf>
-void checkItemWith(const ExportItem& item, FactsOf&& factsOf)
+void checkItemWith(const ExportItem& item, FactsOf&& factsOf, ItemReader& reader)
 {
     const auto refuse = [&](const std::string& why) {
         throw Error(describeExportItem(item) + ": " + why + ". The mod was not written.");
@@ -140,7 +138,7 @@ void checkItemWith(const ExportItem& item, FactsOf&& factsOf)
     if (facts.sizeFailed || int64_t(*item.fpos) + *item.size > int64_t(facts.size))
         refuse(item.imgNameDir + " holds " + std::to_string(facts.size) + " bytes, too few for FPos " +
                std::to_string(*item.fpos) + " with Size " + std::to_string(*item.size));
-    if (const std::string why = recordMismatch(item); !why.empty())
+    if (const std::string why = recordMismatch(item, reader); !why.empty())
         refuse(why);
 }
 
@@ -149,23 +147,31 @@ void checkItemWith(const ExportItem& item, FactsOf&& factsOf)
 void checkExportItem(const ExportItem& item)
 {
     SourceFacts facts;
-    checkItemWith(item, [&](const std::string& path) -> const SourceFacts& { return facts = sourceFactsOf(path); });
+    ItemReader reader;
+    checkItemWith(
+        item, [&](const std::string& path) -> const SourceFacts& { return facts = sourceFactsOf(path); }, reader);
 }
 
 ItemReader::ItemReader() = default;
 ItemReader::~ItemReader() = default;
 
-std::vector<uint8_t> ItemReader::bytesOf(const ExportItem& item)
+File& ItemReader::sourceOf(const ExportItem& item)
 {
-    // An unset number reads as 0, as the list's empty fields always did.
-    const int64_t fpos = item.fpos.value_or(0);
-    const int64_t size = item.size.value_or(0);
     if (!file_ || path_ != item.imgNameDir) {
         file_.reset();
         file_.emplace(item.imgNameDir, File::Mode::Read);
         path_ = item.imgNameDir;
         size_ = file_->size();
     }
+    return *file_;
+}
+
+std::vector<uint8_t> ItemReader::bytesOf(const ExportItem& item)
+{
+    // An unset number reads as 0, as the list's empty fields always did.
+    const int64_t fpos = item.fpos.value_or(0);
+    const int64_t size = item.size.value_or(0);
+    sourceOf(item);
     const std::string span = "FPos " + std::to_string(fpos) + " with Size " + std::to_string(size);
     if (fpos < 0 || size < 0)
         throw Error(span + " names no bytes of " + item.imgNameDir);
@@ -189,16 +195,21 @@ void createMod(ArchiveComponent& compress, const std::vector<ExportItem>& items,
         if (sources.insert(item.imgNameDir).second && !item.imgNameDir.empty())
             refuseToOverwriteSource(target, item.imgNameDir);
     // Every line is checked before the first byte of the mod is written.
+    // The check reads each record through the same held-open source as the
+    // write does: a thousand opens of one archive cost more than its reads.
     std::map<std::string, SourceFacts> facts;
-    for (const ExportItem& item : items)
-        checkItemWith(item, [&](const std::string& path) -> const SourceFacts& {
-            auto found = facts.find(path);
-            if (found == facts.end())
-                found = facts.emplace(path, sourceFactsOf(path)).first;
-            return found->second;
-        });
-
     ItemReader reader;
+    for (const ExportItem& item : items)
+        checkItemWith(
+            item,
+            [&](const std::string& path) -> const SourceFacts& {
+                auto found = facts.find(path);
+                if (found == facts.end())
+                    found = facts.emplace(path, sourceFactsOf(path)).first;
+                return found->second;
+            },
+            reader);
+
     writeModArchive(compress, items, target, [&reader](const ExportItem& item) { return reader.bytesOf(item); },
                     progress);
 }

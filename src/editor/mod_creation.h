@@ -40,6 +40,10 @@ public:
     ItemReader();
     ~ItemReader();
     std::vector<uint8_t> bytesOf(const ExportItem& item);
+    // The item's source, opened for reading (or kept open from the item
+    // before), and its length in bytes.
+    File& sourceOf(const ExportItem& item);
+    int64_t sourceSize() const { return size_; }
 
 private:
     std::optional<File> file_;
