@@ -7,8 +7,7 @@
 #include "io/error.h"
 #include "io/file.h"
 #include "journal/edit_journal.h"
-
-#include <unistd.h>
+#include "journal_fuzz_files.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -19,27 +18,12 @@
 
 namespace {
 
-constexpr size_t DataSize = 4096; // bytes of the data file the journal belongs to
 const std::string Label = "Import fuzz into generic.txd";
 
 const std::filesystem::path& workDir()
 {
-    static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("tr-fuzz-append-" + std::to_string(getpid()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
+    static const std::filesystem::path dir = fuzzfiles::makeWorkDir("tr-fuzz-append-");
     return dir;
-}
-
-// The same bytes the undo_journal target's data file holds, so the seeds of
-// either target speak of the same file.
-std::vector<uint8_t> dataBytes()
-{
-    std::vector<uint8_t> b(DataSize);
-    for (size_t i = 0; i < b.size(); ++i)
-        b[i] = uint8_t(i * 31 + 7);
-    return b;
 }
 
 std::vector<uint8_t> journalBytes(const std::filesystem::path& journal)
@@ -68,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::filesystem::path dataFile = workDir() / "gta3.img";
     const std::filesystem::path journal = tr::journalPathFor(dataFile);
-    const std::vector<uint8_t> before = dataBytes();
+    const std::vector<uint8_t> before = fuzzfiles::dataBytes();
     tr::writeWholeFile(dataFile, before);
     tr::writeWholeFile(journal, data, size);
     const tr::JournalContents earlier = tr::readJournal(dataFile);

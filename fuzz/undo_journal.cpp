@@ -6,8 +6,7 @@
 #include "io/error.h"
 #include "io/file.h"
 #include "journal/edit_journal.h"
-
-#include <unistd.h>
+#include "journal_fuzz_files.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,24 +16,10 @@
 
 namespace {
 
-constexpr size_t DataSize = 4096; // bytes of the data file the journal belongs to
-
 const std::filesystem::path& workDir()
 {
-    static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("tr-fuzz-journal-" + std::to_string(getpid()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
+    static const std::filesystem::path dir = fuzzfiles::makeWorkDir("tr-fuzz-journal-");
     return dir;
-}
-
-std::vector<uint8_t> dataBytes()
-{
-    std::vector<uint8_t> b(DataSize);
-    for (size_t i = 0; i < b.size(); ++i)
-        b[i] = uint8_t(i * 31 + 7);
-    return b;
 }
 
 } // namespace
@@ -42,7 +27,7 @@ std::vector<uint8_t> dataBytes()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::filesystem::path dataFile = workDir() / "gta3.img";
-    const std::vector<uint8_t> before = dataBytes();
+    const std::vector<uint8_t> before = fuzzfiles::dataBytes();
     tr::writeWholeFile(dataFile, before);
     tr::writeWholeFile(tr::journalPathFor(dataFile), data, size);
 

@@ -35,11 +35,11 @@
 #include "journal/edit_journal.h"
 #include "patcher/patch_run.h"
 #include "patcher/target_index.h"
+#include "quiet_run.h"
 #include "sample_game.h"
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -56,12 +56,7 @@ struct Timing {
     double best = 0;   // ms
 };
 
-double cpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
+double cpuMs() { return bench::processorSeconds() * 1e3; }
 
 struct PairTiming {
     Timing wall;
@@ -109,14 +104,7 @@ Timing time(const std::function<void()>& work, int repeats = Repeats)
     return {times[times.size() / 2], times.front()};
 }
 
-class Silent : public tr::PatchReporter {
-public:
-    int written = 0;
-    void logLine(const std::string&) override {}
-    void appendToLastLine(const std::string&) override { ++written; }
-    void setProgressRange(int) override {}
-    void setProgressPosition(int) override {}
-};
+using Silent = bench::CountingReporter;
 
 } // namespace
 

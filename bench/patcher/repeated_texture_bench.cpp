@@ -15,37 +15,17 @@
 #include "formats/texture_lookup.h"
 #include "journal/edit_journal.h"
 #include "patcher/patch_run.h"
+#include "quiet_run.h"
 #include "sample_game.h"
 
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <string>
 
-namespace {
-
 namespace fs = std::filesystem;
-
-double cpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-class Counting : public tr::PatchReporter {
-public:
-    int written = 0;
-    void logLine(const std::string&) override {}
-    void appendToLastLine(const std::string&) override { ++written; }
-    void setProgressRange(int) override {}
-    void setProgressPosition(int) override {}
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -77,12 +57,12 @@ int main(int argc, char** argv)
 
         fs::remove(journal);
         tr::Patcher patcher;
-        Counting log;
-        const double cpuStart = cpuSeconds();
+        bench::CountingReporter log;
+        const double cpuStart = bench::processorSeconds();
         const auto start = std::chrono::steady_clock::now();
         patcher.applyMod(mod, work, log);
         last = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const double cpu = cpuSeconds() - cpuStart;
+        const double cpu = bench::processorSeconds() - cpuStart;
         if (log.written != records) {
             std::printf("the run wrote %d of %d records\n", log.written, records);
             return 1;
