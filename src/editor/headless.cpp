@@ -12,9 +12,9 @@
 #include "formats/archive_directory.h"
 #include "formats/texture_lookup.h"
 #include "io/error.h"
+#include "io/file_lock.h"
 #include "io/text.h"
 #include "journal/edit_journal.h"
-#include "io/text.h"
 #include "pixels/preview/png_file.h"
 #include "pixels/preview/preview_image.h"
 #include "pixels/preview/tga_file.h"
@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <set>
 
 namespace tr {
@@ -201,6 +202,18 @@ void makeModFromEdits(const fs::path& chosen, const fs::path& target)
               << '\n';
 }
 
+// Commands that read texture bytes hold a reader's lock on the data file
+// while they read, so they never show or save a half-written edit. A data
+// file that is not there (or no regular file) is left to the command, which
+// says so in its own words.
+void lockForReading(std::optional<ReadLock>& lock, const fs::path& chosen)
+{
+    const fs::path dataFile = dataFileFor(chosen);
+    std::error_code error;
+    if (fs::is_regular_file(dataFile, error))
+        lock.emplace(dataFile);
+}
+
 void requireCount(const std::vector<std::string>& args, size_t least, size_t most)
 {
     if (args.size() < least + 1 || args.size() > most + 1)
@@ -214,8 +227,10 @@ int run(std::vector<std::string> args)
         std::cout << headlessUsage();
         return ExitOk;
     }
+    std::optional<ReadLock> reading;
     if (command == "--list") {
         requireCount(args, 1, 2);
+        lockForReading(reading, args[1]);
         if (args.size() == 2) {
             RecordTable directory = makeDirectoryTable();
             openResource(args[1], directory);
@@ -230,6 +245,7 @@ int run(std::vector<std::string> args)
         }
     } else if (command == "--save-tga" || command == "--save-png" || command == "--save-alpha") {
         requireCount(args, 4, 4);
+        lockForReading(reading, args[1]);
         const TextureLocation where = locateTexture(args[1], args[2], args[3]);
         if (command == "--save-tga") {
             SaveTGA(where.dataFile, where.texture, args[4]);
@@ -242,10 +258,12 @@ int run(std::vector<std::string> args)
         }
     } else if (command == "--extract") {
         requireCount(args, 3, 3);
+        lockForReading(reading, args[1]);
         extractEntry(dataFileFor(args[1]), entryNamed(args[1], args[2]), args[3]);
     } else if (command == "--export-all") {
         const PictureFormat format = exportFormatOf(args);
         requireCount(args, 3, 3);
+        lockForReading(reading, args[1]);
         if (args[2] == "-")
             return exportWholeArchive(args[1], args[3], format);
         const RecordTable textures = texturesListed(args[1], args[2]);
@@ -256,6 +274,7 @@ int run(std::vector<std::string> args)
         return importFolder(args[1], args[2], args[3]);
     } else if (command == "--make-mod-from-edits") {
         requireCount(args, 2, 2);
+        lockForReading(reading, args[1]);
         makeModFromEdits(args[1], args[2]);
     } else if (command == "--import") {
         requireCount(args, 4, 5);

@@ -14,6 +14,7 @@
 #include "editor/resource_listing.h"
 #include "editor/texture_kind.h"
 #include "formats/archive_directory.h"
+#include "io/file_lock.h"
 #include "pixels/preview/preview_image.h"
 
 #include <QAction>
@@ -280,6 +281,7 @@ void MainWindow::RxMAfterScroll()
         AtScopeEnd itemsFollowRows([this] { setTextureItemsEnabled(!queryTxd_.isEmpty()); });
         HourglassCursor hourglass;
         TableSuspend suspended(queryTxd_);
+        const ReadLock reading(dataFile_); // never a list of a half-written edit
         listTextures(dataFile_, resourceEntryAt(rxm_, rxm_.current()), queryTxd_, txdSortField_);
     }
     if (queryTxd_.isEmpty()) {
@@ -333,6 +335,7 @@ void MainWindow::ShowPic()
     const int level = levelToShow(texture);
     {
         HourglassCursor hourglass;
+        const ReadLock reading(dataFile_); // never the picture of a half-written edit
         colourView_->loadTga(BuildColourImage(dataFile_, texture, level));
     }
     if (action("BtnAlpha")->isChecked())
@@ -368,6 +371,7 @@ void MainWindow::ShowAlpha()
         return;
     }
     HourglassCursor hourglass;
+    const ReadLock reading(dataFile_);
     alphaView_->loadTga(BuildAlphaImage(dataFile_, texture, levelToShow(texture)));
     alphaViewTexture_ = textureKey(texture);
 }

@@ -12,6 +12,7 @@
 #include "editor/resource_chooser_dialog.h"
 #include "editor/resource_listing.h"
 #include "io/error.h"
+#include "io/file_lock.h"
 #include "pixels/preview/preview_image.h"
 
 #include <QAction>
@@ -37,6 +38,7 @@ void MainWindow::BtnSaveTGAClick()
     if (!chosen)
         return;
     HourglassCursor hourglass;
+    const ReadLock reading(dataFile_); // never a picture of a half-written edit
     saveTexturePicture(dataFile_, texture, pathOf(*chosen));
 }
 
@@ -74,6 +76,7 @@ void MainWindow::BtnExportSingleClick()
     if (!chosen)
         return;
     HourglassCursor hourglass;
+    const ReadLock reading(dataFile_);
     extractEntry(dataFile_, entry, pathOf(*chosen));
 }
 
@@ -133,6 +136,7 @@ void MainWindow::BtnMassExportClick()
     CommandProgress progress(this, "Mass Extract TXDs", items.size());
     {
         HourglassCursor hourglass;
+        const ReadLock reading(dataFile_);
         written = extractEntries(dataFile_, rxm_, items, *folder, progress.step());
     }
     reportFilesWritten(written, progress, *folder);
@@ -173,6 +177,7 @@ void MainWindow::BtnExtractTGAClick()
     CommandProgress progress(this, "Export all textures", plan.exported.size());
     {
         HourglassCursor hourglass;
+        const ReadLock reading(dataFile_);
         written = exportAllTextures(dataFile_, plan.exported, *folder, progress.step());
     }
     reportFilesWritten(written, progress, *folder, plan.renamed);

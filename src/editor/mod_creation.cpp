@@ -6,11 +6,13 @@
 #include "formats/texture_record.h"
 #include "io/error.h"
 #include "io/file.h"
+#include "io/file_lock.h"
 #include "io/replacing_file.h"
 #include "io/text.h"
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -194,6 +196,16 @@ void createMod(ArchiveComponent& compress, const std::vector<ExportItem>& items,
     for (const ExportItem& item : items)
         if (sources.insert(item.imgNameDir).second && !item.imgNameDir.empty())
             refuseToOverwriteSource(target, item.imgNameDir);
+    // No source changes while its records are checked and packed: an edit
+    // under way would put half of its bytes into the mod. A source that is
+    // missing or no regular file is left to the check, which names it.
+    std::vector<std::unique_ptr<ReadLock>> reading;
+    for (const std::string& source : sources) {
+        std::error_code error;
+        if (!source.empty() && source.find('\0') == std::string::npos &&
+            std::filesystem::is_regular_file(source, error))
+            reading.push_back(std::make_unique<ReadLock>(source));
+    }
     // Every line is checked before the first byte of the mod is written.
     // The check reads each record through the same held-open source as the
     // write does: a thousand opens of one archive cost more than its reads.

@@ -1,6 +1,7 @@
 #include "io/file_lock.h"
 
 #include <map>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 
@@ -15,11 +16,17 @@ namespace tr {
 
 namespace {
 
-// The files this thread holds locks on, and how often it took each: a
-// second flock through a new descriptor would wait for the thread itself.
-std::map<std::pair<unsigned long long, unsigned long long>, int>& heldByThisThread()
+// The files this thread holds locks on, how often it took each and whether
+// as their writer: a second flock through a new descriptor would wait for
+// the thread itself.
+struct Held {
+    int count = 0;
+    bool writer = false;
+};
+
+std::map<std::pair<unsigned long long, unsigned long long>, Held>& heldByThisThread()
 {
-    thread_local std::map<std::pair<unsigned long long, unsigned long long>, int> held;
+    thread_local std::map<std::pair<unsigned long long, unsigned long long>, Held> held;
     return held;
 }
 
@@ -30,8 +37,16 @@ constexpr std::chrono::milliseconds RetryEvery{50};
 #ifndef _WIN32
 
 EditLock::EditLock(const std::filesystem::path& file, std::chrono::milliseconds wait)
+    : EditLock(file, wait, Sharing::Exclusive)
 {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+EditLock::EditLock(const std::filesystem::path& file, std::chrono::milliseconds wait, Sharing sharing)
+{
+    const bool writer = sharing == Sharing::Exclusive;
+    // O_NONBLOCK: a FIFO in the data file's place must not hold the command
+    // up in open() before anything could say what it is.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         throwCannotOpen(file.string());
     struct stat status {};
@@ -41,30 +56,35 @@ EditLock::EditLock(const std::filesystem::path& file, std::chrono::milliseconds 
     }
     device_ = static_cast<unsigned long long>(status.st_dev);
     inode_ = static_cast<unsigned long long>(status.st_ino);
-    int& count = heldByThisThread()[{device_, inode_}];
-    if (count > 0) {
-        ++count;
+    Held& held = heldByThisThread()[{device_, inode_}];
+    if (held.count > 0) {
+        if (writer && !held.writer) {
+            ::close(fd);
+            throw std::logic_error("a writer's lock asked for under a reader's lock on " + file.string());
+        }
+        ++held.count;
         ::close(fd);
         return;
     }
     const auto giveUp = std::chrono::steady_clock::now() + wait;
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    while (::flock(fd, (writer ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         if (std::chrono::steady_clock::now() >= giveUp) {
             ::close(fd);
             heldByThisThread().erase({device_, inode_});
-            throw FileBusyError(file.string());
+            throw FileBusyError(file.string(), writer ? FileBusyError::Waiting::ToWrite
+                                                      : FileBusyError::Waiting::ToRead);
         }
         std::this_thread::sleep_for(RetryEvery);
     }
     fd_ = fd;
-    count = 1;
+    held = {1, writer};
 }
 
 EditLock::~EditLock()
 {
     auto& held = heldByThisThread();
     const auto it = held.find({device_, inode_});
-    if (it != held.end() && --it->second == 0)
+    if (it != held.end() && --it->second.count == 0)
         held.erase(it);
     if (fd_ >= 0)
         ::close(fd_); // closing the only descriptor that holds it lets go
@@ -74,6 +94,7 @@ EditLock::~EditLock()
 
 // Windows refuses a second writer by its own sharing rules.
 EditLock::EditLock(const std::filesystem::path&, std::chrono::milliseconds) {}
+EditLock::EditLock(const std::filesystem::path&, std::chrono::milliseconds, Sharing) {}
 EditLock::~EditLock() = default;
 
 #endif

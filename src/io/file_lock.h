@@ -20,12 +20,14 @@
 
 namespace tr {
 
-// Another program holds the lock for longer than a writer waits.
+// Another program holds the lock for longer than a writer (or a reader)
+// waits.
 class FileBusyError : public Error {
 public:
-    explicit FileBusyError(const std::string& path)
-        : Error("Another program is changing " + path +
-                " right now; try again when it has finished. Nothing was written.")
+    enum class Waiting { ToWrite, ToRead };
+    explicit FileBusyError(const std::string& path, Waiting who = Waiting::ToWrite)
+        : Error("Another program is changing " + path + " right now; try again when it has finished." +
+                (who == Waiting::ToWrite ? " Nothing was written." : ""))
     {
     }
 };
@@ -43,9 +45,31 @@ public:
     EditLock& operator=(const EditLock&) = delete;
 
 private:
+    friend class ReadLock;
+    enum class Sharing { Exclusive, Shared };
+    EditLock(const std::filesystem::path& file, std::chrono::milliseconds wait, Sharing sharing);
+
     int fd_ = -1;      // the descriptor the lock is held through; -1 when taken again
     unsigned long long device_ = 0;
     unsigned long long inode_ = 0;
+};
+
+// A reader's share of the same lock: any number of readers hold it at
+// once, none while a writer does. Commands that read texture bytes to show
+// or save them hold it, so a half-written edit is never shown, exported or
+// packed as if it were whole: a reader waits for the writer to finish, and
+// after the same wait stops with FileBusyError. A thread that holds the
+// writer's lock reads under it without waiting; a thread holding a reader's
+// lock must not ask for the writer's (it would wait for itself).
+class ReadLock {
+public:
+    explicit ReadLock(const std::filesystem::path& file, std::chrono::milliseconds wait = EditLockWait)
+        : lock_(file, wait, EditLock::Sharing::Shared)
+    {
+    }
+
+private:
+    EditLock lock_;
 };
 
 } // namespace tr

@@ -40,6 +40,10 @@
 #include <gtest/gtest.h>
 #include <numeric>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace tr {
 namespace {
 
@@ -208,6 +212,30 @@ TEST_F(EditorWindow, FailuresAreShownAndLeaveLocksCursorAndViewsRestored)
     EXPECT_FALSE(window.action("BtnSortExt")->isEnabled()) << "the items of a failed Open keep their state";
     selectEntry("road.txd");
     EXPECT_EQ(dialogs.messages.size(), 3);
+}
+
+TEST_F(EditorWindow, APictureIsNotReadWhileAnotherProgramChangesTheFile)
+{
+    const std::filesystem::path folder = freshFolder("busy-preview");
+    std::filesystem::copy_file(editorFixture().dir, folder / "gta3.dir");
+    std::filesystem::copy_file(editorFixture().img, folder / "gta3.img");
+    open(folder / "gta3.dir");
+    selectEntry("road.txd");
+    {
+        // Another program's edit under way: its lock on the data file,
+        // taken through a descriptor of its own, as a second process would.
+        const int other = ::open((folder / "gta3.img").c_str(), O_RDONLY);
+        ASSERT_EQ(::flock(other, LOCK_EX), 0);
+        selectTexture("road");
+        ::close(other);
+    }
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0], "Another program is changing " + q(folder / "gta3.img") +
+                                       " right now; try again when it has finished.");
+    selectTexture("Zeta");
+    EXPECT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(window.colourView()->picture().bgra,
+              decodeTga(BuildColourImage(window.dataFile(), currentTexture())).bgra);
 }
 
 TEST_F(EditorWindow, TitleClicksAndSortOnExtensionKeepTheCurrentEntry)

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -145,6 +146,90 @@ TEST_P(TwoWriters, TheSecondWaitsThenStopsWithoutWritingOrGoesOnOnceTheFirstIsDo
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, TwoWriters, ::testing::ValuesIn(writers()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An export list of one line for the texture glass, with the place and
+// length its own listing gives.
+fs::path glassExportList(const Scene& s)
+{
+    const ProgramRun listed = runProgram("texrigger", {"--list", q(s.game / "gta3.dir"), "gen.txd"});
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    std::string fpos, size;
+    for (const std::string& line : testing_support::outputLines(listed.out)) {
+        QStringList cells = QString::fromStdString(line).split('\t');
+        if (cells.size() > 7 && cells[1] == "glass") { // Pos Name Desc Type Dimensions Size SizeBytes FPos
+            size = cells[6].toStdString();
+            fpos = cells[7].toStdString();
+        }
+    }
+    EXPECT_FALSE(fpos.empty());
+    const fs::path list = s.folder / "glass.txt";
+    std::ofstream(list, std::ios::binary) << s.data.string() << "|gta3.img|gen.txd|glass|32|" << fpos << "|" << size
+                                          << "\r\n";
+    return list;
+}
+
+// Commands that read texture bytes to list, save, export or pack them.
+struct Reader {
+    const char* name;
+    std::function<QStringList(const Scene&, const fs::path& out)> arguments;
+};
+
+const std::vector<Reader>& readers()
+{
+    static const std::vector<Reader> all = {
+        {"list", [](const Scene& s, const fs::path&) { return QStringList{"--list", q(s.game / "gta3.dir"), "gen.txd"}; }},
+        {"save_tga",
+         [](const Scene& s, const fs::path& out) {
+             return QStringList{"--save-tga", q(s.game / "gta3.dir"), "gen.txd", "glass", q(out)};
+         }},
+        {"export_all",
+         [](const Scene& s, const fs::path& out) { return QStringList{"--export-all", q(s.game / "gta3.dir"), "-", q(out)}; }},
+        {"make_mod", [](const Scene& s, const fs::path& out) { return QStringList{"--make-mod", q(glassExportList(s)), q(out)}; }},
+        {"make_mod_from_edits",
+         [](const Scene& s, const fs::path& out) {
+             return QStringList{"--make-mod-from-edits", q(s.game / "gta3.dir"), q(out)};
+         }},
+    };
+    return all;
+}
+
+class ReaderBesideWriter : public ::testing::TestWithParam<Reader> {};
+
+TEST_P(ReaderBesideWriter, WaitsForTheWriterThenStopsLeavingNothingOrGoesOnOnceItIsDone)
+{
+    const Reader& r = GetParam();
+    const Scene s = makeScene(freshFolder(std::string("reader-beside-writer-") + r.name));
+    const fs::path out = s.folder / "out";
+    const QStringList arguments = r.arguments(s, out);
+
+    ProgramRun refused;
+    {
+        const EditLock writer(s.data); // held for longer than a reader waits
+        const auto start = std::chrono::steady_clock::now();
+        refused = runProgram("texrigger", arguments);
+        EXPECT_GE(std::chrono::steady_clock::now() - start, EditLockWait - std::chrono::milliseconds(500))
+            << "it gave up without waiting";
+    }
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_NE(refused.exitCode, -1) << "no crash";
+    const std::string said = refused.out + refused.err;
+    EXPECT_NE(said.find("Another program is changing " + s.data.string()), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(out)) << "nothing saved, exported or packed";
+
+    std::promise<void> held;
+    std::thread writer([&] {
+        const EditLock lock(s.data);
+        held.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    });
+    held.get_future().wait();
+    const ProgramRun after = runProgram("texrigger", arguments);
+    writer.join();
+    EXPECT_EQ(after.exitCode, 0) << after.out << after.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, ReaderBesideWriter, ::testing::ValuesIn(readers()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

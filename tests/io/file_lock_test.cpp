@@ -1,0 +1,91 @@
+// The data file's lock between readers and writers of one program: readers
+// share it, a writer has it alone, and a thread never waits for itself.
+#include "io/file_lock.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <stdexcept>
+
+namespace tr {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+fs::path dataFile(const char* name)
+{
+    const fs::path folder = fs::temp_directory_path() / "tr-file-lock-test";
+    fs::create_directories(folder);
+    const fs::path file = folder / name;
+    std::ofstream(file) << "bytes of a game file";
+    return file;
+}
+
+// Takes the lock on another thread (another holder, as the system sees it)
+// and says how long that took, or that it gave up.
+std::future<bool> takenElsewhere(const fs::path& file, bool writer, std::chrono::milliseconds wait)
+{
+    return std::async(std::launch::async, [=] {
+        try {
+            if (writer)
+                EditLock lock(file, wait);
+            else
+                ReadLock lock(file, wait);
+            return true;
+        } catch (const FileBusyError&) {
+            return false;
+        }
+    });
+}
+
+TEST(FileLock, ReadersShareWhatAWriterHasAlone)
+{
+    const fs::path file = dataFile("shared.img");
+    {
+        const ReadLock reader(file);
+        EXPECT_TRUE(takenElsewhere(file, false, 0ms).get()) << "a second reader at once";
+        EXPECT_FALSE(takenElsewhere(file, true, 200ms).get()) << "no writer while a reader reads";
+    }
+    {
+        const EditLock writer(file);
+        EXPECT_FALSE(takenElsewhere(file, false, 200ms).get()) << "no reader while a writer writes";
+    }
+    EXPECT_TRUE(takenElsewhere(file, true, 0ms).get()) << "free once both let go";
+}
+
+TEST(FileLock, AReaderRefusedSaysWhoHoldsTheFileAndNothingOfWriting)
+{
+    const fs::path file = dataFile("busy.img");
+    const EditLock writer(file);
+    std::string said;
+    std::async(std::launch::async, [&] {
+        try {
+            ReadLock lock(file, 100ms);
+        } catch (const FileBusyError& busy) {
+            said = busy.what();
+        }
+    }).get();
+    EXPECT_EQ(said, "Another program is changing " + file.string() + " right now; try again when it has finished.");
+}
+
+TEST(FileLock, AThreadReadsUnderItsOwnWriterButMayNotWriteUnderItsOwnReader)
+{
+    const fs::path file = dataFile("nested.img");
+    {
+        const EditLock writer(file);
+        const ReadLock reader(file, 0ms); // taken again, not waited for
+    }
+    {
+        const ReadLock reader(file);
+        EXPECT_THROW(EditLock(file, 0ms), std::logic_error);
+        const ReadLock again(file, 0ms);
+    }
+    EXPECT_TRUE(takenElsewhere(file, true, 0ms).get()) << "every nested hold let go";
+}
+
+} // namespace
+} // namespace tr
