@@ -4,7 +4,9 @@
 // file's lock (the test itself, with the EditLock every writer takes),
 // waits, then stops with the message naming the file, exit != 0, having
 // written nothing, and the journal still undoes what it held. A holder
-// that lets go within the wait lets the same command through.
+// that lets go within the wait lets the same command through. Readers (a
+// listing, a saved picture, an export, a mod) wait for a writer alike and
+// leave nothing behind when they stop.
 #include "editor/editor_fixture.h"
 #include "io/file.h"
 #include "io/file_lock.h"
@@ -101,6 +103,34 @@ const std::vector<Writer>& writers()
     return all;
 }
 
+// Runs a program while the test holds the data file's lock for longer than
+// any command waits; it must have waited before giving up.
+ProgramRun runWhileLocked(const fs::path& data, const char* program, const QStringList& arguments)
+{
+    const EditLock first(data);
+    const auto start = std::chrono::steady_clock::now();
+    ProgramRun run = runProgram(program, arguments);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, EditLockWait - std::chrono::milliseconds(500))
+        << "it gave up without waiting";
+    return run;
+}
+
+// Runs a program while another holder keeps the lock for a while, but lets
+// go well within the wait.
+ProgramRun runBesideABriefHolder(const fs::path& data, const char* program, const QStringList& arguments)
+{
+    std::promise<void> held;
+    std::thread first([&] {
+        const EditLock lock(data);
+        held.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    });
+    held.get_future().wait();
+    ProgramRun run = runProgram(program, arguments);
+    first.join();
+    return run;
+}
+
 class TwoWriters : public ::testing::TestWithParam<Writer> {};
 
 TEST_P(TwoWriters, TheSecondWaitsThenStopsWithoutWritingOrGoesOnOnceTheFirstIsDone)
@@ -110,14 +140,7 @@ TEST_P(TwoWriters, TheSecondWaitsThenStopsWithoutWritingOrGoesOnOnceTheFirstIsDo
     const std::vector<uint8_t> data = fileBytes(s.data);
     const std::vector<uint8_t> journal = fileBytes(journalPathFor(s.data));
 
-    ProgramRun refused;
-    {
-        const EditLock first(s.data); // held for longer than any writer waits
-        const auto start = std::chrono::steady_clock::now();
-        refused = runProgram(w.program, w.arguments(s));
-        EXPECT_GE(std::chrono::steady_clock::now() - start, EditLockWait - std::chrono::milliseconds(500))
-            << "it gave up without waiting";
-    }
+    const ProgramRun refused = runWhileLocked(s.data, w.program, w.arguments(s));
     EXPECT_NE(refused.exitCode, 0);
     EXPECT_EQ(refused.exitCode == -1, false) << "no crash";
     const std::string said = refused.out + refused.err;
@@ -126,15 +149,7 @@ TEST_P(TwoWriters, TheSecondWaitsThenStopsWithoutWritingOrGoesOnOnceTheFirstIsDo
     EXPECT_EQ(fileBytes(journalPathFor(s.data)), journal) << "the journal as it was";
 
     // A first writer that finishes within the wait.
-    std::promise<void> held;
-    std::thread first([&] {
-        const EditLock lock(s.data);
-        held.set_value();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    });
-    held.get_future().wait();
-    const ProgramRun after = runProgram(w.program, w.arguments(s));
-    first.join();
+    const ProgramRun after = runBesideABriefHolder(s.data, w.program, w.arguments(s));
     EXPECT_EQ(after.exitCode, 0) << after.out << after.err;
 
     // However it went, the journal takes the game back to where it began.
@@ -203,29 +218,14 @@ TEST_P(ReaderBesideWriter, WaitsForTheWriterThenStopsLeavingNothingOrGoesOnOnceI
     const fs::path out = s.folder / "out";
     const QStringList arguments = r.arguments(s, out);
 
-    ProgramRun refused;
-    {
-        const EditLock writer(s.data); // held for longer than a reader waits
-        const auto start = std::chrono::steady_clock::now();
-        refused = runProgram("texrigger", arguments);
-        EXPECT_GE(std::chrono::steady_clock::now() - start, EditLockWait - std::chrono::milliseconds(500))
-            << "it gave up without waiting";
-    }
+    const ProgramRun refused = runWhileLocked(s.data, "texrigger", arguments);
     EXPECT_NE(refused.exitCode, 0);
     EXPECT_NE(refused.exitCode, -1) << "no crash";
     const std::string said = refused.out + refused.err;
     EXPECT_NE(said.find("Another program is changing " + s.data.string()), std::string::npos) << said;
     EXPECT_FALSE(fs::exists(out)) << "nothing saved, exported or packed";
 
-    std::promise<void> held;
-    std::thread writer([&] {
-        const EditLock lock(s.data);
-        held.set_value();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    });
-    held.get_future().wait();
-    const ProgramRun after = runProgram("texrigger", arguments);
-    writer.join();
+    const ProgramRun after = runBesideABriefHolder(s.data, "texrigger", arguments);
     EXPECT_EQ(after.exitCode, 0) << after.out << after.err;
 }
 
