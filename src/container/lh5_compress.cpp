@@ -82,7 +82,7 @@ void forEachCLengthSymbol(const uint8_t* cLength, Emit&& emit)
 
 class Lh5Encoder {
 public:
-    explicit Lh5Encoder(CoderFrame& frame) : frame_(frame), bits_(frame) {}
+    Lh5Encoder(CoderFrame& frame, MatchFinder& finder) : frame_(frame), bits_(frame), mf_(finder) { mf_.reset(); }
 
     void run();
 
@@ -98,7 +98,7 @@ private:
 
     CoderFrame& frame_;
     BitWriter bits_;
-    MatchFinder mf_;
+    MatchFinder& mf_;
     int remainder_ = 0;
 
     uint8_t buffer_[BlockBufferSize];
@@ -307,8 +307,12 @@ void Lh5Encoder::sendBlock()
 
 void compressLH5(CoderFrame& frame)
 {
-    // About 170 KB of tables: allocated once for the run, on the heap.
-    const auto encoder = std::make_unique<Lh5Encoder>(frame);
+    // The match finder's 280 KB of tables stay with the thread from one
+    // stream to the next (a mod codes a thousand small ones), reset to the
+    // state of a new finder by clearing what the last stream used; the
+    // encoder's own 30 KB of buffer and tables are allocated for the run.
+    thread_local const std::unique_ptr<MatchFinder> finder = std::make_unique<MatchFinder>();
+    const auto encoder = std::make_unique<Lh5Encoder>(frame, *finder);
     encoder->run();
 }
 

@@ -6,6 +6,7 @@
 // branch nodes always suffice.
 #include "container/lh5_match_finder.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -40,19 +41,51 @@ int agreeingBytes(const uint8_t* a, const uint8_t* b, int most)
 
 } // namespace
 
-MatchFinder::MatchFinder()
+MatchFinder::MatchFinder() { clearAll(); }
+
+void MatchFinder::clearAll()
 {
+    std::memset(text, 0, sizeof text);
     std::memset(node_, 0, sizeof node_);
     std::memset(prev_, 0, sizeof prev_);
     std::memset(next_, 0, sizeof next_);
-    for (int i = RootBase; i < Nodes; ++i) {
+    for (int i = RootBase; i < Nodes; ++i)
         node_[i].level = 1;
-        node_[i].position = 0;
-    }
     avail_ = 1;
     for (int i = 1; i < DictionarySize - 1; ++i)
         next_[i] = uint16_t(i + 1);
     next_[DictionarySize - 1] = 0;
+    highestPos_ = 0;
+    highestBranch_ = 0;
+}
+
+void MatchFinder::clearNodes(int from, int to)
+{
+    std::memset(&node_[from], 0, size_t(to - from) * sizeof(Node));
+    std::memset(&prev_[from], 0, size_t(to - from) * sizeof(uint16_t));
+    std::memset(&next_[from], 0, size_t(to - from) * sizeof(uint16_t));
+}
+
+void MatchFinder::reset()
+{
+    // Position LeafEnd - 1 is the last before the window slides: a stream
+    // that got there may have written anywhere, text included.
+    if (highestPos_ >= LeafEnd - 1) {
+        clearAll();
+        return;
+    }
+    // Below the first string position the text was never written: the
+    // window only moves down when it slides.
+    clearNodes(0, highestBranch_ + 1);                            // the sentinel and the branch nodes taken
+    clearNodes(RootBase, std::max(Nodes, highestPos_ + 1));       // the roots and the leaves inserted
+    std::memset(&next_[HashBase], 0, sizeof(uint16_t) * size_t(HashEnd + 1 - HashBase)); // the buckets
+    for (int i = RootBase; i < Nodes; ++i)
+        node_[i].level = 1;
+    for (int i = 1; i <= highestBranch_ && i < DictionarySize - 1; ++i)
+        next_[i] = uint16_t(i + 1);
+    avail_ = 1;
+    highestPos_ = 0;
+    highestBranch_ = 0;
 }
 
 int MatchFinder::child(int q, int c)
@@ -93,6 +126,7 @@ void MatchFinder::split(int old)
 {
     const int node = avail_;
     avail_ = next_[node];
+    highestBranch_ = std::max(highestBranch_, node);
     node_[node].childCount = 0;
     node_[node].childXor = 0;
     takeSiblingPlace(node, old);
@@ -106,6 +140,7 @@ void MatchFinder::split(int old)
 
 void MatchFinder::insertNode()
 {
+    highestPos_ = std::max(highestPos_, pos);
     int q, r;
     if (matchLength >= 4) {
         // The previous position matched at least 4 bytes, so this one matches

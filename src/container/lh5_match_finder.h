@@ -45,6 +45,12 @@ public:
     static constexpr uint16_t PassUpFlag = 0x8000;               // position still to pass upwards
 
     MatchFinder();
+    // Back to the state of a new finder for the next stream. Most entries of
+    // a mod are a few kilobytes, and clearing all 280 KB of tables for each
+    // cost a good part of coding it: a stream that never slid the window
+    // touched only the branch nodes it took, the leaves up to its last
+    // position and the buckets, so only those are cleared.
+    void reset();
     void insertNode();
     void deleteNode();
 
@@ -77,7 +83,12 @@ private:
     Node node_[LeafEnd + 1];
     uint16_t prev_[LeafEnd + 1];
     uint16_t next_[HashEnd + 1];
+    void clearAll();
+    void clearNodes(int from, int to); // node, prev and next entries [from, to)
+
     int avail_ = 1; // head of the free list of branch nodes
+    int highestPos_ = 0;    // highest window position inserted since the last clearing
+    int highestBranch_ = 0; // highest branch node taken since the last clearing
 };
 
 } // namespace tr::lh5

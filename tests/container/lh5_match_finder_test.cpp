@@ -39,10 +39,19 @@ struct Found {
 // the bytes left, and a match taken is passed over position by position. The
 // finder sees each window byte the compressor would give it; `found` gets
 // its answer after every insertion.
+// A finder given is reset and reused, as the compressor reuses its finder
+// from one stream to the next; otherwise a new one walks.
 template <typename Finder>
-std::vector<Found> walk(const Bytes& input)
+std::vector<Found> walk(const Bytes& input, Finder* reused = nullptr)
 {
-    const auto f = std::make_unique<Finder>();
+    std::unique_ptr<Finder> made;
+    if constexpr (requires(Finder& x) { x.reset(); }) {
+        if (reused)
+            reused->reset();
+    }
+    if (!reused)
+        made = std::make_unique<Finder>();
+    Finder* const f = reused ? reused : made.get();
     size_t next = 0;
     auto readInto = [&](int at, int count) {
         int n = 0;
@@ -89,10 +98,10 @@ std::vector<Found> walk(const Bytes& input)
     return found;
 }
 
-void expectSameMatches(const Bytes& input)
+void expectSameMatches(const Bytes& input, lh5::MatchFinder* reused = nullptr)
 {
     const std::vector<Found> reference = walk<ReferenceTrie>(input);
-    const std::vector<Found> ours = walk<lh5::MatchFinder>(input);
+    const std::vector<Found> ours = walk<lh5::MatchFinder>(input, reused);
     ASSERT_EQ(ours.size(), reference.size());
     for (size_t i = 0; i < ours.size(); ++i) {
         ASSERT_EQ(ours[i], reference[i]) << "insertion " << i << " of " << ours.size() << ": length "
@@ -182,6 +191,18 @@ TEST(Lh5MatchFinder, SameMatchAsTheReferenceTrieAtEveryPosition)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         expectSameMatches(c.input);
+    }
+
+    // One finder for every input, reset between them, in an order that
+    // mixes short streams (cleared in part) with ones that slid the window
+    // (cleared whole), and again backwards.
+    const auto reused = std::make_unique<lh5::MatchFinder>();
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const Case& c = cases[pass == 0 ? i : cases.size() - 1 - i];
+            SCOPED_TRACE("reused finder, " + c.name);
+            expectSameMatches(c.input, reused.get());
+        }
     }
 }
 
