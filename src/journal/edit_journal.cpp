@@ -41,7 +41,7 @@ struct AppendPoint {
 AppendPoint checkedAppendPoint(const fs::path& dataFile)
 {
     const fs::path journalPath = journalPathFor(dataFile);
-    refuseLinkedJournal(journalPath);
+    refuseJournalNotAPlainFile(journalPath);
     AppendPoint point;
     std::error_code ec;
     if (!fs::exists(journalPath, ec)) {
@@ -90,7 +90,7 @@ int64_t JournalEdit::bytes() const
 JournalContents readJournal(const fs::path& dataFile)
 {
     const fs::path journalPath = journalPathFor(dataFile);
-    refuseLinkedJournal(journalPath);
+    refuseJournalNotAPlainFile(journalPath);
     return readAll(journalPath, false);
 }
 

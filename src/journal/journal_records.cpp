@@ -352,12 +352,26 @@ bool isTornSignature(const std::filesystem::path& journal)
     return std::equal(bytes.begin(), bytes.end(), Signature.begin());
 }
 
-void refuseLinkedJournal(const std::filesystem::path& journal)
+void refuseJournalNotAPlainFile(const std::filesystem::path& journal)
 {
+    namespace fs = std::filesystem;
     std::error_code ec;
-    if (std::filesystem::is_symlink(journal, ec))
+    const fs::file_status status = fs::symlink_status(journal, ec);
+    if (fs::is_symlink(status))
         throw Error("The undo journal " + journal.string() +
                     " is a symbolic link; a journal is never followed elsewhere. Nothing was written.");
+    if (!fs::exists(status) || fs::is_regular_file(status))
+        return;
+    const char* what = fs::is_fifo(status)        ? "a FIFO"
+                       : fs::is_directory(status) ? "a folder"
+                       : fs::is_block_file(status) || fs::is_character_file(status) ? "a device"
+                       : fs::is_socket(status)    ? "a socket"
+                                                  : "no regular file";
+    fs::path dataFile = journal;
+    dataFile.replace_extension();
+    throw Error("The undo journal " + journal.string() + " is " + what +
+                ", not a journal file. To go on, keep it aside and start a new history: texrigger --journal-reset " +
+                dataFile.string() + " moves it to " + journal.string() + ".damaged-<time>. Nothing was written.");
 }
 
 namespace {

@@ -47,9 +47,11 @@ bool signatureOk(File& file);
 // (or none): what a crash leaves while a journal is begun.
 bool isTornSignature(const std::filesystem::path& journal);
 
-// Raises tr::Error when the journal's path is a symbolic link: following
-// it would read or write a file outside the game folder.
-void refuseLinkedJournal(const std::filesystem::path& journal);
+// Raises tr::Error when the journal's path is a symbolic link (following it
+// would read or write a file outside the game folder) or something other
+// than a regular file: a FIFO would hold every read up for good, a folder
+// or a device is no journal.
+void refuseJournalNotAPlainFile(const std::filesystem::path& journal);
 
 // Every record of the journal, each checked against its hash.
 JournalContents readAll(const std::filesystem::path& journal, bool keepOldBytes);

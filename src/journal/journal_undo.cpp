@@ -20,7 +20,7 @@ UndoResult undoNewestEdit(const fs::path& dataFile, const std::optional<std::str
 {
     const EditLock lock(dataFile);
     const fs::path journalPath = journalPathFor(dataFile);
-    refuseLinkedJournal(journalPath);
+    refuseJournalNotAPlainFile(journalPath);
     JournalContents contents = readAll(journalPath, false);
     if (!contents.problem.empty() && contents.cutShort) {
         const TornRecord torn = readTornRecord(journalPath, contents.readableEnd);

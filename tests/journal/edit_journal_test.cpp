@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <filesystem>
 #include <random>
@@ -365,6 +366,44 @@ TEST(DamagedJournal, ALinkedJournalIsNeverFollowed)
     EXPECT_THROW(undoNewestEdit(s.data), Error);
     EXPECT_FALSE(fs::exists(outside)) << "nothing created where the link points";
     EXPECT_EQ(readWholeFile(s.data), s.original);
+}
+
+// What stands at the journal's path is no file: a FIFO would hold every read
+// up for good, a folder is no journal. Each is refused at once, named, with
+// the way on, and the reset keeps it aside like a damaged journal.
+TEST(DamagedJournal, AJournalPathThatIsNoFileIsRefusedAtOnce)
+{
+    struct Thing {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+    };
+    const Thing things[] = {
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
+    };
+    for (const Thing& thing : things) {
+        SCOPED_TRACE(thing.what);
+        Scene s(freshFolder());
+        const fs::path journal = journalPathFor(s.data);
+        thing.make(journal);
+        JournaledWrite w(s.data, "edit");
+        w.add(10, noise(4, 1), "road");
+        const std::string refused = messageOf([&] { w.commit(); });
+        EXPECT_TRUE(contains(refused, journal.string() + " is " + thing.what) && contains(refused, "--journal-reset"))
+            << refused;
+        EXPECT_TRUE(contains(messageOf([&] { undoNewestEdit(s.data); }), thing.what));
+        EXPECT_TRUE(contains(messageOf([&] { readJournal(s.data); }), thing.what));
+        EXPECT_EQ(readWholeFile(s.data), s.original);
+
+        const fs::path aside = resetJournal(s.data);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(journal)));
+        JournaledWrite next(s.data, "after the reset");
+        next.add(10, noise(4, 1), "road");
+        next.commit();
+        undoNewestEdit(s.data);
+        EXPECT_EQ(readWholeFile(s.data), s.original);
+        fs::remove_all(aside);
+    }
 }
 
 TEST(DamagedJournal, ACrashWhileTheJournalWasBegunIsNoDamage)
