@@ -19,6 +19,7 @@ public:
 class CannotOpenError : public Error {
 public:
     explicit CannotOpenError(const std::string& path) : Error("Cannot open file " + path) {}
+    CannotOpenError(const std::string& path, const std::string& why) : Error("Cannot open file " + path + ": " + why) {}
 };
 
 // A read found fewer bytes than it needed: the file or stream ends early.

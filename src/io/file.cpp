@@ -1,5 +1,7 @@
 #include "io/file.h"
 
+#include "io/file_kind.h"
+
 #include "io/error.h"
 
 #include <cerrno>
@@ -51,6 +53,12 @@ std::FILE* openFile(const std::filesystem::path& path, File::Mode mode)
 
 File::File(const std::filesystem::path& path, Mode mode) : path_(path), writable_(mode != Mode::Read)
 {
+#ifndef _WIN32
+    // Opening a FIFO waits for a program on its other end, which may never
+    // come: a game file, a picture or a list in its place is refused at once.
+    if (const std::string what = whatIsNoFile(path); what == "a FIFO" || what == "a socket")
+        throw CannotOpenError(path.string(), "it is " + what + ", not a file");
+#endif
     file_ = openFile(path, mode);
     if (!file_)
         throwCannotOpen(path.string());

@@ -34,6 +34,7 @@
 #include "journal/journal_records.h"
 
 #include "io/error.h"
+#include "io/file_kind.h"
 
 #include <algorithm>
 #include <cstring>
@@ -354,20 +355,13 @@ bool isTornSignature(const std::filesystem::path& journal)
 
 void refuseJournalNotAPlainFile(const std::filesystem::path& journal)
 {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(journal, ec);
-    if (fs::is_symlink(status))
+    const std::string what = whatIsNoFile(journal, false);
+    if (what.empty())
+        return;
+    if (what == "a symbolic link")
         throw Error("The undo journal " + journal.string() +
                     " is a symbolic link; a journal is never followed elsewhere. Nothing was written.");
-    if (!fs::exists(status) || fs::is_regular_file(status))
-        return;
-    const char* what = fs::is_fifo(status)        ? "a FIFO"
-                       : fs::is_directory(status) ? "a folder"
-                       : fs::is_block_file(status) || fs::is_character_file(status) ? "a device"
-                       : fs::is_socket(status)    ? "a socket"
-                                                  : "no regular file";
-    fs::path dataFile = journal;
+    std::filesystem::path dataFile = journal;
     dataFile.replace_extension();
     throw Error("The undo journal " + journal.string() + " is " + what +
                 ", not a journal file. To go on, keep it aside and start a new history: texrigger --journal-reset " +

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -57,6 +59,13 @@ TEST(File, OpenFailuresNameThePath)
     EXPECT_EQ(failureOf<CannotOpenError>([&] { File(missing.parent_path(), File::Mode::Read); }),
               "Cannot open file " + missing.parent_path().string())
         << "a folder is no file";
+    // A FIFO would hold the open up until another program wrote to it.
+    const auto fifo = scratch("waiting.fifo");
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (File::Mode mode : {File::Mode::Read, File::Mode::ReadWrite})
+        EXPECT_EQ(failureOf<CannotOpenError>([&] { File(fifo, mode); }),
+                  "Cannot open file " + fifo.string() + ": it is a FIFO, not a file");
 }
 
 TEST(File, ReadWriteKeepsTheLengthAndCreateReplaces)

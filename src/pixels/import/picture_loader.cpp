@@ -4,6 +4,7 @@
 #include "pixels/import/picture_loader.h"
 
 #include "io/error.h"
+#include "io/file_kind.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -121,6 +122,8 @@ QStringList pictureFileSuffixes()
 
 QImage loadPicture(const std::filesystem::path& path)
 {
+    if (const std::string what = whatIsNoFile(path); !what.empty())
+        throw Error("Cannot read the picture " + path.string() + ": it is " + what + ", not a file");
     const QString name = QString::fromStdString(path.string());
     QImageReader reader(name);
     reader.setAutoTransform(true);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QImageWriter>
 #include <cstdlib>
 
@@ -88,6 +90,20 @@ TEST(loadPicture, MissingAndUnreadableFilesRaiseErrors)
     const fs::path junk = scratch() / "junk.png";
     tr::writeWholeFile(junk, std::vector<uint8_t>(100, 0x5A));
     EXPECT_THROW(tr::loadPicture(junk), tr::Error);
+
+    // A FIFO would hold the reader up until another program wrote to it.
+    const fs::path fifo = scratch() / "waiting.png";
+    fs::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const fs::path& notAFile : {fifo, scratch()}) {
+        try {
+            tr::loadPicture(notAFile);
+            ADD_FAILURE() << "no error for " << notAFile;
+        } catch (const tr::Error& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot read the picture " + notAFile.string() + ": it is " +
+                                                 (notAFile == fifo ? "a FIFO" : "a folder") + ", not a file");
+        }
+    }
 }
 
 TEST(PictureFileFilter, OneEntryForAllFirstThenOnePerKind)
