@@ -25,6 +25,11 @@ namespace {
 // extension chunk is 12 bytes of header and seldom more than a few of data.
 constexpr int64_t RecordReadBeyond = 64 * 1024;
 
+// Bytes of checked records Create Mod keeps to pack as they were checked
+// (a whole game's textures are some hundreds of megabytes; past this the
+// rest are read again).
+constexpr int64_t KeptRecordBytes = int64_t(256) << 20;
+
 ModItem modItemOf(const ExportItem& item)
 {
     ModItem m;
@@ -43,8 +48,9 @@ ModItem modItemOf(const ExportItem& item)
 // kind beyond the classic three ends by its chunk header, which also spans
 // the extension chunk behind the pixels, so a little past Size is read too
 // (no more than an extension chunk takes: a chunk size that reaches
-// further is the record's damage).
-std::string recordMismatch(const ExportItem& item, ItemReader& reader)
+// further is the record's damage). A sound record's Size bytes go to
+// `checked` when one is given.
+std::string recordMismatch(const ExportItem& item, ItemReader& reader, std::vector<uint8_t>* checked)
 {
     const int64_t fpos = *item.fpos, size = *item.size;
     if (size < TextureHeader::Size)
@@ -72,6 +78,10 @@ std::string recordMismatch(const ExportItem& item, ItemReader& reader)
     if (record.sizeBytes() != size)
         return "the texture record at FPos " + std::to_string(fpos) + " is " + std::to_string(record.sizeBytes()) +
                " bytes long, not Size " + std::to_string(size);
+    if (checked) {
+        bytes.resize(size_t(size));
+        *checked = std::move(bytes);
+    }
     return {};
 }
 
@@ -121,7 +131,8 @@ SourceFacts sourceFactsOf(const std::string& path)
 // The check of one item against what its source file is. A mod's items
 // mostly share one or two source files: their facts are asked for once.
 template <class FactsOf>
-void checkItemWith(const ExportItem& item, FactsOf&& factsOf, ItemReader& reader)
+void checkItemWith(const ExportItem& item, FactsOf&& factsOf, ItemReader& reader,
+                   std::vector<uint8_t>* checked = nullptr)
 {
     const auto refuse = [&](const std::string& why) {
         throw Error(describeExportItem(item) + ": " + why + ". The mod was not written.");
@@ -140,7 +151,7 @@ void checkItemWith(const ExportItem& item, FactsOf&& factsOf, ItemReader& reader
     if (facts.sizeFailed || int64_t(*item.fpos) + *item.size > int64_t(facts.size))
         refuse(item.imgNameDir + " holds " + std::to_string(facts.size) + " bytes, too few for FPos " +
                std::to_string(*item.fpos) + " with Size " + std::to_string(*item.size));
-    if (const std::string why = recordMismatch(item, reader); !why.empty())
+    if (const std::string why = recordMismatch(item, reader, checked); !why.empty())
         refuse(why);
 }
 
@@ -209,9 +220,15 @@ void createMod(ArchiveComponent& compress, const std::vector<ExportItem>& items,
     // Every line is checked before the first byte of the mod is written.
     // The check reads each record through the same held-open source as the
     // write does: a thousand opens of one archive cost more than its reads.
+    // What is packed is the bytes the check read, kept up to a limit in all;
+    // beyond it a record is read again, under the same lock.
     std::map<std::string, SourceFacts> facts;
     ItemReader reader;
-    for (const ExportItem& item : items)
+    std::vector<std::vector<uint8_t>> checked(items.size());
+    int64_t kept = 0;
+    for (size_t k = 0; k < items.size(); ++k) {
+        const ExportItem& item = items[k];
+        const bool keep = kept + int64_t(item.size.value_or(0)) <= KeptRecordBytes;
         checkItemWith(
             item,
             [&](const std::string& path) -> const SourceFacts& {
@@ -220,10 +237,18 @@ void createMod(ArchiveComponent& compress, const std::vector<ExportItem>& items,
                     found = facts.emplace(path, sourceFactsOf(path)).first;
                 return found->second;
             },
-            reader);
+            reader, keep ? &checked[k] : nullptr);
+        if (keep)
+            kept += int64_t(checked[k].size());
+    }
 
-    writeModArchive(compress, items, target, [&reader](const ExportItem& item) { return reader.bytesOf(item); },
-                    progress);
+    writeModArchive(
+        compress, items, target,
+        [&](const ExportItem& item) {
+            std::vector<uint8_t>& bytes = checked[size_t(&item - items.data())];
+            return bytes.empty() ? reader.bytesOf(item) : std::move(bytes);
+        },
+        progress);
 }
 
 void writeModArchive(ArchiveComponent& compress, const std::vector<ExportItem>& items,
