@@ -230,13 +230,13 @@ int run(std::vector<std::string> args)
     std::optional<ReadLock> reading;
     if (command == "--list") {
         requireCount(args, 1, 2);
-        lockForReading(reading, args[1]);
-        if (args.size() == 2) {
+        if (args.size() == 2) { // the entries come from the directory, which no edit writes
             RecordTable directory = makeDirectoryTable();
             openResource(args[1], directory);
             printRows(directory, {ResourceField::Pos, ResourceField::Name, ResourceField::FPos,
                                   ResourceField::Size, ResourceField::Ext});
         } else {
+            lockForReading(reading, args[1]);
             printRows(texturesListed(args[1], args[2]),
                       {TextureField::Pos, TextureField::Name, TextureField::Desc, TextureField::Type,
                        TextureField::Dimensions, TextureField::Size, TextureField::SizeBytes, TextureField::FPos,
