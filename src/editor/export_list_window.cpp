@@ -78,8 +78,9 @@ QPoint placeBeside(const QRect& main, const QSize& size, const QRect& screen)
 
 QString modWrittenLine(int textures, qint64 bytes, const QString& path)
 {
-    return QString("Mod written: %1 textures, %2, %3")
+    return QString("Mod written: %1 %2, %3, %4")
         .arg(textures)
+        .arg(textures == 1 ? "texture" : "textures")
         .arg(QLocale::c().formattedDataSize(bytes, 1))
         .arg(QDir::toNativeSeparators(path));
 }

@@ -34,7 +34,8 @@ struct FileRequest;
 // it, else left), inside the screen.
 QPoint placeBeside(const QRect& main, const QSize& size, const QRect& screen);
 
-// The status line after "Create Mod": "Mod written: N textures, SIZE, PATH".
+// The status line after "Create Mod": "Mod written: N textures, SIZE, PATH"
+// ("1 texture" for one).
 QString modWrittenLine(int textures, qint64 bytes, const QString& path);
 
 class ExportListWindow : public QWidget {

@@ -389,6 +389,7 @@ TEST_F(ExportWindow, CreateModWritesTheListAndShowsProgress)
     EXPECT_EQ(exportWindow().statusLine()->text(),
               modWrittenLine(3, qint64(fs::file_size(folder / "three.GTA3_Mod")), q(folder / "three.GTA3_Mod")));
     EXPECT_TRUE(exportWindow().statusLine()->text().startsWith("Mod written: 3 textures, "));
+    EXPECT_TRUE(modWrittenLine(1, 652, "one.GTA3_Mod").startsWith("Mod written: 1 texture, ")) << "one, not ones";
 
     ArchiveComponent compress;
     const std::vector<ModFileRecord> records = readModFileList(compress, folder / "three.GTA3_Mod");
