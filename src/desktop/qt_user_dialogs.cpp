@@ -66,12 +66,15 @@ std::optional<QString> QtUserDialogs::runFileDialog(QWidget* parent, const FileR
         if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
             grid->addWidget(pane, 0, grid->columnCount(), grid->rowCount(), 1);
         dialog.resize(std::max(dialog.width(), listWidth + pane->sizeHint().width()), dialog.height());
-        // Sizes and types are short; shown whole, the name takes the rest.
-        if (auto* list = dialog.findChild<QTreeView*>("treeView")) {
-            list->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-            list->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
-        }
         QObject::connect(&dialog, &QFileDialog::currentChanged, pane, &PicturePreviewPane::showFile);
+    }
+    // In Qt's own dialog sizes, types and dates are short: shown whole, the
+    // name takes the rest (a size cut to "652...tes" tells nothing).
+    if (auto* list = dialog.findChild<QTreeView*>("treeView")) {
+        list->header()->setStretchLastSection(false);
+        list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < list->header()->count(); ++column)
+            list->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
