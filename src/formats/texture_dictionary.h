@@ -60,8 +60,7 @@ void listDictionaryTextures(File& dataFile, int64_t dictionaryFPos, int32_t dict
 // The same walk over the data file's bytes in memory (a MappedFile): the
 // same rows and errors, and only the bytes it interprets are touched: the
 // dictionary's head and count, each record's header and size word, never
-// a palette or pixel byte. The patcher indexes every dictionary of an
-// archive this way.
+// a palette or pixel byte.
 void listDictionaryTextures(std::span<const uint8_t> dataFile, int64_t dictionaryFPos, int32_t dictionaryPos,
                             int64_t entrySize, std::string_view dictionaryName,
                             const TextureSink& sink);

@@ -1,8 +1,7 @@
 #include "io/file.h"
 
-#include "io/file_kind.h"
-
 #include "io/error.h"
+#include "io/file_kind.h"
 
 #include <cerrno>
 #include <cstring>
@@ -40,11 +39,6 @@ std::FILE* openFile(const std::filesystem::path& path, File::Mode mode)
     const std::wstring whow(narrow.begin(), narrow.end());
     return _wfopen(path.c_str(), whow.c_str());
 #else
-    // A folder opens fine with fopen on Linux and then fails every read;
-    // refuse it at the door like Windows does.
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
-        return nullptr;
     return std::fopen(path.c_str(), how);
 #endif
 }
@@ -56,8 +50,13 @@ File::File(const std::filesystem::path& path, Mode mode) : path_(path), writable
 #ifndef _WIN32
     // Opening a FIFO waits for a program on its other end, which may never
     // come: a game file, a picture or a list in its place is refused at once.
-    if (const std::string what = whatIsNoFile(path); what == "a FIFO" || what == "a socket")
-        throw CannotOpenError(path.string(), "it is " + what + ", not a file");
+    // A folder opens fine with fopen on Linux and then fails every read;
+    // it is refused at the door like Windows does.
+    const PathKind kind = pathKind(path);
+    if (kind == PathKind::Fifo || kind == PathKind::Socket)
+        throw CannotOpenError(path.string(), "it is " + describeNoFile(kind) + ", not a file");
+    if (kind == PathKind::Folder)
+        throwCannotOpen(path.string());
 #endif
     file_ = openFile(path, mode);
     if (!file_)

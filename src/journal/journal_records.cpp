@@ -355,15 +355,15 @@ bool isTornSignature(const std::filesystem::path& journal)
 
 void refuseJournalNotAPlainFile(const std::filesystem::path& journal)
 {
-    const std::string what = whatIsNoFile(journal, false);
-    if (what.empty())
+    const PathKind kind = pathKind(journal, false);
+    if (!isNoFile(kind))
         return;
-    if (what == "a symbolic link")
+    if (kind == PathKind::SymbolicLink)
         throw Error("The undo journal " + journal.string() +
                     " is a symbolic link; a journal is never followed elsewhere. Nothing was written.");
     std::filesystem::path dataFile = journal;
     dataFile.replace_extension();
-    throw Error("The undo journal " + journal.string() + " is " + what +
+    throw Error("The undo journal " + journal.string() + " is " + describeNoFile(kind) +
                 ", not a journal file. To go on, keep it aside and start a new history: texrigger --journal-reset " +
                 dataFile.string() + " moves it to " + journal.string() + ".damaged-<time>. Nothing was written.");
 }

@@ -67,11 +67,9 @@ void TargetIndex::IndexDirectory(const fs::path& path)
     textureIndex_.clear();
     data_.reset();
     entries_.clear();
-    dictionaryEnd_.clear();
     recordEnd_.clear();
     byKombi_.clear();
     dataSize_ = 0;
-    dictionaryEnd_.reserve(TextureIndexReserve);
     recordEnd_.reserve(TextureIndexReserve);
     byKombi_.reserve(TextureIndexReserve);
     loose_ = resourceKindOf(path) == ResourceKind::LooseDictionary;
@@ -114,7 +112,6 @@ void TargetIndex::indexTextures(PatchReporter& progress, const NamedDictionaries
             for (char& c : kombi)
                 c = lowerAscii(c);
             byKombi_.emplace(kombi, textureIndex_.count() - 1);
-            dictionaryEnd_.push_back(end);
             recordEnd_.push_back(end);
         });
         progress.setProgressPosition(int(i) + 1);
@@ -138,8 +135,6 @@ std::optional<int> TargetIndex::findKombi(std::string_view txdName, std::string_
         return std::nullopt;
     return found->second;
 }
-
-int64_t TargetIndex::recordLimit(int textureRow) const { return dictionaryEnd_.at(size_t(textureRow)); }
 
 int64_t TargetIndex::recordEnd(int textureRow) const { return recordEnd_.at(size_t(textureRow)); }
 

@@ -117,12 +117,10 @@ public:
     // imageName, letter case ignored.
     std::optional<int> findKombi(std::string_view txdName, std::string_view imageName) const;
 
-    // The end of the bytes the texture in that row may use: the end of its
-    // dictionary's entry, or of the data file when that comes first.
-    int64_t recordLimit(int textureRow) const;
     // Where the walk went on behind the record in that row: the next row's
-    // record of the same dictionary, else recordLimit. The record's bytes,
-    // and whatever of them the checks read, lie before it.
+    // record of the same dictionary, else the end of its dictionary's entry
+    // (or of the data file when that comes first). The record's bytes, and
+    // whatever of them the checks read, lie before it.
     int64_t recordEnd(int textureRow) const;
 
 private:
@@ -133,7 +131,6 @@ private:
     std::filesystem::path dataFile_;
     bool loose_ = false;
     std::vector<ResourceEntry> entries_;           // DirIndex in Pos order, with sizes as numbers
-    std::vector<int64_t> dictionaryEnd_;           // by TextureIndex row
     std::vector<int64_t> recordEnd_;               // by TextureIndex row
     std::unordered_map<std::string, int> byKombi_; // lower-cased key -> first row
 

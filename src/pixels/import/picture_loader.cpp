@@ -122,8 +122,8 @@ QStringList pictureFileSuffixes()
 
 QImage loadPicture(const std::filesystem::path& path)
 {
-    if (const std::string what = whatIsNoFile(path); !what.empty())
-        throw Error("Cannot read the picture " + path.string() + ": it is " + what + ", not a file");
+    if (const PathKind kind = pathKind(path); isNoFile(kind))
+        throw Error("Cannot read the picture " + path.string() + ": it is " + describeNoFile(kind) + ", not a file");
     const QString name = QString::fromStdString(path.string());
     QImageReader reader(name);
     reader.setAutoTransform(true);
