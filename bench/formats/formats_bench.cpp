@@ -103,7 +103,7 @@ int main(int argc, char** argv)
         tr::ReadDictionary(dataFile, big, table);
         listed = size_t(table.count());
     });
-    std::printf("big.txd: %zu textures, %d bytes\n", listed, big.size);
+    std::printf("big.txd: %zu textures, %lld bytes\n", listed, static_cast<long long>(big.size));
     row("ReadDictionary (200 textures)", dictList, dictRead, "plain read of the entry", 3);
 
     // --- preview of a 1024 x 1024 paletted texture
