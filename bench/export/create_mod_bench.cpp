@@ -15,8 +15,14 @@
 // the archive, checks and rewrites its header and closes it for each).
 //
 //   create_mod_bench [WORK_DIR]   (default: a folder under the system temp dir)
+//
+// Given a WORK_DIR, the files stay there for a check of whole processes
+// (bench/export/whole-process.sh): the archive gta3.dir/.img, the export
+// list bench.txt of the 1000 textures, their records joined in list order
+// (records.bin, the bytes the mod compresses) and the mod bench.GTA3_Mod.
 #include "container/coder_frame.h"
 #include "container/stream.h"
+#include "editor/export_list_file.h"
 #include "editor/mod_creation.h"
 #include "formats/archive_directory.h"
 #include "formats/texture_dictionary.h"
@@ -28,6 +34,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 namespace {
@@ -151,9 +158,18 @@ int main(int argc, char** argv)
                 appendTimes[Runs / 2] * 1e3, appendTimes.front() * 1e3);
     std::printf("ratio             median %8.2f      best %8.2f      aim <= 1.2\n", modMedian / coderMedian,
                 modTimes.front() / coderTimes.front());
+    if (!ownFolder) {
+        std::ofstream list(work / "bench.txt", std::ios::binary);
+        for (const tr::ExportItem& item : items)
+            list << tr::exportListLine(item) << tr::ExportListLineEnd;
+        std::ofstream(work / "records.bin", std::ios::binary)
+            .write(reinterpret_cast<const char*>(joined.data()), std::streamsize(joined.size()));
+        std::printf("kept in %s: gta3.dir, gta3.img, bench.txt, records.bin (%zu bytes), bench.GTA3_Mod\n",
+                    work.c_str(), joined.size());
+        return 0;
+    }
     for (const char* name : {"gta3.dir", "gta3.img", "bench.GTA3_Mod"})
         fs::remove(work / name);
-    if (ownFolder)
-        fs::remove(work);
+    fs::remove(work);
     return 0;
 }

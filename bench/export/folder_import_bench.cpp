@@ -11,7 +11,7 @@
 //
 //   folder_import_bench [TEXRIGGER] [WORK_DIR]
 #include "editor/folder_import.h"
-#include "editor/headless.h"
+#include "editor/picture_commands.h"
 #include "formats/archive_directory.h"
 #include "journal/edit_journal.h"
 #include "sample_game.h"

@@ -6,6 +6,7 @@
 //
 //   export_kinds_bench [WORK_DIR]   (default: a folder under the system temp dir)
 #include "editor/export_commands.h"
+#include "editor/picture_export.h"
 #include "formats/texture_dictionary.h"
 #include "io/file.h"
 #include "sample_game.h"

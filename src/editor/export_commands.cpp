@@ -9,10 +9,6 @@
 #include "io/file.h"
 #include "io/replacing_file.h"
 
-#include <QBuffer>
-#include <QImage>
-#include <QImageWriter>
-#include <QString>
 #include <algorithm>
 #include <set>
 
@@ -20,9 +16,6 @@ namespace tr {
 
 namespace {
 
-// Extensions of the picture files the commands write.
-constexpr std::string_view TgaExtension = ".tga";
-constexpr std::string_view PngExtension = ".png";
 // Bytes copied per step when an entry is extracted; entries run to megabytes.
 constexpr size_t CopyChunk = 1 << 16;
 
@@ -60,15 +53,6 @@ std::string_view extensionOf(PictureFormat format) { return format == PictureFor
 PictureFormat pictureFormatFor(const std::filesystem::path& target)
 {
     return isPngName(target) ? PictureFormat::Png : PictureFormat::Tga;
-}
-
-void saveTexturePicture(const std::filesystem::path& dataFile, const TextureEntry& texture,
-                        const std::filesystem::path& target)
-{
-    if (pictureFormatFor(target) == PictureFormat::Png)
-        savePng(dataFile, texture, target);
-    else
-        SaveTGA(dataFile, texture, target);
 }
 
 std::string proposeTextureFileName(std::string_view textureName)
@@ -177,24 +161,6 @@ std::vector<std::string> textureExportFileNames(const std::vector<TextureEntry>&
     return names;
 }
 
-size_t exportAllTextures(const std::filesystem::path& dataFile, const std::vector<TextureEntry>& textures,
-                         const std::filesystem::path& folder, const ProgressStep& progress, PictureFormat format)
-{
-    const std::vector<std::string> names = textureExportFileNames(textures, format);
-    for (const std::string& name : names)
-        requireSafeName("Texture", name);
-    size_t done = 0;
-    for (size_t i = 0; i < textures.size(); ++i) {
-        if (format == PictureFormat::Png)
-            savePng(dataFile, textures[i], folder / names[i]);
-        else
-            SaveTGA(dataFile, textures[i], folder / names[i]);
-        if (progress && !progress(++done, textures.size()))
-            break;
-    }
-    return done;
-}
-
 std::vector<TextureEntry> texturesInTableOrder(const RecordTable& textures)
 {
     std::vector<TextureEntry> rows;
@@ -215,31 +181,5 @@ DecodedImage greyPicture(const DecodedImage& picture)
     return grey;
 }
 
-void savePictureByExtension(const DecodedImage& grey, const std::filesystem::path& target,
-                            const std::filesystem::path& source)
-{
-    refuseToOverwriteSource(target, source);
-    const std::string extension = toLowerAscii(target.extension().string());
-    if (extension == TgaExtension) {
-        saveGreyTga(grey, target);
-        return;
-    }
-    const QByteArray format = QByteArray::fromStdString(extension.empty() ? extension : extension.substr(1));
-    if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format))
-        throw Error("Cannot save " + target.string() + ": no picture writer for the extension \"" +
-                    extension + "\"");
-    QImage image(grey.width, grey.height, QImage::Format_Grayscale8);
-    for (int y = 0; y < grey.height; ++y) {
-        uchar* line = image.scanLine(y);
-        for (int x = 0; x < grey.width; ++x)
-            line[x] = grey.bgra[(size_t(y) * size_t(grey.width) + size_t(x)) * 4];
-    }
-    QBuffer encoded;
-    encoded.open(QIODevice::WriteOnly);
-    QImageWriter writer(&encoded, format);
-    if (!writer.write(image))
-        throw Error("Cannot save " + target.string() + ": " + writer.errorString().toStdString());
-    replaceWholeFile(target, encoded.data().constData(), size_t(encoded.data().size()));
-}
 
 } // namespace tr

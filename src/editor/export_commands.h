@@ -20,6 +20,10 @@
 
 namespace tr {
 
+// Extensions of the picture files the commands write.
+inline constexpr std::string_view TgaExtension = ".tga";
+inline constexpr std::string_view PngExtension = ".png";
+
 // The picture files textures are written as: the classic TGA, or PNG.
 enum class PictureFormat { Tga, Png };
 // ".tga" or ".png".
@@ -27,12 +31,6 @@ std::string_view extensionOf(PictureFormat format);
 // The format a file name asks for by its extension: PNG for ".png"
 // (letter case ignored), else TGA.
 PictureFormat pictureFormatFor(const std::filesystem::path& target);
-
-// "Save Texture" into a file of either format, by its extension: the TGA
-// of the texture (for every kind beyond the classic three its decoded
-// level 0, 32-bit), or the PNG of the same picture.
-void saveTexturePicture(const std::filesystem::path& dataFile, const TextureEntry& texture,
-                        const std::filesystem::path& target);
 
 // "Save Texture": the name with its extension (from the last ".") replaced
 // by ".tga", or ".tga" added when it has none.
@@ -91,13 +89,6 @@ TextureExportPlan planTextureExport(const std::filesystem::path& dataFile, const
 std::vector<std::string> textureExportFileNames(const std::vector<TextureEntry>& textures,
                                                PictureFormat format = PictureFormat::Tga);
 
-// "Export all textures": each texture, in the order given, to the folder
-// under its name from textureExportFileNames. Every name is checked before
-// the first file is written. Returns the files written.
-size_t exportAllTextures(const std::filesystem::path& dataFile, const std::vector<TextureEntry>& textures,
-                         const std::filesystem::path& folder, const ProgressStep& progress = {},
-                         PictureFormat format = PictureFormat::Tga);
-
 // The rows of the texture table, in its current order.
 std::vector<TextureEntry> texturesInTableOrder(const RecordTable& textures);
 
@@ -105,11 +96,5 @@ std::vector<TextureEntry> texturesInTableOrder(const RecordTable& textures);
 // it after "Save Alpha-Channel" (each of B, G, R holds the level; A 255).
 DecodedImage greyPicture(const DecodedImage& picture);
 
-// Writes a grey picture in the format registered for the target's
-// extension: the grey TGA for ".tga", else the picture writers Qt offers.
-// An extension without a writer raises a tr::Error and writes nothing, and
-// so does a target that is the source file the picture came from.
-void savePictureByExtension(const DecodedImage& grey, const std::filesystem::path& target,
-                            const std::filesystem::path& source);
 
 } // namespace tr

@@ -3,8 +3,6 @@
 #include "editor/export_commands.h"
 #include "editor/edited_textures.h"
 #include "editor/export_list_file.h"
-#include "editor/folder_import.h"
-#include "editor/texture_import.h"
 #include "editor/mod_creation.h"
 #include "editor/resource_listing.h"
 #include "editor/texture_kind.h"
@@ -15,7 +13,6 @@
 #include "io/file_lock.h"
 #include "io/text.h"
 #include "journal/edit_journal.h"
-#include "pixels/preview/png_file.h"
 #include "pixels/preview/preview_image.h"
 #include "pixels/preview/tga_file.h"
 
@@ -30,21 +27,6 @@ namespace tr {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct UsageError : Error {
-    using Error::Error;
-};
-
-// The textures of an entry as the texture grid lists them (none when the
-// entry is no texture dictionary).
-RecordTable texturesListed(const fs::path& chosen, const std::string& entryName)
-{
-    RecordTable textures = makeTextureTable();
-    const ResourceEntry entry = entryNamed(chosen, entryName);
-    if (isTextureDictionaryName(entry.name))
-        listTextures(dataFileFor(chosen), entry, textures, DefaultTextureSortField);
-    return textures;
-}
 
 void printRows(const RecordTable& table, const std::vector<FieldId>& fields)
 {
@@ -107,87 +89,6 @@ int printHistory(const fs::path& dataFile)
     return ExitFailure;
 }
 
-// "--format tga|png" at the end of --export-all, taken off the arguments.
-PictureFormat exportFormatOf(std::vector<std::string>& args)
-{
-    if (args.size() < 3 || args[args.size() - 2] != "--format")
-        return PictureFormat::Tga;
-    const std::string name = toLowerAscii(args.back());
-    if (name != "tga" && name != "png")
-        throw UsageError("Unknown picture format " + args.back() + " (tga or png)");
-    args.resize(args.size() - 2);
-    return name == "png" ? PictureFormat::Png : PictureFormat::Tga;
-}
-
-fs::path createdFolder(const fs::path& folder)
-{
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (!fs::is_directory(folder))
-        throw Error("Cannot create folder " + folder.string());
-    return folder;
-}
-
-// One dictionary's textures into folder; false when some were left out.
-bool exportDictionary(const fs::path& dataFile, const RecordTable& textures, const fs::path& folder,
-                      PictureFormat format)
-{
-    const TextureExportPlan plan = planTextureExport(dataFile, texturesInTableOrder(textures), format);
-    exportAllTextures(dataFile, plan.exported, createdFolder(folder), {}, format);
-    for (const std::string& note : plan.renamed)
-        std::cout << note << '\n';
-    for (const LeftOutTexture& left : plan.leftOut)
-        std::cerr << "texrigger: not exported: " << left.reason << '\n';
-    return plan.leftOut.empty();
-}
-
-// --export-all PATH - DIR: every dictionary into a folder named after it,
-// as --import-folder PATH - DIR reads them back. Two dictionaries whose
-// folder names differ only in letter case get "_2", ... as textures do.
-int exportWholeArchive(const fs::path& chosen, const fs::path& folder, PictureFormat format)
-{
-    const fs::path dataFile = dataFileFor(chosen);
-    createdFolder(folder);
-    bool complete = true;
-    std::set<std::string> taken;
-    for (const ResourceEntry& entry : readDirectoryEntries(chosen)) {
-        if (!isTextureDictionaryName(entry.name))
-            continue;
-        std::string name = dictionaryFolderName(entry.name);
-        for (int n = 2; taken.count(toLowerAscii(name)); ++n)
-            name = dictionaryFolderName(entry.name) + "_" + std::to_string(n);
-        taken.insert(toLowerAscii(name));
-        RecordTable textures = makeTextureTable();
-        listTextures(dataFile, entry, textures, DefaultTextureSortField);
-        complete = exportDictionary(dataFile, textures, folder / name, format) && complete;
-    }
-    return complete ? ExitOk : ExitFailure;
-}
-
-// --import-folder: a line per texture on stdout, the pictures that went
-// nowhere on stderr.
-int importFolder(const fs::path& chosen, const std::string& entry, const fs::path& folder)
-{
-    const FolderImportPlan plan = entry == "-" ? planArchiveFolderImport(chosen, folder)
-                                               : planFolderImport(dataFileFor(chosen), entryNamed(chosen, entry), folder);
-    const FolderImportOutcome outcome = runFolderImport(plan);
-    bool complete = plan.unmatched.empty();
-    for (const FolderImportOutcome::Item& item : outcome.items) {
-        const std::string where = escapedCell(item.match->dictionary.name) + '\t' + escapedCell(item.match->texture.name);
-        if (item.refusal.empty()) {
-            std::cout << where << "\timported\t" << escapedCell(item.match->picture.filename().string()) << '\n';
-        } else {
-            std::cout << where << "\trefused\t" << escapedCell(item.refusal) << '\n';
-            complete = false;
-        }
-    }
-    for (const fs::path& picture : plan.unmatched)
-        std::cerr << "texrigger: not imported: " << picture.string() << " names no texture\n";
-    if (!outcome.label.empty())
-        std::cerr << "texrigger: " << outcome.label << " (one edit; --undo takes it back)\n";
-    return complete ? ExitOk : ExitFailure;
-}
-
 void makeModFromEdits(const fs::path& chosen, const fs::path& target)
 {
     const std::vector<ExportItem> items = editedTextureItems(chosen);
@@ -202,25 +103,7 @@ void makeModFromEdits(const fs::path& chosen, const fs::path& target)
               << '\n';
 }
 
-// Commands that read texture bytes hold a reader's lock on the data file
-// while they read, so they never show or save a half-written edit. A data
-// file that is not there (or no regular file) is left to the command, which
-// says so in its own words.
-void lockForReading(std::optional<ReadLock>& lock, const fs::path& chosen)
-{
-    const fs::path dataFile = dataFileFor(chosen);
-    std::error_code error;
-    if (fs::is_regular_file(dataFile, error))
-        lock.emplace(dataFile);
-}
-
-void requireCount(const std::vector<std::string>& args, size_t least, size_t most)
-{
-    if (args.size() < least + 1 || args.size() > most + 1)
-        throw UsageError("Wrong number of arguments for " + args[0]);
-}
-
-int run(std::vector<std::string> args)
+int run(std::vector<std::string> args, PictureCommands pictures)
 {
     const std::string& command = args[0];
     if (command == "--help" || command == "-h") {
@@ -243,60 +126,23 @@ int run(std::vector<std::string> args)
                        TextureField::ImagePos, TextureField::Bits, TextureField::Levels, TextureField::Format,
                        TextureField::Problem});
         }
-    } else if (command == "--save-tga" || command == "--save-png" || command == "--save-alpha") {
+    } else if (isPictureCommand(args)) {
+        if (!pictures)
+            throw Error("The command " + command + " needs the picture readers and writers, which this program has not loaded");
+        return pictures(args);
+    } else if (command == "--save-tga") {
         requireCount(args, 4, 4);
         lockForReading(reading, args[1]);
         const TextureLocation where = locateTexture(args[1], args[2], args[3]);
-        if (command == "--save-tga") {
-            SaveTGA(where.dataFile, where.texture, args[4]);
-        } else if (command == "--save-png") {
-            savePng(where.dataFile, where.texture, args[4]);
-        } else {
-            requireSavableSize(where.texture);
-            savePictureByExtension(greyPicture(decodeTga(BuildAlphaImage(where.dataFile, where.texture))),
-                                   alphaTargetFor(args[4]), where.dataFile);
-        }
+        SaveTGA(where.dataFile, where.texture, args[4]);
     } else if (command == "--extract") {
         requireCount(args, 3, 3);
         lockForReading(reading, args[1]);
         extractEntry(dataFileFor(args[1]), entryNamed(args[1], args[2]), args[3]);
-    } else if (command == "--export-all") {
-        const PictureFormat format = exportFormatOf(args);
-        requireCount(args, 3, 3);
-        lockForReading(reading, args[1]);
-        if (args[2] == "-")
-            return exportWholeArchive(args[1], args[3], format);
-        const RecordTable textures = texturesListed(args[1], args[2]);
-        if (!exportDictionary(dataFileFor(args[1]), textures, args[3], format))
-            return ExitFailure;
-    } else if (command == "--import-folder") {
-        requireCount(args, 3, 3);
-        return importFolder(args[1], args[2], args[3]);
     } else if (command == "--make-mod-from-edits") {
         requireCount(args, 2, 2);
         lockForReading(reading, args[1]);
         makeModFromEdits(args[1], args[2]);
-    } else if (command == "--import") {
-        requireCount(args, 4, 5);
-        const TextureLocation where = locateTexture(args[1], args[2], args[3]);
-        std::optional<fs::path> alpha;
-        if (args.size() == 6) {
-            // A 32-bit texture keeps its colours when its alpha is imported,
-            // so a colour picture given with it would be silently ignored.
-            if (where.texture.bits == 32)
-                throw UsageError("The texture " + where.texture.name +
-                                 " has 32 bits: only its alpha takes a picture; use --import-alpha");
-            alpha = fs::path(args[5]);
-        }
-        runHeadlessImport(where, fs::path(args[4]), alpha);
-    } else if (command == "--import-alpha") {
-        requireCount(args, 4, 4);
-        const TextureLocation where = locateTexture(args[1], args[2], args[3]);
-        if (where.texture.bits == 8)
-            throw UsageError("The texture " + where.texture.name +
-                             " has 8 bits: its alpha comes with a colour picture; use --import PATH ENTRY TEXTURE "
-                             "PICTURE ALPHA_PICTURE");
-        runHeadlessImport(where, std::nullopt, fs::path(args[4]));
     } else if (command == "--undo") {
         requireCount(args, 1, 1);
         std::cout << escapedCell(undoneLine(undoNewestEdit(existingDataFile(args[1])))) << '\n';
@@ -316,6 +162,36 @@ int run(std::vector<std::string> args)
 }
 
 } // namespace
+
+bool isPictureCommand(const std::vector<std::string>& arguments)
+{
+    static const std::set<std::string, std::less<>> commands = {"--save-png", "--save-alpha", "--export-all",
+                                                                 "--import", "--import-alpha", "--import-folder"};
+    return !arguments.empty() && commands.count(arguments[0]) > 0;
+}
+
+RecordTable texturesListed(const fs::path& chosen, const std::string& entryName)
+{
+    RecordTable textures = makeTextureTable();
+    const ResourceEntry entry = entryNamed(chosen, entryName);
+    if (isTextureDictionaryName(entry.name))
+        listTextures(dataFileFor(chosen), entry, textures, DefaultTextureSortField);
+    return textures;
+}
+
+void lockForReading(std::optional<ReadLock>& lock, const fs::path& chosen)
+{
+    const fs::path dataFile = dataFileFor(chosen);
+    std::error_code error;
+    if (fs::is_regular_file(dataFile, error))
+        lock.emplace(dataFile);
+}
+
+void requireCount(const std::vector<std::string>& args, size_t least, size_t most)
+{
+    if (args.size() < least + 1 || args.size() > most + 1)
+        throw UsageError("Wrong number of arguments for " + args[0]);
+}
 
 std::string headlessUsage()
 {
@@ -368,12 +244,12 @@ std::string headlessUsage()
            "the journal's edits changed into a mod.\n";
 }
 
-std::optional<int> runHeadless(const std::vector<std::string>& arguments)
+std::optional<int> runHeadless(const std::vector<std::string>& arguments, PictureCommands pictures)
 {
     if (arguments.empty() || (arguments.size() == 1 && !arguments[0].starts_with("-")))
         return std::nullopt;
     try {
-        return run(arguments);
+        return run(arguments, pictures);
     } catch (const UsageError& error) {
         std::cerr << "texrigger: " << error.what() << "\n\n" << headlessUsage();
         return ExitUsage;

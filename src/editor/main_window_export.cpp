@@ -7,6 +7,7 @@
 #include "desktop/user_dialogs.h"
 #include "editor/command_progress.h"
 #include "editor/export_commands.h"
+#include "editor/picture_export.h"
 #include "editor/export_item.h"
 #include "editor/export_list_window.h"
 #include "editor/resource_chooser_dialog.h"

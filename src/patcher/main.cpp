@@ -1,50 +1,17 @@
-// modsplicer: the patcher window, or one of its headless commands when the
-// arguments ask for one (those run before any application object exists,
-// so they need no display). A single path starts the window and applies
-// that mod, as opening a mod file from the desktop does.
-#include "patcher/application_identity.h"
+// modsplicer: one of its headless commands when the arguments ask for one,
+// else the patcher window, which lives in a module loaded only then (so a
+// headless run loads no Qt library and needs no display).
+#include "desktop/window_module.h"
 #include "patcher/headless.h"
-#include "patcher/patcher_window.h"
 
-#include <QApplication>
-#include <QFile>
-#include <QPixmap>
-
-namespace {
-
-std::filesystem::path pathArgument(const std::string& argument)
-{
-    return std::filesystem::path(QFile::decodeName(argument.c_str()).toStdString());
-}
-
-// --screenshot FILE MOD: applies MOD in the window and saves a picture of
-// it. For the pictures of the documentation; not part of the usage text.
-int screenshot(tr::PatcherWindow& window, const std::vector<std::string>& args)
-{
-    if (args.size() != 3)
-        return tr::patcher::ExitUsage;
-    window.applyChosen(pathArgument(args[2]));
-    QApplication::processEvents();
-    return window.grab().save(QString::fromStdString(args[1])) ? 0 : 1;
-}
-
-} // namespace
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    const bool takePicture = !args.empty() && args[0] == "--screenshot";
-    if (!takePicture)
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty() || args[0] != "--screenshot")
         if (const std::optional<int> exitCode = tr::patcher::runHeadless(args))
             return *exitCode;
-
-    QApplication application(argc, argv);
-    tr::applyPatcherIdentity();
-    tr::PatcherWindow window;
-    window.show();
-    if (takePicture)
-        return screenshot(window, args);
-    if (args.size() == 1)
-        window.applyLater(pathArgument(args[0]));
-    return application.exec();
+    return tr::runWindowModule("modsplicer", "modsplicer-window", argc, argv);
 }

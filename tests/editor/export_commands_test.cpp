@@ -3,6 +3,7 @@
 // windows show (files done of all, stopping when asked).
 #include "editor/editor_fixture.h"
 #include "editor/export_commands.h"
+#include "editor/picture_export.h"
 #include "editor/texture_kind.h"
 #include "formats/archive_directory.h"
 #include "formats/texture_dictionary.h"

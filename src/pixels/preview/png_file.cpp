@@ -61,6 +61,4 @@ void saveGreyPng(const DecodedImage& picture, const std::filesystem::path& targe
     replaceWholeFile(target, file.data(), file.size());
 }
 
-bool isPngName(const std::filesystem::path& target) { return equalsNoCase(target.extension().string(), ".png"); }
-
 } // namespace tr

@@ -2,6 +2,7 @@
 // PNG files of textures, beside the TGA files: a picture any viewer shows
 // the right way up, with its alpha. See png_file.cpp.
 #include "formats/texture_entry.h"
+#include "io/text.h"
 #include "pixels/preview/tga_file.h"
 
 #include <filesystem>
@@ -23,6 +24,6 @@ void savePng(const std::filesystem::path& dataFile, const TextureEntry& texture,
 void saveGreyPng(const DecodedImage& picture, const std::filesystem::path& target);
 
 // True when the file name ends in ".png", letter case ignored.
-bool isPngName(const std::filesystem::path& target);
+inline bool isPngName(const std::filesystem::path& target) { return equalsNoCase(target.extension().string(), ".png"); }
 
 } // namespace tr

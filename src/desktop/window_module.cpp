@@ -1,0 +1,83 @@
+#include "desktop/window_module.h"
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace tr {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using WindowEntry = int (*)(int, char**);
+
+// The running program's folder, from the system (argv[0] may be a bare
+// name found on PATH).
+fs::path programFolder()
+{
+    std::error_code error;
+#if defined(_WIN32)
+    std::wstring buffer(32768, L'\0');
+    buffer.resize(GetModuleFileNameW(nullptr, buffer.data(), DWORD(buffer.size())));
+    return fs::path(buffer).parent_path();
+#else
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::path() : self.parent_path();
+#endif
+}
+
+std::vector<fs::path> candidates(const std::string& module)
+{
+#if defined(_WIN32)
+    const std::string file = module + ".dll";
+#else
+    const std::string file = module + ".so";
+#endif
+    const fs::path folder = programFolder();
+    if (folder.empty())
+        return {};
+    return {folder / TR_MODULE_DIR_FROM_BIN / file, folder / file};
+}
+
+} // namespace
+
+int runWindowModule(const std::string& program, const std::string& module, int argc, char** argv)
+{
+    std::string reason = "no module " + module + " beside the program";
+    for (const fs::path& path : candidates(module)) {
+        std::error_code error;
+        if (!fs::is_regular_file(path, error))
+            continue;
+#if defined(_WIN32)
+        HMODULE handle = LoadLibraryW(path.c_str());
+        auto entry = handle ? reinterpret_cast<WindowEntry>(GetProcAddress(handle, WindowEntryName)) : nullptr;
+        if (!entry) {
+            reason = "cannot load " + path.string();
+            continue;
+        }
+#else
+        // The module is kept loaded until the process ends: Qt's objects and
+        // their destructors at exit live in it.
+        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        auto entry = handle ? reinterpret_cast<WindowEntry>(dlsym(handle, WindowEntryName)) : nullptr;
+        if (!entry) {
+            const char* why = dlerror();
+            reason = why ? why : "cannot load " + path.string();
+            continue;
+        }
+#endif
+        return entry(argc, argv);
+    }
+    std::cerr << program << ": cannot start the window: " << reason << '\n';
+    return 1;
+}
+
+} // namespace tr

@@ -1,0 +1,29 @@
+#pragma once
+// A program's window lives in a module of its own, loaded only when the
+// window is asked for. The headless commands (an apply, a mod made from a
+// list) then start without loading Qt's widget, GUI and core libraries and
+// the fifty libraries behind them, which costs a program about 25 ms of
+// page faults and relocations before its first line of work.
+//
+// The module sits at a path fixed relative to the program's own folder
+// (the same in the build tree and in an installed tree, see
+// src/desktop/CMakeLists.txt), so a copied or moved installation keeps
+// finding it; beside the program is tried as well.
+//
+// This file is plain C++ and the program links nothing of Qt through it.
+#include <string>
+
+namespace tr {
+
+// The name of the function every window module exports:
+//   extern "C" int tr_window_main(int argc, char** argv)
+// It runs the window (and whatever the program does only with Qt) with the
+// program's own arguments and returns the exit code.
+inline constexpr const char* WindowEntryName = "tr_window_main";
+
+// Loads the module named `module` (file name without folder or extension)
+// and runs its entry with argc and argv. When it cannot be loaded, prints
+// "PROGRAM: cannot start the window: REASON" to standard error and returns 1.
+int runWindowModule(const std::string& program, const std::string& module, int argc, char** argv);
+
+} // namespace tr

@@ -1,0 +1,70 @@
+#include "editor/picture_export.h"
+
+#include "formats/safe_name.h"
+#include "io/error.h"
+#include "io/replacing_file.h"
+#include "io/text.h"
+#include "pixels/preview/png_file.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+#include <QString>
+
+namespace tr {
+
+void saveTexturePicture(const std::filesystem::path& dataFile, const TextureEntry& texture,
+                        const std::filesystem::path& target)
+{
+    if (pictureFormatFor(target) == PictureFormat::Png)
+        savePng(dataFile, texture, target);
+    else
+        SaveTGA(dataFile, texture, target);
+}
+
+size_t exportAllTextures(const std::filesystem::path& dataFile, const std::vector<TextureEntry>& textures,
+                         const std::filesystem::path& folder, const ProgressStep& progress, PictureFormat format)
+{
+    const std::vector<std::string> names = textureExportFileNames(textures, format);
+    for (const std::string& name : names)
+        requireSafeName("Texture", name);
+    size_t done = 0;
+    for (size_t i = 0; i < textures.size(); ++i) {
+        if (format == PictureFormat::Png)
+            savePng(dataFile, textures[i], folder / names[i]);
+        else
+            SaveTGA(dataFile, textures[i], folder / names[i]);
+        if (progress && !progress(++done, textures.size()))
+            break;
+    }
+    return done;
+}
+
+void savePictureByExtension(const DecodedImage& grey, const std::filesystem::path& target,
+                            const std::filesystem::path& source)
+{
+    refuseToOverwriteSource(target, source);
+    const std::string extension = toLowerAscii(target.extension().string());
+    if (extension == TgaExtension) {
+        saveGreyTga(grey, target);
+        return;
+    }
+    const QByteArray format = QByteArray::fromStdString(extension.empty() ? extension : extension.substr(1));
+    if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format))
+        throw Error("Cannot save " + target.string() + ": no picture writer for the extension \"" +
+                    extension + "\"");
+    QImage image(grey.width, grey.height, QImage::Format_Grayscale8);
+    for (int y = 0; y < grey.height; ++y) {
+        uchar* line = image.scanLine(y);
+        for (int x = 0; x < grey.width; ++x)
+            line[x] = grey.bgra[(size_t(y) * size_t(grey.width) + size_t(x)) * 4];
+    }
+    QBuffer encoded;
+    encoded.open(QIODevice::WriteOnly);
+    QImageWriter writer(&encoded, format);
+    if (!writer.write(image))
+        throw Error("Cannot save " + target.string() + ": " + writer.errorString().toStdString());
+    replaceWholeFile(target, encoded.data().constData(), size_t(encoded.data().size()));
+}
+
+} // namespace tr
