@@ -58,3 +58,20 @@ function(tr_check_core_libraries)
     endforeach()
   endforeach()
 endfunction()
+
+# The programs themselves start without Qt: their windows (and the editor's
+# picture commands) are modules loaded at run time. A program that linked a
+# Qt library would load it, and the fifty behind it, on every headless run.
+function(tr_check_plain_programs)
+  foreach(program ${ARGN})
+    if(NOT TARGET ${program})
+      continue()
+    endif()
+    _tr_collect_links(${program} reached)
+    foreach(r ${reached})
+      if(r MATCHES "^Qt6::")
+        message(FATAL_ERROR "The program ${program} links ${r}; it must load Qt only through its window module")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()

@@ -24,6 +24,9 @@ namespace {
 // Bytes read past a record's Size to reach the end of its chunk: an
 // extension chunk is 12 bytes of header and seldom more than a few of data.
 constexpr int64_t RecordReadBeyond = 64 * 1024;
+// Bytes read past Size with the record in its first read: an empty
+// extension chunk's header and room to spare.
+constexpr int64_t RecordReadAhead = 64;
 
 // Bytes of checked records Create Mod keeps to pack as they were checked
 // (a whole game's textures are some hundreds of megabytes; past this the
@@ -58,12 +61,17 @@ std::string recordMismatch(const ExportItem& item, ItemReader& reader, std::vect
                std::to_string(TextureHeader::Size) + " bytes of header alone)";
     File& file = reader.sourceOf(item);
     const int64_t room = reader.sourceSize() - fpos;
-    uint8_t header[TextureHeader::Size];
-    file.readAt(fpos, header, sizeof header);
-    const int64_t byChunk = RecordChunkHeaderSize + int64_t(getU32(header + TextureHeader::ChunkSizeOffset));
-    const int64_t span = std::min(room, std::max(size, std::min(byChunk, size + RecordReadBeyond)));
-    std::vector<uint8_t> bytes(size_t(span), 0);
+    // One read in the common case: Size and the few bytes of an empty
+    // extension chunk; a longer chunk is read up to where it ends.
+    std::vector<uint8_t> bytes(size_t(std::clamp<int64_t>(room, TextureHeader::Size, size + RecordReadAhead)), 0);
     file.readAt(fpos, bytes.data(), bytes.size());
+    const int64_t byChunk =
+        RecordChunkHeaderSize + int64_t(getU32(bytes.data() + TextureHeader::ChunkSizeOffset));
+    const int64_t span = std::min(room, std::max(size, std::min(byChunk, size + RecordReadBeyond)));
+    const size_t had = bytes.size();
+    bytes.resize(size_t(span), 0);
+    if (bytes.size() > had)
+        file.readAt(fpos + int64_t(had), bytes.data() + had, bytes.size() - had);
     const TextureRecord record = describeTextureRecord(std::span<const uint8_t>(bytes), 0, span);
     const std::string at = "the bytes at FPos " + std::to_string(fpos);
     // As the dictionary reader takes them: a classic record by its type

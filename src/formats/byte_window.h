@@ -32,8 +32,7 @@ public:
         if (pos < start_ || pos + int64_t(count) > start_ + int64_t(bytes_.size())) {
             const int64_t length = std::min<int64_t>(std::max(count, WindowSize), end_ - pos);
             bytes_.resize(size_t(length));
-            file_->seek(pos);
-            file_->read(bytes_.data(), bytes_.size());
+            file_->readAt(pos, bytes_.data(), bytes_.size()); // one call, no stream buffer between
             start_ = pos;
         }
         return bytes_.data() + (pos - start_);

@@ -134,7 +134,12 @@ void walkDictionary(ByteWindow& window, int64_t fileSize, int64_t dictionaryFPos
 void listDictionaryTextures(File& dataFile, int64_t dictionaryFPos, int32_t dictionaryPos, int64_t entrySize,
                             std::string_view dictionaryName, const TextureSink& sink)
 {
-    const int64_t fileSize = dataFile.size();
+    listDictionaryTextures(dataFile, dataFile.size(), dictionaryFPos, dictionaryPos, entrySize, dictionaryName, sink);
+}
+
+void listDictionaryTextures(File& dataFile, int64_t fileSize, int64_t dictionaryFPos, int32_t dictionaryPos,
+                            int64_t entrySize, std::string_view dictionaryName, const TextureSink& sink)
+{
     ByteWindow window(dataFile, entrySize < 0 ? fileSize : std::min(fileSize, dictionaryFPos + entrySize));
     walkDictionary(window, fileSize, dictionaryFPos, dictionaryPos, entrySize, dictionaryName, sink);
 }

@@ -56,6 +56,10 @@ using TextureSink = std::function<void(const TextureEntry&)>;
 void listDictionaryTextures(File& dataFile, int64_t dictionaryFPos, int32_t dictionaryPos,
                             int64_t entrySize, std::string_view dictionaryName,
                             const TextureSink& sink);
+// The same, for a caller that walks many dictionaries of one file and
+// knows its length (fileSize), which is then not asked of the system again.
+void listDictionaryTextures(File& dataFile, int64_t fileSize, int64_t dictionaryFPos, int32_t dictionaryPos,
+                            int64_t entrySize, std::string_view dictionaryName, const TextureSink& sink);
 
 // The same walk over the data file's bytes in memory (a MappedFile): the
 // same rows and errors, and only the bytes it interprets are touched: the

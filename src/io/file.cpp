@@ -66,7 +66,8 @@ File::File(const std::filesystem::path& path, Mode mode) : path_(path), writable
 File::~File() { close(); }
 
 File::File(File&& other) noexcept
-    : path_(std::move(other.path_)), file_(std::exchange(other.file_, nullptr)), writable_(other.writable_)
+    : path_(std::move(other.path_)), file_(std::exchange(other.file_, nullptr)), writable_(other.writable_),
+      readBuffer_(std::move(other.readBuffer_))
 {
 }
 
@@ -77,6 +78,7 @@ File& File::operator=(File&& other) noexcept
         path_ = std::move(other.path_);
         file_ = std::exchange(other.file_, nullptr);
         writable_ = other.writable_;
+        readBuffer_ = std::move(other.readBuffer_);
     }
     return *this;
 }
@@ -168,6 +170,12 @@ void File::write(const void* buffer, size_t count)
 {
     if (count && std::fwrite(buffer, 1, count, file_) != count)
         throw WriteFailedError(errno);
+}
+
+void File::bufferReads(size_t bytes)
+{
+    readBuffer_ = std::make_unique<char[]>(bytes);
+    std::setvbuf(file_, readBuffer_.get(), _IOFBF, bytes);
 }
 
 void File::readAt(int64_t offset, void* buffer, size_t count)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,10 @@ public:
     // writers that must know at once whether the system took the bytes.
     void writeAt(int64_t offset, const void* buffer, size_t count);
     void writeU32(uint32_t value);
+    // Reads through a buffer of `bytes` from now on, for a file read start to
+    // end in many small pieces (the stream's own buffer is a page). Call it
+    // before the first read.
+    void bufferReads(size_t bytes);
     void flush();  // hands the buffered bytes to the system
     void sync();   // flush, and wait until the system has them on the disk
 
@@ -60,6 +65,7 @@ private:
     std::filesystem::path path_;
     std::FILE* file_ = nullptr;
     bool writable_ = false;
+    std::unique_ptr<char[]> readBuffer_; // set by bufferReads; outlives file_
 };
 
 // Whole-file helpers for small files and tests.

@@ -253,6 +253,7 @@ JournalContents readAll(const std::filesystem::path& journal, bool keepOldBytes)
     if (!std::filesystem::exists(journal, ec))
         return contents;
     File file(journal, File::Mode::Read);
+    file.bufferReads(JournalReadBuffer);
     const int64_t size = file.size();
     if (!signatureOk(file)) {
         contents.problem = journal.string() + " is no undo journal of this program";

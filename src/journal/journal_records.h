@@ -36,6 +36,11 @@ struct RecordHeader {
     uint64_t length = 0;
 };
 
+// A journal read record by record, field by field, is read through a
+// buffer of this many bytes (File::bufferReads): a page at a time cost a
+// call for every old texture record it holds.
+inline constexpr size_t JournalReadBuffer = 1 << 16;
+
 // Reads the record at the file's position; fills edit for an edit record,
 // completes for a completion mark. Returns false when the journal ends
 // inside it (cutShort) or it fails its checks (problem set).

@@ -65,6 +65,7 @@ UndoResult undoNewestEdit(const fs::path& dataFile, const std::optional<std::str
     UndoResult result;
     {
         File journal(journalPath, File::Mode::Read);
+        journal.bufferReads(JournalReadBuffer);
         journal.seek(newest.recordStart);
         uint64_t completes = 0;
         RecordHeader header;

@@ -11,6 +11,7 @@
 #include "patcher/patch_run.h"
 #include "patcher/undo_run.h"
 
+#include <chrono>
 #include <iostream>
 
 namespace tr::patcher {
@@ -25,9 +26,17 @@ struct UsageError : Error {
 
 // The log on stdout, line for line as the window shows it: a line is ended
 // when the next one starts, so " - OK!" lands on the line it belongs to.
+// Lines are handed to the system at most every FlushEvery (and when the
+// log ends), not one call per line: a run of thousands of textures
+// otherwise spends more time in those calls than in its writes, and a
+// reader of the log still sees it move.
 class PrintedLog : public PatchReporter {
 public:
-    ~PrintedLog() override { end(); }
+    ~PrintedLog() override
+    {
+        end();
+        std::cout.flush();
+    }
     void logLine(const std::string& line) override
     {
         end();
@@ -42,11 +51,17 @@ public:
         if (open_)
             std::cout << '\n';
         open_ = false;
-        std::cout.flush();
+        const auto now = std::chrono::steady_clock::now();
+        if (now - flushed_ >= FlushEvery) {
+            std::cout.flush();
+            flushed_ = now;
+        }
     }
 
 private:
+    static constexpr std::chrono::milliseconds FlushEvery{50};
     bool open_ = false;
+    std::chrono::steady_clock::time_point flushed_{};
 };
 
 // MOD [--game-dir DIR] of --apply and --undo: the mod, and the folder its

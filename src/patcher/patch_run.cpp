@@ -266,9 +266,16 @@ void Patcher::applyItem(int row, PatchReporter& reporter)
     TextureRecord target;
     std::vector<uint8_t> record;
     try {
-        target_->readAt(fpos, header, sizeof header);
         record.resize(size_t(index_.recordEnd(*found) - fpos));
         index_.readData(fpos, record.data(), record.size());
+        // The header as the run's earlier writes leave it: the file's bytes
+        // just read, with the queued writes laid over them.
+        if (record.size() >= sizeof header) {
+            std::memcpy(header, record.data(), sizeof header);
+            target_->overlay(fpos, header, sizeof header);
+        } else {
+            target_->readAt(fpos, header, sizeof header);
+        }
         target = describeTextureRecord(std::span<const uint8_t>(record), 0, int64_t(record.size()));
         if (!target.sound())
             throw Error(target.damage);

@@ -101,7 +101,7 @@ void TargetIndex::indexTextures(PatchReporter& progress, const NamedDictionaries
             continue;
         const int64_t end = std::min(fileSize, entry.fpos + entry.size);
         const size_t firstRow = recordEnd_.size();
-        listDictionaryTextures(*data_, entry.fpos, entry.pos, entry.size, entry.name, [&](const TextureEntry& texture) {
+        const auto row = [&](const TextureEntry& texture) {
             if (recordEnd_.size() > firstRow)
                 recordEnd_.back() = texture.fpos;
             kombi.assign(entry.name).append(".").append(texture.name);
@@ -113,7 +113,8 @@ void TargetIndex::indexTextures(PatchReporter& progress, const NamedDictionaries
                 c = lowerAscii(c);
             byKombi_.emplace(kombi, textureIndex_.count() - 1);
             recordEnd_.push_back(end);
-        });
+        };
+        listDictionaryTextures(*data_, fileSize, entry.fpos, entry.pos, entry.size, entry.name, row);
         progress.setProgressPosition(int(i) + 1);
     }
     progress.setProgressPosition(0);

@@ -35,6 +35,11 @@ void TargetWriter::readAt(int64_t offset, void* buffer, size_t count)
     queued_.overlay(offset, out, count);
 }
 
+void TargetWriter::overlay(int64_t offset, uint8_t* buffer, size_t count) const
+{
+    queued_.overlay(offset, buffer, count);
+}
+
 size_t TargetWriter::writeAt(int64_t offset, std::vector<uint8_t> bytes, std::string name)
 {
     if (offset < 0 || offset > size_ || int64_t(bytes.size()) > size_ - offset)

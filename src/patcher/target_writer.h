@@ -49,6 +49,9 @@ public:
     // Exactly count bytes at offset, as the queued writes will leave them
     // (ReadPastEndError when the file ends before).
     void readAt(int64_t offset, void* buffer, size_t count);
+    // Lays the queued writes over count bytes of the file at offset that the
+    // caller has read itself.
+    void overlay(int64_t offset, uint8_t* buffer, size_t count) const;
 
     // Queues bytes to be written over the file at offset; name says what
     // they are (the texture). Returns the write's number, from 0, by which
