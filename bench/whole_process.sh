@@ -13,7 +13,7 @@
 # Usage: bench/whole_process.sh [BUILD_DIR] [RUNS]   (default build-bench, 7)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build-bench}
+build=$(cd "${1:-$root/build-bench}" && pwd)
 runs=${2:-7}
 bin=$build/bin
 work=$build/whole-process

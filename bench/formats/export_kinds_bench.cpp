@@ -95,7 +95,10 @@ int main(int argc, char** argv)
         fs::create_directories(work / "out-ours");
         auto start = std::chrono::steady_clock::now();
         for (int d = 0; d < Dictionaries; ++d) {
-            const fs::path file = work / "txd" / ("d" + std::to_string(d) + ".txd");
+            std::string name = "d"; // built in steps: GCC 12 warns falsely of an overlap in "d" + ...
+            name += std::to_string(d);
+            name += ".txd";
+            const fs::path file = work / "txd" / name;
             const std::vector<tr::TextureEntry> rows = tr::readDictionaryTextures(file, 0, 1, -1);
             tr::exportAllTextures(file, rows, work / "out-ours");
         }

@@ -4,6 +4,7 @@
 // commands (a listing, a TGA file, a mod, an undo) load no Qt library and
 // need no display.
 #include "desktop/window_module.h"
+#include "io/large_heap.h"
 #include "editor/headless.h"
 
 #include <string>
@@ -12,7 +13,10 @@
 int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (!args.empty() && args[0] != "--screenshot" && !tr::isPictureCommand(args))
+    const bool window = args.empty() || args[0] == "--screenshot" || (args.size() == 1 && !args[0].starts_with("-"));
+    if (!window)
+        tr::useLargeHeapPages(); // a run, not a window kept open
+    if (!window && !tr::isPictureCommand(args))
         if (const std::optional<int> exitCode = tr::runHeadless(args, nullptr))
             return *exitCode;
     return tr::runWindowModule("texrigger", "texrigger-window", argc, argv);

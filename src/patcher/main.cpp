@@ -2,6 +2,7 @@
 // else the patcher window, which lives in a module loaded only then (so a
 // headless run loads no Qt library and needs no display).
 #include "desktop/window_module.h"
+#include "io/large_heap.h"
 #include "patcher/headless.h"
 
 #include <string>
@@ -10,7 +11,10 @@
 int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty() || args[0] != "--screenshot")
+    const bool window = args.empty() || args[0] == "--screenshot" || (args.size() == 1 && !args[0].starts_with("-"));
+    if (!window)
+        tr::useLargeHeapPages(); // a run, not a window kept open
+    if (!window)
         if (const std::optional<int> exitCode = tr::patcher::runHeadless(args))
             return *exitCode;
     return tr::runWindowModule("modsplicer", "modsplicer-window", argc, argv);
