@@ -60,6 +60,7 @@ grep -q "^MimeType=application/x-gta3-texture-mod;$" /usr/share/applications/mod
 grep -q "^MimeType=.*application/x-gta3-texture-dictionary;" /usr/share/applications/texrigger.desktop \
   || fail "a dictionary does not open texrigger"
 texrigger --help >/dev/null || fail "texrigger --help"
+[[ $(dpkg -L texrigger | grep -c -- '-window\.so$') == 2 ]] || fail "the window modules are not installed"
 
 if [[ $TESTS == --tests ]]; then
   step "the test command"

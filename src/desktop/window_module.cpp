@@ -51,8 +51,13 @@ std::vector<fs::path> candidates(const std::string& module)
 
 int runWindowModule(const std::string& program, const std::string& module, int argc, char** argv)
 {
-    std::string reason = "no module " + module + " beside the program";
-    for (const fs::path& path : candidates(module)) {
+    const std::vector<fs::path> places = candidates(module);
+    std::string reason = "it is not there";
+    for (const fs::path& path : places)
+        reason += (&path == &places.front() ? " (looked for " : " and ") + path.string();
+    if (!places.empty())
+        reason += ")";
+    for (const fs::path& path : places) {
         std::error_code error;
         if (!fs::is_regular_file(path, error))
             continue;
@@ -76,7 +81,8 @@ int runWindowModule(const std::string& program, const std::string& module, int a
 #endif
         return entry(argc, argv);
     }
-    std::cerr << program << ": cannot start the window: " << reason << '\n';
+    std::cerr << program << ": cannot load " << module << ", which holds the window and the picture commands: "
+              << reason << '\n';
     return 1;
 }
 

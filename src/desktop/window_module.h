@@ -23,7 +23,8 @@ inline constexpr const char* WindowEntryName = "tr_window_main";
 
 // Loads the module named `module` (file name without folder or extension)
 // and runs its entry with argc and argv. When it cannot be loaded, prints
-// "PROGRAM: cannot start the window: REASON" to standard error and returns 1.
+// "PROGRAM: cannot load MODULE, which holds the window and the picture
+// commands: REASON" to standard error and returns 1.
 int runWindowModule(const std::string& program, const std::string& module, int argc, char** argv);
 
 } // namespace tr

@@ -376,4 +376,34 @@ TEST(Headless, HistoryListsImportsAndUndoTakesThemBack)
 }
 
 } // namespace
+
+// The program runs its plain commands itself and needs its module (Qt and
+// the window) only for the window and the picture commands: a program
+// copied without it still lists, and says what is missing for the rest.
+TEST(Headless, PlainCommandsNeedNoWindowModule)
+{
+    const std::filesystem::path alone = freshFolder("program-alone");
+    std::filesystem::copy_file(std::filesystem::path(std::getenv("TR_BIN_DIR")) / "texrigger", alone / "texrigger");
+    const auto run = [&](const QStringList& arguments) {
+        QProcess process;
+        process.setProgram(QString::fromStdString((alone / "texrigger").string()));
+        process.setArguments(arguments);
+        process.start();
+        process.waitForFinished(60000);
+        return ProgramRun{process.exitCode(), process.readAllStandardOutput().toStdString(),
+                          process.readAllStandardError().toStdString()};
+    };
+    const ProgramRun listed = run({"--list", q(editorFixture().dir)});
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_EQ(lines(listed.out), lines(texrigger({"--list", q(editorFixture().dir)}).out));
+
+    const ProgramRun picture = run({"--save-png", q(editorFixture().dir), "road.txd", "road", q(alone / "p.png")});
+    EXPECT_EQ(picture.exitCode, 1);
+    EXPECT_NE(picture.err.find("texrigger: cannot load texrigger-window, which holds the window and the picture "
+                               "commands: it is not there"),
+              std::string::npos)
+        << picture.err;
+    EXPECT_FALSE(std::filesystem::exists(alone / "p.png"));
+}
+
 } // namespace tr
