@@ -20,38 +20,46 @@ namespace fs = std::filesystem;
 using WindowEntry = int (*)(int, char**);
 
 // The running program's folder, from the system (argv[0] may be a bare
-// name found on PATH).
-fs::path programFolder()
+// name found on PATH, or a link to the program); argv[0] when the system
+// does not say (no /proc) and it names a path.
+fs::path programFolder(const char* argv0)
 {
     std::error_code error;
 #if defined(_WIN32)
     std::wstring buffer(32768, L'\0');
     buffer.resize(GetModuleFileNameW(nullptr, buffer.data(), DWORD(buffer.size())));
-    return fs::path(buffer).parent_path();
+    if (!buffer.empty())
+        return fs::path(buffer).parent_path();
 #else
     const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::path() : self.parent_path();
+    if (!error)
+        return self.parent_path();
 #endif
+    const fs::path given = argv0 ? fs::path(argv0) : fs::path();
+    if (!given.has_parent_path())
+        return {};
+    const fs::path real = fs::canonical(given, error);
+    return error ? fs::absolute(given, error).parent_path() : real.parent_path();
 }
 
-std::vector<fs::path> candidates(const std::string& module)
+std::vector<fs::path> candidates(const std::string& module, const char* argv0)
 {
 #if defined(_WIN32)
     const std::string file = module + ".dll";
 #else
     const std::string file = module + ".so";
 #endif
-    const fs::path folder = programFolder();
+    const fs::path folder = programFolder(argv0);
     if (folder.empty())
         return {};
-    return {folder / TR_MODULE_DIR_FROM_BIN / file, folder / file};
+    return {(folder / TR_MODULE_DIR_FROM_BIN / file).lexically_normal(), folder / file};
 }
 
 } // namespace
 
 int runWindowModule(const std::string& program, const std::string& module, int argc, char** argv)
 {
-    const std::vector<fs::path> places = candidates(module);
+    const std::vector<fs::path> places = candidates(module, argc > 0 ? argv[0] : nullptr);
     std::string reason = "it is not there";
     for (const fs::path& path : places)
         reason += (&path == &places.front() ? " (looked for " : " and ") + path.string();
