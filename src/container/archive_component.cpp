@@ -152,34 +152,72 @@ bool ArchiveComponent::stillAsLeft(const File& file) const
 void ArchiveComponent::appendEntry(File& file, Stream& source, const std::string& name, const CoderMethod& requested,
                                    bool exists, bool heldOpen)
 {
-    const int method = requested.index;
-    ArchiveHeader header;
-    int64_t entryStart = 0;
-    const bool deferred = heldOpen && deferredFor_ == &file;
-    if (heldOpen && (deferred ? held_.file == &file && held_.path == file.path() : stillAsLeft(file))) {
-        header = held_.header;
-        entryStart = held_.end;
+    Placement at = locate(file, requested, exists, heldOpen);
+    const int32_t length = remainingLength(source);
+    at.header.TotalUncompressedSize = int32_t(uint32_t(at.header.TotalUncompressedSize) + uint32_t(length));
+    CodedEntry entry = code(source, name, length, requested.index, at.header, std::move(entryStorage_));
+    place(file, at, entry, heldOpen);
+    entryStorage_ = std::move(entry.bytes);
+}
+
+ArchiveComponent::CodedEntry ArchiveComponent::codeEntry(Stream& source, const std::string& name, int method)
+{
+    const CoderMethod& requested = requireAppendable(name, method);
+    if (requested.index == methodCUS)
+        throw Error("A custom method's entry is coded only as it is appended");
+    ArchiveHeader unused;
+    return code(source, name, remainingLength(source), requested.index, unused, {});
+}
+
+void ArchiveComponent::appendCodedEntry(File& archive, const CodedEntry& entry)
+{
+    Placement at = locate(archive, *coderMethodByIndex(entry.method), true, true);
+    at.header.TotalUncompressedSize =
+        int32_t(uint32_t(at.header.TotalUncompressedSize) + uint32_t(entry.uncompressedSize));
+    place(archive, at, entry, true);
+}
+
+ArchiveComponent::Placement ArchiveComponent::locate(File& file, const CoderMethod& requested, bool exists,
+                                                     bool heldOpen)
+{
+    Placement at;
+    at.deferred = heldOpen && deferredFor_ == &file;
+    if (heldOpen && (at.deferred ? held_.file == &file && held_.path == file.path() : stillAsLeft(file))) {
+        at.header = held_.header;
+        at.entryStart = held_.end;
     } else {
         held_ = HeldArchive();
         FileStream out(file);
-        header = openOrStartArchive(out, exists, requested.id);
-        entryStart = out.position();
+        at.header = openOrStartArchive(out, exists, requested.id);
+        at.entryStart = out.position();
     }
+    return at;
+}
 
+ArchiveComponent::CodedEntry ArchiveComponent::code(Stream& source, const std::string& name, int32_t length,
+                                                    int method, ArchiveHeader& header, std::vector<uint8_t> storage)
+{
     const auto started = Clock::now();
-    const int32_t length = remainingLength(source);
-    header.TotalUncompressedSize = int32_t(uint32_t(header.TotalUncompressedSize) + uint32_t(length));
-
-    entryStorage_.clear();
-    MemoryStream entry(std::move(entryStorage_));
+    storage.clear();
+    MemoryStream entry(std::move(storage));
     writeProvisionalEntry(entry, name);
     const CompressedData data = compressWithFallback(entry, source, length, method, header, entry.position());
     fillInEntryHeader(entry, 0, int16_t(name.size()), length, data);
-    recordStatus(data.size, length, started);
-    entryStorage_ = entry.takeBytes();
-    writeEntryAndHeader(file, entryStart, entryStorage_, deferred ? nullptr : &header);
+    CodedEntry coded;
+    coded.method = method;
+    coded.uncompressedSize = length;
+    coded.compressedSize = data.size;
+    coded.elapsed = Clock::now() - started;
+    coded.bytes = entry.takeBytes();
+    return coded;
+}
+
+void ArchiveComponent::place(File& file, const Placement& at, const CodedEntry& entry, bool heldOpen)
+{
+    recordStatus(entry.compressedSize, entry.uncompressedSize, entry.elapsed);
+    writeEntryAndHeader(file, at.entryStart, entry.bytes, at.deferred ? nullptr : &at.header);
     if (heldOpen)
-        held_ = {&file, file.path(), entryStart + int64_t(entryStorage_.size()), header};
+        held_ = {&file, file.path(), at.entryStart + int64_t(entry.bytes.size()), at.header};
 }
 
 // An existing archive keeps its own header (and so its method ID); a new
@@ -281,10 +319,10 @@ void ArchiveComponent::fillInEntryHeader(Stream& out, int64_t entryStart, int16_
     out.seek(entryEnd);
 }
 
-void ArchiveComponent::recordStatus(int32_t compressedSize, int32_t uncompressedSize, Clock::time_point started)
+void ArchiveComponent::recordStatus(int32_t compressedSize, int32_t uncompressedSize, Clock::duration elapsed)
 {
     ratio_ = uncompressedSize == 0 ? 100 : PercentOf(compressedSize, uncompressedSize);
-    elapsedMs_ = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+    elapsedMs_ = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
 }
 
 // The header last, so that only a complete entry is ever counted by it;

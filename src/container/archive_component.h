@@ -95,6 +95,23 @@ public:
     // component remembers where the archive ends and what its header says,
     // and reads neither again while the file's length is the one it left.
     void AppendStreamEntry(File& archive, Stream& source, const std::string& name, int method);
+
+    // The same entry in two steps, for a writer that codes several entries
+    // at once: codeEntry codes `source` (position to end) into the entry's
+    // bytes apart from any archive (on a component of the coding thread's
+    // own, with this one's Key; not for the custom method, whose handler
+    // sees the archive's header), and appendCodedEntry appends such an entry
+    // to a held-open archive as AppendStreamEntry would have. Appending the
+    // coded entries in order gives the file AppendStreamEntry gives.
+    struct CodedEntry {
+        std::vector<uint8_t> bytes; // entry header, name, data
+        int method = 0;             // the method asked for
+        int32_t uncompressedSize = 0;
+        int32_t compressedSize = 0;
+        std::chrono::steady_clock::duration elapsed{};
+    };
+    CodedEntry codeEntry(Stream& source, const std::string& name, int method);
+    void appendCodedEntry(File& archive, const CodedEntry& entry);
     // A writer of many entries that owns the held file outright (nobody
     // else writes it until it is done) may have the header written once:
     // after deferArchiveHeader(file), additions through that file write only
@@ -159,7 +176,18 @@ private:
     static const CoderMethod& requireAppendable(const std::string& name, int method);
     void appendEntry(File& file, Stream& source, const std::string& name, const CoderMethod& requested,
                      bool exists, bool heldOpen);
-    // The steps of appendEntry, in order.
+    // Where an append goes: the archive's header as it stands and the
+    // entry's start; deferred when the header waits for finishArchive.
+    struct Placement {
+        ArchiveHeader header;
+        int64_t entryStart = 0;
+        bool deferred = false;
+    };
+    Placement locate(File& file, const CoderMethod& requested, bool exists, bool heldOpen);
+    CodedEntry code(Stream& source, const std::string& name, int32_t length, int method, ArchiveHeader& header,
+                    std::vector<uint8_t> storage);
+    void place(File& file, const Placement& at, const CodedEntry& entry, bool heldOpen);
+    // The steps of code and locate, in order.
     ArchiveHeader openOrStartArchive(Stream& out, bool exists, const char* requestedId);
     int64_t writeProvisionalEntry(Stream& out, const std::string& name);
     CompressedData compressWithFallback(Stream& out, Stream& source, int32_t length, int method,
@@ -167,7 +195,7 @@ private:
     CompressedData compressOnce(Stream& out, Stream& source, int32_t length, int method, ArchiveHeader& header);
     void fillInEntryHeader(Stream& out, int64_t entryStart, int16_t nameLength, int32_t uncompressedSize,
                            const CompressedData& data);
-    void recordStatus(int32_t compressedSize, int32_t uncompressedSize, Clock::time_point started);
+    void recordStatus(int32_t compressedSize, int32_t uncompressedSize, Clock::duration elapsed);
     static void writeEntryAndHeader(File& file, int64_t entryStart, const std::vector<uint8_t>& entry,
                                     const ArchiveHeader* header);
 

@@ -11,11 +11,15 @@
 #include "io/text.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <span>
+#include <thread>
 
 namespace tr {
 
@@ -92,6 +96,122 @@ std::string recordMismatch(const ExportItem& item, ItemReader& reader, std::vect
     }
     return {};
 }
+
+
+// Threads that code a mod's textures: as many as asked, or as the machine
+// runs at once (at most MaxCodingThreads), never more than the textures.
+constexpr int MaxCodingThreads = 8;
+// Textures coded ahead of the one being written, at most: bounds the memory
+// of finished entries that wait their turn.
+constexpr int CodingAhead = 16;
+
+int codingThreadsFor(int asked, int textures)
+{
+    const int machine = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int threads = asked > 0 ? asked : std::min(machine, MaxCodingThreads);
+    return std::min(threads, textures);
+}
+
+// A texture's entry as a coding thread left it: the coded entry and the
+// sum of its bytes, or what went wrong.
+struct CodedTexture {
+    ArchiveComponent::CodedEntry entry;
+    uint32_t checksum = 0;
+    std::exception_ptr error;
+    bool done = false;
+};
+
+// Codes the textures on several threads while the writer appends them in
+// order. Each texture is coded by itself into the same bytes whichever
+// thread codes it (a coder per thread, the match finder per thread), so the
+// mod is the same file as one coded in turn. The bytes of the items are
+// taken in item order (bytesOf may count its calls), one at a time, as a
+// thread takes the item; after a failure no new item is started, and the
+// writer meets the failure at its item, after every item before it.
+class ParallelCoding {
+public:
+    ParallelCoding(int32_t key, const std::vector<ExportItem>& items, const ModBytes& bytesOf, int threads)
+        : items_(items), bytesOf_(bytesOf), done_(items.size())
+    {
+        for (int t = 0; t < threads; ++t)
+            threads_.emplace_back([this, key] { work(key); });
+    }
+    ~ParallelCoding()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& thread : threads_)
+            thread.join();
+    }
+    ParallelCoding(const ParallelCoding&) = delete;
+    ParallelCoding& operator=(const ParallelCoding&) = delete;
+
+    // Item k's coded entry, once it is there; items are taken in order.
+    CodedTexture take(int k)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return done_[size_t(k)].done; });
+        CodedTexture texture = std::move(done_[size_t(k)]);
+        taken_ = k + 1;
+        lock.unlock();
+        changed_.notify_all();
+        return texture;
+    }
+
+private:
+    void work(int32_t key)
+    {
+        ArchiveComponent coder;
+        coder.Key = key;
+        const int total = int(items_.size());
+        for (;;) {
+            int k = 0;
+            CodedTexture texture;
+            std::vector<uint8_t> bytes;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return stop_ || next_ >= total || next_ < taken_ + CodingAhead; });
+                if (stop_ || next_ >= total)
+                    return;
+                k = next_++;
+                try {
+                    bytes = bytesOf_(items_[size_t(k)]);
+                } catch (...) {
+                    texture.error = std::current_exception();
+                }
+            }
+            if (!texture.error) {
+                try {
+                    MemoryStream source(std::move(bytes));
+                    texture.checksum = crc32Of(source.bytes().data(), source.bytes().size());
+                    texture.entry = coder.codeEntry(source, modArcName(items_[size_t(k)].pos), methodLH5);
+                } catch (...) {
+                    texture.error = std::current_exception();
+                }
+            }
+            {
+                std::lock_guard lock(mutex_);
+                texture.done = true;
+                stop_ = stop_ || texture.error != nullptr;
+                done_[size_t(k)] = std::move(texture);
+            }
+            changed_.notify_all();
+        }
+    }
+
+    const std::vector<ExportItem>& items_;
+    const ModBytes& bytesOf_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<CodedTexture> done_;
+    int next_ = 0;  // the next item a thread takes
+    int taken_ = 0; // items the writer has taken
+    bool stop_ = false;
+    std::vector<std::thread> threads_; // last: they start once the rest is set up
+};
 
 } // namespace
 
@@ -260,7 +380,8 @@ void createMod(ArchiveComponent& compress, const std::vector<ExportItem>& items,
 }
 
 void writeModArchive(ArchiveComponent& compress, const std::vector<ExportItem>& items,
-                     const std::filesystem::path& target, const ModBytes& bytesOf, const ModProgress& progress)
+                     const std::filesystem::path& target, const ModBytes& bytesOf, const ModProgress& progress,
+                     int codingThreads)
 {
     // The archive stays open while the entries go in: opening it anew for
     // each of a thousand textures cost more than coding them.
@@ -287,17 +408,38 @@ void writeModArchive(ArchiveComponent& compress, const std::vector<ExportItem>& 
         progress(0, total);
     std::vector<uint32_t> checksums;
     checksums.reserve(items.size());
-    for (int k = 0; k < total; ++k) {
-        const ExportItem& item = items[size_t(k)];
-        try {
-            MemoryStream texture(bytesOf(item));
-            checksums.push_back(crc32Of(texture.bytes().data(), texture.bytes().size()));
-            compress.AppendStreamEntry(archive, texture, modArcName(item.pos), methodLH5);
-        } catch (const std::exception& error) {
-            throw Error(describeExportItem(item) + ": " + error.what() + ". The mod was not written.");
+    const auto failed = [&](int k, const std::exception& error) {
+        return Error(describeExportItem(items[size_t(k)]) + ": " + error.what() + ". The mod was not written.");
+    };
+    const int threads = codingThreadsFor(codingThreads, total);
+    if (threads <= 1) {
+        for (int k = 0; k < total; ++k) {
+            const ExportItem& item = items[size_t(k)];
+            try {
+                MemoryStream texture(bytesOf(item));
+                checksums.push_back(crc32Of(texture.bytes().data(), texture.bytes().size()));
+                compress.AppendStreamEntry(archive, texture, modArcName(item.pos), methodLH5);
+            } catch (const std::exception& error) {
+                throw failed(k, error);
+            }
+            if (progress)
+                progress(k + 1, total);
         }
-        if (progress)
-            progress(k + 1, total);
+    } else {
+        ParallelCoding coding(compress.Key, items, bytesOf, threads);
+        for (int k = 0; k < total; ++k) {
+            CodedTexture texture = coding.take(k);
+            try {
+                if (texture.error)
+                    std::rethrow_exception(texture.error);
+                checksums.push_back(texture.checksum);
+                compress.appendCodedEntry(archive, texture.entry);
+            } catch (const std::exception& error) {
+                throw failed(k, error);
+            }
+            if (progress)
+                progress(k + 1, total);
+        }
     }
     MemoryStream sums(encodeChecksums(checksums));
     compress.AppendStreamEntry(archive, sums, ChecksumsEntry, methodLH5);

@@ -75,7 +75,11 @@ using ModBytes = std::function<std::vector<uint8_t>(const ExportItem&)>;
 // entries of bytesOf(item), checksums, in a temporary file moved over
 // target at the end. Tests build mods that lie with it (bytes no game file
 // holds), so a patcher meets exactly the archives the editor writes.
+// The textures are coded on codingThreads threads (0: as many as the
+// machine runs at once), the file the same whatever their number; bytesOf
+// is called once per item, in item order, one call at a time.
 void writeModArchive(ArchiveComponent& compress, const std::vector<ExportItem>& items,
-                     const std::filesystem::path& target, const ModBytes& bytesOf, const ModProgress& progress = {});
+                     const std::filesystem::path& target, const ModBytes& bytesOf, const ModProgress& progress = {},
+                     int codingThreads = 0);
 
 } // namespace tr

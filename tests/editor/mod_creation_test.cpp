@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <numeric>
 
 namespace tr {
 namespace {
@@ -272,6 +273,100 @@ TEST(CreateMod, RefusesToWriteOverOneOfItsSourceFiles)
     EXPECT_THROW(createMod(compress, {item}, game.loose), Error);
     EXPECT_EQ(readWholeFile(game.loose), before);
     EXPECT_EQ(filesIn(game.loose.parent_path()), 1u);
+}
+
+} // namespace
+} // namespace tr
+
+namespace tr {
+namespace {
+
+// Texture bytes of every sort a mod meets: empty, tiny, repetitive (LH5
+// shrinks them), noise (it does not: the entry is stored), and large.
+std::vector<Bytes> mixedTextures(int count)
+{
+    std::vector<Bytes> textures;
+    uint32_t noise = 12345;
+    for (int k = 0; k < count; ++k) {
+        Bytes bytes(size_t(k % 5 == 4 ? 70000 : (k * 37) % 3000));
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            noise = noise * 1664525u + 1013904223u;
+            bytes[i] = k % 3 == 0 ? uint8_t(noise >> 24) : uint8_t(i / 7 + k);
+        }
+        textures.push_back(std::move(bytes));
+    }
+    return textures;
+}
+
+std::vector<ExportItem> itemsFor(size_t count)
+{
+    std::vector<ExportItem> items(count);
+    for (size_t k = 0; k < count; ++k) {
+        items[k].pos = int32_t(k + 1);
+        items[k].txdName = "d" + std::to_string(k) + ".txd";
+        items[k].imageName = "t" + std::to_string(k);
+    }
+    return items;
+}
+
+// Coding the textures on several threads writes the file one thread
+// writes, whatever the number of threads, and takes each item's bytes once,
+// in item order.
+TEST(CreateMod, CodingThreadsWriteTheSameFile)
+{
+    const fs::path folder = freshFolder();
+    const std::vector<Bytes> textures = mixedTextures(61);
+    const std::vector<ExportItem> items = itemsFor(textures.size());
+    Bytes first;
+    for (const int threads : {1, 2, 3, 8}) {
+        std::vector<int32_t> asked;
+        ArchiveComponent compress;
+        const fs::path mod = folder / ("t" + std::to_string(threads) + ".GTA3_Mod");
+        writeModArchive(compress, items, mod, [&](const ExportItem& item) {
+            asked.push_back(item.pos);
+            return textures[size_t(item.pos - 1)];
+        }, {}, threads);
+        std::vector<int32_t> inOrder(items.size());
+        std::iota(inOrder.begin(), inOrder.end(), 1);
+        EXPECT_EQ(asked, inOrder) << threads << " threads";
+        const Bytes written = readWholeFile(mod);
+        if (first.empty())
+            first = written;
+        EXPECT_EQ(written, first) << threads << " threads";
+    }
+    ArchiveComponent reader;
+    for (size_t k = 0; k < textures.size(); ++k)
+        EXPECT_EQ(readModEntry(reader, folder / "t1.GTA3_Mod", modArcName(int32_t(k + 1))), textures[k]) << k;
+}
+
+// A failure on one thread stops the mod at that item, as one thread would:
+// the first failing item in list order is named, no file is left, and no
+// item after a few beyond it is started.
+TEST(CreateMod, AFailureWhileCodingOnThreadsNamesTheFirstFailingItem)
+{
+    const fs::path folder = freshFolder();
+    const std::vector<Bytes> textures = mixedTextures(200);
+    const std::vector<ExportItem> items = itemsFor(textures.size());
+    for (const int threads : {1, 4}) {
+        int asked = 0;
+        const fs::path mod = folder / "failed.GTA3_Mod";
+        ArchiveComponent compress;
+        try {
+            writeModArchive(compress, items, mod, [&](const ExportItem& item) {
+                ++asked;
+                if (item.pos == 40 || item.pos == 45)
+                    throw Error("cannot read " + item.imageName);
+                return textures[size_t(item.pos - 1)];
+            }, {}, threads);
+            ADD_FAILURE() << "no error with " << threads << " threads";
+        } catch (const Error& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "Item 40 (texture t39 of d39.txd): cannot read t39. The mod was not written.");
+        }
+        EXPECT_FALSE(fs::exists(mod));
+        EXPECT_EQ(filesIn(folder), 0u);
+        EXPECT_LT(asked, 80) << threads << " threads";
+    }
 }
 
 } // namespace
