@@ -122,18 +122,23 @@ struct CodedTexture {
 };
 
 // Codes the textures on several threads while the writer appends them in
-// order. Each texture is coded by itself into the same bytes whichever
-// thread codes it (a coder per thread, the match finder per thread), so the
-// mod is the same file as one coded in turn. The bytes of the items are
-// taken in item order (bytesOf may count its calls), one at a time, as a
-// thread takes the item; after a failure no new item is started, and the
-// writer meets the failure at its item, after every item before it.
+// order; the writer's own thread codes too whenever the texture it waits
+// for is not done yet, so `threads` threads code in all. Each texture is
+// coded by itself into the same bytes whichever thread codes it (a coder
+// per thread, the match finder per thread), so the mod is the same file as
+// one coded in turn. The bytes of the items are taken in item order
+// (bytesOf may count its calls), one at a time, as a thread takes the
+// item; after a failure no new item is started, and the writer meets the
+// failure at its item, after every item before it. A thread is woken only
+// when another waits for it: on a virtual machine a wake-up costs as much
+// as coding a small texture.
 class ParallelCoding {
 public:
     ParallelCoding(int32_t key, const std::vector<ExportItem>& items, const ModBytes& bytesOf, int threads)
         : items_(items), bytesOf_(bytesOf), done_(items.size())
     {
-        for (int t = 0; t < threads; ++t)
+        writerCoder_.Key = key;
+        for (int t = 1; t < threads; ++t)
             threads_.emplace_back([this, key] { work(key); });
     }
     ~ParallelCoding()
@@ -153,62 +158,84 @@ public:
     CodedTexture take(int k)
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return done_[size_t(k)].done; });
+        while (!done_[size_t(k)].done) {
+            if (startable()) {
+                codeNext(lock, writerCoder_);
+                continue;
+            }
+            ++waiting_;
+            changed_.wait(lock);
+            --waiting_;
+        }
         CodedTexture texture = std::move(done_[size_t(k)]);
         taken_ = k + 1;
-        lock.unlock();
-        changed_.notify_all();
+        if (waiting_ > 0) {
+            lock.unlock();
+            changed_.notify_all();
+        }
         return texture;
     }
 
 private:
+    bool startable() const { return !stop_ && next_ < int(items_.size()) && next_ < taken_ + CodingAhead; }
+
     void work(int32_t key)
     {
         ArchiveComponent coder;
         coder.Key = key;
-        const int total = int(items_.size());
+        std::unique_lock lock(mutex_);
         for (;;) {
-            int k = 0;
-            CodedTexture texture;
-            std::vector<uint8_t> bytes;
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return stop_ || next_ >= total || next_ < taken_ + CodingAhead; });
-                if (stop_ || next_ >= total)
-                    return;
-                k = next_++;
-                try {
-                    bytes = bytesOf_(items_[size_t(k)]);
-                } catch (...) {
-                    texture.error = std::current_exception();
-                }
+            if (startable()) {
+                codeNext(lock, coder);
+                continue;
             }
-            if (!texture.error) {
-                try {
-                    MemoryStream source(std::move(bytes));
-                    texture.checksum = crc32Of(source.bytes().data(), source.bytes().size());
-                    texture.entry = coder.codeEntry(source, modArcName(items_[size_t(k)].pos), methodLH5);
-                } catch (...) {
-                    texture.error = std::current_exception();
-                }
-            }
-            {
-                std::lock_guard lock(mutex_);
-                texture.done = true;
-                stop_ = stop_ || texture.error != nullptr;
-                done_[size_t(k)] = std::move(texture);
-            }
-            changed_.notify_all();
+            if (stop_ || next_ >= int(items_.size()))
+                return;
+            ++waiting_;
+            changed_.wait(lock);
+            --waiting_;
         }
+    }
+
+    // Takes the next item and its bytes under the lock, codes it without,
+    // and files the result under the lock again.
+    void codeNext(std::unique_lock<std::mutex>& lock, ArchiveComponent& coder)
+    {
+        const int k = next_++;
+        CodedTexture texture;
+        std::vector<uint8_t> bytes;
+        try {
+            bytes = bytesOf_(items_[size_t(k)]);
+        } catch (...) {
+            texture.error = std::current_exception();
+        }
+        lock.unlock();
+        if (!texture.error) {
+            try {
+                MemoryStream source(std::move(bytes));
+                texture.checksum = crc32Of(source.bytes().data(), source.bytes().size());
+                texture.entry = coder.codeEntry(source, modArcName(items_[size_t(k)].pos), methodLH5);
+            } catch (...) {
+                texture.error = std::current_exception();
+            }
+        }
+        lock.lock();
+        texture.done = true;
+        stop_ = stop_ || texture.error != nullptr;
+        done_[size_t(k)] = std::move(texture);
+        if (waiting_ > 0)
+            changed_.notify_all();
     }
 
     const std::vector<ExportItem>& items_;
     const ModBytes& bytesOf_;
+    ArchiveComponent writerCoder_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<CodedTexture> done_;
-    int next_ = 0;  // the next item a thread takes
-    int taken_ = 0; // items the writer has taken
+    int next_ = 0;    // the next item a thread takes
+    int taken_ = 0;   // items the writer has taken
+    int waiting_ = 0; // threads waiting for a change
     bool stop_ = false;
     std::vector<std::thread> threads_; // last: they start once the rest is set up
 };
