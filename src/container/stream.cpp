@@ -3,6 +3,7 @@
 #include "io/error.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace tr {
@@ -33,5 +34,24 @@ void MemoryStream::write(const void* buffer, size_t count)
     std::memcpy(bytes_.data() + pos_, buffer, count);
     pos_ += count;
 }
+
+void ByteViewStream::seek(int64_t offset)
+{
+    if (offset < 0)
+        throw SeekError();
+    pos_ = size_t(offset);
+}
+
+size_t ByteViewStream::readSome(void* buffer, size_t count)
+{
+    if (pos_ >= size_)
+        return 0;
+    const size_t n = std::min(count, size_ - pos_);
+    std::memcpy(buffer, bytes_ + pos_, n);
+    pos_ += n;
+    return n;
+}
+
+void ByteViewStream::write(const void*, size_t) { throw WriteFailedError(EROFS); }
 
 } // namespace tr

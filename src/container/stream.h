@@ -46,6 +46,24 @@ private:
     size_t pos_ = 0;
 };
 
+// Bytes in memory owned elsewhere, read only: several threads may each
+// read the same bytes through a view of their own.
+class ByteViewStream : public Stream {
+public:
+    ByteViewStream(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(size) {}
+
+    int64_t size() const override { return int64_t(size_); }
+    int64_t position() const override { return int64_t(pos_); }
+    void seek(int64_t offset) override;
+    size_t readSome(void* buffer, size_t count) override;
+    void write(const void* buffer, size_t count) override;
+
+private:
+    const uint8_t* bytes_;
+    size_t size_;
+    size_t pos_ = 0;
+};
+
 // A stream view of an open tr::File (not owned).
 class FileStream : public Stream {
 public:

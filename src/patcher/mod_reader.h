@@ -10,10 +10,14 @@
 #include "container/stream.h"
 #include "io/file.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -48,6 +52,24 @@ public:
     // when there is none). Raises the container's errors for damaged data.
     std::vector<uint8_t> expand(std::string_view name);
 
+    // Starts expanding, on a thread of its own, the entries of `names` (the
+    // run's items, in the order it will ask for them), while the run
+    // indexes its targets. expand() then hands over what that thread
+    // expanded (or the error it met) when asked for the next of those
+    // names, and expands the rest itself: the results are the same, only
+    // sooner. A name asked for skips the names before it that were not
+    // asked for (their items were refused unexpanded). The thread takes no
+    // more than AheadBytes in all and no entry longer than AheadEntryBytes
+    // (by the lengths the entries claim), and only entries of the standard
+    // methods; it is stopped and joined when the reader goes.
+    void expandAhead(std::vector<std::string> names);
+    ~ModReader();
+    ModReader(const ModReader&) = delete;
+    ModReader& operator=(const ModReader&) = delete;
+
+    static constexpr int64_t AheadBytes = int64_t(64) << 20;
+    static constexpr int64_t AheadEntryBytes = int64_t(16) << 20;
+
 private:
     const std::vector<size_t>* entriesNamed(std::string_view name) const;
 
@@ -58,6 +80,22 @@ private:
     MemoryStream mod_;
     std::vector<ArchiveComponent::ListedEntry> entries_;
     std::unordered_map<std::string, std::vector<size_t>> byName_; // lower-cased name -> entries
+
+    // What the expanding thread made of one name of the list.
+    struct Ahead {
+        enum class State { Waiting, Expanded, Failed, Left } state = State::Waiting; // Left: expand() does it
+        std::vector<uint8_t> bytes;
+        std::exception_ptr error;
+    };
+    void expandInOrder(int32_t key);
+    std::vector<std::string> aheadNames_; // lower-cased
+    std::vector<Ahead> ahead_;
+    size_t asked_ = 0;  // the next name expand() looks for from
+    size_t passed_ = 0; // names before this one were passed over, never to be asked for
+    bool stopAhead_ = false;
+    std::mutex aheadMutex_;
+    std::condition_variable aheadChanged_;
+    std::thread aheadThread_;
 };
 
 } // namespace tr

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 namespace tr {
@@ -140,6 +141,14 @@ PatchOutcome Patcher::applyMod(const fs::path& mod, const fs::path& searchFolder
     if (!readFileList(mod, reporter))
         return outcome;
     outcome.modRead = true;
+    // The items' entries are expanded on a second processor while this
+    // one indexes the targets; a machine of one processor does both in turn.
+    if (std::thread::hardware_concurrency() > 1 && patchList_.count() > 1) {
+        std::vector<std::string> names;
+        for (int row = 0; row < patchList_.count(); ++row)
+            names.push_back(patchList_.text(row, PatchField::ArcName));
+        mod_->expandAhead(std::move(names));
+    }
 
     std::string previous;
     reporter.logLine(PatchMessage::LetsStart);

@@ -1,0 +1,110 @@
+// The mod reader's expansion ahead: whatever the run asks for, in whatever
+// order and with whatever it passes over, it gets the bytes (or the error)
+// that expanding the entry there and then gives.
+#include "container/archive_component.h"
+#include "container/coder_frame.h"
+#include "container/mod_package.h"
+#include "container/stream.h"
+#include "io/file.h"
+#include "patcher/mod_reader.h"
+#include "patcher_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tr {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+// A mod of entries pos1..pos8: repetitive bytes (LH5 shrinks them), noise
+// (stored), an empty one, pos4 twice (its two entries expand one after the
+// other), and pos6 damaged in its data.
+fs::path mixedMod()
+{
+    const fs::path mod = test::caseFolder("mod-reader") / "mixed.GTA3_Mod";
+    ArchiveComponent compress;
+    uint32_t noise = 99;
+    const auto add = [&](const std::string& name, size_t size, bool random) {
+        Bytes bytes(size);
+        for (size_t i = 0; i < size; ++i) {
+            noise = noise * 1664525u + 1013904223u;
+            bytes[i] = random ? uint8_t(noise >> 24) : uint8_t(i / 5 + name.size());
+        }
+        MemoryStream source(bytes);
+        compress.AppendStreamEntry(mod, source, name, methodLH5);
+    };
+    MemoryStream list(encodeFileList({}));
+    compress.AppendStreamEntry(mod, list, FileListEntry, methodLH5);
+    add("pos1", 5000, false);
+    add("pos2", 3000, true);
+    add("pos3", 0, false);
+    add("pos4", 2000, false);
+    add("pos5", 70000, false);
+    add("pos4", 100, true);
+    add("pos6", 4000, false);
+    add("pos7", 10, false);
+    add("pos8", 6000, false);
+    // One byte of pos6's data flipped: its expansion fails its checksum.
+    MemoryStream whole(readWholeFile(mod));
+    for (const ArchiveComponent::ListedEntry& e : compress.listEntries(whole))
+        if (e.name == "pos6") {
+            Bytes bytes = whole.bytes();
+            bytes[size_t(e.dataStart) + 3] ^= 0x55;
+            writeWholeFile(mod, bytes);
+        }
+    return mod;
+}
+
+// What expand() gives for each asked name: its bytes, or "error: " and the
+// message.
+std::vector<std::string> askAll(const fs::path& mod, const std::vector<std::string>& plan,
+                                const std::vector<std::string>& asked, bool ahead)
+{
+    ArchiveComponent compress;
+    ModReader reader(compress, mod);
+    if (ahead)
+        reader.expandAhead(plan);
+    std::vector<std::string> got;
+    for (const std::string& name : asked) {
+        try {
+            const Bytes bytes = reader.expand(name);
+            got.emplace_back(bytes.begin(), bytes.end());
+        } catch (const std::exception& error) {
+            got.push_back(std::string("error: ") + error.what());
+        }
+    }
+    return got;
+}
+
+TEST(ModReaderAhead, GivesWhatExpandingThereAndThenGives)
+{
+    const fs::path mod = mixedMod();
+    const std::vector<std::string> plan = {"pos1", "pos2", "pos3", "pos4", "pos5", "pos6", "pos7", "pos1", "pos8"};
+    struct Case {
+        const char* what;
+        std::vector<std::string> asked;
+    };
+    const std::vector<Case> cases = {
+        {"every item in order", plan},
+        {"items passed over (refused before expansion)", {"pos2", "pos5", "pos1", "pos8"}},
+        {"the damaged entry and the rest after it", {"pos6", "pos7", "POS1", "pos8"}},
+        {"a name twice, then one not in the list", {"pos1", "pos1", "pos9", "filelist"}},
+        {"nothing after the first", {"pos1"}},
+        {"nothing at all", {}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> direct = askAll(mod, plan, c.asked, false);
+        EXPECT_EQ(askAll(mod, plan, c.asked, true), direct) << c.what;
+        if (c.asked == plan) {
+            EXPECT_NE(direct[5].find("error: "), std::string::npos) << "pos6 must be damaged";
+        }
+    }
+}
+
+} // namespace
+} // namespace tr
