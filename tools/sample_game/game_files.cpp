@@ -28,7 +28,6 @@ constexpr uint32_t ChunkTextureNative = 0x15;
 constexpr uint32_t RenderWareVersion = 0x0800ffff; // the library build GTA3 PC files carry
 constexpr uint32_t PlatformD3D8 = 8;
 constexpr uint32_t FilterLinear = 0x1102;          // linear filter, wrap in u and v
-constexpr int RecordStructPrefix = 2 * ChunkHeaderSize + 8; // chunk headers, platform and filter words
 
 // Raster format words (not read by the system, written as the game's tools do).
 constexpr uint32_t Raster1555 = 0x0100;
