@@ -1,13 +1,14 @@
 // "Create Mod" against its own core: 1000 textures of the large benchmark
 // archive (6000 entries, 1500 dictionaries, 15000 textures, about 60 MB)
 // written as a mod, against compressing the same bytes, concatenated, with
-// the LH5 coder in one call from memory to memory. The ratio shows what
-// the mod costs beyond compression: reading each record from its source
-// file, the entry headers and the archive header (written once, at the
-// end), the file list, the sums, and the final sync and rename of the safe
-// write. Both are timed in one
-// run, turn about, with warm file caches; the median and the best of the
-// runs are printed. Aim: a ratio of 1.2 or less.
+// the LH5 coder in one call from memory to memory. Create Mod codes its
+// textures on every processor, the one call on one, so on a machine of
+// several the ratio falls below 1; on one it shows what the mod costs
+// beyond compression: reading each record from its source file, the entry
+// headers and the archive header (written once, at the end), the file
+// list, the sums, and the final sync and rename of the safe write. Both
+// are timed in one run, turn about, with warm file caches; the median and
+// the best of the runs are printed. Aim: a ratio of 1.2 or less.
 //
 // Three more lines split the cost: LH5 run once per texture in memory (the
 // coder's share), the records read as Create Mod reads them, and 1000 empty
