@@ -153,9 +153,8 @@ void ArchiveComponent::appendEntry(File& file, Stream& source, const std::string
                                    bool exists, bool heldOpen)
 {
     Placement at = locate(file, requested, exists, heldOpen);
-    const int32_t length = remainingLength(source);
-    at.header.TotalUncompressedSize = int32_t(uint32_t(at.header.TotalUncompressedSize) + uint32_t(length));
-    CodedEntry entry = code(source, name, length, requested.index, at.header, std::move(entryStorage_));
+    CodedEntry entry = code(source, name, remainingLength(source), requested.index, at.header,
+                            std::move(entryStorage_));
     place(file, at, entry, heldOpen);
     entryStorage_ = std::move(entry.bytes);
 }
@@ -171,10 +170,7 @@ ArchiveComponent::CodedEntry ArchiveComponent::codeEntry(Stream& source, const s
 
 void ArchiveComponent::appendCodedEntry(File& archive, const CodedEntry& entry)
 {
-    Placement at = locate(archive, *coderMethodByIndex(entry.method), true, true);
-    at.header.TotalUncompressedSize =
-        int32_t(uint32_t(at.header.TotalUncompressedSize) + uint32_t(entry.uncompressedSize));
-    place(archive, at, entry, true);
+    place(archive, locate(archive, *coderMethodByIndex(entry.method), true, true), entry, true);
 }
 
 ArchiveComponent::Placement ArchiveComponent::locate(File& file, const CoderMethod& requested, bool exists,
@@ -212,8 +208,10 @@ ArchiveComponent::CodedEntry ArchiveComponent::code(Stream& source, const std::s
     return coded;
 }
 
-void ArchiveComponent::place(File& file, const Placement& at, const CodedEntry& entry, bool heldOpen)
+void ArchiveComponent::place(File& file, Placement at, const CodedEntry& entry, bool heldOpen)
 {
+    at.header.TotalUncompressedSize =
+        int32_t(uint32_t(at.header.TotalUncompressedSize) + uint32_t(entry.uncompressedSize));
     recordStatus(entry.compressedSize, entry.uncompressedSize, entry.elapsed);
     writeEntryAndHeader(file, at.entryStart, entry.bytes, at.deferred ? nullptr : &at.header);
     if (heldOpen)

@@ -186,7 +186,8 @@ private:
     Placement locate(File& file, const CoderMethod& requested, bool exists, bool heldOpen);
     CodedEntry code(Stream& source, const std::string& name, int32_t length, int method, ArchiveHeader& header,
                     std::vector<uint8_t> storage);
-    void place(File& file, const Placement& at, const CodedEntry& entry, bool heldOpen);
+    // Writes the entry there and counts it in the header.
+    void place(File& file, Placement at, const CodedEntry& entry, bool heldOpen);
     // The steps of code and locate, in order.
     ArchiveHeader openOrStartArchive(Stream& out, bool exists, const char* requestedId);
     int64_t writeProvisionalEntry(Stream& out, const std::string& name);

@@ -57,6 +57,11 @@ std::vector<fs::path> candidates(const std::string& module, const char* argv0)
 
 } // namespace
 
+bool asksForWindow(const std::vector<std::string>& args)
+{
+    return args.empty() || args[0] == "--screenshot" || (args.size() == 1 && !args[0].starts_with("-"));
+}
+
 int runWindowModule(const std::string& program, const std::string& module, int argc, char** argv)
 {
     const std::vector<fs::path> places = candidates(module, argc > 0 ? argv[0] : nullptr);

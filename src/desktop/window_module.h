@@ -12,6 +12,14 @@
 //
 // This file is plain C++ and the program links nothing of Qt through it.
 #include <string>
+#include <vector>
+
+// Marks a module's entry, exported under its plain C name.
+#if defined(_WIN32)
+#define TR_WINDOW_ENTRY extern "C" __declspec(dllexport)
+#else
+#define TR_WINDOW_ENTRY extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace tr {
 
@@ -20,6 +28,11 @@ namespace tr {
 // It runs the window (and whatever the program does only with Qt) with the
 // program's own arguments and returns the exit code.
 inline constexpr const char* WindowEntryName = "tr_window_main";
+
+// True when a program's arguments (without its name) ask for its window:
+// none, a single path to open, or --screenshot; anything else is a run of a
+// command, which a program does without a window (and which ends soon).
+bool asksForWindow(const std::vector<std::string>& args);
 
 // Loads the module named `module` (file name without folder or extension)
 // and runs its entry with argc and argv. When it cannot be loaded, prints

@@ -4,8 +4,8 @@
 // commands (a listing, a TGA file, a mod, an undo) load no Qt library and
 // need no display.
 #include "desktop/window_module.h"
-#include "io/large_heap.h"
 #include "editor/headless.h"
+#include "io/large_heap.h"
 
 #include <string>
 #include <vector>
@@ -13,11 +13,11 @@
 int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    const bool window = args.empty() || args[0] == "--screenshot" || (args.size() == 1 && !args[0].starts_with("-"));
-    if (!window)
+    if (!tr::asksForWindow(args)) {
         tr::useLargeHeapPages(); // a run, not a window kept open
-    if (!window && !tr::isPictureCommand(args))
-        if (const std::optional<int> exitCode = tr::runHeadless(args, nullptr))
-            return *exitCode;
+        if (!tr::isPictureCommand(args))
+            if (const std::optional<int> exitCode = tr::runHeadless(args, nullptr))
+                return *exitCode;
+    }
     return tr::runWindowModule("texrigger", "texrigger-window", argc, argv);
 }

@@ -97,9 +97,9 @@ std::string recordMismatch(const ExportItem& item, ItemReader& reader, std::vect
     return {};
 }
 
-
 // Threads that code a mod's textures: as many as asked, or as the machine
-// runs at once (at most MaxCodingThreads), never more than the textures.
+// runs at once (at most MaxCodingThreads), never more than the textures
+// (one at least: the writer's own).
 constexpr int MaxCodingThreads = 8;
 // Textures coded ahead of the one being written, at most: bounds the memory
 // of finished entries that wait their turn.
@@ -109,7 +109,7 @@ int codingThreadsFor(int asked, int textures)
 {
     const int machine = int(std::max(1u, std::thread::hardware_concurrency()));
     const int threads = asked > 0 ? asked : std::min(machine, MaxCodingThreads);
-    return std::min(threads, textures);
+    return std::max(1, std::min(threads, textures));
 }
 
 // A texture's entry as a coding thread left it: the coded entry and the
@@ -121,9 +121,9 @@ struct CodedTexture {
     bool done = false;
 };
 
-// Codes the textures on several threads while the writer appends them in
-// order; the writer's own thread codes too whenever the texture it waits
-// for is not done yet, so `threads` threads code in all. Each texture is
+// Codes the textures on `threads` threads while the writer appends them in
+// order; the writer's own thread is one of them, coding whenever the
+// texture it waits for is not done yet (with one thread it codes them all). Each texture is
 // coded by itself into the same bytes whichever thread codes it (a coder
 // per thread, the match finder per thread), so the mod is the same file as
 // one coded in turn. The bytes of the items are taken in item order
@@ -435,38 +435,19 @@ void writeModArchive(ArchiveComponent& compress, const std::vector<ExportItem>& 
         progress(0, total);
     std::vector<uint32_t> checksums;
     checksums.reserve(items.size());
-    const auto failed = [&](int k, const std::exception& error) {
-        return Error(describeExportItem(items[size_t(k)]) + ": " + error.what() + ". The mod was not written.");
-    };
-    const int threads = codingThreadsFor(codingThreads, total);
-    if (threads <= 1) {
-        for (int k = 0; k < total; ++k) {
-            const ExportItem& item = items[size_t(k)];
-            try {
-                MemoryStream texture(bytesOf(item));
-                checksums.push_back(crc32Of(texture.bytes().data(), texture.bytes().size()));
-                compress.AppendStreamEntry(archive, texture, modArcName(item.pos), methodLH5);
-            } catch (const std::exception& error) {
-                throw failed(k, error);
-            }
-            if (progress)
-                progress(k + 1, total);
+    ParallelCoding coding(compress.Key, items, bytesOf, codingThreadsFor(codingThreads, total));
+    for (int k = 0; k < total; ++k) {
+        CodedTexture texture = coding.take(k);
+        try {
+            if (texture.error)
+                std::rethrow_exception(texture.error);
+            checksums.push_back(texture.checksum);
+            compress.appendCodedEntry(archive, texture.entry);
+        } catch (const std::exception& error) {
+            throw Error(describeExportItem(items[size_t(k)]) + ": " + error.what() + ". The mod was not written.");
         }
-    } else {
-        ParallelCoding coding(compress.Key, items, bytesOf, threads);
-        for (int k = 0; k < total; ++k) {
-            CodedTexture texture = coding.take(k);
-            try {
-                if (texture.error)
-                    std::rethrow_exception(texture.error);
-                checksums.push_back(texture.checksum);
-                compress.appendCodedEntry(archive, texture.entry);
-            } catch (const std::exception& error) {
-                throw failed(k, error);
-            }
-            if (progress)
-                progress(k + 1, total);
-        }
+        if (progress)
+            progress(k + 1, total);
     }
     MemoryStream sums(encodeChecksums(checksums));
     compress.AppendStreamEntry(archive, sums, ChecksumsEntry, methodLH5);

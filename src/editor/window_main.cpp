@@ -3,6 +3,7 @@
 // Qt (see desktop/window_module.h): those commands run here without a
 // window; otherwise the editor window starts, opening PATH when given.
 #include "desktop/command_guards.h"
+#include "desktop/window_module.h"
 #include "editor/application_identity.h"
 #include "editor/data_grid.h"
 #include "editor/main_window.h"
@@ -42,7 +43,7 @@ int screenshot(tr::MainWindow& window, const std::vector<std::string>& args)
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) int tr_window_main(int argc, char** argv)
+TR_WINDOW_ENTRY int tr_window_main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
     const bool takePicture = !args.empty() && args[0] == "--screenshot";

@@ -11,11 +11,10 @@
 int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    const bool window = args.empty() || args[0] == "--screenshot" || (args.size() == 1 && !args[0].starts_with("-"));
-    if (!window)
+    if (!tr::asksForWindow(args)) {
         tr::useLargeHeapPages(); // a run, not a window kept open
-    if (!window)
         if (const std::optional<int> exitCode = tr::patcher::runHeadless(args))
             return *exitCode;
+    }
     return tr::runWindowModule("modsplicer", "modsplicer-window", argc, argv);
 }

@@ -2,6 +2,7 @@
 // arguments ask for no headless command (see desktop/window_module.h).
 // A single path starts the window and applies that mod, as opening a mod
 // file from the desktop does.
+#include "desktop/window_module.h"
 #include "patcher/application_identity.h"
 #include "patcher/headless.h"
 #include "patcher/patcher_window.h"
@@ -30,7 +31,7 @@ int screenshot(tr::PatcherWindow& window, const std::vector<std::string>& args)
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) int tr_window_main(int argc, char** argv)
+TR_WINDOW_ENTRY int tr_window_main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
     QApplication application(argc, argv);
