@@ -307,6 +307,11 @@ std::vector<bool> JournaledWrite::commit()
     // buffer of their own for each would cost more fresh memory than the
     // journal's writing costs time.
     std::vector<uint8_t> current;
+    // A range that already holds its new bytes (a mod applied a second time,
+    // a picture imported again) is journaled but not written: the file ends
+    // the same, and a data file with nothing written needs no wait for the
+    // disk.
+    std::vector<bool> unchanged(pending.size(), false);
 
     // The record, on disk before the data file changes.
     const fs::path journalPath = journalPathFor(dataFile_);
@@ -332,8 +337,9 @@ std::vector<bool> JournaledWrite::commit()
             fixed.clear();
             put32(fixed, uint32_t(pending.size()));
             record.write(fixed.data(), fixed.size());
-            for (const auto& [offset, pp] : pending) {
-                const Pending& p = *pp;
+            for (size_t i = 0; i < pending.size(); ++i) {
+                const int64_t offset = pending[i].offset;
+                const Pending& p = *pending[i].pending;
                 fixed.clear();
                 put64(fixed, uint64_t(offset));
                 put32(fixed, uint32_t(p.bytes.size()));
@@ -347,6 +353,7 @@ std::vector<bool> JournaledWrite::commit()
                 current.resize(p.bytes.size());
                 data.readAt(offset, current.data(), current.size());
                 record.write(current.data(), current.size());
+                unchanged[i] = current == p.bytes;
             }
             record.finish();
         }
@@ -367,16 +374,21 @@ std::vector<bool> JournaledWrite::commit()
     step(JournalStep::RecordSynced, 0);
 
     bool allWritten = true;
+    bool anyWritten = false;
     for (size_t i = 0; i < pending.size(); ++i) {
         try {
-            data.writeAt(pending[i].offset, pending[i].pending->bytes.data(), pending[i].pending->bytes.size());
+            if (!unchanged[i]) {
+                anyWritten = true; // a write that fails half way may still have changed bytes
+                data.writeAt(pending[i].offset, pending[i].pending->bytes.data(), pending[i].pending->bytes.size());
+            }
             rangeWritten[i] = true;
         } catch (const Error&) {
             allWritten = false;
         }
         step(JournalStep::RangeWritten, i);
     }
-    data.sync();
+    if (anyWritten)
+        data.sync();
     step(JournalStep::DataSynced, 0);
 
     // An edit with a failed range stays unmarked: undo then treats it as an

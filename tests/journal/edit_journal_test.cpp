@@ -113,6 +113,43 @@ TEST(EditJournal, EditsUndoneNewestFirstEndAtTheOriginalFile)
     EXPECT_EQ(readWholeFile(s.data), s.original);
 }
 
+// A mod applied twice: the second run finds every range already holding its
+// bytes. The file is left alone (not even its time changes), yet the run is
+// journaled like any other, and undo steps back through it.
+TEST(EditJournal, RangesThatAlreadyHoldTheirBytesAreJournaledButNotWritten)
+{
+    Scene s(freshFolder());
+    JournaledWrite first(s.data, "first");
+    s.firstEdit(first);
+    first.commit();
+    const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    fs::last_write_time(s.data, longAgo);
+
+    JournaledWrite again(s.data, "first again");
+    s.firstEdit(again);
+    EXPECT_EQ(again.commit(), std::vector<bool>({true, true})) << "a range already in place counts as written";
+    EXPECT_EQ(fs::last_write_time(s.data), longAgo);
+    EXPECT_EQ(readWholeFile(s.data), s.afterFirst);
+
+    JournaledWrite mixed(s.data, "mixed");
+    mixed.add(100, noise(300, 1), "road");
+    mixed.add(7000, noise(128, 5), "sky");
+    EXPECT_EQ(mixed.commit(), std::vector<bool>({true, true}));
+    Bytes afterMixed = s.afterFirst;
+    Scene::apply(afterMixed, 7000, noise(128, 5));
+    EXPECT_EQ(readWholeFile(s.data), afterMixed);
+
+    const JournalContents history = readJournal(s.data);
+    ASSERT_EQ(history.edits.size(), 3u);
+    EXPECT_TRUE(history.edits[1].complete);
+    EXPECT_EQ(history.edits[1].ranges.size(), 2u);
+    for (int k = 0; k < 2; ++k)
+        undoNewestEdit(s.data);
+    EXPECT_EQ(readWholeFile(s.data), s.afterFirst);
+    undoNewestEdit(s.data);
+    EXPECT_EQ(readWholeFile(s.data), s.original);
+}
+
 // The check an edit asks for sees the data file as the locked commit does,
 // and its refusal leaves the file and the journal as they were.
 TEST(EditJournal, ACheckUnderTheLockRefusesBeforeAnythingIsWritten)
