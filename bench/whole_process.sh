@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Whole processes, as a user runs them: texrigger --make-mod of 1000
 # textures against `coder compress LH5` of the same bytes, and
-# modsplicer --apply of that mod against `coder expand LH5` of them. Each
+# modsplicer --apply of a mod against `coder expand LH5` of its bytes: once
+# where every run changes all 1000 textures, once where the archive already
+# holds them (a mod applied again). Each
 # command is started RUNS times (after one warm-up), turn about with its
 # yardstick; the best and the median wall time of each are printed with
 # their ratios (aims: 1.2 for the mod, 1.5 for the patch run). Start-up,
@@ -61,5 +63,18 @@ compare() {
 
 compare "texrigger --make-mod (1000)" ":" -- "$bin/texrigger" --make-mod bench.txt out.GTA3_Mod \
   --vs "$bin/coder" compress LH5 records.bin out.lh5
-compare "modsplicer --apply (1000)" "rm -f gta3.img.undo" -- "$bin/modsplicer" --apply bench.GTA3_Mod \
+# The archive holds bench.GTA3_Mod's textures; changed.GTA3_Mod holds them
+# with a byte of each changed. Applied in turn, every run changes all 1000.
+ln -sf bench.GTA3_Mod next.GTA3_Mod
+flip='rm -f gta3.img.undo
+if [[ $(readlink next.GTA3_Mod) == changed.GTA3_Mod ]]; then ln -sf bench.GTA3_Mod next.GTA3_Mod
+else ln -sf changed.GTA3_Mod next.GTA3_Mod; fi'
+compare "modsplicer --apply (1000 changed)" "$flip" -- "$bin/modsplicer" --apply next.GTA3_Mod \
+  --vs "$bin/coder" expand LH5 "$records" records.lh5 out.bin
+# Leave the archive holding bench.GTA3_Mod's textures, then apply that mod
+# again: every texture checked and journaled, none to write.
+if [[ $(readlink next.GTA3_Mod) == changed.GTA3_Mod ]]; then
+  rm -f gta3.img.undo; "$bin/modsplicer" --apply bench.GTA3_Mod >/dev/null 2>&1
+fi
+compare "modsplicer --apply (1000 again)" "rm -f gta3.img.undo" -- "$bin/modsplicer" --apply bench.GTA3_Mod \
   --vs "$bin/coder" expand LH5 "$records" records.lh5 out.bin

@@ -16,6 +16,11 @@
 // of the mod per entry), which the run avoids. Median and best of repeated
 // runs, warm file caches.
 //
+// The mod is applied in turn with a second one holding the same textures,
+// each with one pixel byte changed, so that every timed run changes all
+// 1000 textures; a third figure is the mod the archive already holds
+// applied again (checked and journaled, nothing to write or sync).
+//
 // Every run is journaled for undo (the old bytes of each texture go to
 // gta3.img.undo and are synced before the archive changes). What that costs
 // is the run against the same run with the journal switched off, the two
@@ -141,39 +146,55 @@ int main(int argc, char** argv)
     std::printf("mod: %zu textures, %.1f MB of texture records, %.1f MB packed\n", items.size(),
                 double(textureBytes) / 1e6, double(fs::file_size(mod)) / 1e6);
 
+    // The same textures, each with a byte changed: applied in turn with the
+    // mod above, every run changes all 1000 textures of the archive.
+    std::vector<tr::sample::RecordSpan> spans;
+    for (const tr::ExportItem& item : items)
+        spans.push_back({*item.fpos, *item.size});
+    const fs::path changedDir = work / "changed" / "models" / "gta3.dir";
+    tr::sample::copyWithChangedRecords(dirFile, changedDir, spans);
+    std::vector<tr::ExportItem> changedItems = items;
+    for (tr::ExportItem& item : changedItems)
+        item.imgNameDir = tr::dataFileFor(changedDir).string();
+    const fs::path changedMod = work / "changed.GTA3_Mod";
+    tr::createMod(compress, changedItems, changedMod);
+    fs::remove_all(work / "changed");
+
     // --- the whole run, journaled as always, and without the journal
     int written = 0;
     int writtenBare = 0;
+    bool changedIn = false; // which of the two mods the archive holds now
+    const auto applyNext = [&](tr::Journaling journaling) {
+        tr::Patcher patcher;
+        patcher.setJournaling(journaling);
+        Silent log;
+        patcher.applyMod(changedIn ? mod : changedMod, work, log);
+        changedIn = !changedIn;
+        return log.written;
+    };
     const fs::path journal = tr::journalPathFor(dataFile);
     const auto [runPair, barePair] = timePair(
-        [&] { fs::remove(journal); },
-        [&] {
-            tr::Patcher patcher;
-            Silent log;
-            patcher.applyMod(mod, work, log);
-            written = log.written;
-        },
-        [&] {
-            tr::Patcher patcher;
-            patcher.setJournaling(tr::Journaling::Off);
-            Silent log;
-            patcher.applyMod(mod, work, log);
-            writtenBare = log.written;
-        });
+        [&] { fs::remove(journal); }, [&] { written = applyNext(tr::Journaling::On); },
+        [&] { writtenBare = applyNext(tr::Journaling::Off); });
     if (written != int(items.size()) || writtenBare != int(items.size())) {
         std::printf("the run wrote %d (without journal %d) of %zu textures\n", written, writtenBare, items.size());
         return 1;
     }
     // The journal one run leaves: what undo needs.
-    {
-        tr::Patcher patcher;
-        Silent log;
-        fs::remove(journal);
-        patcher.applyMod(mod, work, log);
-    }
+    fs::remove(journal);
+    applyNext(tr::Journaling::On);
     const int64_t journalBytes = int64_t(fs::file_size(journal));
     const Timing run = runPair.wall;
     const Timing bare = barePair.wall;
+
+    // --- the mod the archive already holds, applied again: every texture
+    // is checked and journaled, none needs writing
+    const Timing again = time([&] {
+        fs::remove(journal);
+        tr::Patcher patcher;
+        Silent log;
+        patcher.applyMod(changedIn ? changedMod : mod, work, log);
+    });
 
     // --- the baseline: every texture entry expanded once, from one walk
     const Timing expand = time([&] {
@@ -243,12 +264,16 @@ int main(int argc, char** argv)
                 100.0 * (runPair.cpu.median / barePair.cpu.median - 1.0),
                 100.0 * (runPair.cpu.best / barePair.cpu.best - 1.0));
     std::printf("%-56s %9.1f MB\n", "journal one run leaves (gta3.img.undo)", double(journalBytes) / 1e6);
+    std::printf("%-56s %9.1f ms  (best %8.1f)\n", "the mod applied again (journaled, nothing to write)", again.median,
+                again.best);
     std::printf("%-56s %9.1f ms  (best %8.1f)\n", "baseline: expand the 1000 entries, one walk", expand.median,
                 expand.best);
     std::printf("%-56s %9.2f     (best %8.2f)  aim < 1.5\n", "ratio run / baseline", run.median / expand.median,
                 run.best / expand.best);
     std::printf("%-56s %9.2f     (best %8.2f)\n", "ratio run without the journal / baseline",
                 bare.median / expand.median, bare.best / expand.best);
+    std::printf("%-56s %9.2f     (best %8.2f)\n", "ratio of the mod applied again / baseline",
+                again.median / expand.median, again.best / expand.best);
     std::printf("%-56s %9.1f ms  (best %8.1f)  %d textures\n", "of the run: index of the dictionaries the mod names",
                 namedIndex.median, namedIndex.best, namedRows);
     std::printf("%-56s %9.1f ms  (best %8.1f)  not used by the run\n", "index directory + all 15000 textures",

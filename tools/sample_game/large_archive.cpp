@@ -113,4 +113,23 @@ LargeArchiveStats makeLargeArchive(const std::filesystem::path& dirFile, int ent
     return stats;
 }
 
+void copyWithChangedRecords(const std::filesystem::path& dirFile, const std::filesystem::path& toDirFile,
+                            const std::vector<RecordSpan>& records)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(toDirFile.parent_path());
+    fs::copy_file(dirFile, toDirFile, fs::copy_options::overwrite_existing);
+    fs::copy_file(dataFileFor(dirFile), dataFileFor(toDirFile), fs::copy_options::overwrite_existing);
+    File data(dataFileFor(toDirFile), File::Mode::ReadWrite);
+    for (const RecordSpan& r : records) {
+        if (r.size <= 0)
+            throw Error("a record of no bytes has no pixel byte to change");
+        // A record ends with its pixels, whose bytes any value is valid for.
+        uint8_t last = 0;
+        data.readAt(r.fpos + r.size - 1, &last, 1);
+        last ^= 0x5A;
+        data.writeAt(r.fpos + r.size - 1, &last, 1);
+    }
+}
+
 } // namespace tr::sample

@@ -123,4 +123,15 @@ LargeArchiveStats makeLargeArchive(const std::filesystem::path& dirFile, int ent
                                    int dictionaryCount = 1500, int textureCount = 15000,
                                    int bigDictionaryTextures = 200);
 
+// A copy of an archive (dirFile and its data file, to toDirFile and its
+// data file) in which the last byte of each record named by its offset and
+// size (to the end of its pixels) is changed: a mod made of those records
+// from the copy changes every one of them when applied to the original.
+struct RecordSpan {
+    int64_t fpos = 0;
+    int64_t size = 0;
+};
+void copyWithChangedRecords(const std::filesystem::path& dirFile, const std::filesystem::path& toDirFile,
+                            const std::vector<RecordSpan>& records);
+
 } // namespace tr::sample
