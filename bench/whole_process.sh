@@ -12,15 +12,19 @@
 # textures of the 62 MB benchmark archive). Each apply starts from an
 # empty undo journal, removed outside the timing, so every run does the
 # same work.
-# Usage: bench/whole_process.sh [BUILD_DIR] [RUNS]   (default build-bench, 7)
+# With game-like, the archive holds the kinds of a game's own dictionaries
+# (DXT with every mip level, palettes, 32-bit colour; 84 MB, 1000 of its
+# 4000 textures in the mod, 19 MB of records packed to 13 MB).
+# Usage: bench/whole_process.sh [BUILD_DIR] [RUNS] [game-like]   (default build-bench, 7)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build-bench}" && pwd)
 runs=${2:-7}
+kind=${3:-}
 bin=$build/bin
-work=$build/whole-process
+work=$build/whole-process${kind:+-$kind}
 rm -rf "$work"
-"$bin/create_mod_bench" "$work" | tail -1
+"$bin/create_mod_bench" "$work" $kind | tail -1
 cd "$work"
 records=$(stat -c %s records.bin)
 "$bin/coder" compress LH5 records.bin records.lh5

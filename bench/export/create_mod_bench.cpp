@@ -15,7 +15,11 @@
 // entries appended (the archive component's own cost per entry: it opens
 // the archive, checks and rewrites its header and closes it for each).
 //
-//   create_mod_bench [WORK_DIR]   (default: a folder under the system temp dir)
+//   create_mod_bench [WORK_DIR [game-like]]   (default: a folder under the system temp dir)
+//
+// game-like: the archive holds the kinds of a game's own dictionaries (DXT
+// with every mip level, palettes, 32-bit colour, 64 to 256 pixels) instead
+// of the small classic textures, and the 1000 textures are a quarter of it.
 //
 // Given a WORK_DIR, the files stay there for a check of whole processes
 // (bench/export/whole-process.sh): the archive gta3.dir/.img, the export
@@ -74,8 +78,15 @@ int main(int argc, char** argv)
     const bool ownFolder = argc < 2;
     const fs::path work = ownFolder ? fs::temp_directory_path() / ("tr-create-mod-bench-" + std::to_string(getpid()))
                                     : fs::path(argv[1]);
+    const bool gameLike = argc > 2 && std::string(argv[2]) == "game-like";
     fs::create_directories(work);
-    const tr::sample::LargeArchiveStats stats = tr::sample::makeLargeArchive(work / "gta3.dir");
+    // The game-like archive: 600 dictionaries of about seven textures of
+    // 5 to 90 KB each (about 110 MB), so that the 1000 textures are a
+    // quarter of it, as a texture pack's share of a game.
+    const tr::sample::LargeArchiveStats stats =
+        gameLike ? tr::sample::makeLargeArchive(work / "gta3.dir", 2400, 600, 4000, 40,
+                                                tr::sample::LargeArchiveTextures::GameLike)
+                 : tr::sample::makeLargeArchive(work / "gta3.dir");
     std::printf("archive: %d entries, %d dictionaries, %d textures, %.1f MB\n", stats.entries, stats.dictionaries,
                 stats.textures, double(stats.imgBytes) / 1e6);
 

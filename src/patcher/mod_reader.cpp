@@ -64,33 +64,19 @@ ModReader::~ModReader()
             std::lock_guard lock(aheadMutex_);
             stopAhead_ = true;
         }
+        aheadChanged_.notify_all();
         aheadThread_.join();
     }
 }
 
-void ModReader::expandAhead(std::vector<std::string> names)
+void ModReader::expandAhead(std::vector<std::string> names, int64_t aheadBytes)
 {
     if (aheadThread_.joinable())
         return;
     for (std::string& name : names)
         name = toLowerAscii(name);
     aheadNames_ = std::move(names);
-    ahead_.assign(aheadNames_.size(), Ahead());
-    asked_ = 0;
-    passed_ = 0;
-    stopAhead_ = false;
-    const int32_t key = compress_.Key;
-    aheadThread_ = std::thread([this, key] { expandInOrder(key); });
-}
-
-void ModReader::expandInOrder(int32_t key)
-{
-    // A coder of the thread's own, reading the mod's bytes through a view
-    // of its own: the reader's stream and component stay the run's.
-    ArchiveComponent coder;
-    coder.Key = key;
-    ByteViewStream mod(mod_.bytes().data(), mod_.bytes().size());
-    int64_t taken = 0;
+    aheadClaims_.assign(aheadNames_.size(), -1);
     for (size_t i = 0; i < aheadNames_.size(); ++i) {
         const std::vector<size_t>* named = entriesNamed(aheadNames_[i]);
         bool standard = named != nullptr;
@@ -101,34 +87,85 @@ void ModReader::expandInOrder(int32_t key)
                                         method == methodLH5);
             }
         const int64_t claimed = intactLength(aheadNames_[i]);
-        {
-            std::lock_guard lock(aheadMutex_);
-            if (stopAhead_)
-                return;
-            if (i < passed_)
-                continue; // its item was refused before it was expanded
+        if (standard && claimed <= AheadEntryBytes)
+            aheadClaims_[i] = claimed;
+    }
+    ahead_.assign(aheadNames_.size(), Ahead());
+    asked_ = passed_ = next_ = 0;
+    held_ = 0;
+    aheadBytes_ = aheadBytes;
+    stopAhead_ = false;
+    helper_ = std::make_unique<ArchiveComponent>();
+    helper_->Key = compress_.Key;
+    const int32_t key = compress_.Key;
+    aheadThread_ = std::thread([this, key] { expandInOrder(key); });
+}
+
+size_t ModReader::claimNext()
+{
+    for (; next_ < aheadNames_.size(); ++next_) {
+        Ahead& a = ahead_[next_];
+        if (next_ < passed_ || a.state != Ahead::State::Waiting)
+            continue; // passed over, or taken up by expand() for itself
+        if (aheadClaims_[next_] < 0) {
+            a.state = Ahead::State::Left;
+            continue;
         }
-        Ahead result;
-        if (!standard || claimed > AheadEntryBytes || taken + claimed > AheadBytes) {
-            result.state = Ahead::State::Left;
+        if (held_ + aheadClaims_[next_] > aheadBytes_ && held_ > 0)
+            return NoName; // no room until the run takes what waits for it
+        a.state = Ahead::State::Claimed;
+        held_ += aheadClaims_[next_];
+        return next_++;
+    }
+    return NoName;
+}
+
+void ModReader::expandClaimed(size_t i, ArchiveComponent& coder, ByteViewStream& mod)
+{
+    Ahead result;
+    try {
+        MemoryStream out;
+        for (size_t e : *entriesNamed(aheadNames_[i]))
+            coder.expandListedEntry(mod, entries_[e], out);
+        result.bytes = out.takeBytes();
+        result.state = Ahead::State::Expanded;
+    } catch (...) {
+        result.error = std::current_exception();
+        result.state = Ahead::State::Failed;
+    }
+    {
+        std::lock_guard lock(aheadMutex_);
+        if (i < passed_) {
+            held_ -= aheadClaims_[i]; // passed over while it was expanded
+            ahead_[i] = Ahead();
         } else {
-            taken += claimed;
-            try {
-                MemoryStream out;
-                for (size_t e : *named)
-                    coder.expandListedEntry(mod, entries_[e], out);
-                result.bytes = out.takeBytes();
-                result.state = Ahead::State::Expanded;
-            } catch (...) {
-                result.error = std::current_exception();
-                result.state = Ahead::State::Failed;
-            }
-        }
-        {
-            std::lock_guard lock(aheadMutex_);
             ahead_[i] = std::move(result);
         }
-        aheadChanged_.notify_all();
+    }
+    aheadChanged_.notify_all();
+}
+
+void ModReader::expandInOrder(int32_t key)
+{
+    // A coder of the thread's own, reading the mod's bytes through a view
+    // of its own: the reader's stream and component stay the run's.
+    ArchiveComponent coder;
+    coder.Key = key;
+    ByteViewStream mod(mod_.bytes().data(), mod_.bytes().size());
+    for (;;) {
+        size_t i = NoName;
+        {
+            std::unique_lock lock(aheadMutex_);
+            aheadChanged_.wait(lock, [&] {
+                if (stopAhead_)
+                    return true;
+                i = claimNext();
+                return i != NoName || next_ >= aheadNames_.size();
+            });
+            if (stopAhead_ || i == NoName)
+                return;
+        }
+        expandClaimed(i, coder, mod);
     }
 }
 
@@ -141,13 +178,38 @@ std::vector<uint8_t> ModReader::expand(std::string_view name)
         while (i < aheadNames_.size() && aheadNames_[i] != lower)
             ++i;
         if (i < aheadNames_.size()) {
-            for (size_t passed = asked_; passed < i; ++passed)
-                ahead_[passed] = Ahead(); // frees what a refused item left
+            for (size_t passed = asked_; passed < i; ++passed) {
+                Ahead& a = ahead_[passed];
+                if (a.state == Ahead::State::Expanded || a.state == Ahead::State::Failed)
+                    held_ -= aheadClaims_[passed];
+                if (a.state != Ahead::State::Claimed) // a claimed one is dropped when it is done
+                    a = Ahead();                      // frees what a refused item left
+            }
             passed_ = i;
             asked_ = i + 1;
-            aheadChanged_.wait(lock, [&] { return ahead_[i].state != Ahead::State::Waiting; });
+            ByteViewStream mod(mod_.bytes().data(), mod_.bytes().size());
+            for (;;) {
+                Ahead& a = ahead_[i];
+                if (a.state == Ahead::State::Waiting)
+                    a.state = Ahead::State::Left; // nobody has it yet: expanded below, here
+                if (a.state != Ahead::State::Claimed)
+                    break;
+                // The thread is at this name: expand one after it meanwhile.
+                if (const size_t next = claimNext(); next != NoName) {
+                    lock.unlock();
+                    expandClaimed(next, *helper_, mod);
+                    lock.lock();
+                } else {
+                    aheadChanged_.wait(lock);
+                }
+            }
             Ahead result = std::move(ahead_[i]);
+            ahead_[i] = Ahead();
+            ahead_[i].state = Ahead::State::Left;
+            if (result.state == Ahead::State::Expanded || result.state == Ahead::State::Failed)
+                held_ -= aheadClaims_[i];
             lock.unlock();
+            aheadChanged_.notify_all(); // room again for the thread
             if (result.state == Ahead::State::Expanded)
                 return std::move(result.bytes);
             if (result.state == Ahead::State::Failed)

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -54,15 +55,18 @@ public:
 
     // Starts expanding, on a thread of its own, the entries of `names` (the
     // run's items, in the order it will ask for them), while the run
-    // indexes its targets. expand() then hands over what that thread
-    // expanded (or the error it met) when asked for the next of those
-    // names, and expands the rest itself: the results are the same, only
-    // sooner. A name asked for skips the names before it that were not
-    // asked for (their items were refused unexpanded). The thread takes no
-    // more than AheadBytes in all and no entry longer than AheadEntryBytes
-    // (by the lengths the entries claim), and only entries of the standard
-    // methods; it is stopped and joined when the reader goes.
-    void expandAhead(std::vector<std::string> names);
+    // indexes its targets. expand() then hands over what was expanded (or
+    // the error met) when asked for the next of those names; while the
+    // thread is still at the name asked for, the asking thread expands the
+    // names after it meanwhile, so that both processors work once the run
+    // has its index. The results are the same, only sooner. A name asked
+    // for skips the names before it that were not asked for (their items
+    // were refused unexpanded). Results not yet asked for hold no more than
+    // aheadBytes (by the lengths the entries claim; one entry
+    // is taken up whatever its length when none waits); entries longer than
+    // AheadEntryBytes, and those of other methods, are left to expand()
+    // itself. The thread is stopped and joined when the reader goes.
+    void expandAhead(std::vector<std::string> names, int64_t aheadBytes = AheadBytes);
     ~ModReader();
     ModReader(const ModReader&) = delete;
     ModReader& operator=(const ModReader&) = delete;
@@ -81,20 +85,30 @@ private:
     std::vector<ArchiveComponent::ListedEntry> entries_;
     std::unordered_map<std::string, std::vector<size_t>> byName_; // lower-cased name -> entries
 
-    // What the expanding thread made of one name of the list.
+    // What became of one name of the list.
     struct Ahead {
-        enum class State { Waiting, Expanded, Failed, Left } state = State::Waiting; // Left: expand() does it
+        // Waiting: nobody has taken it up; Claimed: a thread is expanding
+        // it; Left: expand() does it when asked.
+        enum class State { Waiting, Claimed, Expanded, Failed, Left } state = State::Waiting;
         std::vector<uint8_t> bytes;
         std::exception_ptr error;
     };
+    static constexpr size_t NoName = size_t(-1);
+    size_t claimNext();                                  // under the lock
+    void expandClaimed(size_t i, ArchiveComponent& coder, ByteViewStream& mod);
     void expandInOrder(int32_t key);
     std::vector<std::string> aheadNames_; // lower-cased
+    std::vector<int64_t> aheadClaims_;    // the bytes each name's entries claim; -1: not for the threads
     std::vector<Ahead> ahead_;
-    size_t asked_ = 0;  // the next name expand() looks for from
-    size_t passed_ = 0; // names before this one were passed over, never to be asked for
+    size_t asked_ = 0;   // the next name expand() looks for from
+    size_t passed_ = 0;  // names before this one were passed over, never to be asked for
+    size_t next_ = 0;    // names before this one are taken up or left
+    int64_t held_ = 0;   // bytes claimed by names taken up and not yet handed over
+    int64_t aheadBytes_ = AheadBytes;
     bool stopAhead_ = false;
     std::mutex aheadMutex_;
     std::condition_variable aheadChanged_;
+    std::unique_ptr<ArchiveComponent> helper_; // the asking thread's coder for names after its own
     std::thread aheadThread_;
 };
 

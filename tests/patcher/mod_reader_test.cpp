@@ -63,12 +63,13 @@ fs::path mixedMod()
 // What expand() gives for each asked name: its bytes, or "error: " and the
 // message.
 std::vector<std::string> askAll(const fs::path& mod, const std::vector<std::string>& plan,
-                                const std::vector<std::string>& asked, bool ahead)
+                                const std::vector<std::string>& asked, bool ahead,
+                                int64_t aheadBytes = ModReader::AheadBytes)
 {
     ArchiveComponent compress;
     ModReader reader(compress, mod);
     if (ahead)
-        reader.expandAhead(plan);
+        reader.expandAhead(plan, aheadBytes);
     std::vector<std::string> got;
     for (const std::string& name : asked) {
         try {
@@ -97,9 +98,16 @@ TEST(ModReaderAhead, GivesWhatExpandingThereAndThenGives)
         {"nothing after the first", {"pos1"}},
         {"nothing at all", {}},
     };
+    // Both threads expand once the asking one waits; with room for one
+    // entry or two they take turns, and a run that asks for a name before
+    // the thread reached it expands it itself. Repeated, as the threads
+    // meet the names in another order each time.
+    const int64_t rooms[] = {ModReader::AheadBytes, 6000, 1};
     for (const Case& c : cases) {
         const std::vector<std::string> direct = askAll(mod, plan, c.asked, false);
-        EXPECT_EQ(askAll(mod, plan, c.asked, true), direct) << c.what;
+        for (const int64_t room : rooms)
+            for (int repeat = 0; repeat < 5; ++repeat)
+                EXPECT_EQ(askAll(mod, plan, c.asked, true, room), direct) << c.what << ", room " << room;
         if (c.asked == plan) {
             EXPECT_NE(direct[5].find("error: "), std::string::npos) << "pos6 must be damaged";
         }

@@ -8,10 +8,12 @@
 
 #include "formats/archive_directory.h"
 #include "formats/texture_dictionary.h"
+#include "formats/texture_record.h"
 #include "io/error.h"
 #include "io/file.h"
 
 #include <cstring>
+#include <span>
 
 namespace tr::sample {
 
@@ -33,6 +35,51 @@ std::vector<Bytes> templates(int size)
             colour32Record("t", "tm", size, size, picture32(size, size, "T32", true, 3))};
 }
 
+// Drawn pictures are smoother than a game's photographs of brick and
+// grass: their DXT blocks pack ten to one where a game's pack two to one.
+// Noise in the second half of every 8 bytes of pixels (a DXT block's
+// indices, every other pixel of the rest) brings them near the game's.
+void roughen(Bytes& record, uint32_t seed)
+{
+    const TextureRecord r = describeTextureRecord(std::span<const uint8_t>(record), 0, int64_t(record.size()));
+    if (!r.sound())
+        throw Error("a game-like template is no sound record: " + r.damage);
+    uint32_t state = seed * 2654435761u + 1;
+    for (const MipLevel& level : r.levels)
+        for (int64_t at = level.pixelsPos(); at + 8 <= level.pixelsPos() + int64_t(level.size); at += 8) {
+            state = state * 1664525u + 1013904223u;
+            for (int k = 0; k < 4; ++k)
+                record[size_t(at + 4 + k)] ^= uint8_t(state >> (8 * k));
+        }
+}
+
+// What a game's dictionaries hold, side times the given scale.
+std::vector<Bytes> gameLikeTemplates(int scale)
+{
+    const auto full = [](int side) {
+        int levels = 1;
+        while ((side >> levels) >= 1)
+            ++levels;
+        return levels;
+    };
+    std::vector<Bytes> kinds;
+    int seed = 11;
+    const auto add = [&](RasterLayout layout, int side, bool mipmapped) {
+        const int s = side * scale;
+        kinds.push_back(kindRecord("t", s, s, RecordShape{layout, mipmapped ? full(s) : 1}, seed));
+        roughen(kinds.back(), uint32_t(seed++));
+    };
+    add(RasterLayout::Dxt1, 128, true);
+    add(RasterLayout::Palette8, 128, false);
+    add(RasterLayout::Dxt3, 64, true);
+    add(RasterLayout::Dxt1, 256, true);
+    add(RasterLayout::Bgra8888, 64, true);
+    add(RasterLayout::Dxt5, 128, true);
+    add(RasterLayout::Dxt1, 64, true);
+    add(RasterLayout::Palette8, 64, false);
+    return kinds;
+}
+
 Bytes stampedDictionary(const std::vector<Bytes>& kinds, int count, int dictionaryNumber)
 {
     std::vector<Bytes> records;
@@ -48,12 +95,15 @@ Bytes stampedDictionary(const std::vector<Bytes>& kinds, int count, int dictiona
 } // namespace
 
 LargeArchiveStats makeLargeArchive(const std::filesystem::path& dirFile, int entryCount, int dictionaryCount,
-                                   int textureCount, int bigDictionaryTextures)
+                                   int textureCount, int bigDictionaryTextures, LargeArchiveTextures textures)
 {
     if (dictionaryCount < 1 || entryCount < dictionaryCount || textureCount < bigDictionaryTextures)
         throw Error("A large archive needs at least one dictionary and room for the big one");
-    const std::vector<Bytes> small = templates(32);
-    const std::vector<Bytes> big = [] {
+    const bool gameLike = textures == LargeArchiveTextures::GameLike;
+    const std::vector<Bytes> small = gameLike ? gameLikeTemplates(1) : templates(32);
+    const std::vector<Bytes> big = [&] {
+        if (gameLike)
+            return gameLikeTemplates(2);
         std::vector<Bytes> kinds = templates(64);
         for (Bytes& r : templates(128))
             kinds.push_back(std::move(r));

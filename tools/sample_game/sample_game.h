@@ -113,6 +113,11 @@ void makeSampleGame(const std::filesystem::path& dir);
 // A large archive for benchmarks: entryCount entries of which
 // dictionaryCount are dictionaries holding textureCount textures in all.
 // bigDictionaryTextures textures go to a dictionary named "big.txd".
+// Small: 32x32 textures of the three classic kinds (64 and 128 in the big
+// dictionary). GameLike: the kinds a game's own dictionaries hold, DXT1,
+// DXT3 and DXT5 with every mip level, 8-bit palettes and 32-bit colour, of
+// 64 to 256 pixels (twice that in the big dictionary).
+enum class LargeArchiveTextures { Small, GameLike };
 struct LargeArchiveStats {
     int entries = 0;
     int dictionaries = 0;
@@ -121,7 +126,8 @@ struct LargeArchiveStats {
 };
 LargeArchiveStats makeLargeArchive(const std::filesystem::path& dirFile, int entryCount = 6000,
                                    int dictionaryCount = 1500, int textureCount = 15000,
-                                   int bigDictionaryTextures = 200);
+                                   int bigDictionaryTextures = 200,
+                                   LargeArchiveTextures textures = LargeArchiveTextures::Small);
 
 // A copy of an archive (dirFile and its data file, to toDirFile and its
 // data file) in which the last byte of each record named by its offset and
