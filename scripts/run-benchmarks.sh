@@ -24,6 +24,7 @@ echo "== Create Mod of 1000 textures against one LH5 run"
 "$build/bin/create_mod_bench"
 echo "== The same as whole processes: texrigger --make-mod and modsplicer --apply against the coder tool"
 "$root/bench/whole_process.sh" "$build"
+"$root/bench/whole_process.sh" "$build" 7 game-like
 echo "== A folder of 200 pictures against 200 separate imports"
 "$build/bin/folder_import_bench" "$( [ -x "$root/build/bin/texrigger" ] && echo "$root/build/bin/texrigger" )"
 echo "== RLE and LZH beside LH5"
