@@ -66,7 +66,14 @@ double seconds(const std::string& command)
     return times[times.size() / 2];
 }
 
-std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
+// Built by appending: GCC 12 warns falsely (-Wrestrict) on "'" + s + "'".
+std::string q(const fs::path& p)
+{
+    std::string quoted(1, '\'');
+    quoted += p.string();
+    quoted += '\'';
+    return quoted;
+}
 
 enum class Kind { Paletted8, Paletted8Flat, Bgra16, Bgra32, Bgra32Flat };
 
