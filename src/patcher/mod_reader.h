@@ -56,16 +56,17 @@ public:
     // Starts expanding, on a thread of its own, the entries of `names` (the
     // run's items, in the order it will ask for them), while the run
     // indexes its targets. expand() then hands over what was expanded (or
-    // the error met) when asked for the next of those names; while the
-    // thread is still at the name asked for, the asking thread expands the
-    // names after it meanwhile, so that both processors work once the run
-    // has its index. The results are the same, only sooner. A name asked
-    // for skips the names before it that were not asked for (their items
-    // were refused unexpanded). Results not yet asked for hold no more than
-    // aheadBytes (by the lengths the entries claim; one entry
-    // is taken up whatever its length when none waits); entries longer than
-    // AheadEntryBytes, and those of other methods, are left to expand()
-    // itself. The thread is stopped and joined when the reader goes.
+    // the error met) when asked for the next of those names, and expands a
+    // name no thread has reached yet itself; while the thread is still at
+    // the name asked for, the asking thread expands the names after it
+    // meanwhile, so that both processors work once the run has its index.
+    // The results are the same, only sooner. A name asked for skips the
+    // names before it that were not asked for (their items were refused
+    // unexpanded). Results not yet asked for hold no more than aheadBytes
+    // by the lengths their entries claim (one is taken up whatever its
+    // length when none waits); entries longer than AheadEntryBytes, and
+    // those of other methods, are left to expand() itself. The thread is
+    // stopped and joined when the reader goes.
     void expandAhead(std::vector<std::string> names, int64_t aheadBytes = AheadBytes);
     ~ModReader();
     ModReader(const ModReader&) = delete;
