@@ -4,10 +4,17 @@
 
 #include <cstdio>
 #include <exception>
+#include <string_view>
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
+    const std::string_view arg = argc == 2 ? argv[1] : "";
+    if (arg == "-h" || arg == "--help") {
+        std::printf("usage: make-sample-game DIR\n");
+        return 0;
+    }
+    // An option taken for a folder would leave a folder named "--x" behind.
+    if (argc != 2 || arg.empty() || arg.front() == '-') {
         std::fprintf(stderr, "usage: make-sample-game DIR\n");
         return 2;
     }
