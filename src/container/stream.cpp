@@ -29,9 +29,15 @@ void MemoryStream::write(const void* buffer, size_t count)
 {
     if (count == 0)
         return;
-    if (pos_ + count > bytes_.size())
-        bytes_.resize(pos_ + count);
-    std::memcpy(bytes_.data() + pos_, buffer, count);
+    if (pos_ > bytes_.size())
+        bytes_.resize(pos_); // written past the end: the gap reads as zeros
+    // What lies over bytes already there is copied onto them; the rest is
+    // appended, not first zeroed and then overwritten.
+    const auto* in = static_cast<const uint8_t*>(buffer);
+    const size_t over = std::min(count, bytes_.size() - pos_);
+    if (over > 0)
+        std::memcpy(bytes_.data() + pos_, in, over);
+    bytes_.insert(bytes_.end(), in + over, in + count);
     pos_ += count;
 }
 

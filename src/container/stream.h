@@ -33,6 +33,8 @@ public:
     void write(const void* buffer, size_t count) override;
 
     const std::vector<uint8_t>& bytes() const { return bytes_; }
+    // Room for that many bytes in all, for a writer that knows how many come.
+    void reserve(size_t count) { bytes_.reserve(count); }
     // Hands the bytes over and leaves the stream empty at 0, so a caller
     // can give the same storage to the next stream.
     std::vector<uint8_t> takeBytes()

@@ -125,6 +125,7 @@ void ModReader::expandClaimed(size_t i, ArchiveComponent& coder, ByteViewStream&
     Ahead result;
     try {
         MemoryStream out;
+        out.reserve(size_t(aheadClaims_[i])); // at most AheadEntryBytes
         for (size_t e : *entriesNamed(aheadNames_[i]))
             coder.expandListedEntry(mod, entries_[e], out);
         result.bytes = out.takeBytes();
