@@ -26,6 +26,7 @@
 // list bench.txt of the 1000 textures, their records joined in list order
 // (records.bin, the bytes the mod compresses), the mod bench.GTA3_Mod, and
 // changed.GTA3_Mod, the same textures with a byte of each changed.
+#include "changed_mod.h"
 #include "container/coder_frame.h"
 #include "container/stream.h"
 #include "editor/export_list_file.h"
@@ -177,18 +178,8 @@ int main(int argc, char** argv)
             list << tr::exportListLine(item) << tr::ExportListLineEnd;
         std::ofstream(work / "records.bin", std::ios::binary)
             .write(reinterpret_cast<const char*>(joined.data()), std::streamsize(joined.size()));
-        // The same textures with a byte of each changed, for patch runs
-        // that change every texture (applied in turn with bench.GTA3_Mod).
-        std::vector<tr::sample::RecordSpan> spans;
-        for (const tr::ExportItem& item : items)
-            spans.push_back({*item.fpos, *item.size});
-        const fs::path changedDir = work / "changed" / "gta3.dir";
-        tr::sample::copyWithChangedRecords(work / "gta3.dir", changedDir, spans);
-        std::vector<tr::ExportItem> changedItems = items;
-        for (tr::ExportItem& item : changedItems)
-            item.imgNameDir = tr::dataFileFor(changedDir).string();
-        tr::createMod(compress, changedItems, work / "changed.GTA3_Mod");
-        fs::remove_all(work / "changed");
+        // For patch runs that change every texture (in turn with bench.GTA3_Mod).
+        bench::makeChangedMod(compress, items, work / "gta3.dir", work / "changed", work / "changed.GTA3_Mod");
         std::printf("kept in %s: gta3.dir, gta3.img, bench.txt, records.bin (%zu bytes), bench.GTA3_Mod, "
                     "changed.GTA3_Mod\n",
                     work.c_str(), joined.size());

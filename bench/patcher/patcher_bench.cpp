@@ -40,6 +40,7 @@
 #include "journal/edit_journal.h"
 #include "patcher/patch_run.h"
 #include "patcher/target_index.h"
+#include "changed_mod.h"
 #include "quiet_run.h"
 #include "sample_game.h"
 
@@ -148,17 +149,8 @@ int main(int argc, char** argv)
 
     // The same textures, each with a byte changed: applied in turn with the
     // mod above, every run changes all 1000 textures of the archive.
-    std::vector<tr::sample::RecordSpan> spans;
-    for (const tr::ExportItem& item : items)
-        spans.push_back({*item.fpos, *item.size});
-    const fs::path changedDir = work / "changed" / "models" / "gta3.dir";
-    tr::sample::copyWithChangedRecords(dirFile, changedDir, spans);
-    std::vector<tr::ExportItem> changedItems = items;
-    for (tr::ExportItem& item : changedItems)
-        item.imgNameDir = tr::dataFileFor(changedDir).string();
     const fs::path changedMod = work / "changed.GTA3_Mod";
-    tr::createMod(compress, changedItems, changedMod);
-    fs::remove_all(work / "changed");
+    bench::makeChangedMod(compress, items, dirFile, work / "changed", changedMod);
 
     // --- the whole run, journaled as always, and without the journal
     int written = 0;

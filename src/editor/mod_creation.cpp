@@ -123,10 +123,10 @@ struct CodedTexture {
 
 // Codes the textures on `threads` threads while the writer appends them in
 // order; the writer's own thread is one of them, coding whenever the
-// texture it waits for is not done yet (with one thread it codes them all). Each texture is
-// coded by itself into the same bytes whichever thread codes it (a coder
-// per thread, the match finder per thread), so the mod is the same file as
-// one coded in turn. The bytes of the items are taken in item order
+// texture it waits for is not done yet (with one thread it codes them
+// all). Each texture is coded by itself into the same bytes whichever
+// thread codes it (a coder per thread, the match finder per thread), so
+// the mod is the same file as one coded in turn. The bytes of the items are taken in item order
 // (bytesOf may count its calls), one at a time, as a thread takes the
 // item; after a failure no new item is started, and the writer meets the
 // failure at its item, after every item before it. A thread is woken only

@@ -7,7 +7,20 @@
 #include "io/text.h"
 #include "patcher/patch_messages.h"
 
+#include <algorithm>
+
 namespace tr {
+
+namespace {
+
+// The methods a coder of the component expands; a custom or unknown one
+// gives nothing.
+bool standardMethod(int method)
+{
+    return method == methodNON || method == methodRLE || method == methodLZH || method == methodLH5;
+}
+
+} // namespace
 
 ModReader::ModReader(ArchiveComponent& compress, const std::filesystem::path& mod)
     : compress_(compress), mod_(readWholeFile(mod))
@@ -33,13 +46,8 @@ int64_t ModReader::intactLength(std::string_view name) const
     if (const std::vector<size_t>* named = entriesNamed(name))
         for (size_t i : *named) {
             const EntryHeader& h = entries_[i].header;
-            switch (h.Method) {
-            case methodNON: length += h.CompressedSize; break;
-            case methodRLE:
-            case methodLZH:
-            case methodLH5: length += h.UncompressedSize; break;
-            default: break; // no coder runs for it: nothing comes out
-            }
+            if (standardMethod(h.Method))
+                length += h.Method == methodNON ? h.CompressedSize : h.UncompressedSize;
         }
     return length;
 }
@@ -79,13 +87,9 @@ void ModReader::expandAhead(std::vector<std::string> names, int64_t aheadBytes)
     aheadClaims_.assign(aheadNames_.size(), -1);
     for (size_t i = 0; i < aheadNames_.size(); ++i) {
         const std::vector<size_t>* named = entriesNamed(aheadNames_[i]);
-        bool standard = named != nullptr;
-        if (named)
-            for (size_t e : *named) {
-                const int method = entries_[e].header.Method;
-                standard = standard && (method == methodNON || method == methodRLE || method == methodLZH ||
-                                        method == methodLH5);
-            }
+        const bool standard = named && std::all_of(named->begin(), named->end(), [&](size_t e) {
+                                  return standardMethod(entries_[e].header.Method);
+                              });
         const int64_t claimed = intactLength(aheadNames_[i]);
         if (standard && claimed <= AheadEntryBytes)
             aheadClaims_[i] = claimed;
@@ -205,8 +209,6 @@ std::vector<uint8_t> ModReader::expand(std::string_view name)
                 }
             }
             Ahead result = std::move(ahead_[i]);
-            ahead_[i] = Ahead();
-            ahead_[i].state = Ahead::State::Left;
             if (result.state == Ahead::State::Expanded || result.state == Ahead::State::Failed)
                 held_ -= aheadClaims_[i];
             lock.unlock();

@@ -142,7 +142,8 @@ PatchOutcome Patcher::applyMod(const fs::path& mod, const fs::path& searchFolder
         return outcome;
     outcome.modRead = true;
     // The items' entries are expanded on a second processor while this
-    // one indexes the targets; a machine of one processor does both in turn.
+    // one indexes the targets, and on both once it has its index; a machine
+    // of one processor does both in turn.
     if (std::thread::hardware_concurrency() > 1 && patchList_.count() > 1) {
         std::vector<std::string> names;
         for (int row = 0; row < patchList_.count(); ++row)
