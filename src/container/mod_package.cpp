@@ -6,7 +6,6 @@
 #include "io/text.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 namespace tr {
@@ -89,38 +88,6 @@ std::vector<ModFileRecord> decodeFileList(const std::vector<uint8_t>& bytes)
                            int32_t(getU32(rec + BitsAt))});
     }
     return records;
-}
-
-uint32_t crc32Of(const uint8_t* bytes, size_t count)
-{
-    // Eight tables, eight bytes a step: the same sum as the byte-wise table
-    // (row 0), with the loop's chain of dependent look-ups cut to one per
-    // eight bytes. A mod sums every texture it writes and reads.
-    static const std::array<std::array<uint32_t, 256>, 8> table = [] {
-        std::array<std::array<uint32_t, 256>, 8> t{};
-        for (uint32_t n = 0; n < 256; ++n) {
-            uint32_t c = n;
-            for (int k = 0; k < 8; ++k)
-                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[0][n] = c;
-        }
-        for (uint32_t n = 0; n < 256; ++n)
-            for (size_t k = 1; k < 8; ++k)
-                t[k][n] = t[0][t[k - 1][n] & 0xFF] ^ (t[k - 1][n] >> 8);
-        return t;
-    }();
-    uint32_t crc = 0xFFFFFFFFu;
-    size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const uint32_t low = crc ^ getU32(bytes + i);
-        const uint32_t high = getU32(bytes + i + 4);
-        crc = table[7][low & 0xFF] ^ table[6][(low >> 8) & 0xFF] ^ table[5][(low >> 16) & 0xFF] ^ table[4][low >> 24] ^
-              table[3][high & 0xFF] ^ table[2][(high >> 8) & 0xFF] ^ table[1][(high >> 16) & 0xFF] ^
-              table[0][high >> 24];
-    }
-    for (; i < count; ++i)
-        crc = table[0][(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
 }
 
 std::vector<uint8_t> encodeChecksums(const std::vector<uint32_t>& checksums)

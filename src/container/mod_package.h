@@ -14,6 +14,7 @@
 // writer reuses one record buffer, so they may hold an earlier record's
 // longer value).
 #include "container/archive_component.h"
+#include "container/crc32.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -57,8 +58,6 @@ inline const char* FileListEntry = "filelist";
 // a mod without it applies as before.
 inline const char* ChecksumsEntry = "checksums";
 
-// CRC-32 (the polynomial of zip and PNG) of bytes.
-uint32_t crc32Of(const uint8_t* bytes, size_t count);
 std::vector<uint8_t> encodeChecksums(const std::vector<uint32_t>& checksums);
 // The checksums an entry holds; empty when its bytes do not hold its count.
 std::vector<uint32_t> decodeChecksums(const std::vector<uint8_t>& bytes);

@@ -347,8 +347,8 @@ std::vector<bool> JournaledWrite::commit()
                 record.write(fixed.data(), fixed.size());
                 record.write(p.name.data(), p.name.size());
                 fixed.clear();
-                for (const auto& [begin, end] : segmentsOf(offset, p.bytes.size()))
-                    put64(fixed, journalHash(p.bytes.data() + begin, end - begin));
+                for (const uint64_t hash : segmentHashes(offset, p.bytes.data(), p.bytes.size()))
+                    put64(fixed, hash);
                 record.write(fixed.data(), fixed.size());
                 current.resize(p.bytes.size());
                 data.readAt(offset, current.data(), current.size());

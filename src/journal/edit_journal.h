@@ -50,11 +50,12 @@ std::filesystem::path journalPathFor(const std::filesystem::path& dataFile);
 // Fed in pieces of any size it gives the hash of the pieces joined.
 class JournalHasher {
 public:
+    static constexpr uint64_t InitialState = 0x6a09e667f3bcc908ull;
     void update(const uint8_t* bytes, size_t count);
     uint64_t digest() const;
 
 private:
-    uint64_t state_ = 0x6a09e667f3bcc908ull;
+    uint64_t state_ = InitialState;
     uint64_t pending_ = 0; // bytes of an unfinished 8-byte word
     int pendingCount_ = 0;
     uint64_t length_ = 0;

@@ -58,6 +58,23 @@ uint64_t rotl(uint64_t v, int n) { return v << n | v >> (64 - n); }
 
 uint64_t mixWord(uint64_t state, uint64_t word) { return rotl(state ^ (word * Prime1), 31) * Prime2; }
 
+uint64_t finishHash(uint64_t state, uint64_t pending, int pendingCount, uint64_t length)
+{
+    uint64_t h = mixWord(state, pending ^ uint64_t(pendingCount));
+    h ^= length * Prime2;
+    h ^= h >> 33;
+    h *= Prime1;
+    h ^= h >> 29;
+    return h;
+}
+
+uint64_t load64(const uint8_t* p)
+{
+    uint64_t word;
+    std::memcpy(&word, p, 8); // the machines we build for are little-endian
+    return word;
+}
+
 // Reads one record's payload from the journal, hashing everything read, and
 // refusing to read past the payload's declared end.
 class PayloadReader {
@@ -162,7 +179,46 @@ std::vector<std::pair<size_t, size_t>> segmentsOf(int64_t offset, size_t length)
     return out;
 }
 
-
+std::vector<uint64_t> segmentHashes(int64_t offset, const uint8_t* bytes, size_t length)
+{
+    // Each hash is a chain of multiplications that waits for the one before,
+    // so whole segments are hashed four at a time: four chains the processor
+    // runs side by side, a journal of megabytes in a quarter of the time.
+    constexpr size_t Lanes = 4;
+    constexpr size_t Words = size_t(SegmentSize) / 8;
+    const auto segments = segmentsOf(offset, length);
+    std::vector<uint64_t> out(segments.size());
+    size_t i = 0;
+    while (i < segments.size()) {
+        size_t lanes = 0;
+        while (lanes < Lanes && i + lanes < segments.size() &&
+               segments[i + lanes].second - segments[i + lanes].first == size_t(SegmentSize))
+            ++lanes;
+        if (lanes < Lanes) {
+            const auto [begin, end] = segments[i];
+            out[i++] = journalHash(bytes + begin, end - begin);
+            continue;
+        }
+        // Four named states, so that they stay in registers.
+        const uint8_t* p0 = bytes + segments[i].first;
+        const uint8_t* p1 = bytes + segments[i + 1].first;
+        const uint8_t* p2 = bytes + segments[i + 2].first;
+        const uint8_t* p3 = bytes + segments[i + 3].first;
+        uint64_t s0 = JournalHasher::InitialState, s1 = s0, s2 = s0, s3 = s0;
+        for (size_t at = 0; at < Words * 8; at += 8) {
+            s0 = mixWord(s0, load64(p0 + at));
+            s1 = mixWord(s1, load64(p1 + at));
+            s2 = mixWord(s2, load64(p2 + at));
+            s3 = mixWord(s3, load64(p3 + at));
+        }
+        out[i] = finishHash(s0, 0, 0, size_t(SegmentSize));
+        out[i + 1] = finishHash(s1, 0, 0, size_t(SegmentSize));
+        out[i + 2] = finishHash(s2, 0, 0, size_t(SegmentSize));
+        out[i + 3] = finishHash(s3, 0, 0, size_t(SegmentSize));
+        i += Lanes;
+    }
+    return out;
+}
 
 // Reads the record at the file's position; fills edit for an edit record,
 // completes for a completion mark. Returns false when the journal ends
@@ -483,24 +539,13 @@ void JournalHasher::update(const uint8_t* bytes, size_t count)
         pending_ = 0;
         pendingCount_ = 0;
     }
-    for (; i + 8 <= count; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes + i, 8); // the machines we build for are little-endian
-        state_ = journal::mixWord(state_, word);
-    }
+    for (; i + 8 <= count; i += 8)
+        state_ = journal::mixWord(state_, journal::load64(bytes + i));
     for (; i < count; ++i)
         pending_ |= uint64_t(bytes[i]) << (8 * pendingCount_++);
 }
 
-uint64_t JournalHasher::digest() const
-{
-    uint64_t h = journal::mixWord(state_, pending_ ^ uint64_t(pendingCount_));
-    h ^= length_ * journal::Prime2;
-    h ^= h >> 33;
-    h *= journal::Prime1;
-    h ^= h >> 29;
-    return h;
-}
+uint64_t JournalHasher::digest() const { return journal::finishHash(state_, pending_, pendingCount_, length_); }
 
 uint64_t journalHash(const uint8_t* bytes, size_t count)
 {

@@ -30,6 +30,8 @@ uint64_t get64(const uint8_t* p);
 // The segments of a range: [begin, end) offsets within it, cut at every
 // multiple of SegmentSize in the file.
 std::vector<std::pair<size_t, size_t>> segmentsOf(int64_t offset, size_t length);
+// journalHash of each segment of the range's bytes, in order.
+std::vector<uint64_t> segmentHashes(int64_t offset, const uint8_t* bytes, size_t length);
 
 struct RecordHeader {
     uint32_t kind = 0;

@@ -91,10 +91,11 @@ UndoResult undoNewestEdit(const fs::path& dataFile, const std::optional<std::str
         data.seek(r.offset);
         const std::vector<uint8_t> now = data.readBytes(r.length);
         const auto segments = segmentsOf(r.offset, r.length);
+        const std::vector<uint64_t> nowHashes = segmentHashes(r.offset, now.data(), now.size());
         bool anyNew = false;
         for (size_t i = 0; i < segments.size(); ++i) {
             const auto [begin, end] = segments[i];
-            if (journalHash(now.data() + begin, end - begin) == r.segmentHashes[i]) {
+            if (nowHashes[i] == r.segmentHashes[i]) {
                 anyNew = true;
             } else if (!std::equal(now.begin() + long(begin), now.begin() + long(end), r.oldBytes.begin() + long(begin))) {
                 throw Error("Cannot undo \"" + result.edit.label + "\": " + rangeText(r) + " in " +

@@ -86,8 +86,10 @@ TEST(ModPackage, ChecksumIsTheStandardCrc32AtEveryLengthAndAlignment)
     EXPECT_EQ(crc32Of(reinterpret_cast<const uint8_t*>("123456789"), 9), 0xCBF43926u);
     EXPECT_EQ(crc32Of(nullptr, 0), 0u);
     // Against the sum bit by bit: every length around the eight-byte steps,
-    // from every alignment, so the tail and the head of each step count.
-    const Bytes data = makeSample(Sample::Noise, 200);
+    // from every alignment, so the tail and the head of each step count;
+    // beyond 64 bytes the folding path too, with 16-byte pieces and a tail
+    // of every length behind its 64-byte steps.
+    const Bytes data = makeSample(Sample::Noise, 1200);
     const auto bitwise = [](const uint8_t* p, size_t n) {
         uint32_t crc = 0xFFFFFFFFu;
         for (size_t i = 0; i < n; ++i) {

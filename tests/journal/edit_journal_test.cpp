@@ -5,6 +5,7 @@
 #include "io/file.h"
 #include "io/file_lock.h"
 #include "journal/edit_journal.h"
+#include "journal/journal_records.h"
 
 #include <gtest/gtest.h>
 
@@ -531,6 +532,23 @@ TEST(JournalHash, PiecesHashLikeTheWhole)
     EXPECT_NE(journalHash(b.data(), 999), journalHash(b.data(), 1000));
     Bytes zeros(16, 0);
     EXPECT_NE(journalHash(zeros.data(), 8), journalHash(zeros.data(), 16)) << "length counts";
+}
+
+TEST(JournalHash, SegmentHashesAreEachSegmentsOwn)
+{
+    // Whole segments are hashed four at a time: runs of fewer than four,
+    // cut segments at either end and ranges of every start in a segment
+    // must give each segment its own hash, in order.
+    const Bytes b = noise(6000, 4);
+    for (int64_t offset : {0, 1, 300, 511, 512, 4096 + 17})
+        for (size_t length : {0u, 1u, 511u, 512u, 1024u, 2048u, 2049u, 2560u, 4100u, 6000u}) {
+            const auto segments = journal::segmentsOf(offset, length);
+            const std::vector<uint64_t> hashes = journal::segmentHashes(offset, b.data(), length);
+            ASSERT_EQ(hashes.size(), segments.size());
+            for (size_t i = 0; i < segments.size(); ++i)
+                EXPECT_EQ(hashes[i], journalHash(b.data() + segments[i].first, segments[i].second - segments[i].first))
+                    << "offset " << offset << ", length " << length << ", segment " << i;
+        }
 }
 
 } // namespace
