@@ -54,6 +54,13 @@ void useLargeHeapPages()
         madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
     std::free(first);
     mallopt(M_TOP_PAD, 0); // later growth as usual
+    // Every thread takes its blocks from this heap too. By default a second
+    // thread gets a heap of its own, grown page by page in small pages: a
+    // patch run's expanding thread faulted some 2,400 times over a mod of
+    // 19 MB, on the run's critical path now that both processors expand.
+    // The threads of a run take few, large blocks, so sharing one heap's
+    // lock costs nothing measurable.
+    mallopt(M_ARENA_MAX, 1);
 }
 #else
 void useLargeHeapPages() {}

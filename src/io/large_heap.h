@@ -6,7 +6,8 @@
 // the faults of its small (4 KiB) pages than on its reading. Here the heap
 // is grown once, at the start, by a span the system is asked to back with
 // large (2 MiB) pages when they are touched, and kept: every later
-// allocation the span holds faults once per 2 MiB, not once per 4 KiB.
+// allocation the span holds faults once per 2 MiB, not once per 4 KiB,
+// and that of every thread: all of them share this one heap.
 // Memory is still taken only where it is touched.
 //
 // For the short runs of the headless commands only: the span is not given
