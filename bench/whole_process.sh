@@ -76,7 +76,7 @@ else ln -sf changed.GTA3_Mod next.GTA3_Mod; fi'
 compare "modsplicer --apply (1000 changed)" "$flip" -- "$bin/modsplicer" --apply next.GTA3_Mod \
   --vs "$bin/coder" expand LH5 "$records" records.lh5 out.bin
 # Leave the archive holding bench.GTA3_Mod's textures, then apply that mod
-# again: every texture checked and journaled, none to write.
+# again: every texture checked, none journaled or written.
 if [[ $(readlink next.GTA3_Mod) == changed.GTA3_Mod ]]; then
   rm -f gta3.img.undo; "$bin/modsplicer" --apply bench.GTA3_Mod >/dev/null 2>&1
 fi

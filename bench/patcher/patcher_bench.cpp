@@ -19,7 +19,8 @@
 // The mod is applied in turn with a second one holding the same textures,
 // each with one pixel byte changed, so that every timed run changes all
 // 1000 textures; a third figure is the mod the archive already holds
-// applied again (checked and journaled, nothing to write or sync).
+// applied again (checked, and journaled as a run with nothing to undo; no
+// texture to write or sync).
 //
 // Every run is journaled for undo (the old bytes of each texture go to
 // gta3.img.undo and are synced before the archive changes). What that costs
@@ -180,7 +181,7 @@ int main(int argc, char** argv)
     const Timing bare = barePair.wall;
 
     // --- the mod the archive already holds, applied again: every texture
-    // is checked and journaled, none needs writing
+    // is checked, none is journaled or written
     const Timing again = time([&] {
         fs::remove(journal);
         tr::Patcher patcher;
@@ -256,7 +257,7 @@ int main(int argc, char** argv)
                 100.0 * (runPair.cpu.median / barePair.cpu.median - 1.0),
                 100.0 * (runPair.cpu.best / barePair.cpu.best - 1.0));
     std::printf("%-56s %9.1f MB\n", "journal one run leaves (gta3.img.undo)", double(journalBytes) / 1e6);
-    std::printf("%-56s %9.1f ms  (best %8.1f)\n", "the mod applied again (journaled, nothing to write)", again.median,
+    std::printf("%-56s %9.1f ms  (best %8.1f)\n", "the mod applied again (checked, nothing to write)", again.median,
                 again.best);
     std::printf("%-56s %9.1f ms  (best %8.1f)\n", "baseline: expand the 1000 entries, one walk", expand.median,
                 expand.best);

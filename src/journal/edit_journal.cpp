@@ -156,7 +156,7 @@ JournaledWrite::JournaledWrite(fs::path dataFile, std::string label)
 {
 }
 
-void JournaledWrite::add(int64_t offset, std::vector<uint8_t> bytes, std::string name)
+void JournaledWrite::add(int64_t offset, std::vector<uint8_t> bytes, std::string name, bool seenInPlace)
 {
     ++added_;
     if (bytes.empty()) {
@@ -181,7 +181,7 @@ void JournaledWrite::add(int64_t offset, std::vector<uint8_t> bytes, std::string
     const size_t id = mergedInto_.size();
     mergedInto_.push_back(id);
     if (overlapped.empty()) {
-        pending_.emplace(offset, Pending{std::move(bytes), std::move(name), nextOrder_++, id});
+        pending_.emplace(offset, Pending{std::move(bytes), std::move(name), nextOrder_++, id, seenInPlace});
         rangeOf_.push_back(id);
         return;
     }
@@ -211,10 +211,11 @@ void JournaledWrite::add(int64_t offset, std::vector<uint8_t> bytes, std::string
             names = earlier + ", " + names;
     }
     for (const auto& o : overlapped) {
+        seenInPlace = seenInPlace && o->second.seenInPlace;
         mergedInto_[o->second.id] = id;
         pending_.erase(o);
     }
-    pending_.emplace(begin, Pending{std::move(joined), std::move(names), nextOrder_++, id});
+    pending_.emplace(begin, Pending{std::move(joined), std::move(names), nextOrder_++, id, seenInPlace});
     rangeOf_.push_back(id);
 }
 
@@ -308,10 +309,22 @@ std::vector<bool> JournaledWrite::commit()
     // journal's writing costs time.
     std::vector<uint8_t> current;
     // A range that already holds its new bytes (a mod applied a second time,
-    // a picture imported again) is journaled but not written: the file ends
-    // the same, and a data file with nothing written needs no wait for the
-    // disk.
+    // a picture imported again) is not written: the file ends the same, and
+    // a data file with nothing written needs no wait for the disk. Where the
+    // caller saw it so, it is checked here first and left out of the record
+    // too (held): a mod applied again then journals no old bytes at all,
+    // only that it ran, so undo still steps back through it. Any other is
+    // found while its old bytes go into the record (unchanged).
+    std::vector<bool> held(pending.size(), false);
     std::vector<bool> unchanged(pending.size(), false);
+    for (size_t i = 0; i < pending.size(); ++i) {
+        const Pending& p = *pending[i].pending;
+        if (!p.seenInPlace)
+            continue;
+        current.resize(p.bytes.size());
+        data.readAt(pending[i].offset, current.data(), current.size());
+        held[i] = current == p.bytes;
+    }
 
     // The record, on disk before the data file changes.
     const fs::path journalPath = journalPathFor(dataFile_);
@@ -319,8 +332,14 @@ std::vector<bool> JournaledWrite::commit()
     const bool started = point.end > 0;
     File journal(journalPath, started ? File::Mode::ReadWrite : File::Mode::CreateNew);
     uint64_t length = 8 + 8 + 4 + label_.size() + 4;
-    for (const auto& [offset, p] : pending)
+    uint32_t journaled = 0;
+    for (size_t i = 0; i < pending.size(); ++i) {
+        if (held[i])
+            continue;
+        const auto& [offset, p] = pending[i];
         length += RangeFixedSize + p->name.size() + 8 * segmentsOf(offset, p->bytes.size()).size() + p->bytes.size();
+        ++journaled;
+    }
     const uint64_t number = point.lastNumber + 1;
     try {
         if (!started)
@@ -335,9 +354,11 @@ std::vector<bool> JournaledWrite::commit()
             record.write(fixed.data(), fixed.size());
             record.write(label_.data(), label_.size());
             fixed.clear();
-            put32(fixed, uint32_t(pending.size()));
+            put32(fixed, journaled);
             record.write(fixed.data(), fixed.size());
             for (size_t i = 0; i < pending.size(); ++i) {
+                if (held[i])
+                    continue;
                 const int64_t offset = pending[i].offset;
                 const Pending& p = *pending[i].pending;
                 fixed.clear();
@@ -377,7 +398,7 @@ std::vector<bool> JournaledWrite::commit()
     bool anyWritten = false;
     for (size_t i = 0; i < pending.size(); ++i) {
         try {
-            if (!unchanged[i]) {
+            if (!held[i] && !unchanged[i]) {
                 anyWritten = true; // a write that fails half way may still have changed bytes
                 data.writeAt(pending[i].offset, pending[i].pending->bytes.data(), pending[i].pending->bytes.size());
             }

@@ -143,7 +143,13 @@ public:
     // Queues bytes to be written at offset; name says what they are. Bytes
     // that overlap earlier ones of the same edit replace them (as writing
     // them in order would), and are journaled as one range.
-    void add(int64_t offset, std::vector<uint8_t> bytes, std::string name);
+    // seenInPlace: the caller read the file holding these very bytes already
+    // (a mod applied a second time). commit checks that first, under the
+    // lock, and a range that still holds them is neither journaled nor
+    // written: undoing it would put back the same bytes. Without the hint
+    // such a range is found only while its old bytes go into the journal,
+    // so it is journaled, though not written.
+    void add(int64_t offset, std::vector<uint8_t> bytes, std::string name, bool seenInPlace = false);
     size_t size() const { return added_; }
 
     // A check of the data file as commit finds it, holding the lock, before
@@ -176,6 +182,7 @@ private:
         std::string name;
         uint64_t order; // when it was queued or last joined: ranges are journaled in this order
         size_t id;
+        bool seenInPlace; // every add joined here was; only decides whether commit checks first
     };
     struct Range {
         int64_t offset;

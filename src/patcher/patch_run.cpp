@@ -339,8 +339,11 @@ void Patcher::applyItem(int row, PatchReporter& reporter)
     }
 
     log.logLine(FillPlaceholders(PatchMessage::Injecting, {toLowerAscii(txdName), toLowerAscii(nameRead)}));
+    // A texture that already holds the mod's bytes (the mod applied again)
+    // is neither journaled nor written, once the commit has seen it so.
+    const bool inPlace = int64_t(record.size()) >= expected && std::equal(bytes.begin(), bytes.end(), record.begin());
     try {
-        const size_t write = target_->writeAt(fpos, std::move(bytes), nameRead);
+        const size_t write = target_->writeAt(fpos, std::move(bytes), nameRead, inPlace);
         log.writeOutcome(write, FillPlaceholders(PatchMessage::ErrorWriting,
                                                  {dataFileShown_, std::string(WriteFailedError().what())}));
     } catch (const Error& error) {

@@ -40,12 +40,12 @@ void TargetWriter::overlay(int64_t offset, uint8_t* buffer, size_t count) const
     queued_.overlay(offset, buffer, count);
 }
 
-size_t TargetWriter::writeAt(int64_t offset, std::vector<uint8_t> bytes, std::string name)
+size_t TargetWriter::writeAt(int64_t offset, std::vector<uint8_t> bytes, std::string name, bool seenInPlace)
 {
     if (offset < 0 || offset > size_ || int64_t(bytes.size()) > size_ - offset)
         throw Error("Writing " + std::to_string(bytes.size()) + " bytes at " + std::to_string(offset) +
                     " would change the length of " + file_.path().string());
-    queued_.add(offset, std::move(bytes), std::move(name));
+    queued_.add(offset, std::move(bytes), std::move(name), seenInPlace);
     return queued_.size() - 1;
 }
 

@@ -7,8 +7,8 @@
 // take them back byte for byte, even after a crash half way.
 //
 // That is why writeAt only queues: finish() journals the old bytes of every
-// queued range, writes them all, and marks the edit complete, and only then
-// says which writes reached the file. Until then reads see the file as the
+// queued range (but one that holds its bytes already), writes them all, and
+// marks the edit complete, and only then says which writes reached the file. Until then reads see the file as the
 // queued writes will leave it (a later item of the same run checks the
 // name an earlier one wrote): the file's bytes with the queued bytes laid
 // over them.
@@ -54,10 +54,11 @@ public:
     void overlay(int64_t offset, uint8_t* buffer, size_t count) const;
 
     // Queues bytes to be written over the file at offset; name says what
-    // they are (the texture). Returns the write's number, from 0, by which
-    // finish() reports it. Raises tr::Error and queues nothing when they
-    // would reach past the file's end.
-    size_t writeAt(int64_t offset, std::vector<uint8_t> bytes, std::string name = {});
+    // they are (the texture); seenInPlace, that the caller read the file
+    // holding them already (see JournaledWrite::add). Returns the write's
+    // number, from 0, by which finish() reports it. Raises tr::Error and
+    // queues nothing when they would reach past the file's end.
+    size_t writeAt(int64_t offset, std::vector<uint8_t> bytes, std::string name = {}, bool seenInPlace = false);
     size_t queued() const { return queued_.size(); }
 
     // Journals and writes everything queued and puts it on the disk; for

@@ -151,6 +151,57 @@ TEST(EditJournal, RangesThatAlreadyHoldTheirBytesAreJournaledButNotWritten)
     EXPECT_EQ(readWholeFile(s.data), s.original);
 }
 
+// The same, told by the caller (a patch run that read each texture): a
+// range still holding its bytes at the commit is left out of the record,
+// which then says only that the edit ran; a range the caller saw in place
+// but that changed since is journaled and written like any other.
+TEST(EditJournal, RangesSeenInPlaceAreLeftOutOfTheRecord)
+{
+    Scene s(freshFolder());
+    JournaledWrite first(s.data, "first");
+    s.firstEdit(first);
+    first.commit();
+    const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    fs::last_write_time(s.data, longAgo);
+    const auto journalSize = [&] { return fs::file_size(journalPathFor(s.data)); };
+    const auto before = journalSize();
+
+    JournaledWrite again(s.data, "first again");
+    again.add(100, noise(300, 1), "road", true);
+    again.add(5000, noise(64, 2), "wall", true);
+    EXPECT_EQ(again.commit(), std::vector<bool>({true, true}));
+    EXPECT_EQ(fs::last_write_time(s.data), longAgo);
+    EXPECT_LT(journalSize() - before, 100u) << "no old bytes journaled";
+
+    JournaledWrite mixed(s.data, "mixed");
+    mixed.add(100, noise(300, 1), "road", true);
+    mixed.add(7000, noise(128, 5), "sky", true); // seen so, but not so now
+    mixed.add(250, noise(40, 6), "patch", true);  // joins road: the union is checked whole
+    EXPECT_EQ(mixed.commit(), std::vector<bool>({true, true, true}));
+    Bytes afterMixed = s.afterFirst;
+    Scene::apply(afterMixed, 7000, noise(128, 5));
+    Scene::apply(afterMixed, 250, noise(40, 6));
+    EXPECT_EQ(readWholeFile(s.data), afterMixed);
+
+    const JournalContents history = readJournal(s.data);
+    ASSERT_TRUE(history.problem.empty()) << history.problem;
+    ASSERT_EQ(history.edits.size(), 3u);
+    EXPECT_TRUE(history.edits[1].complete);
+    EXPECT_TRUE(history.edits[1].ranges.empty());
+    ASSERT_EQ(history.edits[2].ranges.size(), 2u);
+    EXPECT_EQ(history.edits[2].ranges[0].name, "sky");
+    EXPECT_EQ(history.edits[2].ranges[1].name, "road, patch");
+
+    undoNewestEdit(s.data);
+    EXPECT_EQ(readWholeFile(s.data), s.afterFirst);
+    const UndoResult noop = undoNewestEdit(s.data);
+    EXPECT_EQ(noop.edit.label, "first again");
+    EXPECT_TRUE(noop.restored.empty());
+    EXPECT_EQ(readWholeFile(s.data), s.afterFirst);
+    undoNewestEdit(s.data);
+    EXPECT_EQ(readWholeFile(s.data), s.original);
+}
+
 // The check an edit asks for sees the data file as the locked commit does,
 // and its refusal leaves the file and the journal as they were.
 TEST(EditJournal, ACheckUnderTheLockRefusesBeforeAnythingIsWritten)

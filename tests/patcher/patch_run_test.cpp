@@ -10,6 +10,7 @@
 #include "formats/archive_directory.h"
 #include "formats/texture_dictionary.h"
 #include "io/file.h"
+#include "journal/edit_journal.h"
 #include "patcher/patch_list.h"
 #include "patcher/patch_run.h"
 
@@ -112,6 +113,12 @@ TEST(PatchRun, RestoresTheFilesTheModWasMadeFromAndAppliesTwiceAlike)
     EXPECT_EQ(second.lines, first.lines);
     EXPECT_EQ(second.progress, first.progress);
     EXPECT_TRUE(gameFiles(target) == afterFirst) << "the second application changed a file";
+    // Each run is a step of the archive's undo history, but the second,
+    // which found every texture in place, keeps no old bytes.
+    const JournalContents history = readJournal(target / "models" / "gta3.img");
+    ASSERT_EQ(history.edits.size(), 2u);
+    EXPECT_EQ(history.edits[0].ranges.size(), 12u);
+    EXPECT_TRUE(history.edits[1].ranges.empty());
 }
 
 // ---------------------------------------------------------------------------
