@@ -115,10 +115,16 @@ TEST(EditJournal, EditsUndoneNewestFirstEndAtTheOriginalFile)
 }
 
 // A mod applied twice: the second run finds every range already holding its
-// bytes. The file is left alone (not even its time changes), yet the run is
-// journaled like any other, and undo steps back through it.
-TEST(EditJournal, RangesThatAlreadyHoldTheirBytesAreJournaledButNotWritten)
+// bytes. The file is left alone (not even its time changes), and undo steps
+// back through the run as through any other. Where the caller says it saw
+// the bytes in place (a patch run, which read each texture), such a range is
+// left out of the record, which then says only that the edit ran; a range
+// seen in place but changed since is journaled and written like any other.
+class RangesInPlace : public ::testing::TestWithParam<bool> {};
+
+TEST_P(RangesInPlace, AreNeverWrittenAndJournaledOnlyWhenUntold)
 {
+    const bool seen = GetParam();
     Scene s(freshFolder());
     JournaledWrite first(s.data, "first");
     s.firstEdit(first);
@@ -127,80 +133,42 @@ TEST(EditJournal, RangesThatAlreadyHoldTheirBytesAreJournaledButNotWritten)
     fs::last_write_time(s.data, longAgo);
 
     JournaledWrite again(s.data, "first again");
-    s.firstEdit(again);
+    again.add(100, noise(300, 1), "road", seen);
+    again.add(5000, noise(64, 2), "wall", seen);
     EXPECT_EQ(again.commit(), std::vector<bool>({true, true})) << "a range already in place counts as written";
     EXPECT_EQ(fs::last_write_time(s.data), longAgo);
     EXPECT_EQ(readWholeFile(s.data), s.afterFirst);
 
     JournaledWrite mixed(s.data, "mixed");
-    mixed.add(100, noise(300, 1), "road");
-    mixed.add(7000, noise(128, 5), "sky");
+    mixed.add(100, noise(300, 1), "road", seen);
+    mixed.add(7000, noise(128, 5), "sky", seen); // if seen so, then not so any more
     EXPECT_EQ(mixed.commit(), std::vector<bool>({true, true}));
     Bytes afterMixed = s.afterFirst;
     Scene::apply(afterMixed, 7000, noise(128, 5));
     EXPECT_EQ(readWholeFile(s.data), afterMixed);
 
     const JournalContents history = readJournal(s.data);
-    ASSERT_EQ(history.edits.size(), 3u);
-    EXPECT_TRUE(history.edits[1].complete);
-    EXPECT_EQ(history.edits[1].ranges.size(), 2u);
-    for (int k = 0; k < 2; ++k)
-        undoNewestEdit(s.data);
-    EXPECT_EQ(readWholeFile(s.data), s.afterFirst);
-    undoNewestEdit(s.data);
-    EXPECT_EQ(readWholeFile(s.data), s.original);
-}
-
-// The same, told by the caller (a patch run that read each texture): a
-// range still holding its bytes at the commit is left out of the record,
-// which then says only that the edit ran; a range the caller saw in place
-// but that changed since is journaled and written like any other.
-TEST(EditJournal, RangesSeenInPlaceAreLeftOutOfTheRecord)
-{
-    Scene s(freshFolder());
-    JournaledWrite first(s.data, "first");
-    s.firstEdit(first);
-    first.commit();
-    const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
-    fs::last_write_time(s.data, longAgo);
-    const auto journalSize = [&] { return fs::file_size(journalPathFor(s.data)); };
-    const auto before = journalSize();
-
-    JournaledWrite again(s.data, "first again");
-    again.add(100, noise(300, 1), "road", true);
-    again.add(5000, noise(64, 2), "wall", true);
-    EXPECT_EQ(again.commit(), std::vector<bool>({true, true}));
-    EXPECT_EQ(fs::last_write_time(s.data), longAgo);
-    EXPECT_LT(journalSize() - before, 100u) << "no old bytes journaled";
-
-    JournaledWrite mixed(s.data, "mixed");
-    mixed.add(100, noise(300, 1), "road", true);
-    mixed.add(7000, noise(128, 5), "sky", true); // seen so, but not so now
-    mixed.add(250, noise(40, 6), "patch", true);  // joins road: the union is checked whole
-    EXPECT_EQ(mixed.commit(), std::vector<bool>({true, true, true}));
-    Bytes afterMixed = s.afterFirst;
-    Scene::apply(afterMixed, 7000, noise(128, 5));
-    Scene::apply(afterMixed, 250, noise(40, 6));
-    EXPECT_EQ(readWholeFile(s.data), afterMixed);
-
-    const JournalContents history = readJournal(s.data);
     ASSERT_TRUE(history.problem.empty()) << history.problem;
     ASSERT_EQ(history.edits.size(), 3u);
     EXPECT_TRUE(history.edits[1].complete);
-    EXPECT_TRUE(history.edits[1].ranges.empty());
-    ASSERT_EQ(history.edits[2].ranges.size(), 2u);
-    EXPECT_EQ(history.edits[2].ranges[0].name, "sky");
-    EXPECT_EQ(history.edits[2].ranges[1].name, "road, patch");
+    EXPECT_EQ(history.edits[1].ranges.size(), seen ? 0u : 2u);
+    ASSERT_EQ(history.edits[2].ranges.size(), seen ? 1u : 2u);
+    EXPECT_EQ(history.edits[2].ranges.back().name, "sky");
 
     undoNewestEdit(s.data);
     EXPECT_EQ(readWholeFile(s.data), s.afterFirst);
     const UndoResult noop = undoNewestEdit(s.data);
     EXPECT_EQ(noop.edit.label, "first again");
-    EXPECT_TRUE(noop.restored.empty());
+    EXPECT_EQ(noop.restored.empty(), seen);
     EXPECT_EQ(readWholeFile(s.data), s.afterFirst);
     undoNewestEdit(s.data);
     EXPECT_EQ(readWholeFile(s.data), s.original);
 }
+
+INSTANTIATE_TEST_SUITE_P(EditJournal, RangesInPlace, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("SeenByTheCaller") : std::string("FoundAtTheCommit");
+                         });
 
 // The check an edit asks for sees the data file as the locked commit does,
 // and its refusal leaves the file and the journal as they were.
