@@ -29,8 +29,9 @@
 //   worked out below from P rather than written as opaque numbers.
 #include "container/crc32.h"
 
+#include "io/file.h"
+
 #include <array>
-#include <cstring>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -64,19 +65,14 @@ const Tables& tables()
     return table;
 }
 
-uint32_t load32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 // The running register (not inverted here) over more bytes, by table.
 uint32_t updateByTable(uint32_t crc, const uint8_t* bytes, size_t count)
 {
     const Tables& table = tables();
     size_t i = 0;
     for (; i + 8 <= count; i += 8) {
-        const uint32_t low = crc ^ load32(bytes + i);
-        const uint32_t high = load32(bytes + i + 4);
+        const uint32_t low = crc ^ getU32(bytes + i);
+        const uint32_t high = getU32(bytes + i + 4);
         crc = table[7][low & 0xFF] ^ table[6][(low >> 8) & 0xFF] ^ table[5][(low >> 16) & 0xFF] ^ table[4][low >> 24] ^
               table[3][high & 0xFF] ^ table[2][(high >> 8) & 0xFF] ^ table[1][(high >> 16) & 0xFF] ^
               table[0][high >> 24];
@@ -150,7 +146,7 @@ __attribute__((target("pclmul,sse2"))) uint32_t updateByFolding(uint32_t crc, co
 
 bool canFold()
 {
-    static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
+    static const bool has = __builtin_cpu_supports("pclmul"); // SSE2 every x86-64 has
     return has;
 }
 

@@ -126,12 +126,12 @@ struct CodedTexture {
 // texture it waits for is not done yet (with one thread it codes them
 // all). Each texture is coded by itself into the same bytes whichever
 // thread codes it (a coder per thread, the match finder per thread), so
-// the mod is the same file as one coded in turn. The bytes of the items are taken in item order
-// (bytesOf may count its calls), one at a time, as a thread takes the
-// item; after a failure no new item is started, and the writer meets the
-// failure at its item, after every item before it. A thread is woken only
-// when another waits for it: on a virtual machine a wake-up costs as much
-// as coding a small texture.
+// the mod is the same file as one coded in turn. The bytes of the items
+// are taken in item order (bytesOf may count its calls), one at a time, as
+// a thread takes the item; after a failure no new item is started, and the
+// writer meets the failure at its item, after every item before it. A
+// thread is woken only when another waits for it: on a virtual machine a
+// wake-up costs as much as coding a small texture.
 class ParallelCoding {
 public:
     ParallelCoding(int32_t key, const std::vector<ExportItem>& items, const ModBytes& bytesOf, int threads)

@@ -8,10 +8,10 @@
 //
 // That is why writeAt only queues: finish() journals the old bytes of every
 // queued range (but one that holds its bytes already), writes them all, and
-// marks the edit complete, and only then says which writes reached the file. Until then reads see the file as the
-// queued writes will leave it (a later item of the same run checks the
-// name an earlier one wrote): the file's bytes with the queued bytes laid
-// over them.
+// marks the edit complete, and only then says which writes reached the
+// file. Until then reads see the file as the queued writes will leave it (a
+// later item of the same run checks the name an earlier one wrote): the
+// file's bytes with the queued bytes laid over them.
 //
 // A write never changes the file's length: bytes that would reach past the
 // end are refused at writeAt, before anything is queued.
