@@ -13,6 +13,8 @@
 #include <cstring>
 #include <ctime>
 #include <iterator>
+#include <optional>
+#include <stdexcept>
 
 namespace tr {
 
@@ -243,7 +245,7 @@ std::vector<JournaledWrite::Range> JournaledWrite::ranges() const
     return out;
 }
 
-std::vector<bool> JournaledWrite::perAdd(const std::vector<Range>& ranges, const std::vector<bool>& rangeWritten)
+CommitResult JournaledWrite::perAdd(const std::vector<Range>& ranges, const std::vector<bool>& rangeWritten)
 {
     // Each add's range, followed through the merges to the range that
     // holds its bytes now; the trail is shortened as it is followed.
@@ -261,7 +263,7 @@ std::vector<bool> JournaledWrite::perAdd(const std::vector<Range>& ranges, const
         }
         return root;
     };
-    std::vector<bool> out;
+    CommitResult out;
     out.reserve(rangeOf_.size());
     for (size_t r : rangeOf_)
         out.push_back(r == NoRange || rangeWritten[indexOf[holder(r)]]);
@@ -286,105 +288,118 @@ std::vector<bool> JournaledWrite::writeWithoutJournal()
     return perAdd(list, rangeWritten);
 }
 
-std::vector<bool> JournaledWrite::commit()
+void JournaledWrite::addCompanion(const fs::path& file, int64_t offset, std::vector<uint8_t> bytes, std::string name)
 {
-    const std::vector<Range> pending = ranges();
-    std::vector<bool> rangeWritten(pending.size(), false);
-    if (pending.empty())
-        return perAdd(pending, rangeWritten);
-    const EditLock lock(dataFile_);
-    File data(dataFile_, File::Mode::ReadWrite);
-    if (check_)
-        check_(data);
-    const int64_t dataSize = data.size();
+    if (!bytes.empty())
+        companions_.push_back({fs::absolute(file), offset, std::move(bytes), std::move(name)});
+}
 
-    for (const auto& [offset, p] : pending)
-        if (offset < 0 || p->bytes.size() > uint64_t(UINT32_MAX) || offset > dataSize ||
-            int64_t(p->bytes.size()) > dataSize - offset)
+// An edit as commit carries it from step to step.
+struct JournaledWrite::Plan {
+    std::vector<Range> ranges;
+    int64_t oldLength = 0;
+    int64_t newLength = 0;
+    // A range that already holds its new bytes (a mod applied a second
+    // time, a picture imported again) is not written: the file ends the
+    // same, and a data file with nothing written needs no wait for the
+    // disk. Where the caller saw it so, it is checked first and left out of
+    // the record too (held); any other is found while its old bytes go into
+    // the record (unchanged).
+    std::vector<bool> held;
+    std::vector<bool> unchanged;
+    std::vector<bool> companionUnchanged;
+    AppendPoint point;
+    uint64_t number = 0;
+    std::optional<File> journal;
+};
+
+void JournaledWrite::checkBounds(const Plan& plan) const
+{
+    if (plan.newLength < 0)
+        throw Error("Cannot give " + dataFile_.string() + " a length of " + std::to_string(plan.newLength) +
+                    " bytes. Nothing was written.");
+    for (const auto& [offset, p] : plan.ranges)
+        if (offset < 0 || p->bytes.size() > uint64_t(UINT32_MAX) || offset > plan.newLength ||
+            int64_t(p->bytes.size()) > plan.newLength - offset)
             throw Error("Cannot write " + p->name + " at byte " + std::to_string(offset) + ": it lies outside " +
                         dataFile_.string() + ". Nothing was written.");
-    // The old bytes go from the data file straight into the record, through
-    // one buffer: a patch run journals a thousand scattered ranges, and a
-    // buffer of their own for each would cost more fresh memory than the
-    // journal's writing costs time.
-    std::vector<uint8_t> current;
-    // A range that already holds its new bytes (a mod applied a second time,
-    // a picture imported again) is not written: the file ends the same, and
-    // a data file with nothing written needs no wait for the disk. Where the
-    // caller saw it so, it is checked here first and left out of the record
-    // too (held): a mod applied again then journals no old bytes at all,
-    // only that it ran, so undo still steps back through it. Any other is
-    // found while its old bytes go into the record (unchanged).
-    std::vector<bool> held(pending.size(), false);
-    std::vector<bool> unchanged(pending.size(), false);
-    for (size_t i = 0; i < pending.size(); ++i) {
-        const Pending& p = *pending[i].pending;
-        if (!p.seenInPlace)
-            continue;
-        current.resize(p.bytes.size());
-        data.readAt(pending[i].offset, current.data(), current.size());
-        held[i] = current == p.bytes;
+    for (const Companion& c : companions_) {
+        std::error_code ec;
+        const bool plain = fs::is_regular_file(c.file, ec);
+        const int64_t size = plain ? int64_t(fs::file_size(c.file, ec)) : -1;
+        if (!plain || ec || fs::equivalent(c.file, dataFile_, ec) || c.offset < 0 ||
+            c.bytes.size() > uint64_t(UINT32_MAX) || c.offset > size || int64_t(c.bytes.size()) > size - c.offset)
+            throw Error("Cannot write " + c.name + " at byte " + std::to_string(c.offset) + ": it lies outside " +
+                        c.file.string() + ". Nothing was written.");
     }
+}
 
-    // The record, on disk before the data file changes.
-    const fs::path journalPath = journalPathFor(dataFile_);
-    const AppendPoint point = checkedAppendPoint(dataFile_);
-    const bool started = point.end > 0;
-    File journal(journalPath, started ? File::Mode::ReadWrite : File::Mode::CreateNew);
-    uint64_t length = 8 + 8 + 4 + label_.size() + 4;
-    uint32_t journaled = 0;
-    for (size_t i = 0; i < pending.size(); ++i) {
-        if (held[i])
-            continue;
-        const auto& [offset, p] = pending[i];
-        length += RangeFixedSize + p->name.size() + 8 * segmentsOf(offset, p->bytes.size()).size() + p->bytes.size();
-        ++journaled;
+bool JournaledWrite::findNothingToDo(File& data, Plan& plan) const
+{
+    std::vector<uint8_t> current;
+    const auto holds = [&](File& file, int64_t offset, const std::vector<uint8_t>& bytes) {
+        current.resize(bytes.size());
+        file.readAt(offset, current.data(), current.size());
+        return current == bytes;
+    };
+    for (size_t i = 0; i < plan.ranges.size(); ++i)
+        if (plan.ranges[i].pending->seenInPlace)
+            plan.held[i] = holds(data, plan.ranges[i].offset, plan.ranges[i].pending->bytes);
+    // An edit that would change nothing leaves no record: it is no step of
+    // the undo history. The search stops at the first byte that differs, so
+    // an edit that does change the file reads little more than one range.
+    if (plan.newLength != plan.oldLength)
+        return false;
+    for (size_t i = 0; i < plan.ranges.size(); ++i)
+        if (!plan.held[i] && !holds(data, plan.ranges[i].offset, plan.ranges[i].pending->bytes))
+            return false;
+    for (const Companion& c : companions_) {
+        File companion(c.file, File::Mode::Read);
+        if (!holds(companion, c.offset, c.bytes))
+            return false;
     }
-    const uint64_t number = point.lastNumber + 1;
+    return true;
+}
+
+void JournaledWrite::journalRecord(File& data, Plan& plan)
+{
+    const fs::path journalPath = journalPathFor(dataFile_);
+    plan.point = checkedAppendPoint(dataFile_);
+    const bool started = plan.point.end > 0;
+    plan.number = plan.point.lastNumber + 1;
+    EditRecordPlan record;
+    record.number = plan.number;
+    record.time = int64_t(std::time(nullptr));
+    record.label = label_;
+    record.oldLength = plan.oldLength;
+    record.newLength = plan.newLength;
+    std::vector<size_t> journaled;
+    for (size_t i = 0; i < plan.ranges.size(); ++i) {
+        if (plan.held[i])
+            continue;
+        journaled.push_back(i);
+        record.ranges.push_back({plan.ranges[i].offset, &plan.ranges[i].pending->bytes, &plan.ranges[i].pending->name});
+    }
+    for (const Companion& c : companions_)
+        record.companions.push_back({c.file, {c.offset, &c.bytes, &c.name}});
     try {
+        plan.journal.emplace(journalPath, started ? File::Mode::ReadWrite : File::Mode::CreateNew);
+        File& journal = *plan.journal;
         if (!started)
             journal.write(Signature.data(), Signature.size());
-        journal.seek(started ? point.end : SignatureSize);
-        {
-            RecordWriter record(journal, KindEdit, length);
-            std::vector<uint8_t> fixed;
-            put64(fixed, number);
-            put64(fixed, uint64_t(int64_t(std::time(nullptr))));
-            put32(fixed, uint32_t(label_.size()));
-            record.write(fixed.data(), fixed.size());
-            record.write(label_.data(), label_.size());
-            fixed.clear();
-            put32(fixed, journaled);
-            record.write(fixed.data(), fixed.size());
-            for (size_t i = 0; i < pending.size(); ++i) {
-                if (held[i])
-                    continue;
-                const int64_t offset = pending[i].offset;
-                const Pending& p = *pending[i].pending;
-                fixed.clear();
-                put64(fixed, uint64_t(offset));
-                put32(fixed, uint32_t(p.bytes.size()));
-                put32(fixed, uint32_t(p.name.size()));
-                record.write(fixed.data(), fixed.size());
-                record.write(p.name.data(), p.name.size());
-                fixed.clear();
-                for (const uint64_t hash : segmentHashes(offset, p.bytes.data(), p.bytes.size()))
-                    put64(fixed, hash);
-                record.write(fixed.data(), fixed.size());
-                current.resize(p.bytes.size());
-                data.readAt(offset, current.data(), current.size());
-                record.write(current.data(), current.size());
-                unchanged[i] = current == p.bytes;
-            }
-            record.finish();
-        }
+        journal.seek(started ? plan.point.end : SignatureSize);
+        const std::vector<bool> inPlace = writeEditRecord(journal, data, record);
+        for (size_t k = 0; k < journaled.size(); ++k)
+            plan.unchanged[journaled[k]] = inPlace[k];
+        plan.companionUnchanged.assign(inPlace.begin() + long(journaled.size()), inPlace.end());
         journal.sync();
     } catch (const std::exception& error) {
         // A refused edit leaves the journal as it found it: no torn record,
         // no journal of a few bytes that reads as damaged.
         try {
+            plan.journal.reset();
             if (started)
-                truncateJournal(journalPath, point.end);
+                truncateJournal(journalPath, plan.point.end);
             else
                 fs::remove(journalPath);
         } catch (...) {
@@ -392,40 +407,118 @@ std::vector<bool> JournaledWrite::commit()
         throw Error("Cannot write the undo journal " + failureText(journalPath.string(), error) + ". Nothing of " +
                     dataFile_.string() + " was written.");
     }
-    step(JournalStep::RecordSynced, 0);
+}
 
-    bool allWritten = true;
+namespace {
+
+std::string partlyWritten(const fs::path& file, const std::string& name, const std::exception& error,
+                          const fs::path& dataFile)
+{
+    return "Cannot write " + name + " to " + failureText(file.string(), error) + ". " + file.string() +
+           " may be partly written; undo (texrigger --undo " + dataFile.string() +
+           ", or modsplicer --undo with the mod) takes the edit back.";
+}
+
+} // namespace
+
+void JournaledWrite::writeData(File& data, Plan& plan, std::vector<bool>& rangeWritten, std::string& failure) const
+{
     bool anyWritten = false;
-    for (size_t i = 0; i < pending.size(); ++i) {
+    for (size_t i = 0; i < plan.ranges.size(); ++i) {
+        const auto& [offset, p] = plan.ranges[i];
         try {
-            if (!held[i] && !unchanged[i]) {
+            if (!plan.held[i] && !plan.unchanged[i]) {
                 anyWritten = true; // a write that fails half way may still have changed bytes
-                data.writeAt(pending[i].offset, pending[i].pending->bytes.data(), pending[i].pending->bytes.size());
+                data.writeAt(offset, p->bytes.data(), p->bytes.size());
             }
             rangeWritten[i] = true;
-        } catch (const Error&) {
-            allWritten = false;
+        } catch (const Error& error) {
+            if (failure.empty())
+                failure = partlyWritten(dataFile_, p->name, error, dataFile_);
         }
         step(JournalStep::RangeWritten, i);
+    }
+    // Appended ranges have grown the file already; the length is set after
+    // them, so that a shorter file is cut only once its ranges are written.
+    if (plan.newLength != plan.oldLength && failure.empty()) {
+        anyWritten = true;
+        std::error_code ec;
+        fs::resize_file(dataFile_, uint64_t(plan.newLength), ec);
+        if (ec)
+            failure = partlyWritten(dataFile_, "its new length of " + std::to_string(plan.newLength) + " bytes",
+                                    std::runtime_error(ec.message()), dataFile_);
+        step(JournalStep::LengthSet, 0);
     }
     if (anyWritten)
         data.sync();
     step(JournalStep::DataSynced, 0);
+}
 
-    // An edit with a failed range stays unmarked: undo then treats it as an
-    // interrupted one and checks every range as it finds it.
-    if (allWritten) {
-        RecordWriter mark(journal, KindComplete, 8);
-        std::vector<uint8_t> payload;
-        put64(payload, number);
-        mark.write(payload.data(), payload.size());
-        mark.finish();
+void JournaledWrite::writeCompanions(Plan& plan) const
+{
+    bool anyWritten = false;
+    for (size_t i = 0; i < companions_.size(); ++i) {
+        const Companion& c = companions_[i];
+        if (!plan.companionUnchanged[i]) {
+            anyWritten = true;
+            try {
+                File companion(c.file, File::Mode::ReadWrite);
+                companion.writeAt(c.offset, c.bytes.data(), c.bytes.size());
+                companion.sync();
+            } catch (const Error& error) {
+                throw Error(partlyWritten(c.file, c.name, error, dataFile_));
+            }
+        }
+        step(JournalStep::CompanionWritten, i);
+    }
+    if (anyWritten)
+        step(JournalStep::CompanionSynced, 0);
+}
+
+CommitResult JournaledWrite::commit()
+{
+    Plan plan;
+    plan.ranges = ranges();
+    std::vector<bool> rangeWritten(plan.ranges.size(), false);
+    if (plan.ranges.empty() && companions_.empty() && !length_)
+        return perAdd(plan.ranges, rangeWritten);
+    const EditLock lock(dataFile_);
+    File data(dataFile_, File::Mode::ReadWrite);
+    if (check_)
+        check_(data);
+    plan.oldLength = data.size();
+    plan.newLength = plan.oldLength;
+    for (const auto& [offset, p] : plan.ranges)
+        plan.newLength = std::max(plan.newLength, offset + int64_t(p->bytes.size()));
+    if (length_)
+        plan.newLength = *length_;
+    checkBounds(plan);
+    plan.held.assign(plan.ranges.size(), false);
+    plan.unchanged.assign(plan.ranges.size(), false);
+    if (findNothingToDo(data, plan)) {
+        CommitResult result = perAdd(plan.ranges, std::vector<bool>(plan.ranges.size(), true));
+        result.alreadyInPlace = true;
+        return result;
+    }
+
+    journalRecord(data, plan);
+    step(JournalStep::RecordSynced, 0);
+    std::string failure;
+    writeData(data, plan, rangeWritten, failure);
+    // A directory row is written only once every byte it may point at is
+    // on disk; an edit with a failed write stays unmarked, so undo treats it
+    // as an interrupted one and checks every range as it finds it.
+    if (failure.empty()) {
+        writeCompanions(plan);
+        writeCompletionMark(*plan.journal, plan.number);
         // Handed to the system, not waited for: an edit whose mark a crash
         // loses is undone exactly as a marked one, so the wait would buy
         // nothing but time.
-        journal.flush();
+        plan.journal->flush();
     }
-    return perAdd(pending, rangeWritten);
+    CommitResult result = perAdd(plan.ranges, rangeWritten);
+    result.failure = std::move(failure);
+    return result;
 }
 
 } // namespace tr

@@ -76,6 +76,13 @@ struct JournalRange {
     std::vector<uint8_t> oldBytes;      // as they were before the edit; read only for an undo
 };
 
+// A range of a second file that belongs to the data file (the archive's
+// directory beside its .img), written after the data file and undone first.
+struct JournalCompanionRange {
+    std::filesystem::path file;
+    JournalRange range; // its old bytes are all there: a companion keeps its length
+};
+
 struct JournalEdit {
     uint64_t number = 0;      // increasing within one journal
     std::string label;        // "Import wall_brick into generic.txd", a mod's file name
@@ -83,8 +90,16 @@ struct JournalEdit {
     std::vector<JournalRange> ranges;
     bool complete = false;    // the completion mark was written
     int64_t recordStart = 0;  // where its record begins in the journal
+    // The data file's length before and after the edit; both -1 in a record
+    // written before edits could change it (the length stayed). A range's
+    // old bytes are those that lay before oldLength.
+    int64_t oldLength = -1;
+    int64_t newLength = -1;
+    std::vector<JournalCompanionRange> companions;
+    std::vector<uint8_t> cutBytes; // old bytes from newLength to oldLength; read only for an undo
 
     int64_t bytes() const;    // sum of the ranges' lengths
+    bool lengthChanged() const { return oldLength != newLength; }
 };
 
 struct JournalContents {
@@ -101,9 +116,12 @@ JournalContents readJournal(const std::filesystem::path& dataFile);
 // The steps of a journaled write, for tests that stop it half way as a
 // crash would (the hook throws; nothing is rolled back).
 enum class JournalStep {
-    RecordSynced,   // the edit is in the journal; no byte of the data file changed yet
-    RangeWritten,   // one more range is written (index given)
-    DataSynced,     // every range is written and synced; the completion mark is not
+    RecordSynced,     // the edit is in the journal; no byte of the data file changed yet
+    RangeWritten,     // one more range is written (index given)
+    LengthSet,        // the data file has its new length (only when it changes)
+    DataSynced,       // every range is written and synced; no companion byte and no completion mark is
+    CompanionWritten, // one more companion range is written (index given)
+    CompanionSynced,  // every companion range is synced; the completion mark is not written
 };
 
 // Tests only: while one lives, every journaled write of this thread calls
@@ -136,6 +154,16 @@ std::filesystem::path resetJournal(const std::filesystem::path& dataFile);
 bool editOrResetDamagedJournal(const std::filesystem::path& dataFile, const std::function<void()>& edit,
                                const std::function<bool(const std::string& question)>& ask);
 
+// What a commit did: for each add whether its bytes were written, and
+// whether the edit found every byte already in place and so wrote nothing,
+// not even a journal record (a mod applied a second time).
+struct CommitResult : std::vector<bool> {
+    bool alreadyInPlace = false;
+    // Why a range's write failed, naming the file, which may then be partly
+    // written; empty when every write went through.
+    std::string failure;
+};
+
 class JournaledWrite {
 public:
     JournaledWrite(std::filesystem::path dataFile, std::string label);
@@ -149,8 +177,20 @@ public:
     // written: undoing it would put back the same bytes. Without the hint
     // such a range is found only while its old bytes go into the journal,
     // so it is journaled, though not written.
+    // Bytes may reach past the data file's end: they are appended (a gap
+    // before them reads as zeros).
     void add(int64_t offset, std::vector<uint8_t> bytes, std::string name, bool seenInPlace = false);
     size_t size() const { return added_; }
+
+    // The data file's length once the edit is done. Bytes queued by add may reach
+    // past the file's current end (they are appended); a shorter length cuts the
+    // file, and the bytes cut off are kept in the journal. Without a call the
+    // length stays as it is.
+    void setLength(int64_t length) { length_ = length; }
+    // Bytes written over a range of a second file that belongs to the data file
+    // (the archive's directory beside its .img): written after every byte of the
+    // data file is on disk, undone before them. The range must lie inside that file.
+    void addCompanion(const std::filesystem::path& file, int64_t offset, std::vector<uint8_t> bytes, std::string name);
 
     // A check of the data file as commit finds it, holding the lock, before
     // anything is journaled or written: what was read when an edit began
@@ -158,13 +198,16 @@ public:
     // It raises to refuse the edit.
     void checkFirst(std::function<void(File& data)> check) { check_ = std::move(check); }
 
-    // Journals the edit, writes every range, marks the edit complete.
-    // Before anything is written, each range must lie inside the data file,
-    // and the journal record must be on disk; failing either, nothing of
-    // the data file changes and the error is raised. Returns for each add
-    // whether its bytes were written: a range whose write fails is reported
-    // false, the others are still written.
-    std::vector<bool> commit();
+    // Journals the edit, writes every range, sets the length, writes the
+    // companion ranges, marks the edit complete. Before anything is
+    // written, each range must lie inside the data file's new length (and
+    // start no later than its old end or the bytes before it), each
+    // companion range inside its file, and the journal record must be on
+    // disk; failing either, nothing changes and the error is raised.
+    // Returns for each add whether its bytes were written: a range whose
+    // write fails is reported false, the others are still written, but no
+    // companion range is (it would point at bytes that are not there).
+    CommitResult commit();
 
     // Lays the queued bytes over buffer, which holds count bytes of the
     // data file from offset: the file as commit will leave it.
@@ -188,8 +231,20 @@ private:
         int64_t offset;
         const Pending* pending;
     };
+    struct Companion {
+        std::filesystem::path file;
+        int64_t offset;
+        std::vector<uint8_t> bytes;
+        std::string name;
+    };
     std::vector<Range> ranges() const; // in journal order
-    std::vector<bool> perAdd(const std::vector<Range>& ranges, const std::vector<bool>& rangeWritten);
+    CommitResult perAdd(const std::vector<Range>& ranges, const std::vector<bool>& rangeWritten);
+    struct Plan;
+    void checkBounds(const Plan& plan) const;
+    bool findNothingToDo(File& data, Plan& plan) const;
+    void journalRecord(File& data, Plan& plan);
+    void writeData(File& data, Plan& plan, std::vector<bool>& rangeWritten, std::string& failure) const;
+    void writeCompanions(Plan& plan) const;
 
     std::filesystem::path dataFile_;
     std::string label_;
@@ -202,6 +257,8 @@ private:
     uint64_t nextOrder_ = 0;
     size_t added_ = 0;
     std::function<void(File&)> check_;
+    std::optional<int64_t> length_;
+    std::vector<Companion> companions_;
 };
 
 struct UndoResult {

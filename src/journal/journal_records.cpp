@@ -220,76 +220,216 @@ std::vector<uint64_t> segmentHashes(int64_t offset, const uint8_t* bytes, size_t
     return out;
 }
 
-// Reads the record at the file's position; fills edit for an edit record,
-// completes for a completion mark. Returns false when the journal ends
-// inside it (cutShort) or it fails its checks (problem set).
-bool readRecord(File& file, int64_t fileSize, bool keepOldBytes, JournalEdit& edit, uint64_t& completes,
-                RecordHeader& header, std::string& problem, bool& cutShort)
+size_t oldBytesKept(int64_t offset, uint32_t length, int64_t oldLength)
 {
+    if (oldLength < 0)
+        return length;
+    return size_t(std::clamp<int64_t>(oldLength - offset, 0, int64_t(length)));
+}
+
+namespace {
+
+// One range as the edit records hold it: offset, length, name, segment
+// hashes, old bytes (kept of them: those before the old end).
+JournalRange readRange(PayloadReader& in, int64_t oldLength, bool keepOldBytes)
+{
+    JournalRange r;
+    r.offset = int64_t(in.u64());
+    r.length = in.u32();
+    r.name = in.text();
+    if (r.offset < 0)
+        throw Error("a range before the file's start");
+    const size_t segments = segmentsOf(r.offset, r.length).size();
+    const size_t kept = oldBytesKept(r.offset, r.length, oldLength);
+    if (!in.fits(uint64_t(segments) * 8 + kept))
+        throw Error("range beyond its record");
+    r.segmentHashes.resize(segments);
+    for (uint64_t& h : r.segmentHashes)
+        h = in.u64();
+    in.bytes(kept, keepOldBytes ? &r.oldBytes : nullptr);
+    return r;
+}
+
+void readEdit(PayloadReader& in, bool growing, bool keepOldBytes, JournalEdit& edit)
+{
+    edit.number = in.u64();
+    edit.time = int64_t(in.u64());
+    edit.label = in.text();
+    if (growing) {
+        edit.oldLength = int64_t(in.u64());
+        edit.newLength = int64_t(in.u64());
+        if (edit.oldLength < 0 || edit.newLength < 0)
+            throw Error("a negative length");
+    }
+    const uint32_t count = in.u32();
+    if (!in.fits(uint64_t(count) * RangeFixedSize))
+        throw Error("range count beyond its record");
+    edit.ranges.reserve(count);
+    for (uint32_t i = 0; i < count; ++i)
+        edit.ranges.push_back(readRange(in, edit.oldLength, keepOldBytes));
+    if (!growing)
+        return;
+    const uint64_t cut = in.u64();
+    if (cut != uint64_t(std::max<int64_t>(edit.oldLength - edit.newLength, 0)))
+        throw Error("cut bytes that do not match the lengths");
+    in.bytes(cut, keepOldBytes ? &edit.cutBytes : nullptr);
+    const uint32_t companions = in.u32();
+    if (!in.fits(uint64_t(companions) * (4 + RangeFixedSize)))
+        throw Error("companion count beyond its record");
+    for (uint32_t i = 0; i < companions; ++i) {
+        JournalCompanionRange c;
+        c.file = in.text();
+        c.range = readRange(in, -1, keepOldBytes);
+        edit.companions.push_back(std::move(c));
+    }
+}
+
+} // namespace
+
+RecordRead readRecord(File& file, int64_t fileSize, bool keepOldBytes)
+{
+    RecordRead out;
     const int64_t start = file.position();
     uint8_t raw[RecordHeaderSize];
-    if (fileSize - start < RecordHeaderSize) {
-        cutShort = true;
-        problem = "the journal ends inside a record at byte " + std::to_string(start);
-        return false;
-    }
+    const auto cut = [&] {
+        out.cutShort = true;
+        out.problem = "the journal ends inside a record at byte " + std::to_string(start);
+        return out;
+    };
+    if (fileSize - start < RecordHeaderSize)
+        return cut();
     file.read(raw, sizeof raw);
-    header.kind = getU32(raw);
-    header.length = get64(raw + 4);
-    if (header.length > uint64_t(fileSize - start - RecordHeaderSize) ||
-        uint64_t(fileSize - start - RecordHeaderSize) - header.length < uint64_t(ChecksumSize)) {
-        cutShort = true;
-        problem = "the journal ends inside a record at byte " + std::to_string(start);
-        return false;
-    }
+    out.header.kind = getU32(raw);
+    out.header.length = get64(raw + 4);
+    if (out.header.length > uint64_t(fileSize - start - RecordHeaderSize) ||
+        uint64_t(fileSize - start - RecordHeaderSize) - out.header.length < uint64_t(ChecksumSize))
+        return cut();
     JournalHasher hasher;
     hasher.update(raw, sizeof raw);
-    PayloadReader in(file, header.length, hasher);
+    PayloadReader in(file, out.header.length, hasher);
     try {
-        if (header.kind == KindEdit) {
-            edit = JournalEdit{};
-            edit.recordStart = start;
-            edit.number = in.u64();
-            edit.time = int64_t(in.u64());
-            edit.label = in.text();
-            const uint32_t count = in.u32();
-            if (!in.fits(uint64_t(count) * RangeFixedSize))
-                throw Error("range count beyond its record");
-            edit.ranges.reserve(count);
-            for (uint32_t i = 0; i < count; ++i) {
-                JournalRange r;
-                r.offset = int64_t(in.u64());
-                r.length = in.u32();
-                r.name = in.text();
-                if (r.offset < 0)
-                    throw Error("a range before the file's start");
-                const size_t segments = segmentsOf(r.offset, r.length).size();
-                if (!in.fits(uint64_t(segments) * 8 + r.length))
-                    throw Error("range beyond its record");
-                r.segmentHashes.resize(segments);
-                for (uint64_t& h : r.segmentHashes)
-                    h = in.u64();
-                in.bytes(r.length, keepOldBytes ? &r.oldBytes : nullptr);
-                edit.ranges.push_back(std::move(r));
-            }
-        } else if (header.kind == KindComplete) {
-            completes = in.u64();
+        if (out.header.kind == KindEdit || out.header.kind == KindGrowingEdit) {
+            out.edit.recordStart = start;
+            readEdit(in, out.header.kind == KindGrowingEdit, keepOldBytes, out.edit);
+        } else if (out.header.kind == KindComplete) {
+            out.completes = in.u64();
         } else {
             throw Error("unknown record kind");
         }
         if (in.left() != 0)
             throw Error("bytes left over in its record");
     } catch (const Error& e) {
-        problem = "the record at byte " + std::to_string(start) + " is damaged (" + e.what() + ")";
-        return false;
+        out.problem = "the record at byte " + std::to_string(start) + " is damaged (" + e.what() + ")";
+        return out;
     }
     uint8_t sum[ChecksumSize];
     file.read(sum, sizeof sum);
     if (get64(sum) != hasher.digest()) {
-        problem = "the record at byte " + std::to_string(start) + " fails its checksum";
-        return false;
+        out.problem = "the record at byte " + std::to_string(start) + " fails its checksum";
+        return out;
     }
-    return true;
+    out.ok = true;
+    return out;
+}
+
+namespace {
+
+uint64_t rangeRecordLength(const RecordRange& r, int64_t oldLength)
+{
+    return RangeFixedSize + r.name->size() + 8 * segmentsOf(r.offset, r.bytes->size()).size() +
+           oldBytesKept(r.offset, uint32_t(r.bytes->size()), oldLength);
+}
+
+// Writes one range's fields, its old bytes read from source through current
+// (one buffer for every range: a patch run journals a thousand scattered
+// ranges, and a buffer of their own for each would cost more fresh memory
+// than the journal's writing costs time). Returns whether the range already
+// holds its new bytes.
+bool writeRange(RecordWriter& record, File& source, const RecordRange& r, int64_t oldLength,
+                std::vector<uint8_t>& current)
+{
+    const std::vector<uint8_t>& bytes = *r.bytes;
+    std::vector<uint8_t> fixed;
+    put64(fixed, uint64_t(r.offset));
+    put32(fixed, uint32_t(bytes.size()));
+    put32(fixed, uint32_t(r.name->size()));
+    record.write(fixed.data(), fixed.size());
+    record.write(r.name->data(), r.name->size());
+    fixed.clear();
+    for (const uint64_t hash : segmentHashes(r.offset, bytes.data(), bytes.size()))
+        put64(fixed, hash);
+    record.write(fixed.data(), fixed.size());
+    current.resize(oldBytesKept(r.offset, uint32_t(bytes.size()), oldLength));
+    if (!current.empty())
+        source.readAt(r.offset, current.data(), current.size());
+    record.write(current.data(), current.size());
+    return current == bytes;
+}
+
+} // namespace
+
+uint64_t editPayloadLength(const EditRecordPlan& plan)
+{
+    uint64_t length = 8 + 8 + 4 + plan.label.size() + 8 + 8 + 4;
+    for (const RecordRange& r : plan.ranges)
+        length += rangeRecordLength(r, plan.oldLength);
+    length += 8 + uint64_t(std::max<int64_t>(plan.oldLength - plan.newLength, 0)) + 4;
+    for (const RecordCompanion& c : plan.companions)
+        length += 4 + c.file.string().size() + rangeRecordLength(c.range, -1);
+    return length;
+}
+
+std::vector<bool> writeEditRecord(File& journal, File& data, const EditRecordPlan& plan)
+{
+    std::vector<bool> inPlace;
+    std::vector<uint8_t> current;
+    RecordWriter record(journal, KindGrowingEdit, editPayloadLength(plan));
+    std::vector<uint8_t> fixed;
+    put64(fixed, plan.number);
+    put64(fixed, uint64_t(plan.time));
+    put32(fixed, uint32_t(plan.label.size()));
+    record.write(fixed.data(), fixed.size());
+    record.write(plan.label.data(), plan.label.size());
+    fixed.clear();
+    put64(fixed, uint64_t(plan.oldLength));
+    put64(fixed, uint64_t(plan.newLength));
+    put32(fixed, uint32_t(plan.ranges.size()));
+    record.write(fixed.data(), fixed.size());
+    for (const RecordRange& r : plan.ranges)
+        inPlace.push_back(writeRange(record, data, r, plan.oldLength, current));
+    const uint64_t cut = uint64_t(std::max<int64_t>(plan.oldLength - plan.newLength, 0));
+    fixed.clear();
+    put64(fixed, cut);
+    record.write(fixed.data(), fixed.size());
+    for (uint64_t done = 0; done < cut;) {
+        current.resize(size_t(std::min<uint64_t>(cut - done, ReadPiece)));
+        data.readAt(plan.newLength + int64_t(done), current.data(), current.size());
+        record.write(current.data(), current.size());
+        done += current.size();
+    }
+    fixed.clear();
+    put32(fixed, uint32_t(plan.companions.size()));
+    record.write(fixed.data(), fixed.size());
+    for (const RecordCompanion& c : plan.companions) {
+        const std::string path = c.file.string();
+        fixed.clear();
+        put32(fixed, uint32_t(path.size()));
+        record.write(fixed.data(), fixed.size());
+        record.write(path.data(), path.size());
+        File companion(c.file, File::Mode::Read);
+        inPlace.push_back(writeRange(record, companion, c.range, -1, current));
+    }
+    record.finish();
+    return inPlace;
+}
+
+void writeCompletionMark(File& journal, uint64_t number)
+{
+    RecordWriter mark(journal, KindComplete, 8);
+    std::vector<uint8_t> payload;
+    put64(payload, number);
+    mark.write(payload.data(), payload.size());
+    mark.finish();
 }
 
 bool signatureOk(File& file)
@@ -317,21 +457,17 @@ JournalContents readAll(const std::filesystem::path& journal, bool keepOldBytes)
     }
     contents.readableEnd = SignatureSize;
     while (file.position() < size) {
-        JournalEdit edit;
-        uint64_t completes = 0;
-        RecordHeader header;
-        std::string problem;
-        bool cutShort = false;
-        if (!readRecord(file, size, keepOldBytes, edit, completes, header, problem, cutShort)) {
-            contents.problem = problem;
-            contents.cutShort = cutShort;
+        RecordRead read = readRecord(file, size, keepOldBytes);
+        if (!read.ok) {
+            contents.problem = read.problem;
+            contents.cutShort = read.cutShort;
             break;
         }
-        if (header.kind == KindEdit) {
-            contents.edits.push_back(std::move(edit));
+        if (read.header.kind != KindComplete) {
+            contents.edits.push_back(std::move(read.edit));
         } else {
             auto it = std::find_if(contents.edits.begin(), contents.edits.end(),
-                                   [&](const JournalEdit& e) { return e.number == completes; });
+                                   [&](const JournalEdit& e) { return e.number == read.completes; });
             if (it == contents.edits.end()) {
                 contents.problem = "a completion mark at byte " + std::to_string(contents.readableEnd) +
                                    " names no edit";
@@ -461,12 +597,18 @@ TornRecord readTornRecord(const std::filesystem::path& journal, int64_t start)
         return torn;
     torn.kind = getU32(tail.data());
     at = size_t(RecordHeaderSize) + 16; // the header, the edit's number and time
-    if (torn.kind != KindEdit || !has(4))
+    const bool growing = torn.kind == KindGrowingEdit;
+    if ((torn.kind != KindEdit && !growing) || !has(4))
         return torn;
     const uint32_t labelLength = u32();
-    if (!has(uint64_t(labelLength) + 4))
+    if (!has(uint64_t(labelLength) + (growing ? 16 : 0) + 4))
         return torn;
     at += labelLength;
+    int64_t oldLength = -1;
+    if (growing) {
+        oldLength = int64_t(u64());
+        at += 8; // the new length
+    }
     const uint32_t count = u32();
     for (uint32_t i = 0; i < count && has(uint64_t(RangeFixedSize)); ++i) {
         JournalRange r;
@@ -481,12 +623,13 @@ TornRecord readTornRecord(const std::filesystem::path& journal, int64_t start)
         const uint64_t hashes = std::min<uint64_t>(segments, (tail.size() - at) / 8);
         for (uint64_t k = 0; k < hashes; ++k)
             r.segmentHashes.push_back(u64());
+        const size_t kept = oldLength < 0 ? r.length : oldBytesKept(r.offset, r.length, std::max<int64_t>(oldLength, 0));
         if (hashes == segments) {
-            const size_t old = size_t(std::min<uint64_t>(r.length, tail.size() - at));
+            const size_t old = size_t(std::min<uint64_t>(kept, tail.size() - at));
             r.oldBytes.assign(tail.begin() + long(at), tail.begin() + long(at + old));
             at += old;
         }
-        const bool whole = hashes == segments && r.oldBytes.size() == r.length;
+        const bool whole = hashes == segments && r.oldBytes.size() == kept;
         torn.ranges.push_back(std::move(r));
         if (!whole)
             break;
@@ -499,7 +642,7 @@ TornTail judgeTornTail(const std::filesystem::path& journal, int64_t start, cons
     const TornRecord torn = readTornRecord(journal, start);
     if (torn.kind == 0 || torn.kind == KindComplete)
         return TornTail::Crash;
-    if (torn.kind != KindEdit)
+    if (torn.kind != KindEdit && torn.kind != KindGrowingEdit)
         return TornTail::Unknown;
     File data(dataFile, File::Mode::Read);
     const int64_t dataSize = data.size();
@@ -509,8 +652,15 @@ TornTail judgeTornTail(const std::filesystem::path& journal, int64_t start, cons
         for (size_t i = 0; i < r.segmentHashes.size(); ++i) {
             const size_t begin = end;
             end = std::min<size_t>(r.length, begin + size_t(SegmentSize - (r.offset + int64_t(begin)) % SegmentSize));
-            if (r.offset > dataSize || int64_t(end) > dataSize - r.offset)
+            if (r.offset > dataSize || int64_t(end) > dataSize - r.offset) {
+                // Bytes an edit was to append are not there: not written.
+                // Bytes of an edit that kept the length were, once.
+                if (torn.kind == KindGrowingEdit) {
+                    notWritten = true;
+                    continue;
+                }
                 return TornTail::Unknown;
+            }
             data.seek(r.offset + int64_t(begin));
             const std::vector<uint8_t> now = data.readBytes(end - begin);
             const bool holdsOld = r.oldBytes.size() >= end &&

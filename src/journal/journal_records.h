@@ -18,6 +18,7 @@ inline constexpr std::array<uint8_t, 8> Signature = {'T', 'R', 'U', 'N', 'D', 'O
 inline constexpr int64_t SignatureSize = int64_t(Signature.size());
 inline constexpr uint32_t KindEdit = 1;
 inline constexpr uint32_t KindComplete = 2;
+inline constexpr uint32_t KindGrowingEdit = 3; // an edit with the data file's lengths and companion ranges
 inline constexpr int64_t RecordHeaderSize = 12; // kind u32, payload length u64
 inline constexpr int64_t ChecksumSize = 8;
 inline constexpr int64_t RangeFixedSize = 8 + 4 + 4; // offset, length, name length
@@ -43,11 +44,48 @@ struct RecordHeader {
 // call for every old texture record it holds.
 inline constexpr size_t JournalReadBuffer = 1 << 16;
 
-// Reads the record at the file's position; fills edit for an edit record,
-// completes for a completion mark. Returns false when the journal ends
-// inside it (cutShort) or it fails its checks (problem set).
-bool readRecord(File& file, int64_t fileSize, bool keepOldBytes, JournalEdit& edit, uint64_t& completes,
-                RecordHeader& header, std::string& problem, bool& cutShort);
+// The number of old bytes a range keeps: those that lay before the data
+// file's old end (all of them in a record without lengths).
+size_t oldBytesKept(int64_t offset, uint32_t length, int64_t oldLength);
+
+struct RecordRead {
+    bool ok = false;        // false: the journal ends inside it (cutShort) or it fails its checks
+    RecordHeader header;
+    JournalEdit edit;       // an edit record (either form)
+    uint64_t completes = 0; // a completion mark: the number of its edit
+    std::string problem;
+    bool cutShort = false;
+};
+// Reads the record at the file's position.
+RecordRead readRecord(File& file, int64_t fileSize, bool keepOldBytes);
+
+// What an edit record holds, for its writer: the new bytes and where they
+// go; the old bytes are read from the files as the record is written.
+struct RecordRange {
+    int64_t offset = 0;
+    const std::vector<uint8_t>* bytes = nullptr;
+    const std::string* name = nullptr;
+};
+struct RecordCompanion {
+    std::filesystem::path file;
+    RecordRange range;
+};
+struct EditRecordPlan {
+    uint64_t number = 0;
+    int64_t time = 0;
+    std::string label;
+    int64_t oldLength = 0;
+    int64_t newLength = 0;
+    std::vector<RecordRange> ranges;
+    std::vector<RecordCompanion> companions;
+};
+// The length of the record's payload.
+uint64_t editPayloadLength(const EditRecordPlan& plan);
+// Appends the edit's record (the growing form) at the journal's position,
+// reading the old bytes from data and the companion files. Returns for each
+// range, then each companion range, whether it already held its new bytes.
+std::vector<bool> writeEditRecord(File& journal, File& data, const EditRecordPlan& plan);
+void writeCompletionMark(File& journal, uint64_t number);
 
 bool signatureOk(File& file);
 // The journal holds fewer bytes than the signature, and those are its start

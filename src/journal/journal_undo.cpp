@@ -1,7 +1,10 @@
-// The undo: the newest edit's old bytes back into the data file, but only
-// where every range still holds what the edit wrote (or already the old
-// bytes), and only from a journal that reads whole or ends in a record that
-// a crash explains.
+// The undo: the newest edit's old bytes back into the data file and its
+// companions, and the data file's old length, but only where every range
+// still holds what the edit wrote (or already the old bytes), and only from
+// a journal that reads whole or ends in a record that a crash explains.
+//
+// Companion ranges (directory rows) go back first and are synced before
+// the data file is touched: a row never points at bytes that are gone.
 #include "journal/edit_journal.h"
 
 #include "io/error.h"
@@ -16,11 +19,12 @@ namespace tr {
 namespace fs = std::filesystem;
 using namespace journal;
 
-UndoResult undoNewestEdit(const fs::path& dataFile, const std::optional<std::string>& requiredLabel)
+namespace {
+
+// The journal as undo may act on it: a torn tail that a crash explains is
+// dropped, any other damage raises.
+JournalContents trustedContents(const fs::path& dataFile, const fs::path& journalPath)
 {
-    const EditLock lock(dataFile);
-    const fs::path journalPath = journalPathFor(dataFile);
-    refuseJournalNotAPlainFile(journalPath);
     JournalContents contents = readAll(journalPath, false);
     if (!contents.problem.empty() && contents.cutShort) {
         const TornRecord torn = readTornRecord(journalPath, contents.readableEnd);
@@ -56,66 +60,216 @@ UndoResult undoNewestEdit(const fs::path& dataFile, const std::optional<std::str
         throw DamagedJournalError(dataFile, contents.problem);
     if (contents.edits.empty())
         throw Error("There is no edit of " + dataFile.string() + " to undo.");
+    return contents;
+}
+
+JournalEdit newestWithOldBytes(const fs::path& journalPath, const JournalEdit& newest)
+{
+    File journal(journalPath, File::Mode::Read);
+    journal.bufferReads(JournalReadBuffer);
+    journal.seek(newest.recordStart);
+    RecordRead read = readRecord(journal, journal.size(), true);
+    if (!read.ok)
+        throw Error("The undo journal " + journalPath.string() + " changed while it was read (" + read.problem +
+                    "). Nothing was written.");
+    read.edit.complete = newest.complete;
+    return std::move(read.edit);
+}
+
+enum class RangeState { Old, NeedsUndo, Other };
+
+// Whether a range, as the file holds it now (size bytes long), still shows
+// the edit: each segment holds the new bytes, or the old ones, or (in an
+// interrupted edit) a cut write. Bytes past the old end were not there
+// before the edit: undo drops them with the length, so in an interrupted
+// edit they may hold anything.
+//
+// A cut write is a write of ours that stopped part-way inside a segment (a
+// file-size limit, a full disk): the new bytes up to some point and the old
+// ones behind it. Only the new segment's hash is kept, so the point cannot
+// be proven; what shows it is the order a write goes in: one such segment
+// in its range, every segment behind it holding its old bytes.
+RangeState rangeState(File& file, int64_t size, const JournalRange& r, bool complete)
+{
+    const int64_t present = std::clamp<int64_t>(size - r.offset, 0, int64_t(r.length));
+    std::vector<uint8_t> now(static_cast<size_t>(present));
+    if (!now.empty())
+        file.readAt(r.offset, now.data(), now.size());
+    bool anyNew = false;
+    bool cut = false; // a cut write was seen: every later segment holds its old bytes
+    const auto segments = segmentsOf(r.offset, r.length);
+    for (size_t i = 0; i < segments.size(); ++i) {
+        const auto [begin, end] = segments[i];
+        const size_t there = std::clamp(now.size(), begin, end) - begin;
+        const size_t before = std::clamp(r.oldBytes.size(), begin, end) - begin; // old bytes in the segment
+        const uint8_t* nowAt = now.data() + begin;
+        if (there == end - begin && journalHash(nowAt, there) == r.segmentHashes[i]) {
+            if (cut)
+                return RangeState::Other;
+            anyNew = true;
+            continue;
+        }
+        if (there >= before && std::equal(nowAt, nowAt + before, r.oldBytes.begin() + long(begin))) {
+            if (there == before)
+                continue; // the old bytes, and nothing where the file had none
+            if (!complete) {
+                anyNew = true;
+                continue;
+            }
+            return RangeState::Other;
+        }
+        if (!complete && !cut && there == end - begin && before == there) {
+            cut = true;
+            anyNew = true;
+            continue;
+        }
+        return RangeState::Other;
+    }
+    return anyNew ? RangeState::NeedsUndo : RangeState::Old;
+}
+
+std::string changedSince(const JournalEdit& edit, const JournalRange& r, const fs::path& file)
+{
+    return "Cannot undo \"" + edit.label + "\": " + rangeText(r) + " in " + file.string() +
+           " holds other bytes than the edit wrote; the file has changed since. Nothing was written.";
+}
+
+// What undo is to write, found before anything is written.
+struct UndoPlan {
+    int64_t size = 0;                 // the data file's length as found
+    std::vector<size_t> ranges;       // of the edit's ranges, those to put back
+    std::vector<size_t> companions;   // of its companion ranges, those to put back
+};
+
+UndoPlan checkCompanions(const JournalEdit& edit)
+{
+    UndoPlan plan;
+    for (size_t k = 0; k < edit.companions.size(); ++k) {
+        const JournalCompanionRange& c = edit.companions[k];
+        std::error_code ec;
+        if (!fs::is_regular_file(c.file, ec))
+            throw Error("Cannot undo \"" + edit.label + "\": " + c.file.string() + " is gone. Nothing was written.");
+        File file(c.file, File::Mode::Read);
+        const int64_t size = file.size();
+        if (c.range.offset > size || int64_t(c.range.length) > size - c.range.offset)
+            throw Error("Cannot undo \"" + edit.label + "\": " + rangeText(c.range) + " lies outside " +
+                        c.file.string() + ", which has changed since. Nothing was written.");
+        switch (rangeState(file, size, c.range, edit.complete)) {
+        case RangeState::Other:
+            throw Error(changedSince(edit, c.range, c.file));
+        case RangeState::NeedsUndo:
+            plan.companions.push_back(k);
+            break;
+        case RangeState::Old:
+            break;
+        }
+    }
+    return plan;
+}
+
+// The lengths a data file may show while the edit (or its undo) is on its
+// way: the old, the new, and between them the file as a cut or an
+// interrupted append left it, or as an undo of a cut that put part of the
+// cut bytes back left it.
+void checkLength(File& data, const JournalEdit& edit, int64_t size, const fs::path& dataFile)
+{
+    if (edit.oldLength < 0)
+        return;
+    const int64_t low = std::min(edit.oldLength, edit.newLength), high = std::max(edit.oldLength, edit.newLength);
+    bool fits = size == edit.oldLength || size == edit.newLength;
+    if (!fits && size > low && size < high)
+        fits = edit.newLength < edit.oldLength || !edit.complete;
+    if (fits && edit.newLength < edit.oldLength && size > edit.newLength) {
+        std::vector<uint8_t> now(size_t(size - edit.newLength));
+        data.readAt(edit.newLength, now.data(), now.size());
+        fits = std::equal(now.begin(), now.end(), edit.cutBytes.begin());
+    }
+    if (!fits)
+        throw Error("Cannot undo \"" + edit.label + "\": " + dataFile.string() + " is " + std::to_string(size) +
+                    " bytes long and does not end as the edit left it (" + std::to_string(edit.oldLength) +
+                    " bytes before, " + std::to_string(edit.newLength) +
+                    " after); the file has changed since. Nothing was written.");
+}
+
+void checkData(File& data, const JournalEdit& edit, const fs::path& dataFile, UndoPlan& plan, UndoResult& result)
+{
+    plan.size = data.size();
+    checkLength(data, edit, plan.size, dataFile);
+    for (size_t k = 0; k < edit.ranges.size(); ++k) {
+        const JournalRange& r = edit.ranges[k];
+        // A record without lengths kept the file's length: its ranges lie inside.
+        if (edit.oldLength < 0 &&
+            (r.offset < 0 || r.offset > plan.size || int64_t(r.length) > plan.size - r.offset))
+            throw Error("Cannot undo \"" + edit.label + "\": " + rangeText(r) + " lies outside " +
+                        dataFile.string() + ", which has changed since. Nothing was written.");
+        switch (rangeState(data, plan.size, r, edit.complete)) {
+        case RangeState::Other:
+            throw Error(changedSince(edit, r, dataFile));
+        case RangeState::NeedsUndo:
+            plan.ranges.push_back(k);
+            break;
+        case RangeState::Old:
+            ++result.alreadyOld;
+            break;
+        }
+    }
+}
+
+void restoreCompanions(const JournalEdit& edit, const UndoPlan& plan)
+{
+    for (size_t k : plan.companions) {
+        const JournalCompanionRange& c = edit.companions[k];
+        File file(c.file, File::Mode::ReadWrite);
+        file.writeAt(c.range.offset, c.range.oldBytes.data(), c.range.oldBytes.size());
+        file.sync();
+    }
+}
+
+void restoreData(File& data, const JournalEdit& edit, const UndoPlan& plan, const fs::path& dataFile,
+                 UndoResult& result)
+{
+    for (size_t k : plan.ranges) {
+        const JournalRange& r = edit.ranges[k];
+        if (!r.oldBytes.empty())
+            data.writeAt(r.offset, r.oldBytes.data(), r.oldBytes.size());
+        result.restored.push_back(r.name);
+    }
+    if (edit.oldLength >= 0 && plan.size < edit.oldLength) {
+        // The cut bytes go back behind what is left of them; a crash here
+        // leaves a file that ends in a prefix of them, which undo accepts.
+        const int64_t from = plan.size - edit.newLength;
+        data.writeAt(plan.size, edit.cutBytes.data() + from, size_t(edit.oldLength - plan.size));
+    } else if (edit.oldLength >= 0 && plan.size > edit.oldLength) {
+        std::error_code ec;
+        fs::resize_file(dataFile, uint64_t(edit.oldLength), ec);
+        if (ec)
+            throw Error("Cannot give " + dataFile.string() + " back its length of " +
+                        std::to_string(edit.oldLength) + " bytes: " + ec.message() + ". Undo again to finish.");
+    }
+    data.sync();
+}
+
+} // namespace
+
+UndoResult undoNewestEdit(const fs::path& dataFile, const std::optional<std::string>& requiredLabel)
+{
+    const EditLock lock(dataFile);
+    const fs::path journalPath = journalPathFor(dataFile);
+    refuseJournalNotAPlainFile(journalPath);
+    const JournalContents contents = trustedContents(dataFile, journalPath);
     const JournalEdit& newest = contents.edits.back();
     if (requiredLabel && newest.label != *requiredLabel)
         throw Error("The newest edit of " + dataFile.string() + " is \"" + newest.label + "\", not \"" +
                     *requiredLabel + "\"; undo that one first. Nothing was written.");
 
-    // The newest edit with its old bytes.
     UndoResult result;
-    {
-        File journal(journalPath, File::Mode::Read);
-        journal.bufferReads(JournalReadBuffer);
-        journal.seek(newest.recordStart);
-        uint64_t completes = 0;
-        RecordHeader header;
-        std::string problem;
-        bool cutShort = false;
-        if (!readRecord(journal, journal.size(), true, result.edit, completes, header, problem, cutShort))
-            throw Error("The undo journal " + journalPath.string() + " changed while it was read (" + problem +
-                        "). Nothing was written.");
-        result.edit.complete = newest.complete;
-    }
-
-    // Every range is checked before any is written. Within an edit no two
-    // ranges overlap, and each segment holds its old or its new bytes unless
-    // something else wrote there since.
+    result.edit = newestWithOldBytes(journalPath, newest);
+    // Every range is checked before any is written.
+    UndoPlan plan = checkCompanions(result.edit);
     File data(dataFile, File::Mode::ReadWrite);
-    const int64_t dataSize = data.size();
-    std::vector<size_t> toWrite;
-    for (size_t k = 0; k < result.edit.ranges.size(); ++k) {
-        const JournalRange& r = result.edit.ranges[k];
-        if (r.offset < 0 || r.offset > dataSize || int64_t(r.length) > dataSize - r.offset)
-            throw Error("Cannot undo \"" + result.edit.label + "\": " + rangeText(r) + " lies outside " +
-                        dataFile.string() + ", which has changed since. Nothing was written.");
-        data.seek(r.offset);
-        const std::vector<uint8_t> now = data.readBytes(r.length);
-        const auto segments = segmentsOf(r.offset, r.length);
-        const std::vector<uint64_t> nowHashes = segmentHashes(r.offset, now.data(), now.size());
-        bool anyNew = false;
-        for (size_t i = 0; i < segments.size(); ++i) {
-            const auto [begin, end] = segments[i];
-            if (nowHashes[i] == r.segmentHashes[i]) {
-                anyNew = true;
-            } else if (!std::equal(now.begin() + long(begin), now.begin() + long(end), r.oldBytes.begin() + long(begin))) {
-                throw Error("Cannot undo \"" + result.edit.label + "\": " + rangeText(r) + " in " +
-                            dataFile.string() +
-                            " holds other bytes than the edit wrote; the file has changed since. Nothing was written.");
-            }
-        }
-        if (anyNew)
-            toWrite.push_back(k);
-        else
-            ++result.alreadyOld;
-    }
-
-    for (size_t k : toWrite) {
-        const JournalRange& r = result.edit.ranges[k];
-        data.seek(r.offset);
-        data.write(r.oldBytes.data(), r.oldBytes.size());
-        result.restored.push_back(r.name);
-    }
-    data.sync();
+    checkData(data, result.edit, dataFile, plan, result);
+    restoreCompanions(result.edit, plan);
+    restoreData(data, result.edit, plan, dataFile, result);
     truncateJournal(journalPath, newest.recordStart);
     return result;
 }

@@ -115,11 +115,11 @@ TEST(EditJournal, EditsUndoneNewestFirstEndAtTheOriginalFile)
 }
 
 // A mod applied twice: the second run finds every range already holding its
-// bytes. The file is left alone (not even its time changes), and undo steps
-// back through the run as through any other. Where the caller says it saw
-// the bytes in place (a patch run, which read each texture), such a range is
-// left out of the record, which then says only that the edit ran; a range
-// seen in place but changed since is journaled and written like any other.
+// bytes. The file is left alone (not even its time changes) and no record is
+// written: the run is no step of the undo history. Where the caller says it
+// saw the bytes in place (a patch run, which read each texture), such a range
+// of an edit that does write is left out of its record; a range seen in place
+// but changed since is journaled and written like any other.
 class RangesInPlace : public ::testing::TestWithParam<bool> {};
 
 TEST_P(RangesInPlace, AreNeverWrittenAndJournaledOnlyWhenUntold)
@@ -128,40 +128,41 @@ TEST_P(RangesInPlace, AreNeverWrittenAndJournaledOnlyWhenUntold)
     Scene s(freshFolder());
     JournaledWrite first(s.data, "first");
     s.firstEdit(first);
-    first.commit();
+    EXPECT_FALSE(first.commit().alreadyInPlace);
     const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
     fs::last_write_time(s.data, longAgo);
+    const Bytes journal = readWholeFile(journalPathFor(s.data));
 
     JournaledWrite again(s.data, "first again");
     again.add(100, noise(300, 1), "road", seen);
     again.add(5000, noise(64, 2), "wall", seen);
-    EXPECT_EQ(again.commit(), std::vector<bool>({true, true})) << "a range already in place counts as written";
+    const CommitResult twice = again.commit();
+    EXPECT_EQ(twice, std::vector<bool>({true, true})) << "a range already in place counts as written";
+    EXPECT_TRUE(twice.alreadyInPlace);
     EXPECT_EQ(fs::last_write_time(s.data), longAgo);
     EXPECT_EQ(readWholeFile(s.data), s.afterFirst);
+    EXPECT_EQ(readWholeFile(journalPathFor(s.data)), journal) << "no record for an edit that wrote nothing";
 
     JournaledWrite mixed(s.data, "mixed");
     mixed.add(100, noise(300, 1), "road", seen);
     mixed.add(7000, noise(128, 5), "sky", seen); // if seen so, then not so any more
-    EXPECT_EQ(mixed.commit(), std::vector<bool>({true, true}));
+    const CommitResult some = mixed.commit();
+    EXPECT_EQ(some, std::vector<bool>({true, true}));
+    EXPECT_FALSE(some.alreadyInPlace);
     Bytes afterMixed = s.afterFirst;
     Scene::apply(afterMixed, 7000, noise(128, 5));
     EXPECT_EQ(readWholeFile(s.data), afterMixed);
 
     const JournalContents history = readJournal(s.data);
     ASSERT_TRUE(history.problem.empty()) << history.problem;
-    ASSERT_EQ(history.edits.size(), 3u);
-    EXPECT_TRUE(history.edits[1].complete);
-    EXPECT_EQ(history.edits[1].ranges.size(), seen ? 0u : 2u);
-    ASSERT_EQ(history.edits[2].ranges.size(), seen ? 1u : 2u);
-    EXPECT_EQ(history.edits[2].ranges.back().name, "sky");
+    ASSERT_EQ(history.edits.size(), 2u);
+    ASSERT_EQ(history.edits[1].ranges.size(), seen ? 1u : 2u);
+    EXPECT_EQ(history.edits[1].ranges.back().name, "sky");
 
-    undoNewestEdit(s.data);
+    const UndoResult undone = undoNewestEdit(s.data);
+    EXPECT_EQ(undone.restored.back(), "sky");
     EXPECT_EQ(readWholeFile(s.data), s.afterFirst);
-    const UndoResult noop = undoNewestEdit(s.data);
-    EXPECT_EQ(noop.edit.label, "first again");
-    EXPECT_EQ(noop.restored.empty(), seen);
-    EXPECT_EQ(readWholeFile(s.data), s.afterFirst);
-    undoNewestEdit(s.data);
+    EXPECT_EQ(undoNewestEdit(s.data).edit.label, "first");
     EXPECT_EQ(readWholeFile(s.data), s.original);
 }
 
@@ -333,15 +334,39 @@ TEST(EditJournal, ACutOrDamagedJournalNeverWrites)
     EXPECT_EQ(readWholeFile(s.data), s.original);
 }
 
+// Appends are bytes past the end; a range outside the new length, before
+// the start or outside its companion file is refused before anything is
+// written.
 TEST(EditJournal, ARangeOutsideTheFileIsRefusedBeforeAnyWrite)
 {
-    Scene s(freshFolder());
-    JournaledWrite w(s.data, "too far");
-    w.add(10, noise(4, 1), "fine");
-    w.add(9990, noise(20, 2), "too long");
-    EXPECT_THROW(w.commit(), Error);
-    EXPECT_EQ(readWholeFile(s.data), s.original);
-    EXPECT_FALSE(fs::exists(journalPathFor(s.data)));
+    const fs::path folder = freshFolder();
+    Scene s(folder);
+    const fs::path dir = folder / "gta3.dir";
+    writeWholeFile(dir, noise(64, 8));
+    const struct {
+        const char* what;
+        std::function<void(JournaledWrite&)> queue;
+    } cases[] = {
+        {"before the start", [](JournaledWrite& w) { w.add(-1, noise(4, 2), "early"); }},
+        {"past a shorter length",
+         [](JournaledWrite& w) {
+             w.add(9990, noise(20, 2), "too long");
+             w.setLength(10000);
+         }},
+        {"a negative length", [](JournaledWrite& w) { w.setLength(-1); }},
+        {"past the companion's end", [&](JournaledWrite& w) { w.addCompanion(dir, 60, noise(8, 3), "row"); }},
+        {"a companion that is no file", [&](JournaledWrite& w) { w.addCompanion(folder / "none", 0, noise(8, 3), "row"); }},
+        {"the data file as its own companion", [&](JournaledWrite& w) { w.addCompanion(s.data, 0, noise(8, 3), "row"); }},
+    };
+    for (const auto& c : cases) {
+        JournaledWrite w(s.data, "too far");
+        w.add(10, noise(4, 1), "fine");
+        c.queue(w);
+        EXPECT_THROW(w.commit(), Error) << c.what;
+        EXPECT_EQ(readWholeFile(s.data), s.original) << c.what;
+        EXPECT_EQ(readWholeFile(dir), noise(64, 8)) << c.what;
+        EXPECT_FALSE(fs::exists(journalPathFor(s.data))) << c.what;
+    }
 }
 
 std::string messageOf(const std::function<void()>& action)

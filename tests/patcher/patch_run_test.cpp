@@ -113,12 +113,11 @@ TEST(PatchRun, RestoresTheFilesTheModWasMadeFromAndAppliesTwiceAlike)
     EXPECT_EQ(second.lines, first.lines);
     EXPECT_EQ(second.progress, first.progress);
     EXPECT_TRUE(gameFiles(target) == afterFirst) << "the second application changed a file";
-    // Each run is a step of the archive's undo history, but the second,
-    // which found every texture in place, keeps no old bytes.
+    // The second run, which found every texture in place, wrote nothing and
+    // is no step of the archive's undo history.
     const JournalContents history = readJournal(target / "models" / "gta3.img");
-    ASSERT_EQ(history.edits.size(), 2u);
+    ASSERT_EQ(history.edits.size(), 1u);
     EXPECT_EQ(history.edits[0].ranges.size(), 12u);
-    EXPECT_TRUE(history.edits[1].ranges.empty());
 }
 
 // ---------------------------------------------------------------------------
