@@ -6,7 +6,10 @@
 //   journal offset 0   8 bytes  "TRUNDO1" and 0x1A
 //   journal offset 8            records
 //
-//   record offset 0    u32      kind: 1 an edit, 2 the completion mark of one
+//   record offset 0    u32      kind: 1 an edit that kept the data file's
+//                               length (written by earlier versions, still
+//                               read), 2 the completion mark of an edit,
+//                               3 an edit (lengths and companion ranges)
 //   record offset 4    u64      payload length in bytes
 //   record offset 12            payload
 //   behind the payload u64      journalHash of the 12 header bytes and the payload
@@ -19,6 +22,14 @@
 //                      per segment (the range cut at every multiple of
 //                      SegmentSize in the file), and the range's old bytes
 //                      (length of them)
+//   kind 3 payload     as kind 1, with two i64 after the label: the data
+//                      file's old and new length; a range keeps only the
+//                      old bytes that lay before the old length (an append
+//                      keeps none). Behind the ranges: u64 count and the
+//                      old bytes cut off by a shorter new length (from the
+//                      new length to the old), then u32 companion count and
+//                      per companion range: u32 path length and the path of
+//                      its file, then a range as above (all its old bytes).
 //   completion payload u64 number of the edit it completes
 //
 // All integers little-endian. Why it is shaped so: a record is appended and
@@ -30,7 +41,9 @@
 // a torn tail before it appends. The new bytes themselves are not kept,
 // only their hashes: undo needs to know that a range still holds them, not
 // what they were. Hashing segments rather than whole ranges lets undo also
-// take back a range that a crash left half written.
+// take back a range that a crash left half written. An edit writes its data
+// ranges, then its length, syncs, and only then its companion ranges (the
+// directory rows that point at the new bytes); undo goes the other way.
 #include "journal/journal_records.h"
 
 #include "io/error.h"
