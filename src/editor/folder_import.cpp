@@ -185,7 +185,7 @@ FolderImportOutcome runFolderImport(const FolderImportPlan& plan, const Progress
     JournaledWrite edit(plan.dataFile, outcome.label);
     for (PendingBytes& bytes : pending)
         edit.add(bytes.offset, std::move(bytes.bytes), bytes.name);
-    const std::vector<bool> written = edit.commit();
+    const CommitResult written = edit.commit();
     // A range whose write failed is still in the journal's edit, so undo
     // takes back whatever part of it reached the disk.
     size_t next = 0;
@@ -193,7 +193,7 @@ FolderImportOutcome runFolderImport(const FolderImportPlan& plan, const Progress
         if (!item.refusal.empty())
             continue;
         if (!written[next++])
-            item.refusal = "Stream write error";
+            item.refusal = written.failure;
         else
             ++outcome.imported;
     }

@@ -318,8 +318,9 @@ void KindImport::write(const EncodedTexture& encoded) const
     // were read without it.
     edit.checkFirst([this](File& data) { checkUnchanged(data); });
     edit.add(pending.offset, std::move(pending.bytes), pending.name);
-    if (!edit.commit().front())
-        throw WriteFailedError();
+    const CommitResult written = edit.commit();
+    if (!written.front())
+        throw Error(written.failure); // names the file and the way back by undo
 }
 
 RgbaImage loadRgbaPicture(const fs::path& picture) { return toRgba(loadPicture(picture)); }

@@ -274,7 +274,7 @@ std::vector<bool> JournaledWrite::writeWithoutJournal()
 {
     const std::vector<Range> list = ranges();
     std::vector<bool> rangeWritten(list.size(), false);
-    if (list.empty())
+    if (list.empty() && !length_ && companions_.empty())
         return perAdd(list, rangeWritten);
     File data(dataFile_, File::Mode::ReadWrite);
     for (size_t i = 0; i < list.size(); ++i) {
@@ -284,7 +284,16 @@ std::vector<bool> JournaledWrite::writeWithoutJournal()
         } catch (const Error&) {
         }
     }
+    if (length_) {
+        std::error_code ec;
+        fs::resize_file(dataFile_, uint64_t(*length_), ec);
+    }
     data.sync();
+    for (const Companion& c : companions_) {
+        File companion(c.file, File::Mode::ReadWrite);
+        companion.writeAt(c.offset, c.bytes.data(), c.bytes.size());
+        companion.sync();
+    }
     return perAdd(list, rangeWritten);
 }
 
@@ -368,6 +377,7 @@ void JournaledWrite::journalRecord(File& data, Plan& plan)
     const bool started = plan.point.end > 0;
     plan.number = plan.point.lastNumber + 1;
     EditRecordPlan record;
+    record.journal = journalPath;
     record.number = plan.number;
     record.time = int64_t(std::time(nullptr));
     record.label = label_;

@@ -200,8 +200,7 @@ public:
 
     // Journals the edit, writes every range, sets the length, writes the
     // companion ranges, marks the edit complete. Before anything is
-    // written, each range must lie inside the data file's new length (and
-    // start no later than its old end or the bytes before it), each
+    // written, each range must lie inside the data file's new length, each
     // companion range inside its file, and the journal record must be on
     // disk; failing either, nothing changes and the error is raised.
     // Returns for each add whether its bytes were written: a range whose

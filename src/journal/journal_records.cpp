@@ -29,7 +29,8 @@
 //                      old bytes cut off by a shorter new length (from the
 //                      new length to the old), then u32 companion count and
 //                      per companion range: u32 path length and the path of
-//                      its file, then a range as above (all its old bytes).
+//                      its file (its name alone when it lies beside the
+//                      journal), then a range as above (all its old bytes).
 //   completion payload u64 number of the edit it completes
 //
 // All integers little-endian. Why it is shaped so: a record is appended and
@@ -263,7 +264,7 @@ JournalRange readRange(PayloadReader& in, int64_t oldLength, bool keepOldBytes)
     return r;
 }
 
-void readEdit(PayloadReader& in, bool growing, bool keepOldBytes, JournalEdit& edit)
+void readEdit(PayloadReader& in, bool growing, bool keepOldBytes, JournalEdit& edit, const std::filesystem::path& journal)
 {
     edit.number = in.u64();
     edit.time = int64_t(in.u64());
@@ -292,6 +293,8 @@ void readEdit(PayloadReader& in, bool growing, bool keepOldBytes, JournalEdit& e
     for (uint32_t i = 0; i < companions; ++i) {
         JournalCompanionRange c;
         c.file = in.text();
+        if (c.file.is_relative())
+            c.file = std::filesystem::absolute(journal).parent_path() / c.file;
         c.range = readRange(in, -1, keepOldBytes);
         edit.companions.push_back(std::move(c));
     }
@@ -323,7 +326,7 @@ RecordRead readRecord(File& file, int64_t fileSize, bool keepOldBytes)
     try {
         if (out.header.kind == KindEdit || out.header.kind == KindGrowingEdit) {
             out.edit.recordStart = start;
-            readEdit(in, out.header.kind == KindGrowingEdit, keepOldBytes, out.edit);
+            readEdit(in, out.header.kind == KindGrowingEdit, keepOldBytes, out.edit, file.path());
         } else if (out.header.kind == KindComplete) {
             out.completes = in.u64();
         } else {
@@ -346,6 +349,18 @@ RecordRead readRecord(File& file, int64_t fileSize, bool keepOldBytes)
 }
 
 namespace {
+
+// A companion beside the journal (the .dir beside the .img) is recorded by
+// its name alone, so that a game folder moved or reached by another path
+// still undoes; any other by its full path.
+std::filesystem::path companionPathInRecord(const std::filesystem::path& journal, const std::filesystem::path& file)
+{
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::absolute(journal, ec).parent_path();
+    if (!ec && file.parent_path() == folder)
+        return file.filename();
+    return file;
+}
 
 uint64_t rangeRecordLength(const RecordRange& r, int64_t oldLength)
 {
@@ -388,7 +403,7 @@ uint64_t editPayloadLength(const EditRecordPlan& plan)
         length += rangeRecordLength(r, plan.oldLength);
     length += 8 + uint64_t(std::max<int64_t>(plan.oldLength - plan.newLength, 0)) + 4;
     for (const RecordCompanion& c : plan.companions)
-        length += 4 + c.file.string().size() + rangeRecordLength(c.range, -1);
+        length += 4 + companionPathInRecord(plan.journal, c.file).string().size() + rangeRecordLength(c.range, -1);
     return length;
 }
 
@@ -424,7 +439,7 @@ std::vector<bool> writeEditRecord(File& journal, File& data, const EditRecordPla
     put32(fixed, uint32_t(plan.companions.size()));
     record.write(fixed.data(), fixed.size());
     for (const RecordCompanion& c : plan.companions) {
-        const std::string path = c.file.string();
+        const std::string path = companionPathInRecord(plan.journal, c.file).string();
         fixed.clear();
         put32(fixed, uint32_t(path.size()));
         record.write(fixed.data(), fixed.size());

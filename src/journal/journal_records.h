@@ -71,6 +71,7 @@ struct RecordCompanion {
     RecordRange range;
 };
 struct EditRecordPlan {
+    std::filesystem::path journal; // where the record goes
     uint64_t number = 0;
     int64_t time = 0;
     std::string label;

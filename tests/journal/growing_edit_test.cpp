@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -178,6 +179,42 @@ TEST_P(GrowingEdit, AFileChangedSinceRefusesTheUndo)
     EXPECT_TRUE(f.pristine());
 }
 
+// The edit stopped at each of its steps in turn, as a crash would stop it:
+// a directory row is never written before the data is synced, and undo
+// gives both files back.
+TEST_P(GrowingEdit, AStopAtEachStepIsUndone)
+{
+    const Shape& shape = GetParam();
+    const Files f(freshFolder(), shape);
+    std::vector<JournalStep> steps;
+    {
+        const JournalStepHook count([&](JournalStep step, size_t) { steps.push_back(step); });
+        f.commit(shape);
+    }
+    undoNewestEdit(f.data);
+    ASSERT_TRUE(f.pristine());
+    const auto dataSynced = std::find(steps.begin(), steps.end(), JournalStep::DataSynced);
+    ASSERT_NE(dataSynced, steps.end());
+    for (auto at = steps.begin(); at != dataSynced; ++at)
+        EXPECT_NE(*at, JournalStep::CompanionWritten) << "a row written before the data is synced";
+    for (size_t stop = 0; stop < steps.size(); ++stop) {
+        size_t seen = 0;
+        {
+            const JournalStepHook crash([&](JournalStep, size_t) {
+                if (seen++ == stop)
+                    throw std::runtime_error("power lost");
+            });
+            EXPECT_THROW(f.commit(shape), std::runtime_error);
+        }
+        if (shape.row && readWholeFile(f.dir) != f.dirBefore) {
+            EXPECT_EQ(readWholeFile(f.data), f.dataAfter) << "stop " << stop;
+        }
+        undoNewestEdit(f.data);
+        EXPECT_TRUE(f.pristine()) << "stop " << stop;
+        f.reset();
+    }
+}
+
 // The edit run in a child killed with SIGKILL at a random moment. After
 // each kill the files are pristine, or the edit is recorded and undo gives
 // every byte and the old length back; a directory row holding its new bytes
@@ -213,7 +250,8 @@ TEST_P(GrowingEdit, AKillAtAnyMomentIsUndoneAndNeverLeavesARowAhead)
 
     constexpr int Kills = 40; // per shape: 200 over the table
     std::mt19937 random(1234);
-    int recorded = 0;
+    int recorded = 0, interrupted = 0; // how the kills fell, for the record
+
     for (int k = 0; k < Kills; ++k) {
         const auto delay = std::chrono::microseconds(random() % uint32_t(took.count() * 5 / 4 + 1));
         runChild(delay);
@@ -226,16 +264,35 @@ TEST_P(GrowingEdit, AKillAtAnyMomentIsUndoneAndNeverLeavesARowAhead)
             ASSERT_TRUE(f.pristine()) << "kill " << k << ": changed with no edit recorded";
         } else {
             ++recorded;
+            interrupted += history.edits.back().complete ? 0 : 1;
             undoNewestEdit(f.data);
             ASSERT_TRUE(f.pristine()) << "kill " << k << ": undo left other bytes";
         }
         f.reset();
     }
     RecordProperty("recorded", recorded);
+    RecordProperty("interrupted", interrupted);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, GrowingEdit, ::testing::ValuesIn(Shapes),
                          [](const auto& info) { return std::string(info.param.what); });
+
+// The directory beside the archive is found beside it still when the game
+// folder has moved since the edit.
+TEST(GrowingEdit, AMovedGameFolderStillUndoes)
+{
+    const fs::path folder = freshFolder();
+    const Shape& shape = Shapes[0];
+    fs::create_directories(folder / "game");
+    const Files f(folder / "game", shape);
+    f.commit(shape);
+    fs::rename(folder / "game", folder / "moved");
+    const fs::path data = folder / "moved" / f.data.filename();
+    ASSERT_EQ(readJournal(data).edits.at(0).companions.at(0).file, folder / "moved" / f.dir.filename());
+    undoNewestEdit(data);
+    EXPECT_EQ(readWholeFile(data), f.dataBefore);
+    EXPECT_EQ(readWholeFile(folder / "moved" / f.dir.filename()), f.dirBefore);
+}
 
 // A journal written before edits could change a file's length (an edit
 // record without lengths) still reads and undoes.

@@ -101,8 +101,9 @@ void writeTextureBlock(const std::filesystem::path& dataFile, const TexturePlace
     edit.add(place.imagePos, std::vector<uint8_t>(block.begin(), block.end()), place.name);
     // A failed range write leaves the edit unmarked in the journal, so undo
     // still takes back whatever part reached the disk.
-    if (!edit.commit().front())
-        throw WriteFailedError();
+    const CommitResult written = edit.commit();
+    if (!written.front())
+        throw Error(written.failure); // names the file and the way back by undo
 }
 
 } // namespace tr
