@@ -391,6 +391,14 @@ TEST(GrowingEdit, AWriteCutByAFileSizeLimitIsUndone)
     const JournalContents history = readJournal(data);
     ASSERT_EQ(history.edits.size(), 1u);
     EXPECT_FALSE(history.edits[0].complete);
+    // Behind a cut write the range holds its old bytes: a change there is
+    // no cut of ours, and refuses the undo.
+    Bytes spoiled = cut;
+    spoiled[5900] ^= 1;
+    writeWholeFile(data, spoiled);
+    EXPECT_THROW(undoNewestEdit(data), Error);
+    EXPECT_EQ(readWholeFile(data), spoiled);
+    writeWholeFile(data, cut);
     undoNewestEdit(data);
     EXPECT_EQ(readWholeFile(data), before);
 }
