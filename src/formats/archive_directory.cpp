@@ -61,6 +61,13 @@ namespace {
 // chosen by mistake never needs one huge buffer.
 constexpr size_t EntriesPerRead = 4096;
 
+// Fields of a version-2 row, in bytes from its start.
+constexpr int RowPositionAt = 0;    // u32, sectors
+constexpr int RowSizeAt = 4;        // u16, sectors
+constexpr int RowArchiveSizeAt = 6; // u16, 0: the same as the size
+constexpr int RowNameAt = 8;
+static_assert(RowNameAt + VersionTwoNameSize == VersionTwoRowSize);
+
 std::string nameFromField(const uint8_t* field, size_t fieldSize)
 {
     const auto* end = std::find(field, field + fieldSize, uint8_t(0));
@@ -194,15 +201,15 @@ std::vector<ResourceEntry> readVersionTwoRows(const std::filesystem::path& chose
         for (size_t i = 0; i < run; ++i) {
             const uint8_t* raw = buffer.data() + i * VersionTwoRowSize;
             const int64_t row = done + int64_t(i) + 1;
-            const uint8_t* name = raw + 8;
+            const uint8_t* name = raw + RowNameAt;
             if (std::find(name, name + VersionTwoNameSize, uint8_t(0)) == name + VersionTwoNameSize)
                 refuseRow(chosen, row, "has a name without its terminating zero byte");
             ResourceEntry entry;
             entry.name = nameFromField(name, VersionTwoNameSize);
             entry.ext = extensionOf(entry.name);
-            entry.size = sectorsToBytes(getU16(raw + 4));
+            entry.size = sectorsToBytes(getU16(raw + RowSizeAt));
             entry.pos = int32_t(row);
-            entry.fpos = sectorsToBytes(getU32(raw));
+            entry.fpos = sectorsToBytes(getU32(raw + RowPositionAt));
             if (entry.size > 0 && entry.fpos < rowsEnd)
                 refuseRow(chosen, row,
                           "(" + entry.name + ") has its data at byte " + std::to_string(entry.fpos) +
@@ -247,11 +254,11 @@ void putVersionTwoRow(uint8_t* row, uint32_t offsetSectors, uint16_t sizeSectors
     if (name.size() >= size_t(VersionTwoNameSize))
         throw Error("The entry name " + std::string(name) + " is longer than " +
                     std::to_string(VersionTwoNameSize - 1) + " characters");
-    putU32(row, offsetSectors);
-    putU16(row + 4, sizeSectors);
-    putU16(row + 6, 0);
-    std::fill(row + 8, row + VersionTwoRowSize, uint8_t(0));
-    std::copy(name.begin(), name.end(), row + 8);
+    putU32(row + RowPositionAt, offsetSectors);
+    putU16(row + RowSizeAt, sizeSectors);
+    putU16(row + RowArchiveSizeAt, 0);
+    std::fill(row + RowNameAt, row + VersionTwoRowSize, uint8_t(0));
+    std::copy(name.begin(), name.end(), row + RowNameAt);
 }
 
 ResourceKind resourceKindOf(const std::filesystem::path& chosen)
