@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the game-file readers the way a user's files
 // reach them: once as a loose ".txd", once as an archive whose ".dir" and
-// ".img" both hold the bytes. Every row listed is previewed (colour, alpha
+// ".img" both hold the bytes, and once as that ".img" alone, San Andreas'
+// archive of rows and entries in one file. Every row listed is previewed (colour, alpha
 // and the grey alpha file) and the colour image is read back as the view
 // does. A reader may refuse the bytes with a tr::Error; anything else (a
 // crash, a sanitizer report, an allocation sized by an unchecked count) is
@@ -78,5 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     tr::writeWholeFile(dir / "input.dir", data, size);
     tr::writeWholeFile(dir / "input.img", data, size);
     listAndPreview(dir / "input.dir");
+    listAndPreview(dir / "input.img");
     return 0;
 }

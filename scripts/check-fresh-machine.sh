@@ -59,6 +59,8 @@ grep -q "^MimeType=application/x-gta3-texture-mod;$" /usr/share/applications/mod
   || fail "a mod does not open modsplicer"
 grep -q "^MimeType=.*application/x-gta3-texture-dictionary;" /usr/share/applications/texrigger.desktop \
   || fail "a dictionary does not open texrigger"
+grep -q "^MimeType=.*application/x-gta3-archive;" /usr/share/applications/texrigger.desktop \
+  || fail "San Andreas' archive does not open texrigger"
 texrigger --help >/dev/null || fail "texrigger --help"
 [[ $(dpkg -L texrigger | grep -c -- '-window\.so$') == 2 ]] || fail "the window modules are not installed"
 

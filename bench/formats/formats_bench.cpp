@@ -2,7 +2,9 @@
 // cheapest way to touch the same bytes: the directory listing and sort (as
 // Open does) and the listing of a 200-texture dictionary against one plain
 // read of their bytes, the preview of a 1024 x 1024 paletted texture
-// against a memcpy of as many bytes as the preview holds. Prints a table of
+// against a memcpy of as many bytes as the preview holds; the listing of
+// the same archive as San Andreas' one .img against a plain read of its
+// rows. Prints a table of
 // median times over repeated runs with warm file caches.
 //
 //   formats_bench [WORK_DIR]   (default: a folder under the system temp dir)
@@ -89,6 +91,28 @@ int main(int argc, char** argv)
     row("readDirectoryEntries (no table)", listOnly, dirRead, "plain read of the .dir", 3);
     row("ReadDirectory into the table", listTable, dirRead, "plain read of the .dir", 3);
     row("ReadDirectory + sort Name;Pos", listSorted, dirRead, "plain read of the .dir", 3);
+
+    // --- the same archive in San Andreas' one file: the rows, then the
+    // first version's data file behind them, moved by the rows' sectors
+    const auto imgFile = work / "large-sa.img";
+    {
+        const std::vector<tr::ResourceEntry> entries = tr::readDirectoryEntries(dirFile);
+        const size_t rowsEnd = size_t(tr::VersionTwoHeaderSize) + entries.size() * tr::VersionTwoRowSize;
+        const uint32_t rowSectors = uint32_t((rowsEnd + tr::SectorSize - 1) / tr::SectorSize);
+        std::vector<uint8_t> img(size_t(rowSectors) * tr::SectorSize, 0);
+        std::copy(tr::VersionTwoMagic, tr::VersionTwoMagic + tr::VersionTwoMagicSize, img.begin());
+        tr::putU32(img.data() + tr::VersionTwoMagicSize, uint32_t(entries.size()));
+        for (size_t i = 0; i < entries.size(); ++i)
+            tr::putVersionTwoRow(img.data() + tr::VersionTwoHeaderSize + i * tr::VersionTwoRowSize,
+                                 rowSectors + uint32_t(entries[i].fpos / tr::SectorSize),
+                                 uint16_t(entries[i].size / tr::SectorSize), entries[i].name);
+        const std::vector<uint8_t> data = tr::readWholeFile(tr::dataFileFor(dirFile));
+        img.insert(img.end(), data.begin(), data.end());
+        tr::writeWholeFile(imgFile, img);
+    }
+    const Timing rowsRead = time([&] { plainRead(imgFile, 0, tr::VersionTwoHeaderSize + dirSize); });
+    const Timing listVersionTwo = time([&] { tr::readDirectoryEntries(imgFile); });
+    row("readDirectoryEntries of a .img", listVersionTwo, rowsRead, "plain read of its rows", 3);
 
     // --- the 200-texture dictionary
     const auto dataFile = tr::dataFileFor(dirFile);

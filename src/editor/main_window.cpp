@@ -14,6 +14,7 @@
 #include "editor/resource_listing.h"
 #include "editor/texture_kind.h"
 #include "formats/archive_directory.h"
+#include "formats/game_version.h"
 #include "io/file_lock.h"
 #include "pixels/preview/preview_image.h"
 
@@ -23,12 +24,14 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QScreen>
 #include <QSettings>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWindow>
@@ -215,6 +218,10 @@ void MainWindow::buildLayout()
     directorySplitter_->setChildrenCollapsible(false);
     setCentralWidget(directorySplitter_);
 
+    gameVersion_ = new QLabel;
+    gameVersion_->setObjectName("GameVersion");
+    statusBar()->addWidget(gameVersion_);
+
     const int rightWidth = StartWidth - DirectoryGridWidth - SplitterWidth;
     directorySplitter_->setSizes({DirectoryGridWidth, rightWidth});
     const int upperHeight = StartHeight - DockHeight - PreviewPanelHeight - SplitterWidth;
@@ -252,6 +259,18 @@ void MainWindow::saveLayout() const
 
 // ------------------------------------------------------ selection changes
 
+void MainWindow::showGameVersion()
+{
+    std::string text = archiveVersion_ != 0 ? archiveVersionText(archiveVersion_) : std::string();
+    const std::string name = rxm_.current() >= 0 ? rxm_.text(ResourceField::Name) : std::string();
+    if (isTextureDictionaryName(name)) {
+        const std::string dictionary = dictionaryGameText(dataFile_, resourceEntryAt(rxm_, rxm_.current()));
+        if (!dictionary.empty())
+            text += (text.empty() ? "" : "; ") + dictionary;
+    }
+    gameVersion_->setText(latin1(text));
+}
+
 void MainWindow::setTextureItemsEnabled(bool enabled)
 {
     for (const char* name : {"BtnSaveTGA", "BtnImport", "BtnExport"})
@@ -268,6 +287,7 @@ void MainWindow::RxMAfterScroll()
         LockGuard textureLock(txdLock_);
         queryTxd_.clear();
     }
+    showGameVersion();
     const std::string name = rxm_.current() >= 0 ? rxm_.text(ResourceField::Name) : std::string();
     if (!isTextureDictionaryName(name)) {
         setTextureItemsEnabled(false);

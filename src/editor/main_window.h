@@ -24,6 +24,7 @@ class QDragMoveEvent;
 class QDropEvent;
 class QKeyEvent;
 class QMenu;
+class QLabel;
 class QSpinBox;
 class QSplitter;
 class QToolBar;
@@ -75,6 +76,7 @@ public:
     QMenu* recentMenu() const { return menus_.recentMenu; }
     QToolButton* exportMenuButton() const { return menus_.exportButton; }
     QSpinBox* levelBox() const { return levelBox_; }
+    QLabel* gameVersionLabel() const { return gameVersion_; }
     QToolButton* importMenuButton() const { return menus_.importButton; }
     QuickSearchPopup* quickSearch() const { return quickSearch_; }
     ExportListWindow* exportWindow() const { return exportWindow_; }
@@ -171,6 +173,9 @@ private:
     void reportFilesWritten(size_t written, CommandProgress& progress, const std::filesystem::path& folder,
                             const std::vector<std::string>& notes = {});
     void setTextureItemsEnabled(bool enabled);
+    // The status bar's word on the game the open archive and the current
+    // dictionary are of.
+    void showGameVersion();
     void fitAlphaView();
     std::optional<std::filesystem::path> chooseExportFolder();
     bool hasCurrentTexture() const { return queryTxd_.current() >= 0; }
@@ -197,6 +202,8 @@ private:
     std::string levelTexture_;       // textureKey of the texture whose levels the level box counts
     QSpinBox* levelBox_ = nullptr;   // "LevelBox": the mip level the views show, 0 the full size
     ExportListWindow* exportWindow_ = nullptr;
+    QLabel* gameVersion_ = nullptr;  // "GameVersion", in the status bar
+    int archiveVersion_ = 0;         // of the open archive; 0 for a loose dictionary or none
 };
 
 } // namespace tr

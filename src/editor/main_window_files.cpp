@@ -23,7 +23,7 @@ namespace tr {
 namespace {
 
 // What Open accepts, and so what a drop opens.
-const QStringList ResourceSuffixes = {"dir", "txd"};
+const QStringList ResourceSuffixes = {"dir", "img", "txd"};
 
 // The first dropped file the window takes: an archive or dictionary
 // anywhere, a picture only where pictures are taken.
@@ -43,7 +43,7 @@ void MainWindow::BtnOpenClick()
 {
     FileRequest request;
     request.title = "Open";
-    request.filter = "GTA3 Resources (*.dir *.txd)";
+    request.filter = "GTA3 Resources (*.dir *.img *.txd)";
     const std::optional<QString> chosen = userDialogs().openFile(this, request);
     if (!chosen)
         return;
@@ -59,8 +59,10 @@ void MainWindow::openPath(const std::filesystem::path& chosen)
         TableSuspend suspended(rxm_);
         LockGuard dirLock(dirLock_);
         dataFile_ = dataFileFor(chosen);
+        archiveVersion_ = 0;
         HourglassCursor hourglass;
         openResource(chosen, rxm_);
+        archiveVersion_ = archiveVersionOf(chosen);
     }
     // A path given relative to where the program started is kept whole.
     RecentFiles().add(QFileInfo(shownPath(chosen)).absoluteFilePath());

@@ -3,6 +3,7 @@
 #include "container/coder_frame.h"
 #include "container/mod_package.h"
 #include "container/stream.h"
+#include "formats/archive_directory.h"
 #include "formats/texture_record.h"
 #include "io/error.h"
 #include "io/file.h"
@@ -36,6 +37,12 @@ constexpr int64_t RecordReadAhead = 64;
 // (a whole game's textures are some hundreds of megabytes; past this the
 // rest are read again).
 constexpr int64_t KeptRecordBytes = int64_t(256) << 20;
+
+// The file list's records of the items. A texture read from a first-version
+// archive names its ".dir", the file the patcher reads the entries from; a
+// version-2 ".img" holds its own rows and is named as it is. Each source is
+// looked at once, however many of its textures the list holds.
+std::vector<ModFileRecord> fileListRecords(const std::vector<ExportItem>& items);
 
 ModItem modItemOf(const ExportItem& item)
 {
@@ -423,11 +430,7 @@ void writeModArchive(ArchiveComponent& compress, const std::vector<ExportItem>& 
         ~Forget() { compress.forgetArchive(archive); }
     } forget{compress, archive};
 
-    std::vector<ModFileRecord> records;
-    records.reserve(items.size());
-    for (const ExportItem& item : items)
-        records.push_back(modRecordFor(modItemOf(item)));
-    MemoryStream fileList(encodeFileList(records));
+    MemoryStream fileList(encodeFileList(fileListRecords(items)));
     compress.AppendStreamEntry(archive, fileList, FileListEntry, methodLH5);
 
     const int total = int(items.size());
@@ -454,5 +457,26 @@ void writeModArchive(ArchiveComponent& compress, const std::vector<ExportItem>& 
     compress.finishArchive(archive);
     mod.commit();
 }
+
+namespace {
+
+std::vector<ModFileRecord> fileListRecords(const std::vector<ExportItem>& items)
+{
+    std::map<std::string, bool> namesItself;
+    std::vector<ModFileRecord> records;
+    records.reserve(items.size());
+    for (const ExportItem& item : items) {
+        ModFileRecord record = modRecordFor(modItemOf(item));
+        auto [source, fresh] = namesItself.try_emplace(item.imgNameDir, false);
+        if (fresh)
+            source->second = archiveVersionOf(item.imgNameDir) == 2;
+        if (source->second)
+            record.IMGName = std::filesystem::path(item.imgNameDir).filename().string();
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+} // namespace
 
 } // namespace tr

@@ -1,5 +1,6 @@
 #include "patcher/target_location.h"
 
+#include "formats/archive_directory.h"
 #include "formats/safe_name.h"
 #include "io/text.h"
 
@@ -40,6 +41,16 @@ std::optional<std::string> stepNoCase(const fs::path& folder, const std::string&
     return found;
 }
 
+// A ".img" named by a mod is a version-2 archive, which holds its own rows;
+// the data file of a first-version pair has none, so one found in a folder
+// searched (San Andreas' models/ and a GTA3 install's side by side) is
+// passed over for the next.
+bool canBeTarget(const fs::path& searchFolder, const fs::path& relative)
+{
+    return toLowerAscii(relative.extension().string()) != ".img" ||
+           beginsVersionTwoArchive(searchFolder / relative);
+}
+
 } // namespace
 
 bool isSafeTargetName(std::string_view name)
@@ -77,7 +88,8 @@ fs::path FindTargetFile(const fs::path& searchFolder, const std::string& name)
     fs::path result = name;
     for (const char* folder : GameFolders)
         if (std::optional<fs::path> found = resolveNoCase(searchFolder, fs::path(folder) / name))
-            result = *found;
+            if (canBeTarget(searchFolder, *found))
+                result = *found;
     return result;
 }
 
@@ -89,7 +101,9 @@ TargetLocation locateTarget(const fs::path& searchFolder, const std::string& nam
         where.shown = name;
         return where;
     }
-    const std::optional<fs::path> here = resolveNoCase(searchFolder, name);
+    std::optional<fs::path> here = resolveNoCase(searchFolder, name);
+    if (here && !canBeTarget(searchFolder, *here))
+        here.reset();
     const fs::path relative = here ? *here : FindTargetFile(searchFolder, name);
     where.shown = relative.string();
     where.path = searchFolder / relative;

@@ -35,7 +35,8 @@ std::optional<std::filesystem::path> resolveNoCase(const std::filesystem::path& 
 // itself: "models/", "txd/", "../txd/" and "../models/" in this order, each
 // one found replacing the result, so the last found wins. Returns the path
 // relative to searchFolder as the disk spells it; the bare name when none
-// exists (opening it then fails in the caller).
+// exists (opening it then fails in the caller). A ".img" that does not
+// begin "VER2" (a first-version pair's data file) is not taken.
 std::filesystem::path FindTargetFile(const std::filesystem::path& searchFolder, const std::string& name);
 
 struct TargetLocation {

@@ -12,12 +12,14 @@
 #include "editor/resource_listing.h"
 #include "formats/resource_entry.h"
 #include "formats/texture_entry.h"
+#include "sample_game.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QIcon>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -125,6 +127,47 @@ TEST_F(DesktopEditor, ADirectoryOrDictionaryDroppedAnywhereOpensLikeOpen)
     EXPECT_EQ(window->dataFile(), editorFixture().img);
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
     EXPECT_TRUE(dialogs.fileRequests.empty());
+}
+
+TEST_F(DesktopEditor, SanAndreasArchiveOpensByDropAndRecentFilesAndTheStatusBarNamesTheGame)
+{
+    const fs::path game = test::freshFolder("sa-game");
+    sample::makeSampleGame(game);
+    const fs::path img = game / "sa" / "models" / "gta3.img";
+    const QLabel* version = window->gameVersionLabel();
+    const auto select = [&](const std::string& entry) {
+        window->directoryGrid()->selectRow(findRowNoCase(window->RxM(), ResourceField::Name, entry));
+        return version->text().toStdString();
+    };
+
+    EXPECT_TRUE(dropOn(window->directoryGrid()->viewport(), {url(img)}));
+    EXPECT_EQ(window->dataFile(), img);
+    EXPECT_EQ(window->RxM().count(), 3);
+    EXPECT_GT(window->QueryTXD().count(), 0);
+    EXPECT_EQ(select("player.dff"), "Archive version 2 (San Andreas)");
+    EXPECT_EQ(select("generic.txd"), "Archive version 2 (San Andreas); GTA3/Vice City dictionary (RenderWare 3.2, platform 8)");
+    EXPECT_EQ(select("sa_kinds.txd"), "Archive version 2 (San Andreas); San Andreas dictionary (RenderWare 3.2, platform 9)");
+    EXPECT_EQ(recentEntries().value(0), q(img));
+
+    open(game / "models" / "gta3.dir");
+    EXPECT_EQ(select("police.dff"), "Archive version 1 (GTA3/Vice City)");
+    open(game / "txd" / "sa_kinds.txd");
+    EXPECT_EQ(version->text().toStdString(), "San Andreas dictionary (RenderWare 3.2, platform 9)");
+
+    // The first version's data file names its directory; the list stays empty.
+    open(game / "models" / "gta3.img");
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0], "gta3.img is the data file of an archive; open gta3.dir beside it");
+    EXPECT_TRUE(window->RxM().isEmpty());
+    EXPECT_EQ(version->text(), "");
+
+    window->recentMenu()->popup(QPoint(0, 0));
+    window->recentMenu()->hide();
+    for (QAction* entry : window->recentMenu()->actions())
+        if (entry->text() == q(img))
+            entry->trigger();
+    EXPECT_EQ(window->dataFile(), img);
+    EXPECT_EQ(window->RxM().count(), 3);
 }
 
 TEST_F(DesktopEditor, AFileThatCannotBeOpenedIsShownAsOpenShowsIt)

@@ -166,7 +166,7 @@ TEST_F(EditorWindow, OpenListsEntriesByNameAndTheFirstDictionary)
 {
     open(editorFixture().dir);
     ASSERT_EQ(dialogs.fileRequests.size(), 1u);
-    EXPECT_EQ(dialogs.fileRequests[0].filter, "GTA3 Resources (*.dir *.txd)");
+    EXPECT_EQ(dialogs.fileRequests[0].filter, "GTA3 Resources (*.dir *.img *.txd)");
     EXPECT_EQ(window.dataFile(), editorFixture().img);
     EXPECT_EQ(names(window.RxM()), test::namesInOpenOrder());
     EXPECT_EQ(currentName(window.RxM()), "../up.txd");

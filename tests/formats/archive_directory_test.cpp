@@ -11,6 +11,7 @@ namespace {
 
 using sample::Bytes;
 using sample::directoryEntry;
+using sample::versionTwoRow;
 using testing::scratchDir;
 using testing::writeScratch;
 
@@ -161,7 +162,9 @@ INSTANTIATE_TEST_SUITE_P(Paths, ChosenPath,
                                            KindCase{"GTA3.TXD", ResourceKind::LooseDictionary, "GTA3.TXD"},
                                            KindCase{"hud.Txd", ResourceKind::LooseDictionary, "hud.Txd"},
                                            KindCase{"odd.bin", ResourceKind::Archive, "odd.img"},
-                                           KindCase{"noext", ResourceKind::Archive, "noext.img"}));
+                                           KindCase{"noext", ResourceKind::Archive, "noext.img"},
+                                           KindCase{"gta3.img", ResourceKind::Archive, "gta3.img"},
+                                           KindCase{"GTA3.IMG", ResourceKind::Archive, "GTA3.IMG"}));
 
 TEST(ArchiveDirectory, DataFileIsFoundRegardlessOfLetterCase)
 {
@@ -177,6 +180,133 @@ TEST(ArchiveDirectory, DataFileIsFoundRegardlessOfLetterCase)
     EXPECT_EQ(dataFileFor(dir / "x.dir"), dir / "x.img");
     std::filesystem::create_directories(dir / "Y.IMG");
     EXPECT_EQ(dataFileFor(dir / "y.dir"), dir / "y.img");
+}
+
+// The head of a version-2 archive: magic and count.
+Bytes versionTwoHead(uint32_t count)
+{
+    Bytes head = {'V', 'E', 'R', '2', 0, 0, 0, 0};
+    putU32(head.data() + 4, count);
+    return head;
+}
+
+Bytes padTo(Bytes bytes, size_t size)
+{
+    bytes.resize(size, 0);
+    return bytes;
+}
+
+TEST(VersionTwoArchive, ReadsEveryRowAsTheFirstVersionDoes)
+{
+    // The second size word is the size "in the archive": not 0 here, and
+    // still the first one is the entry's size.
+    const Bytes rows = concat({versionTwoHead(3), versionTwoRow(1, 2, 0, "GENERIC.TXD"),
+                               versionTwoRow(3, 1, 7, "player.dff"), versionTwoRow(4, 0, 0, "noext")});
+    const auto path = writeScratch("gta3.img", padTo(rows, 4 * SectorSize));
+    const auto entries = readDirectoryEntries(path);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].pos, 1);
+    EXPECT_EQ(entries[0].name, "GENERIC.TXD");
+    EXPECT_EQ(entries[0].ext, "txd");
+    EXPECT_EQ(entries[0].fpos, 2048);
+    EXPECT_EQ(entries[0].size, 4096);
+    EXPECT_EQ(entries[1].fpos, 3 * 2048);
+    EXPECT_EQ(entries[1].size, 2048);
+    EXPECT_EQ(entries[2].pos, 3);
+    EXPECT_EQ(entries[2].ext, "");
+    EXPECT_EQ(entries[2].size, 0);
+
+    RecordTable table = makeDirectoryTable();
+    ReadDirectory(path, table);
+    ASSERT_EQ(table.count(), 3);
+    EXPECT_EQ(resourceEntryAt(table, 1).name, "player.dff");
+    EXPECT_EQ(archiveVersionOf(path), 2);
+}
+
+TEST(VersionTwoArchive, TheGeneratorsRowsReadBack)
+{
+    const Bytes img = sample::versionTwoArchive({{"a.txd", Bytes(3000, 1)}, {"b.dff", Bytes(10, 2)}});
+    const auto entries = readDirectoryEntries(writeScratch("x.IMG", img));
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].fpos, SectorSize); // the rows take the first sector
+    EXPECT_EQ(entries[0].size, 2 * SectorSize);
+    EXPECT_EQ(entries[1].fpos, 3 * SectorSize);
+    EXPECT_EQ(int64_t(img.size()), entries[1].fpos + entries[1].size);
+
+    uint8_t row[VersionTwoRowSize];
+    EXPECT_THROW(putVersionTwoRow(row, 1, 1, std::string(VersionTwoNameSize, 'n')), Error);
+}
+
+struct DamagedCase {
+    const char* what;
+    Bytes bytes;
+    const char* message; // behind "Damaged archive PATH: "
+};
+
+class DamagedVersionTwo : public ::testing::TestWithParam<DamagedCase> {};
+
+TEST_P(DamagedVersionTwo, IsRefusedNamingTheRow)
+{
+    const auto path = writeScratch("gta3.img", GetParam().bytes);
+    RecordTable table = makeDirectoryTable();
+    try {
+        ReadDirectory(path, table);
+        FAIL() << "no error";
+    } catch (const DamagedArchiveError& e) {
+        EXPECT_EQ(std::string(e.what()), "Damaged archive " + path.string() + ": " + GetParam().message);
+    }
+    EXPECT_TRUE(table.isEmpty()) << "no row of a refused archive is listed";
+    EXPECT_THROW(readDirectoryEntries(path), DamagedArchiveError);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DamagedVersionTwo,
+    ::testing::Values(
+        DamagedCase{"CountCutShort", {'V', 'E', 'R', '2', 1, 0}, "its entry count is cut short"},
+        DamagedCase{"CountPastTheFile", concat({versionTwoHead(3), versionTwoRow(1, 1, 0, "a.txd")}),
+                    "row 2 of 3 lies past the end of the file (40 bytes)"},
+        DamagedCase{"CountPastTheFileByAHugeCount", padTo(versionTwoHead(0xFFFFFFFF), 2 * SectorSize),
+                    "row 128 of 4294967295 lies past the end of the file (4096 bytes)"},
+        DamagedCase{"RowsRunIntoTheFirstEntrysData",
+                    padTo(concat({versionTwoHead(70), versionTwoRow(3, 1, 0, "a.txd"), versionTwoRow(1, 1, 0, "b.txd")}),
+                          4 * SectorSize),
+                    "row 2 (b.txd) has its data at byte 2048, inside the archive's 70 rows"},
+        DamagedCase{"EntryBeyondTheFile",
+                    padTo(concat({versionTwoHead(2), versionTwoRow(1, 1, 0, "a.txd"), versionTwoRow(2, 3, 0, "b.txd")}),
+                          3 * SectorSize),
+                    "row 2 (b.txd) runs past the end of the file: bytes 4096 to 10240 of 6144"},
+        DamagedCase{"EmptyEntryBeyondTheFile",
+                    padTo(concat({versionTwoHead(1), versionTwoRow(9, 0, 0, "gone.txd")}), SectorSize),
+                    "row 1 (gone.txd) runs past the end of the file: bytes 18432 to 18432 of 2048"},
+        DamagedCase{"NameWithoutItsZeroByte",
+                    padTo(concat({versionTwoHead(2), versionTwoRow(1, 1, 0, "a.txd"),
+                                  versionTwoRow(2, 1, 0, "abcdefghijklmnopqrst.txd")}),
+                          3 * SectorSize),
+                    "row 2 has a name without its terminating zero byte"}),
+    [](const ::testing::TestParamInfo<DamagedCase>& info) { return std::string(info.param.what); });
+
+TEST(VersionTwoArchive, AFirstVersionDataFileNamesItsDirectory)
+{
+    const auto dir = scratchDir();
+    const sample::Archive pair = sample::archive({{"a.txd", Bytes(100, 1)}});
+    writeWholeFile(dir / "GTA3.DIR", pair.dir);
+    writeWholeFile(dir / "GTA3.IMG", pair.img);
+    writeWholeFile(dir / "lone.img", Bytes{});
+    const std::pair<const char*, const char*> cases[] = {
+        {"GTA3.IMG", "GTA3.IMG is the data file of an archive; open GTA3.DIR beside it"},
+        {"lone.img", "lone.img is the data file of an archive; open lone.dir beside it"},
+    };
+    for (const auto& [chosen, message] : cases) {
+        try {
+            readDirectoryEntries(dir / chosen);
+            ADD_FAILURE() << chosen << ": no error";
+        } catch (const DataFileChosenError& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        }
+    }
+    EXPECT_EQ(archiveVersionOf(dir / "GTA3.IMG"), 1);
+    EXPECT_EQ(archiveVersionOf(dir / "GTA3.DIR"), 1);
+    EXPECT_EQ(archiveVersionOf(dir / "hud.txd"), 0);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "fixture_files.h"
 #include "formats/archive_directory.h"
+#include "formats/game_version.h"
 #include "formats/texture_dictionary.h"
 
 #include <QImage>
@@ -57,6 +58,17 @@ TEST(SampleGame, ProgramWritesTheGameFolderTheScriptsUse)
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_FALSE(readDictionaryTextures(dir / "txd" / loose, 0, 1, -1).empty()) << loose;
     }
+    // San Andreas' one-file archive, with a dictionary of each platform.
+    const auto sa = dir / "sa" / "models" / "gta3.img";
+    std::map<std::string, std::string> games;
+    for (const ResourceEntry& e : readDirectoryEntries(sa))
+        games[e.name] = e.ext == "txd" ? dictionaryGameText(sa, e) : "";
+    EXPECT_EQ(games, (std::map<std::string, std::string>{
+                         {"player.dff", ""},
+                         {"generic.txd", "GTA3/Vice City dictionary (RenderWare 3.2, platform 8)"},
+                         {"sa_kinds.txd", "San Andreas dictionary (RenderWare 3.2, platform 9)"}}));
+    EXPECT_EQ(archiveVersionOf(sa), 2);
+
     for (const char* picture : {"photo.png", "photo.jpg", "sprite.png", "icon.bmp", "mask.png"}) {
         const QImage image(QString::fromStdString((dir / "pictures" / picture).string()));
         EXPECT_FALSE(image.isNull()) << picture;

@@ -39,8 +39,13 @@ done
 
 # The MIME database builds from our file types, and every glob ignores case.
 update-mime-database "$share/mime" || fail "update-mime-database refused gta3-files.xml"
-for glob in '*.txd' '*.dir' '*.gta3_mod'; do
+for glob in '*.txd' '*.dir' '*.img' '*.gta3_mod'; do
   grep -qi ":$glob$" "$share/mime/globs2" || fail "no glob $glob"
 done
+grep -qi "^50:application/x-gta3-archive:\*\.img$" "$share/mime/globs2" || fail "*.img is not San Andreas' archive type"
+grep -q "^MimeType=.*application/x-gta3-archive;" "$share/applications/texrigger.desktop" \
+  || fail "texrigger.desktop does not open San Andreas' archive"
+grep -q "^application/x-gta3-archive=.*texrigger.desktop" "$share/applications/mimeinfo.cache" \
+  || fail "the desktop database does not give a .img to texrigger"
 grep -q 'case-sensitive="true"' "$share/mime/packages/gta3-files.xml" && fail "a case-sensitive glob"
 echo "install tree ok: $*"

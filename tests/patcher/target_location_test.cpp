@@ -19,6 +19,7 @@ struct LocationCase {
     std::vector<std::string> files; // relative to the folder above the search folder "game"
     std::string name;
     std::string shown; // expected, relative to "game"; empty: refused
+    std::vector<std::string> versionTwo = {}; // files beginning "VER2", as files above
 };
 
 class Locate : public ::testing::TestWithParam<LocationCase> {};
@@ -35,6 +36,10 @@ TEST_P(Locate, FindsTheFileTheGameLayoutGives)
         }
         fs::create_directories((root / file).parent_path());
         writeWholeFile(root / file, std::vector<uint8_t>{1});
+    }
+    for (const std::string& file : c.versionTwo) {
+        fs::create_directories((root / file).parent_path());
+        writeWholeFile(root / file, std::vector<uint8_t>{'V', 'E', 'R', '2', 0, 0, 0, 0});
     }
     const TargetLocation where = locateTarget(root / "game", c.name);
     if (c.shown.empty()) {
@@ -70,6 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
         LocationCase{"a folder of that name is no target", {"game/gta3.dir/", "game/models/gta3.dir"}, "gta3.dir",
                      "models/gta3.dir"},
         LocationCase{"nothing found gives the bare name", {"game/other.dir"}, "gta3.dir", "gta3.dir"},
+        LocationCase{"version-2 archive in models", {}, "gta3.img", "models/gta3.img", {"game/models/gta3.img"}},
+        LocationCase{"first-version data files passed over", {"game/gta3.img", "models/GTA3.IMG"}, "gta3.img",
+                     "models/gta3.img", {"game/models/gta3.img"}},
         LocationCase{"parent step refused", {"gta3.dir"}, "../gta3.dir", ""},
         LocationCase{"folder refused", {"game/models/gta3.dir"}, "models/gta3.dir", ""},
         LocationCase{"backslash refused", {"game/models/gta3.dir"}, "models\\gta3.dir", ""},

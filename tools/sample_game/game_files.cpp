@@ -212,4 +212,37 @@ void writeArchive(const std::filesystem::path& dirFile, const std::vector<Archiv
     writeWholeFile(img, a.img);
 }
 
+Bytes versionTwoArchive(const std::vector<ArchiveEntry>& entries)
+{
+    // The rows come first; the data begin at the first sector boundary
+    // behind them, as in the game's own file.
+    const size_t rowsEnd = size_t(VersionTwoHeaderSize) + entries.size() * VersionTwoRowSize;
+    Bytes img((rowsEnd + SectorSize - 1) / SectorSize * SectorSize, 0);
+    std::copy(VersionTwoMagic, VersionTwoMagic + VersionTwoMagicSize, img.begin());
+    putU32(img.data() + VersionTwoMagicSize, uint32_t(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const ArchiveEntry& e = entries[i];
+        const uint32_t position = uint32_t(img.size() / SectorSize);
+        const uint32_t sectors = uint32_t((e.bytes.size() + SectorSize - 1) / SectorSize);
+        putVersionTwoRow(img.data() + VersionTwoHeaderSize + i * VersionTwoRowSize, position, uint16_t(sectors),
+                         e.name);
+        img.insert(img.end(), e.bytes.begin(), e.bytes.end());
+        img.resize(size_t(position + sectors) * SectorSize, 0);
+    }
+    return img;
+}
+
+Bytes versionTwoRow(uint32_t positionSectors, uint16_t sizeSectors, uint16_t archiveSizeSectors,
+                    const std::string& name)
+{
+    Bytes out;
+    put32(out, positionSectors);
+    out.push_back(uint8_t(sizeSectors));
+    out.push_back(uint8_t(sizeSectors >> 8));
+    out.push_back(uint8_t(archiveSizeSectors));
+    out.push_back(uint8_t(archiveSizeSectors >> 8));
+    putFixedName(out, name, VersionTwoNameSize);
+    return out;
+}
+
 } // namespace tr::sample

@@ -161,6 +161,14 @@ void makeSampleGame(const std::filesystem::path& dir)
     writeWholeFile(dir / "txd" / "sa_kinds.txd", dictionarySA(everyKind(9)));
     writeDictionary(dir / "txd" / "fonts.txd", {paletted("font1", "font1m", 128, 128, true, 16, "ABC 123")});
 
+    // San Andreas' archive: one file, dictionaries of both platforms.
+    std::filesystem::create_directories(dir / "sa" / "models");
+    writeWholeFile(dir / "sa" / "models" / "gta3.img", versionTwoArchive({
+                                                           {"player.dff", notATexture("sa model", 3000)},
+                                                           {"generic.txd", generic},
+                                                           {"sa_kinds.txd", dictionarySA(everyKind(9))},
+                                                       }));
+
     const auto pictures = dir / "pictures";
     savePicture(pictures / "photo.png", 160, 120, false, 20, "PNG", QImage::Format_RGB32);
     savePicture(pictures / "photo.jpg", 160, 120, false, 20, "JPEG", QImage::Format_RGB32);

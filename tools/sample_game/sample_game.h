@@ -94,6 +94,15 @@ void writeArchive(const std::filesystem::path& dirFile, const std::vector<Archiv
 // A directory entry of our choosing, for archives whose entries lie.
 Bytes directoryEntry(uint32_t positionSectors, uint32_t sizeSectors, const std::string& name);
 
+// A version-2 archive (San Andreas' one ".img"): "VER2", the count, the
+// rows, then each entry from a sector boundary.
+Bytes versionTwoArchive(const std::vector<ArchiveEntry>& entries);
+// A version-2 row of our choosing, for archives whose rows lie: every field
+// as given, the name cut or padded with zero bytes to its 24 (a name of 24
+// characters has no NUL).
+Bytes versionTwoRow(uint32_t positionSectors, uint16_t sizeSectors, uint16_t archiveSizeSectors,
+                    const std::string& name);
+
 // --- pictures
 
 // Pixel content that looks like a real texture: a gradient with shapes and a
@@ -107,7 +116,8 @@ Bytes picture16(int width, int height, const std::string& label, int seed);
 
 // --- whole folders
 
-// DIR/models/gta3.dir + gta3.img, DIR/txd/*.txd, DIR/pictures/*.
+// DIR/models/gta3.dir + gta3.img, DIR/txd/*.txd, DIR/pictures/*, and
+// San Andreas' one-file archive DIR/sa/models/gta3.img.
 void makeSampleGame(const std::filesystem::path& dir);
 
 // A large archive for benchmarks: entryCount entries of which
