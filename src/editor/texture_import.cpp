@@ -54,7 +54,7 @@ TexturePlace placeOf(const TextureEntry& texture, const ResourceEntry& dictionar
 {
     const ByteRange range = entryRange(dictionary);
     return {texture.name, *texture.imagePos, texture.width, texture.height, *texture.bits,
-            range.begin, range.end, dictionary.name};
+            range.begin, range.end, dictionary.name, texture.fpos};
 }
 
 Reduction colourReduction(const TextureEntry& texture, bool withAlpha)

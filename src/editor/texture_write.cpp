@@ -16,8 +16,11 @@
 // entry and the file.
 #include "editor/texture_write.h"
 
+#include "formats/texture_record.h"
 #include "io/error.h"
 #include "journal/edit_journal.h"
+
+#include <algorithm>
 
 namespace tr {
 
@@ -55,6 +58,16 @@ void checkTexturePlace(File& file, const TexturePlace& place)
     if (end > file.size())
         refuse(place, "its pixel block (bytes " + std::to_string(begin) + " to " + std::to_string(end)
                           + ") reaches past the end of the file (" + std::to_string(file.size()) + " bytes)");
+    if (place.recordPos >= 0) {
+        const int64_t nameEnd = place.recordPos + TextureHeader::NameOffset + TextureHeader::NameSize;
+        if (place.recordPos < place.entryBegin || nameEnd > std::min(place.entryEnd, file.size()))
+            refuse(place, "its record (byte " + std::to_string(place.recordPos) + ") lies outside its dictionary");
+        file.seek(place.recordPos + TextureHeader::NameOffset);
+        const std::vector<uint8_t> field = file.readBytes(size_t(TextureHeader::NameSize));
+        const std::string named(field.begin(), std::find(field.begin(), field.end(), uint8_t(0)));
+        if (named != place.name)
+            refuse(place, "the record at byte " + std::to_string(place.recordPos) + " is named " + named + " now");
+    }
     file.seek(begin + paletteBytes(place));
     const uint32_t stored = file.readU32();
     if (int64_t(stored) != pixelBytes(place))

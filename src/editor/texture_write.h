@@ -26,6 +26,7 @@ struct TexturePlace {
     int64_t entryEnd = 0;     //   [entryBegin, entryEnd)
     std::string dictionary;   // the dictionary's name (archive entry or loose file), for the undo history;
                               // empty: the data file's name
+    int64_t recordPos = -1;   // the record's first byte, whose name field must still hold name; -1: not checked
 };
 
 // What an import puts into a texture, so the undo history tells an alpha
@@ -44,9 +45,11 @@ std::string importEditLabel(const std::filesystem::path& dataFile, const Texture
 // the size word and W x H x Bits / 8 pixel bytes.
 int64_t textureBlockLength(const TexturePlace& place);
 
-// Checks that the stored size word equals W x H x Bits / 8 and that the
-// whole block lies inside the dictionary entry and the file; refuses as
-// tr::Error ("... Nothing was written.") otherwise.
+// Checks that the stored size word equals W x H x Bits / 8, that the
+// whole block lies inside the dictionary entry and the file, and (with a
+// recordPos) that the record there still bears the texture's name, so a
+// dictionary rebuilt with another texture of the same size in its place is
+// refused too; refuses as tr::Error ("... Nothing was written.") otherwise.
 void checkTexturePlace(File& data, const TexturePlace& place);
 
 // Checks the place against the file (above) and returns the block as it is
