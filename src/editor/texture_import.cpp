@@ -1,9 +1,11 @@
 // Nothing is written before every picture is prepared (and, in the window,
-// accepted), and the write itself goes through the checked block writer,
-// which refuses (writing nothing) when the stored size word or the
-// dictionary's extent does not fit the texture. The same check runs when
-// the import begins, so a texture that cannot be written is refused before
-// the user picks pictures.
+// accepted). The import reads what it replaces once, when it begins, with
+// the checks the write makes again under its lock (texture_write), so a
+// texture that cannot be written is refused before the user picks
+// pictures, and a record that changed meanwhile refuses the write. Between
+// the two the work is bytes alone: the pictures encoded into the target
+// (the stored record's own description today) and put into the stored
+// record's pieces.
 #include "editor/texture_import.h"
 
 #include "io/error.h"

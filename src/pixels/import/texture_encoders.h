@@ -43,7 +43,8 @@ struct TextureTarget {
     int height = 0;
     int levelCount = 1;      // level k is levelSide(width, k) x levelSide(height, k)
     int depth = 32;          // bits per stored pixel; a Palette4 stored with a byte per index says 8
-    int paletteEntries = 0;  // entries of R, G, B, A before the levels; 0 without a palette
+    int paletteEntries = 0;  // entries of R, G, B, A before the levels; 0 without a palette. The
+                             // encoders make paletteEntriesOf(layout); an import checks the two agree
     bool oneBitAlpha = false; // DXT1 keeps a transparent colour
     bool keepsAlpha = true;   // false: every pixel is made opaque, as the game shows it
 };
