@@ -81,30 +81,33 @@ TextureTarget classicTarget(const TexturePlace& place)
     return target;
 }
 
+DescribedTexture describeClassicTexture(const fs::path& dataFile, const TexturePlace& place)
+{
+    return {place.name, storedClassicRecord(place, readTextureBlock(dataFile, place)), classicTarget(place),
+            [place](File& data) { checkTexturePlace(data, place); }};
+}
+
 TextureImport::TextureImport(fs::path dataFile, TexturePlace place, bool withAlpha)
     : dataFile_(std::move(dataFile)), place_(std::move(place)), withAlpha_(withAlpha),
-      stored_(storedClassicRecord(place_, readTextureBlock(dataFile_, place_)))
+      described_(describeClassicTexture(dataFile_, place_))
 {
 }
 
 EncodedPixels TextureImport::encoded(const Pictures& pictures) const
 {
-    const FilePiece& level0 = stored_.levels.front();
-    const std::span<const uint8_t> storedLevel0(stored_.bytes.data() + (level0.offset - stored_.begin),
-                                                size_t(level0.length));
     const PreparedPicture* colour = pictures.colour ? &*pictures.colour : nullptr;
     const PreparedPicture* alpha = withAlpha_ && pictures.alpha ? &*pictures.alpha : nullptr;
     // The alpha import of a 32-bit texture keeps its colours: its colour
     // picture, if any, is not the one written.
     if (withAlpha_ && place_.bits == 32)
         colour = nullptr;
-    return encodeClassicTexture(classicTarget(place_), colour, alpha, storedLevel0);
+    return encodeClassicTexture(described_.target, colour, alpha,
+                                storedBytes(described_.stored, described_.stored.levels.front()));
 }
 
 TextureWrite TextureImport::textureWrite(const Pictures& pictures) const
 {
-    return recordEdit(place_.name, stored_, recordWithPixels(stored_, encoded(pictures)),
-                      [place = place_](File& data) { checkTexturePlace(data, place); });
+    return importWrite(described_, encoded(pictures));
 }
 
 void TextureImport::write(const Pictures& pictures) const
@@ -211,6 +214,16 @@ TextureTarget targetOf(const TextureRecord& r, bool keepsAlpha)
     return target;
 }
 
+// Refuses, as tr::Error, when the record in data is no longer the one
+// described when the import began.
+void checkUnchanged(File& data, const std::string& name, const TextureRecord& described, const ByteRange& entry)
+{
+    const TextureRecord now = describeStored(data, name, described.fpos, entry);
+    checkWritable(now, name);
+    if (!sameLayout(now, described))
+        refuseKind(name, "its record changed since the import began");
+}
+
 // Whether the stored kind keeps alpha.
 bool keepsAlpha(const TextureRecord& r)
 {
@@ -232,11 +245,13 @@ KindImport::KindImport(fs::path dataFile, const TextureEntry& texture, const Res
     File file(dataFile_, File::Mode::Read);
     record_ = describeStored(file, name_, texture.fpos, entry_);
     checkWritable(record_, name_);
-    stored_ = readStoredPixels(file, record_);
-    target_ = targetOf(record_, keepsAlpha(record_));
+    described_ = {name_, readStoredPixels(file, record_), targetOf(record_, keepsAlpha(record_)),
+                  [name = name_, record = record_, entry = entry_](File& data) {
+                      checkUnchanged(data, name, record, entry);
+                  }};
 }
 
-bool KindImport::hasAlpha() const { return target_.keepsAlpha; }
+bool KindImport::hasAlpha() const { return described_.target.keepsAlpha; }
 
 EncodedTexture KindImport::encode(const RgbaImage& colour, const RgbaImage* alpha) const
 {
@@ -258,10 +273,10 @@ EncodedTexture KindImport::encode(const RgbaImage& colour, const RgbaImage* alph
 
 EncodedTexture KindImport::encodeAlpha(const RgbaImage& alpha) const
 {
-    const uint8_t* palette = stored_.palette ? stored_.bytes.data() + (stored_.palette->offset - stored_.begin) : nullptr;
-    const FilePiece& pixels = stored_.levels.front();
-    const DecodedImage stored = decodeLevelBytes(record_, 0, palette, stored_.bytes.data() + (pixels.offset - stored_.begin),
-                                                 size_t(pixels.length));
+    const StoredRecord& was = described_.stored;
+    const uint8_t* palette = was.palette ? storedBytes(was, *was.palette).data() : nullptr;
+    const std::span<const uint8_t> pixels = storedBytes(was, was.levels.front());
+    const DecodedImage stored = decodeLevelBytes(record_, 0, palette, pixels.data(), pixels.size());
     RgbaImage merged(stored.width, stored.height);
     const RgbaImage grey = makeLevelPictures(alpha, stored.width, stored.height, 1).front();
     for (size_t i = 0; i < merged.pixelCount(); ++i) {
@@ -282,7 +297,7 @@ EncodedTexture KindImport::encodeAlpha(const RgbaImage& alpha) const
 EncodedTexture KindImport::finished(std::vector<RgbaImage> levels) const
 {
     EncodedTexture out;
-    static_cast<EncodedPixels&>(out) = encodeTexture(target_, std::move(levels));
+    static_cast<EncodedPixels&>(out) = encodeTexture(described_.target, std::move(levels));
     if (out.palette.size() != size_t(record_.paletteEntries) * PaletteEntryBytes)
         refuseKind(name_, "its palette holds " + std::to_string(record_.paletteEntries) + " entries, the encoder made "
                               + std::to_string(out.palette.size() / PaletteEntryBytes));
@@ -301,23 +316,9 @@ DecodedImage KindImport::preview(const EncodedTexture& encoded) const
                             encoded.levels.front().size());
 }
 
-namespace {
-
-// Refuses, as tr::Error, when the record in data is no longer the one
-// described when the import began.
-void checkUnchanged(File& data, const std::string& name, const TextureRecord& described, const ByteRange& entry)
-{
-    const TextureRecord now = describeStored(data, name, described.fpos, entry);
-    checkWritable(now, name);
-    if (!sameLayout(now, described))
-        refuseKind(name, "its record changed since the import began");
-}
-
-} // namespace
-
 TextureWrite KindImport::textureWrite(const EncodedTexture& encoded) const
 {
-    return recordEdit(name_, stored_, recordWithPixels(stored_, encoded), [name = name_, record = record_, entry = entry_](File& data) { checkUnchanged(data, name, record, entry); });
+    return importWrite(described_, encoded);
 }
 
 void KindImport::write(const EncodedTexture& encoded) const

@@ -55,6 +55,10 @@ struct Pictures {
 // one level of the place's size.
 TextureTarget classicTarget(const TexturePlace& place);
 
+// The classic texture at the place, its block read from the data file (one
+// look, the place checked as the write checks it again).
+DescribedTexture describeClassicTexture(const std::filesystem::path& dataFile, const TexturePlace& place);
+
 // One import of one classic texture: the block as stored is read (and the
 // place checked against the file) when the import begins, so a texture that
 // cannot be written is refused before any picture is asked for, and the
@@ -75,7 +79,7 @@ private:
     std::filesystem::path dataFile_;
     TexturePlace place_;
     bool withAlpha_;
-    StoredRecord stored_;
+    DescribedTexture described_;
 };
 
 // The kinds beyond the three classic ones (DXT, 4-bit palettes, every
@@ -117,7 +121,7 @@ public:
 
     // What the encoding step is asked for: the stored record's own layout,
     // size and levels.
-    const TextureTarget& target() const { return target_; }
+    const TextureTarget& target() const { return described_.target; }
 
     // The write of the encoded pixels, for an edit of several textures: one
     // range from the palette through the last level's pixels, the size
@@ -133,8 +137,7 @@ private:
     std::string dictionary_;
     ByteRange entry_;
     TextureRecord record_;
-    StoredRecord stored_;
-    TextureTarget target_;
+    DescribedTexture described_;
     EncodedTexture finished(std::vector<RgbaImage> levels) const;
 };
 

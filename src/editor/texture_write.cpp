@@ -127,6 +127,11 @@ TextureWrite recordEdit(std::string name, const StoredRecord& stored, std::vecto
     return write;
 }
 
+TextureWrite importWrite(const DescribedTexture& texture, const EncodedPixels& encoded)
+{
+    return recordEdit(texture.name, texture.stored, recordWithPixels(texture.stored, encoded), texture.recheck);
+}
+
 std::vector<bool> writeTextures(const std::filesystem::path& dataFile, const std::string& label,
                                 std::vector<TextureWrite> writes)
 {

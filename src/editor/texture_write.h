@@ -75,6 +75,21 @@ struct TextureWrite {
 TextureWrite recordEdit(std::string name, const StoredRecord& stored, std::vector<uint8_t> newRecord,
                         std::function<void(File&)> recheck);
 
+// A texture as an import describes it when it begins: its stored record
+// (read once), the target its pictures are encoded to, and the check the
+// write repeats under the edit's lock. Every kind is described so; only
+// what describes it (and so the check) differs.
+struct DescribedTexture {
+    std::string name;
+    StoredRecord stored;
+    TextureTarget target;
+    std::function<void(File&)> recheck; // refuses (tr::Error) when the record is no longer the one described
+};
+
+// The write of encoded pixels into the described texture: the new record
+// (recordWithPixels) and the edit it asks for (recordEdit).
+TextureWrite importWrite(const DescribedTexture& texture, const EncodedPixels& encoded);
+
 // Writes the textures as one edit of the data file's undo journal,
 // labelled label: under its lock every texture's recheck runs first (the
 // first refusal refuses the whole edit, writing nothing), then every range

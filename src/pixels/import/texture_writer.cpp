@@ -25,6 +25,13 @@ void putPiece(std::vector<uint8_t>& record, const StoredRecord& stored, const Fi
 
 } // namespace
 
+std::span<const uint8_t> storedBytes(const StoredRecord& stored, const FilePiece& piece)
+{
+    if (piece.offset < stored.begin || piece.length < 0 || piece.end() > stored.begin + int64_t(stored.bytes.size()))
+        throw std::invalid_argument("storedBytes: the piece lies outside the stored bytes");
+    return std::span<const uint8_t>(stored.bytes).subspan(size_t(piece.offset - stored.begin), size_t(piece.length));
+}
+
 std::vector<uint8_t> recordWithPixels(const StoredRecord& stored, const EncodedPixels& encoded)
 {
     if (encoded.levels.size() != stored.levels.size() || encoded.palette.empty() == stored.palette.has_value())

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace tr {
@@ -29,6 +30,10 @@ struct StoredRecord {
     std::optional<FilePiece> palette;
     std::vector<FilePiece> levels; // each level's pixels, behind its size word
 };
+
+// The stored bytes of one of the record's pieces (std::invalid_argument
+// for a piece outside them).
+std::span<const uint8_t> storedBytes(const StoredRecord& stored, const FilePiece& piece);
 
 // The stored record with the encoded palette and level pixels in their
 // places, everything else (header, size words) as stored: the same length.
