@@ -88,7 +88,8 @@ QString folderSummary(const FolderImportPlan& plan, const std::string& dictionar
             text += "\n    ...";
     }
     if (!plan.skipped.empty()) {
-        text += "\n" + countText(plan.skipped.size(), "picture name is", "picture names are") + " on no regular file (skipped):";
+        text += "\n" + countText(plan.skipped.size(), "picture name is", "picture names are")
+                + " on no regular file (skipped):";
         for (size_t i = 0; i < plan.skipped.size() && i < 10; ++i)
             text += "\n    " + shownPath(plan.skipped[i].filename());
         if (plan.skipped.size() > 10)

@@ -123,7 +123,8 @@ TEST(FolderImportRebuiltMeanwhile, RefusesTheWholeEditNamingTheTexture)
     ASSERT_EQ(plan.matched.size(), 2u);
 
     // "first" keeps its place; "tex" finds another record of its shape where it was.
-    const sample::Bytes rebuilt = sample::dictionary({Shapes[2].record("first"), Shapes[0].record("other"), Shapes[0].record("tex")});
+    const sample::Bytes rebuilt =
+        sample::dictionary({Shapes[2].record("first"), Shapes[0].record("other"), Shapes[0].record("tex")});
     const auto rebuildAtTheEnd = [&](size_t done, size_t total) {
         if (done == total)
             writeWholeFile(txd, rebuilt);
@@ -146,9 +147,8 @@ TEST(FolderImportCommand, SaysWhichPictureNamesAreNoRegularFile)
         testing_support::runProgram("texrigger", {"--import-folder", q(txd), "d.txd", q(folder / "pack")});
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_EQ(run.out, "d.txd\ttex\timported\ttex.png\n");
-    EXPECT_NE(run.err.find("texrigger: not imported: " + (folder / "pack" / "pipe.png").string() + " is no regular file"),
-              std::string::npos)
-        << run.err;
+    const std::string line = "texrigger: not imported: " + (folder / "pack" / "pipe.png").string() + " is no regular file";
+    EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
 }
 
 } // namespace
