@@ -129,7 +129,26 @@ TextureWrite recordEdit(std::string name, const StoredRecord& stored, std::vecto
 
 TextureWrite importWrite(const DescribedTexture& texture, const EncodedPixels& encoded)
 {
-    return recordEdit(texture.name, texture.stored, recordWithPixels(texture.stored, encoded), texture.recheck);
+    // The write carries the record's size words (and any slack behind a
+    // level) with the values read when the import began; so those bytes
+    // too must still be what the file holds.
+    std::vector<FileRange> kept;
+    for (const FilePiece& stretch : keptStretches(texture.stored)) {
+        const std::span<const uint8_t> bytes = storedBytes(texture.stored, stretch);
+        kept.push_back({stretch.offset, std::vector<uint8_t>(bytes.begin(), bytes.end())});
+    }
+    auto recheck = [described = texture.recheck, name = texture.name, kept = std::move(kept)](File& data) {
+        if (described)
+            described(data);
+        for (const FileRange& range : kept) {
+            data.seek(range.offset);
+            if (data.readBytes(range.bytes.size()) != range.bytes)
+                throw Error("The texture " + name + " cannot be written: its record changed since the import began"
+                            + " (bytes " + std::to_string(range.offset) + " to "
+                            + std::to_string(range.offset + int64_t(range.bytes.size())) + "). Nothing was written.");
+        }
+    };
+    return recordEdit(texture.name, texture.stored, recordWithPixels(texture.stored, encoded), std::move(recheck));
 }
 
 std::vector<bool> writeTextures(const std::filesystem::path& dataFile, const std::string& label,

@@ -109,6 +109,30 @@ TEST_P(RebuiltMeanwhile, TheOneWriteRefusesAndLeavesTheRebuiltFile)
 INSTANTIATE_TEST_SUITE_P(EveryRoad, RebuiltMeanwhile, ::testing::ValuesIn(Shapes),
                          [](const ::testing::TestParamInfo<Shape>& info) { return std::string(info.param.label); });
 
+// A level that holds more bytes than its size needs keeps the rest as it
+// is: the write (up to the last level) carries them with the values read when the import began,
+// so a change there since refuses the write too.
+TEST(RebuiltMeanwhileSlack, BytesBehindALevelChangedSinceRefuseTheWrite)
+{
+    const fs::path folder = freshFolder("rebuilt-slack");
+    const fs::path txd = folder / "d.txd";
+    sample::RawRaster raw;
+    raw.rasterFormat = RasterFormat::Format565 | RasterFormat::Mipmaps;
+    raw.depth = 16;
+    // Level 0 holds 6 bytes beyond its pixels, before level 1's size word.
+    raw.levels = {sample::Bytes(8 * 8 * 2 + 6, 0x11), sample::Bytes(4 * 4 * 2, 0x33)};
+    writeWholeFile(txd, sample::dictionary({sample::rasterRecord("tex", "", 8, 8, raw)}));
+    const TextureLocation where = locateTexture(txd, "d.txd", "tex");
+    const KindImport import(txd, where.texture, where.dictionary);
+    const EncodedTexture encoded = import.encode(loadRgbaPicture(writePicture(folder / "tex.png", 8, 8)), nullptr);
+
+    sample::Bytes changed = fileBytes(txd);
+    const int64_t slack = import.record().levels.front().pixelsPos() + 8 * 8 * 2;
+    changed[size_t(slack) + 2] = 0x22;
+    writeWholeFile(txd, changed);
+    expectRefusedKeeping([&] { import.write(encoded); }, txd, changed);
+}
+
 // --import-folder: the pictures planned and encoded, the dictionary rebuilt
 // before the one edit; no texture is written at its stale offset, none is
 // reported imported.
@@ -147,7 +171,8 @@ TEST(FolderImportCommand, SaysWhichPictureNamesAreNoRegularFile)
         testing_support::runProgram("texrigger", {"--import-folder", q(txd), "d.txd", q(folder / "pack")});
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_EQ(run.out, "d.txd\ttex\timported\ttex.png\n");
-    const std::string line = "texrigger: not imported: " + (folder / "pack" / "pipe.png").string() + " is no regular file";
+    const std::string line =
+        "texrigger: not imported: " + (folder / "pack" / "pipe.png").string() + " is no regular file";
     EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
 }
 

@@ -32,6 +32,25 @@ std::span<const uint8_t> storedBytes(const StoredRecord& stored, const FilePiece
     return std::span<const uint8_t>(stored.bytes).subspan(size_t(piece.offset - stored.begin), size_t(piece.length));
 }
 
+std::vector<FilePiece> keptStretches(const StoredRecord& stored)
+{
+    std::vector<FilePiece> pieces = stored.levels;
+    if (stored.palette)
+        pieces.push_back(*stored.palette);
+    std::sort(pieces.begin(), pieces.end(), [](const FilePiece& a, const FilePiece& b) { return a.offset < b.offset; });
+    std::vector<FilePiece> kept;
+    int64_t at = stored.begin;
+    for (const FilePiece& piece : pieces) {
+        if (piece.offset > at)
+            kept.push_back({at, piece.offset - at});
+        at = std::max(at, piece.end());
+    }
+    const int64_t end = stored.begin + int64_t(stored.bytes.size());
+    if (end > at)
+        kept.push_back({at, end - at});
+    return kept;
+}
+
 std::vector<uint8_t> recordWithPixels(const StoredRecord& stored, const EncodedPixels& encoded)
 {
     if (encoded.levels.size() != stored.levels.size() || encoded.palette.empty() == stored.palette.has_value())

@@ -35,6 +35,11 @@ struct StoredRecord {
 // for a piece outside them).
 std::span<const uint8_t> storedBytes(const StoredRecord& stored, const FilePiece& piece);
 
+// The stretches of the stored bytes that lie outside every piece (size
+// words, and any bytes a level holds beyond what its size needs): the
+// in-place write carries them with their stored values.
+std::vector<FilePiece> keptStretches(const StoredRecord& stored);
+
 // The stored record with the encoded palette and level pixels in their
 // places, everything else (header, size words) as stored: the same length.
 // Throws std::invalid_argument when an encoded piece is not of its stored

@@ -86,6 +86,12 @@ TEST(RecordWithPixels, ReplacesThePiecesAndKeepsTheSizeWordsBetween)
     const tr::FileRange range = tr::inPlaceRange(stored, record);
     EXPECT_EQ(range.offset, 100);
     EXPECT_EQ(range.bytes, expected);
+
+    // The size words are what the write carries unchanged.
+    const std::vector<tr::FilePiece> kept = tr::keptStretches(stored);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(std::make_pair(kept[0].offset, kept[0].length), std::make_pair(int64_t(108), int64_t(4)));
+    EXPECT_EQ(std::make_pair(kept[1].offset, kept[1].length), std::make_pair(int64_t(118), int64_t(4)));
 }
 
 TEST(RecordWithPixels, RefusesPixelsOfAnotherShape)
