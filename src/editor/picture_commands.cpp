@@ -88,7 +88,7 @@ int importFolder(const fs::path& chosen, const std::string& entry, const fs::pat
     const FolderImportPlan plan = entry == "-" ? planArchiveFolderImport(chosen, folder)
                                                : planFolderImport(dataFileFor(chosen), entryNamed(chosen, entry), folder);
     const FolderImportOutcome outcome = runFolderImport(plan);
-    bool complete = plan.unmatched.empty();
+    bool complete = plan.unmatched.empty() && plan.skipped.empty();
     for (const FolderImportOutcome::Item& item : outcome.items) {
         const std::string where = escapedCell(item.match->dictionary.name) + '\t' + escapedCell(item.match->texture.name);
         if (item.refusal.empty()) {
@@ -100,6 +100,8 @@ int importFolder(const fs::path& chosen, const std::string& entry, const fs::pat
     }
     for (const fs::path& picture : plan.unmatched)
         std::cerr << "texrigger: not imported: " << picture.string() << " names no texture\n";
+    for (const fs::path& picture : plan.skipped)
+        std::cerr << "texrigger: not imported: " << picture.string() << " is no regular file\n";
     if (!outcome.label.empty())
         std::cerr << "texrigger: " << outcome.label << " (one edit; --undo takes it back)\n";
     return complete ? ExitOk : ExitFailure;
