@@ -119,12 +119,17 @@ DictionaryBytes assemble(std::span<const uint8_t> dictionary, const DictionaryPa
         total += r.size();
     if (total - ChunkHeaderSize > std::numeric_limits<uint32_t>::max())
         refuse("would grow past 4 GB");
-    DictionaryBytes out;
-    out.reserve(total);
-    out.insert(out.end(), dictionary.begin(), dictionary.begin() + DictionaryRecordsOffset);
+    DictionaryBytes out(total);
+    size_t at = 0;
+    const auto append = [&](std::span<const uint8_t> piece) {
+        if (!piece.empty())
+            std::memcpy(out.data() + at, piece.data(), piece.size());
+        at += piece.size();
+    };
+    append(dictionary.first(DictionaryRecordsOffset));
     for (const auto& r : records)
-        out.insert(out.end(), r.begin(), r.end());
-    out.insert(out.end(), dictionary.begin() + parts.recordsEnd, dictionary.begin() + parts.end);
+        append(r);
+    append(dictionary.subspan(size_t(parts.recordsEnd), size_t(parts.end - parts.recordsEnd)));
     putU32(&out[ChunkSizeOffset], uint32_t(out.size() - ChunkHeaderSize));
     putU32(&out[DictionaryCountOffset], newCountWord(parts.countWord, records.size()));
     return out;
