@@ -189,6 +189,18 @@ TEST(DictionaryRebuild, LeavesOutTheSectorPaddingBehindTheDictionary)
     EXPECT_EQ(renameDictionaryTexture(padded, 0, std::nullopt, std::nullopt), f.dictionary);
 }
 
+TEST(DictionaryRebuild, AddThenRemoveGivesBackTheDictionaryByteForByte)
+{
+    const Bytes empty = sample::dictionarySA({});
+    const Bytes one = addDictionaryTexture(empty, replacement(PlatformSanAndreas));
+    EXPECT_EQ(listed(one), (std::vector<std::string>{"grown/ DXT1, 7 levels"}));
+    EXPECT_EQ(removeDictionaryTexture(one, 0), empty);
+    for (uint32_t platform : {PlatformGta3, PlatformSanAndreas}) {
+        const Fixture f = fixture(platform);
+        EXPECT_EQ(removeDictionaryTexture(addDictionaryTexture(f.dictionary, replacement(platform)), 3), f.dictionary);
+    }
+}
+
 TEST(DictionaryRebuild, EditsADictionaryHoldingTwoTexturesOfOneNameByPosition)
 {
     const Bytes twin = sample::kindRecord("Twin", 8, 8, {L::Lum8, 1}, 4);

@@ -7,6 +7,9 @@
 // with mip levels. San Andreas (platform 9) names the pixel format by its
 // Direct3D code at header byte 100 and keeps flags at byte 111; GTA3 and
 // Vice City (platform 8) keep an alpha flag at 100 and the DXT number at 111.
+// Those words and the chunks around them come from the formats' record
+// writer (formats/texture_record_writer.h), unchecked, so the generator
+// can also build records that lie and the editor writes what it tests with.
 //
 // Each level here is drawn anew at its own size from the same seed (real
 // textures' levels are resampled from one picture; drawing them is close
