@@ -151,20 +151,27 @@ Bytes mipmapped8Record(const std::string& name, const std::string& mask, int wid
     return textureRecord(name, mask, width, height, typeWord, body);
 }
 
-Bytes dictionaryWithCount(const std::vector<Bytes>& records, int32_t count)
+Bytes dictionaryWithExtension(const std::vector<Bytes>& records, int32_t count, const Bytes& extension)
 {
     size_t recordBytes = 0;
     for (const Bytes& r : records)
         recordBytes += r.size();
     Bytes out;
-    out.reserve(DictionaryRecordsOffset + recordBytes + ChunkHeaderSize);
-    putChunkHeader(out, ChunkTextureDictionary, uint32_t(ChunkHeaderSize + 4 + recordBytes + ChunkHeaderSize));
+    out.reserve(DictionaryRecordsOffset + recordBytes + ChunkHeaderSize + extension.size());
+    putChunkHeader(out, ChunkTextureDictionary,
+                   uint32_t(ChunkHeaderSize + 4 + recordBytes + ChunkHeaderSize + extension.size()));
     putChunkHeader(out, ChunkStruct, 4);
     put32(out, uint32_t(count)); // count u16 and device id u16 (0) read as one word
     for (const Bytes& r : records)
         out.insert(out.end(), r.begin(), r.end());
-    putChunkHeader(out, ChunkExtension, 0);
+    putChunkHeader(out, ChunkExtension, uint32_t(extension.size()));
+    out.insert(out.end(), extension.begin(), extension.end());
     return out;
+}
+
+Bytes dictionaryWithCount(const std::vector<Bytes>& records, int32_t count)
+{
+    return dictionaryWithExtension(records, count, {});
 }
 
 Bytes dictionarySA(const std::vector<Bytes>& records)
