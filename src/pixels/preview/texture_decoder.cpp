@@ -10,7 +10,9 @@
 //
 // A level's size word must cover the pixels its dimensions need; bytes
 // beyond that are ignored. The pictures are B G R A, top row first: the
-// byte order of the editor's TGA files.
+// byte order of the editor's TGA files. A palette whose raster format says
+// 888 gives opaque pixels (see palette_decoder.cpp); every view, export and
+// preview of an import decodes through here, so they all agree.
 #include "pixels/preview/texture_decoder.h"
 
 #include "io/error.h"
@@ -83,7 +85,7 @@ DecodedImage decodeLevelBytes(const TextureRecord& r, int level, const uint8_t* 
     if (isDxt(layout))
         decodeDxt(layout, stored, l.width, l.height, image.bgra.data());
     else if (isPalette(layout))
-        decodePaletted(palette, r.paletteEntries, stored, size, l.width, l.height, image.bgra.data());
+        decodePaletted(palette, r.paletteEntries, stored, size, l.width, l.height, image.bgra.data(), !r.hasAlpha());
     else
         decodeDirectColour(layout, r.depth, stored, size_t(l.width) * size_t(l.height), image.bgra.data());
     return image;
