@@ -20,8 +20,11 @@
 // R, G, B for an opaque texture (alpha stored 255); with alpha over the four
 // channels as one colour space, the same variance-minimising box split and
 // k-means passes, then a diffusion that carries the alpha error like a
-// colour error. Euclidean distance over the four channels is exactly what
-// the PSNR with alpha counts.
+// colour error. With alpha the space is the one the pixels are seen in:
+// R, G, B times alpha / 255, and alpha. A pixel of little alpha shows little
+// of its colour, so it should pull the palette's colours as little; squared
+// distance in that space is exactly what the import's quality figure counts.
+// The entries are stored divided back by their alpha.
 #include "pixels/import/colour_quantiser.h"
 #include "pixels/import/error_diffusion.h"
 #include "pixels/import/level_encoders.h"
@@ -146,6 +149,54 @@ std::vector<Rgba> fitRgbaPalette(const RgbaImage& picture, const std::vector<Rgb
     return fitted;
 }
 
+// The picture as it is seen: each colour times its alpha / 255, alpha kept.
+RgbaImage premultiplied(const RgbaImage& level)
+{
+    RgbaImage out = level;
+    for (size_t i = 0; i < out.rgba.size(); i += Channels)
+        for (size_t c = 0; c < 3; ++c)
+            out.rgba[i + c] = uint8_t((unsigned(level.rgba[i + c]) * level.rgba[i + 3] + Opaque / 2) / Opaque);
+    return out;
+}
+
+// The stored entries of a palette chosen over premultiplied colours: each
+// keeps its alpha and takes the alpha-weighted mean of the colours of the
+// pixels that chose it (its seen colour divided back by its alpha, without
+// the rounding of the premultiplied bytes, so a picture of few colours comes
+// back exactly). An entry that only transparent pixels chose takes their
+// plain mean colour, which filtering beside visible pixels may still show;
+// one that no pixel chose is divided back as it stands.
+std::vector<Rgba> straightEntries(const RgbaImage& level, const std::vector<Rgba>& seen,
+                                  const std::vector<uint8_t>& indices)
+{
+    struct Acc {
+        double weighted[3] = {}, plain[3] = {}, alpha = 0, count = 0;
+    };
+    std::vector<Acc> acc(seen.size());
+    for (size_t i = 0; i < indices.size(); ++i) {
+        Acc& a = acc[indices[i]];
+        const uint8_t* p = &level.rgba[4 * i];
+        for (int c = 0; c < 3; ++c) {
+            a.weighted[c] += double(p[c]) * p[3];
+            a.plain[c] += p[c];
+        }
+        a.alpha += p[3];
+        a.count += 1;
+    }
+    std::vector<Rgba> out = seen;
+    for (size_t k = 0; k < seen.size(); ++k) {
+        const Acc& a = acc[k];
+        for (int c = 0; c < 3; ++c) {
+            const double v = a.alpha > 0   ? a.weighted[c] / a.alpha
+                             : a.count > 0 ? a.plain[c] / a.count
+                             : seen[k][3] > 0 ? double(seen[k][size_t(c)]) * Opaque / seen[k][3]
+                                              : 0.0;
+            out[k][size_t(c)] = uint8_t(std::clamp(std::lround(v), 0L, 255L));
+        }
+    }
+    return out;
+}
+
 // The index bytes of a level: one per pixel, or two per byte (first pixel
 // in the low nibble, rows padded to whole bytes).
 std::vector<uint8_t> packIndices(const std::vector<uint8_t>& indices, int width, int height, bool twoPerByte)
@@ -178,12 +229,16 @@ PalettedLevels encodePalettedLevels(const std::vector<RgbaImage>& levels, Raster
 
     std::vector<std::vector<uint8_t>> indices;
     if (withAlpha) {
-        std::vector<Rgba> palette = chooseMedianCutPalette(levels[0], maxColours, Channels);
-        palette = fitRgbaPalette(levels[0], palette, diffuseToRgbaPalette(levels[0], palette));
+        std::vector<RgbaImage> seen;
+        for (const RgbaImage& level : levels)
+            seen.push_back(premultiplied(level));
+        std::vector<Rgba> palette = chooseMedianCutPalette(seen[0], maxColours, Channels);
+        palette = fitRgbaPalette(seen[0], palette, diffuseToRgbaPalette(seen[0], palette));
+        for (const RgbaImage& level : seen)
+            indices.push_back(diffuseToRgbaPalette(level, palette));
+        palette = straightEntries(levels[0], palette, indices[0]);
         for (size_t k = 0; k < palette.size(); ++k)
             std::copy(palette[k].begin(), palette[k].end(), out.palette.begin() + std::ptrdiff_t(k * PaletteEntryBytes));
-        for (const RgbaImage& level : levels)
-            indices.push_back(diffuseToRgbaPalette(level, palette));
     } else {
         std::vector<Rgb> palette = choosePalette(levels[0], maxColours);
         palette = fitPaletteToIndices(levels[0], palette, diffuseToPalette(levels[0], palette));
