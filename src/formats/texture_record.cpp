@@ -249,9 +249,8 @@ bool TextureRecord::hasAlpha() const
     if (*layout == RasterLayout::Dxt1)
         return oneBitAlpha;
     // A palette of 888 colours pads each entry to four bytes; the game draws
-    // it opaque. The classic 8-bit kind is read as it always was, with the
-    // fourth byte as alpha, whatever its raster format says.
-    if (isPalette(*layout) && !classic)
+    // it opaque, the classic 8-bit kind's too.
+    if (isPalette(*layout))
         return (rasterFormat & RasterFormat::PixelFormatMask) != RasterFormat::Format888;
     return layoutHasAlpha(*layout);
 }

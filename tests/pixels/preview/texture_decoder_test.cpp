@@ -201,9 +201,8 @@ TEST(PreviewOfNewKinds, IsThe32BitTopFirstImageOfTheDecodedLevel)
 }
 
 // A palette of 888 colours still pads each entry to four bytes, and the
-// game draws it opaque whatever the padding holds; an 8888 palette's fourth
-// byte is its alpha, and the classic 8-bit kind reads it so whatever its
-// raster format says.
+// game draws it opaque whatever the padding holds, the classic 8-bit kind's
+// too; an 8888 palette's fourth byte is its alpha.
 TEST(PalettedRecords, ShowTheirPaddingAsAlphaOnlyWhereThePaletteKeepsAlpha)
 {
     constexpr uint8_t Padding = 7;
@@ -218,7 +217,7 @@ TEST(PalettedRecords, ShowTheirPaddingAsAlphaOnlyWhereThePaletteKeepsAlpha)
         {"4-bit, 888", RasterFormat::Pal4 | RasterFormat::Format888, 32, 1, 255},
         {"4-bit, 8888", RasterFormat::Pal4 | RasterFormat::Format8888, 32, 1, Padding},
         {"classic 8-bit, 8888", RasterFormat::Pal8 | RasterFormat::Format8888, 256, 1, Padding},
-        {"classic 8-bit, 888", RasterFormat::Pal8 | RasterFormat::Format888, 256, 1, Padding},
+        {"classic 8-bit, 888", RasterFormat::Pal8 | RasterFormat::Format888, 256, 1, 255},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
