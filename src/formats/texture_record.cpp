@@ -248,6 +248,10 @@ bool TextureRecord::hasAlpha() const
         return false;
     if (*layout == RasterLayout::Dxt1)
         return oneBitAlpha;
+    // A palette of 888 colours pads each entry to four bytes; the game draws
+    // it opaque, the classic 8-bit kind's too.
+    if (isPalette(*layout))
+        return (rasterFormat & RasterFormat::PixelFormatMask) != RasterFormat::Format888;
     return layoutHasAlpha(*layout);
 }
 

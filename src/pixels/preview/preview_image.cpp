@@ -30,6 +30,10 @@
 // user sees the same file whatever the kind, and the classic kinds keep the
 // bytes they have always had.
 //
+// A classic 8-bit texture whose raster format says its palette is 888 is
+// shown opaque, as the game draws it: the entries' fourth bytes are padding.
+// Every other classic texture keeps its bytes as described above.
+//
 // The pixel count of a classic image comes from the size word S in the file, not from
 // width x height: the image carries what the record holds, and a reader of
 // the image sees any disagreement. The alpha image repeats each texel's
@@ -59,6 +63,7 @@ constexpr uint8_t BottomFirstNoAlpha = 0x00;
 // The stored bytes of one texture: palette (8 bits only) and pixel data.
 struct StoredTexture {
     std::array<uint8_t, PaletteSize> palette{};
+    bool opaquePalette = false; // the raster format says 888: the fourth bytes are padding
     // Read straight from the file into storage nobody fills first: for a
     // large texture the zero fill of a vector costs as much as the read.
     std::unique_ptr<uint8_t[]> pixels;
@@ -70,8 +75,12 @@ StoredTexture readStoredTexture(const std::filesystem::path& dataFile, const Tex
     File file(dataFile, File::Mode::Read);
     file.seek(*texture.imagePos);
     StoredTexture stored;
-    if (texture.paletted.value_or(false))
+    if (texture.paletted.value_or(false)) {
         file.read(stored.palette.data(), stored.palette.size());
+        const uint32_t format = rasterFormatOf(file, texture);
+        stored.opaquePalette = (format & RasterFormat::PixelFormatMask) == RasterFormat::Format888;
+        file.seek(*texture.imagePos + PaletteSize);
+    }
     const uint32_t size = file.readU32();
     // The size word is checked against the bytes that are there before any
     // buffer is sized by it.
@@ -151,7 +160,7 @@ std::vector<uint8_t> BuildColourImage(const std::filesystem::path& dataFile, con
         std::array<std::array<uint8_t, 4>, PaletteEntries> bgra;
         for (int i = 0; i < PaletteEntries; ++i) {
             const uint8_t* e = &stored.palette[size_t(i) * PaletteEntrySize];
-            bgra[size_t(i)] = {e[2], e[1], e[0], e[3]};
+            bgra[size_t(i)] = {e[2], e[1], e[0], stored.opaquePalette ? uint8_t(255) : e[3]};
         }
         std::vector<uint8_t> image = headerFor(texture, 32, TopFirstWithAlpha, 4 * count);
         appendPixels(image, count, [&](size_t first, uint8_t* out, size_t n) {
@@ -182,7 +191,7 @@ std::vector<uint8_t> BuildAlphaImage(const std::filesystem::path& dataFile, cons
     if (isPaletted(texture)) {
         std::array<uint32_t, PaletteEntries> grey;
         for (int i = 0; i < PaletteEntries; ++i)
-            grey[size_t(i)] = 0x01010101u * stored.palette[size_t(i) * PaletteEntrySize + 3];
+            grey[size_t(i)] = 0x01010101u * (stored.opaquePalette ? 255u : stored.palette[size_t(i) * PaletteEntrySize + 3]);
         std::vector<uint8_t> image = headerFor(texture, 32, TopFirstWithAlpha, 4 * count);
         appendPixels(image, count, [&](size_t first, uint8_t* out, size_t n) {
             const uint8_t* in = stored.pixels.get() + first;
