@@ -134,13 +134,14 @@ void MainWindow::BtnMassExportClick()
     for (const QString& item : chooser.chosenItems())
         items.push_back(item.toLatin1().toStdString());
     size_t written = 0;
+    std::vector<std::string> renamed;
     CommandProgress progress(this, "Mass Extract TXDs", items.size());
     {
         HourglassCursor hourglass;
         const ReadLock reading(dataFile_);
-        written = extractEntries(dataFile_, rxm_, items, *folder, progress.step());
+        written = extractEntries(dataFile_, rxm_, items, *folder, progress.step(), &renamed);
     }
-    reportFilesWritten(written, progress, *folder);
+    reportFilesWritten(written, progress, *folder, renamed);
 }
 
 void MainWindow::BtnExtractTGAClick()
@@ -179,7 +180,7 @@ void MainWindow::BtnExtractTGAClick()
     {
         HourglassCursor hourglass;
         const ReadLock reading(dataFile_);
-        written = exportAllTextures(dataFile_, plan.exported, *folder, progress.step());
+        written = exportAllTextures(dataFile_, plan, *folder, progress.step());
     }
     reportFilesWritten(written, progress, *folder, plan.renamed);
 }

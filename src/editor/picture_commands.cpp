@@ -7,6 +7,7 @@
 #include "editor/texture_import.h"
 #include "editor/texture_kind.h"
 #include "formats/archive_directory.h"
+#include "formats/safe_name.h"
 #include "formats/texture_lookup.h"
 #include "io/text.h"
 #include "pixels/preview/png_file.h"
@@ -16,7 +17,6 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
-#include <set>
 
 namespace tr {
 
@@ -50,7 +50,7 @@ bool exportDictionary(const fs::path& dataFile, const RecordTable& textures, con
                       PictureFormat format)
 {
     const TextureExportPlan plan = planTextureExport(dataFile, texturesInTableOrder(textures), format);
-    exportAllTextures(dataFile, plan.exported, createdFolder(folder), {}, format);
+    exportAllTextures(dataFile, plan, createdFolder(folder), {}, format);
     for (const std::string& note : plan.renamed)
         std::cout << note << '\n';
     for (const LeftOutTexture& left : plan.leftOut)
@@ -59,24 +59,29 @@ bool exportDictionary(const fs::path& dataFile, const RecordTable& textures, con
 }
 
 // --export-all PATH - DIR: every dictionary into a folder named after it,
-// as --import-folder PATH - DIR reads them back. Two dictionaries whose
-// folder names differ only in letter case get "_2", ... as textures do.
+// as --import-folder PATH - DIR reads them back (dictionaryFolderNames).
 int exportWholeArchive(const fs::path& chosen, const fs::path& folder, PictureFormat format)
 {
     const fs::path dataFile = dataFileFor(chosen);
     createdFolder(folder);
+    std::vector<ResourceEntry> dictionaries;
+    for (const ResourceEntry& entry : readDirectoryEntries(chosen))
+        if (isTextureDictionaryName(entry.name))
+            dictionaries.push_back(entry);
+    const std::vector<std::string> names = dictionaryFolderNames(dictionaries);
     bool complete = true;
-    std::set<std::string> taken;
-    for (const ResourceEntry& entry : readDirectoryEntries(chosen)) {
-        if (!isTextureDictionaryName(entry.name))
-            continue;
-        std::string name = dictionaryFolderName(entry.name);
-        for (int n = 2; taken.count(toLowerAscii(name)); ++n)
-            name = dictionaryFolderName(entry.name) + "_" + std::to_string(n);
-        taken.insert(toLowerAscii(name));
+    for (size_t i = 0; i < dictionaries.size(); ++i) {
+        const ResourceEntry& entry = dictionaries[i];
+        const fs::path into = pathInside(folder, names[i]);
+        if (names[i] != dictionaryFolderName(entry.name))
+            std::cout << "Dictionary " << entry.name
+                      << (safeFileComponent(dictionaryFolderName(entry.name)) != dictionaryFolderName(entry.name)
+                              ? " cannot be a folder name as it is and was written to "
+                              : " has the folder name of a dictionary before it and was written to ")
+                      << names[i] << '\n';
         RecordTable textures = makeTextureTable();
         listTextures(dataFile, entry, textures, DefaultTextureSortField);
-        complete = exportDictionary(dataFile, textures, folder / name, format) && complete;
+        complete = exportDictionary(dataFile, textures, into, format) && complete;
     }
     return complete ? ExitOk : ExitFailure;
 }

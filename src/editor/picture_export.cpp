@@ -23,21 +23,35 @@ void saveTexturePicture(const std::filesystem::path& dataFile, const TextureEntr
 }
 
 size_t exportAllTextures(const std::filesystem::path& dataFile, const std::vector<TextureEntry>& textures,
-                         const std::filesystem::path& folder, const ProgressStep& progress, PictureFormat format)
+                         const std::vector<std::string>& files, const std::filesystem::path& folder,
+                         const ProgressStep& progress, PictureFormat format)
 {
-    const std::vector<std::string> names = textureExportFileNames(textures, format);
-    for (const std::string& name : names)
-        requireSafeName("Texture", name);
+    std::vector<std::filesystem::path> targets;
+    targets.reserve(files.size());
+    for (const std::string& file : files)
+        targets.push_back(pathInside(folder, file));
     size_t done = 0;
-    for (size_t i = 0; i < textures.size(); ++i) {
+    for (size_t i = 0; i < textures.size() && i < targets.size(); ++i) {
         if (format == PictureFormat::Png)
-            savePng(dataFile, textures[i], folder / names[i]);
+            savePng(dataFile, textures[i], targets[i]);
         else
-            SaveTGA(dataFile, textures[i], folder / names[i]);
+            SaveTGA(dataFile, textures[i], targets[i]);
         if (progress && !progress(++done, textures.size()))
             break;
     }
     return done;
+}
+
+size_t exportAllTextures(const std::filesystem::path& dataFile, const std::vector<TextureEntry>& textures,
+                         const std::filesystem::path& folder, const ProgressStep& progress, PictureFormat format)
+{
+    return exportAllTextures(dataFile, textures, textureExportFileNames(textures, format), folder, progress, format);
+}
+
+size_t exportAllTextures(const std::filesystem::path& dataFile, const TextureExportPlan& plan,
+                         const std::filesystem::path& folder, const ProgressStep& progress, PictureFormat format)
+{
+    return exportAllTextures(dataFile, plan.exported, plan.files, folder, progress, format);
 }
 
 void savePictureByExtension(const DecodedImage& grey, const std::filesystem::path& target,

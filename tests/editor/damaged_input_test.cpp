@@ -240,10 +240,10 @@ const std::vector<Damage>& damages()
          },
          {"--export-all", "{F}/twice.txd", "twice.txd", "{F}/out"},
          0,
-         "Texture wall has the name of a texture before it and was written as wall_3.tga",
+         "Texture wall has the name of a texture before it and was written as wall#3.tga",
          {"twice.txd"},
          {},
-         {"out/Wall.tga", "out/wall_2.tga", "out/wall_3.tga"}},
+         {"out/Wall.tga", "out/wall#2.tga", "out/wall#3.tga"}},
     };
     return all;
 }

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 #include <cstdlib>
 #include <thread>
 
@@ -172,6 +173,68 @@ TEST(Headless, ExportAllWritesWhatItCanAndNamesWhatItLeftOut)
     EXPECT_FALSE(std::filesystem::exists(out / "mip.tga"));
 }
 
+// Every path below folder, for telling what a command wrote.
+std::set<std::filesystem::path> treeOf(const std::filesystem::path& folder)
+{
+    std::set<std::filesystem::path> paths;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        paths.insert(entry.path());
+    return paths;
+}
+
+// Names from the archive that would leave the export folder, name a device
+// or a file system cannot hold: each becomes one file or folder inside DIR,
+// a line says which, and nothing appears beside DIR.
+TEST(Headless, ExportAllWritesHostileNamesAsSafeFilesInsideTheFolder)
+{
+    struct Case {
+        std::string dictionary, texture; // in the archive
+        std::string folder, file;        // written under DIR
+    };
+    const std::vector<Case> cases = {
+        {"../x.txd", "../esc", ".._x", ".._esc.tga"},
+        {"a/../../../y.txd", "a\\b", "a_.._.._.._y", "a_b.tga"},
+        {"...txd", "..", "__", "__.tga"},
+        {"/tr-absolute.txd", "/etc/pw", "_tr-absolute", "_etc_pw.tga"},
+        {"CON.txd", "nul.x", "_CON", "_nul.x.tga"},
+        {"com7.TXD", "LPT9", "_com7", "_LPT9.tga"},
+        {"c:d.txd", "t\x01\x7f", "c_d", "t__.tga"},
+        {"end. .txd", "dots..", "end__", "dots__.tga"},
+        {"a#b.txd", "#3", "a_b", "_3.tga"},
+        {"plain.txd", "fine", "plain", "fine.tga"},
+    };
+    const std::filesystem::path root = freshFolder("headless-hostile");
+    std::vector<sample::ArchiveEntry> entries;
+    for (const Case& c : cases)
+        entries.push_back({c.dictionary, sample::dictionary({sample::colour32Record(c.texture, "", 1, 1, {1, 2, 3, 4})})});
+    std::filesystem::create_directories(root / "game");
+    sample::writeArchive(root / "game" / "gta3.dir", entries);
+    const std::filesystem::path out = root / "out" / "dir";
+    std::filesystem::create_directories(out);
+    const std::set<std::filesystem::path> before = treeOf(root);
+
+    const ProgramRun run = texrigger({"--export-all", q(root / "game" / "gta3.dir"), "-", q(out)});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::set<std::filesystem::path> expected = before;
+    for (const Case& c : cases) {
+        expected.insert(out / c.folder);
+        expected.insert(out / c.folder / c.file);
+        const std::string folderLine = "Dictionary " + c.dictionary +
+                                       " cannot be a folder name as it is and was written to " + c.folder + "\n";
+        const std::string fileLine = "Texture " + c.texture + " cannot be a file name as it is and was written as " +
+                                     c.file + "\n";
+        const bool renamed = c.dictionary != "plain.txd";
+        EXPECT_EQ(run.out.find(folderLine) != std::string::npos, renamed) << run.out;
+        EXPECT_EQ(run.out.find(fileLine) != std::string::npos, renamed) << run.out;
+    }
+    EXPECT_EQ(treeOf(root), expected);
+    EXPECT_FALSE(std::filesystem::exists("/tr-absolute"));
+    // The folders and files lead back to their textures.
+    const ProgramRun back = texrigger({"--import-folder", q(root / "game" / "gta3.dir"), "-", q(out)});
+    ASSERT_EQ(back.exitCode, 0) << back.err;
+    EXPECT_EQ(lines(back.out).size(), cases.size()) << back.out;
+}
+
 TEST(Headless, FailuresExitNonZeroWithAMessage)
 {
     const auto& f = editorFixture();
@@ -186,7 +249,6 @@ TEST(Headless, FailuresExitNonZeroWithAMessage)
              {{"--list", q(f.dir), "nosuch.txd"}, 1, "nosuch.txd"},
              {{"--save-tga", q(f.dir), "road.txd", "nosuch", q(out / "n.tga")}, 1, "nosuch"},
              {{"--save-tga", q(f.dir), "road.txd", "mip", q(out / "mip.tga")}, 1, "mip"},
-             {{"--export-all", q(f.dir), "../up.txd", q(out / "up")}, 1, "../esc"},
              {{"--save-alpha", q(f.dir), "road.txd", "road", q(out / "a.tga.nope")}, 1, "nope"},
              {{"--list"}, 2, "Usage"},
              {{"--extract", q(f.dir), "noext"}, 2, "Usage"},
@@ -197,7 +259,6 @@ TEST(Headless, FailuresExitNonZeroWithAMessage)
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
     // Refused and failed commands leave nothing behind.
-    EXPECT_TRUE(std::filesystem::is_empty(out / "up"));
     EXPECT_FALSE(std::filesystem::exists(out / "n.tga") || std::filesystem::exists(out / "a.tga.nope"));
     const ProgramRun help = texrigger({"--help"});
     EXPECT_EQ(help.exitCode, 0);

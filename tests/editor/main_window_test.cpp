@@ -647,7 +647,7 @@ TEST_F(EditorWindow, ExportAllTexturesAsksBeforeLeavingOutTexturesItCannotShow)
     EXPECT_EQ(currentName(window.QueryTXD()), "road");
 }
 
-TEST_F(EditorWindow, NamesThatWouldLeaveTheFolderAreRefusedBeforeWriting)
+TEST_F(EditorWindow, NamesThatWouldLeaveTheFolderAreWrittenInsideItUnderSafeNames)
 {
     const std::filesystem::path out = freshFolder("gui-unsafe") / "inside";
     std::filesystem::create_directories(out);
@@ -657,7 +657,9 @@ TEST_F(EditorWindow, NamesThatWouldLeaveTheFolderAreRefusedBeforeWriting)
     dialogs.folders.push_back(q(out));
     trigger("BtnExtractTGA");
     ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_TRUE(dialogs.messages[0].contains("\"../esc.tga\"")) << dialogs.messages[0].toStdString();
+    EXPECT_TRUE(dialogs.messages[0].contains("Texture ../esc cannot be a file name as it is and was written as .._esc.tga"))
+        << dialogs.messages[0].toStdString();
+    EXPECT_TRUE(std::filesystem::is_regular_file(out / ".._esc.tga"));
 
     dialogs.dialogScripts.push_back([](QDialog& dialog) {
         auto& chooser = static_cast<ResourceChooserDialog&>(dialog);
@@ -668,9 +670,10 @@ TEST_F(EditorWindow, NamesThatWouldLeaveTheFolderAreRefusedBeforeWriting)
     dialogs.folders.push_back(q(out));
     trigger("BtnMassExport");
     ASSERT_EQ(dialogs.messages.size(), 2);
-    EXPECT_TRUE(dialogs.messages[1].contains("\"../up.txd\"")) << dialogs.messages[1].toStdString();
-    EXPECT_TRUE(std::filesystem::is_empty(out));
-    EXPECT_TRUE(std::filesystem::is_empty(out.parent_path() / "inside"));
+    EXPECT_TRUE(dialogs.messages[1].contains("Entry ../up.txd cannot be a file name as it is and was written as .._up.txd"))
+        << dialogs.messages[1].toStdString();
+    EXPECT_TRUE(std::filesystem::is_regular_file(out / ".._up.txd"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), {}), 2);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.parent_path()), {}), 1);
 }
 
