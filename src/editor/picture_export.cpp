@@ -1,5 +1,7 @@
 #include "editor/picture_export.h"
 
+#include "editor/picture_batch.h"
+
 #include "formats/safe_name.h"
 #include "io/error.h"
 #include "io/replacing_file.h"
@@ -24,22 +26,14 @@ void saveTexturePicture(const std::filesystem::path& dataFile, const TextureEntr
 
 size_t exportAllTextures(const std::filesystem::path& dataFile, const std::vector<TextureEntry>& textures,
                          const std::vector<std::string>& files, const std::filesystem::path& folder,
-                         const ProgressStep& progress, PictureFormat format)
+                         const ProgressStep& progress, PictureFormat format, unsigned threads)
 {
-    std::vector<std::filesystem::path> targets;
-    targets.reserve(files.size());
-    for (const std::string& file : files)
-        targets.push_back(pathInside(folder, file));
-    size_t done = 0;
-    for (size_t i = 0; i < textures.size() && i < targets.size(); ++i) {
-        if (format == PictureFormat::Png)
-            savePng(dataFile, textures[i], targets[i]);
-        else
-            SaveTGA(dataFile, textures[i], targets[i]);
-        if (progress && !progress(++done, textures.size()))
-            break;
-    }
-    return done;
+    std::vector<PictureJob> jobs;
+    jobs.reserve(files.size());
+    for (size_t i = 0; i < textures.size() && i < files.size(); ++i)
+        jobs.push_back({textures[i], pathInside(folder, files[i])});
+    ExportTargets targets(dataFile);
+    return writePictureBatch(dataFile, jobs, format, targets, threads, progress);
 }
 
 size_t exportAllTextures(const std::filesystem::path& dataFile, const std::vector<TextureEntry>& textures,
@@ -49,9 +43,10 @@ size_t exportAllTextures(const std::filesystem::path& dataFile, const std::vecto
 }
 
 size_t exportAllTextures(const std::filesystem::path& dataFile, const TextureExportPlan& plan,
-                         const std::filesystem::path& folder, const ProgressStep& progress, PictureFormat format)
+                         const std::filesystem::path& folder, const ProgressStep& progress, PictureFormat format,
+                         unsigned threads)
 {
-    return exportAllTextures(dataFile, plan.exported, plan.files, folder, progress, format);
+    return exportAllTextures(dataFile, plan.exported, plan.files, folder, progress, format, threads);
 }
 
 void savePictureByExtension(const DecodedImage& grey, const std::filesystem::path& target,
