@@ -21,7 +21,15 @@ std::optional<ResourceEntry> findEntry(const std::vector<ResourceEntry>& entries
 
 ResourceEntry entryNamed(const std::filesystem::path& chosen, std::string_view name)
 {
-    if (std::optional<ResourceEntry> found = findEntry(readDirectoryEntries(chosen), name))
+    const std::vector<ResourceEntry> entries = readDirectoryEntries(chosen);
+    if (const std::optional<int> place = texturePlaceOf(name)) {
+        for (const ResourceEntry& e : entries)
+            if (e.pos == *place)
+                return e;
+        throw Error("No entry at place " + std::to_string(*place) + " in " + chosen.string() + " (it holds " +
+                    std::to_string(entries.size()) + ")");
+    }
+    if (std::optional<ResourceEntry> found = findEntry(entries, name))
         return *found;
     throw Error("No entry named " + std::string(name) + " in " + chosen.string());
 }
