@@ -10,6 +10,7 @@
 #include "io/replacing_file.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace tr {
@@ -108,15 +109,31 @@ size_t extractEntries(const std::filesystem::path& dataFile, const RecordTable& 
         chosen.emplace_back(resourceEntryAt(directory, row), item);
         requireEntryInside(source, chosen.back().first);
     }
-    std::set<std::filesystem::path> written;
+    // Copies of entries, not the game's data: each file written once,
+    // without a sync of its own (writeFileOnce), the game's files refused.
+    ExportTargets targets(dataFile);
+    std::set<std::string> names;
+    for (const auto& [entry, item] : chosen)
+        names.insert(safeFileComponent(item));
+    removeLeftoverTemporaries(folder, names);
+    std::map<std::filesystem::path, std::string> written; // file -> the item written to it
+    std::vector<uint8_t> bytes;
     size_t done = 0;
     for (const auto& [entry, item] : chosen) {
         const std::string file = safeFileComponent(item);
         const std::filesystem::path target = pathInside(folder, file);
-        copyBytes(source, entry.fpos, entry.size, target);
+        // The same item chosen twice writes its file again; two items that
+        // come to one file name would replace each other's file.
+        if (const auto earlier = written.find(target); earlier == written.end() || earlier->second != item)
+            targets.claim(target);
+        bytes.resize(size_t(entry.size));
+        source.seek(entry.fpos);
+        source.read(bytes.data(), bytes.size());
+        writeFileOnce(target, bytes.data(), bytes.size());
+        targets.wrote(target);
         if (const std::string note = renamedNote("Entry", item, file, file); renamed && !note.empty())
             renamed->push_back(note);
-        written.insert(target);
+        written.emplace(target, item);
         if (progress && !progress(++done, chosen.size()))
             break;
     }

@@ -150,6 +150,7 @@ size_t writePictureBatch(const std::filesystem::path& dataFile, const std::vecto
                 std::rethrow_exception(outcome.error);
             targets.claim(jobs[i].target);
             writeFileOnce(jobs[i].target, outcome.bytes.data(), outcome.bytes.size());
+            targets.wrote(jobs[i].target);
             ++written;
         } catch (const Error& error) {
             if (!failed)

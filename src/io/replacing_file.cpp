@@ -386,10 +386,19 @@ void refuseToOverwriteSource(const fs::path& output, const fs::path& source)
 void ExportTargets::claim(const fs::path& target)
 {
     game_.refuse(target);
-    const std::string key = toLowerAscii((normalFolderOf(target) / target.filename()).string());
-    if (!claimed_.insert(key).second)
+    unsigned long long device = 0, inode = 0;
+    if (names_.count(normalFolderOf(target) / target.filename()) ||
+        (identityOf(target, device, inode) && files_.count({device, inode})))
         throw Error(target.string() + " was written already by this command, from another name; nothing was "
                                       "written over it");
+}
+
+void ExportTargets::wrote(const fs::path& target)
+{
+    names_.insert(normalFolderOf(target) / target.filename());
+    unsigned long long device = 0, inode = 0;
+    if (identityOf(target, device, inode))
+        files_.insert({device, inode});
 }
 
 } // namespace tr

@@ -109,18 +109,21 @@ private:
 void refuseToOverwriteSource(const std::filesystem::path& output, const std::filesystem::path& source);
 
 // The targets of one command that writes many files: the game's own files
-// are refused, and so is a file the command itself wrote before (two names
-// that one file system takes for one file), instead of one picture
-// replacing another.
+// are refused, and so is a file the command itself wrote before, whether
+// by the same name or by one the file system takes for it (another letter
+// case on a folding system), instead of one picture replacing another.
 class ExportTargets {
 public:
     explicit ExportTargets(const std::filesystem::path& source) : game_(source) {}
-    // Raises tr::Error naming target and why; else remembers it.
+    // Raises tr::Error naming target and why it may not be written.
     void claim(const std::filesystem::path& target);
+    // Told after target was written, so a later claim knows the file.
+    void wrote(const std::filesystem::path& target);
 
 private:
     GameFiles game_;
-    std::set<std::string> claimed_; // absolute, lexically normal, lower case
+    std::set<std::filesystem::path> names_;                          // absolute, lexically normal
+    std::set<std::pair<unsigned long long, unsigned long long>> files_; // device, inode
 };
 
 } // namespace tr
