@@ -5,7 +5,9 @@
 // runs must be the same (the program says so, and fails, when they are
 // not).
 //
-//   export_all_bench [WORK_DIR] [--small]   (--small: 32x32 classic kinds)
+//   export_all_bench [WORK_DIR] [--small] [--keep]
+//   (--small: 32x32 classic kinds; --keep: WORK_DIR/gta3.dir stays, for
+//   running texrigger on it under strace or perf)
 #include "editor/picture_batch.h"
 #include "editor/picture_commands.h"
 #include "io/file.h"
@@ -65,10 +67,12 @@ bool sameTrees(const fs::path& a, const fs::path& b, size_t& files)
 int main(int argc, char** argv)
 {
     fs::path work = fs::temp_directory_path() / "export_all_bench";
-    bool small = false;
+    bool small = false, keep = false;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--small")
             small = true;
+        else if (std::string(argv[i]) == "--keep")
+            keep = true;
         else
             work = argv[i];
     }
@@ -95,6 +99,7 @@ int main(int argc, char** argv)
         fs::remove_all(work / (format + "-1"));
         fs::remove_all(work / (format + "-all"));
     }
-    fs::remove_all(work);
+    if (!keep)
+        fs::remove_all(work);
     return same ? 0 : 1;
 }

@@ -55,29 +55,40 @@ public:
     std::optional<size_t> take()
     {
         std::unique_lock lock(mutex_);
+        ++idle_;
         room_.wait(lock, [&] { return stopped_ || next_ >= count_ || next_ < written_ + ahead_; });
+        --idle_;
         if (stopped_ || next_ >= count_)
             return std::nullopt;
         return next_++;
     }
+    // Wakes the writer only when it waits for this very place.
     void put(size_t place, Outcome outcome)
     {
+        bool wake = false;
         {
             const std::lock_guard lock(mutex_);
             ready_.emplace(place, std::move(outcome));
+            wake = awaited_ == place;
         }
-        arrived_.notify_all();
+        if (wake)
+            arrived_.notify_one();
     }
-    // The outcome at place, waiting for a worker to make it.
+    // The outcome at place, waiting for a worker to make it. One place
+    // handed over frees room for one worker.
     Outcome await(size_t place)
     {
         std::unique_lock lock(mutex_);
+        awaited_ = place;
         arrived_.wait(lock, [&] { return ready_.count(place) > 0; });
+        awaited_ = NoPlace;
         Outcome outcome = std::move(ready_.at(place));
         ready_.erase(place);
         written_ = place + 1;
+        const bool wake = idle_ > 0;
         lock.unlock();
-        room_.notify_all();
+        if (wake)
+            room_.notify_one();
         return outcome;
     }
     void stop()
@@ -94,7 +105,10 @@ private:
     std::condition_variable room_, arrived_;
     std::map<size_t, Outcome> ready_;
     size_t count_, ahead_;
+    static constexpr size_t NoPlace = size_t(-1);
     size_t next_ = 0, written_ = 0;
+    size_t awaited_ = NoPlace; // the place the writer waits for
+    size_t idle_ = 0;          // workers waiting for room
     bool stopped_ = false;
 };
 
@@ -122,6 +136,15 @@ size_t writePictureBatch(const std::filesystem::path& dataFile, const std::vecto
                          const ProgressStep& progress, const FailedJob& failed)
 {
     sweepFolders(jobs);
+    // Qt sets up its picture writers on the first thread that encodes one
+    // and ties them to it; made on this thread, which outlives the workers,
+    // they are not left to a worker that is gone when the program ends.
+    if (format == PictureFormat::Png && !jobs.empty()) {
+        DecodedImage dot;
+        dot.width = dot.height = 1;
+        dot.bgra.assign(4, 0);
+        encodePng(dot);
+    }
     const size_t workerCount = std::min<size_t>(batchThreads(threads), std::max<size_t>(jobs.size(), 1));
     Outcomes outcomes(jobs.size(), workerCount * AheadPerWorker);
     std::vector<std::thread> workers;

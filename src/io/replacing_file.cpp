@@ -368,6 +368,11 @@ void GameFiles::refuse(const fs::path& target) const
 {
     unsigned long long device = 0, inode = 0;
     const bool exists = identityOf(target, device, inode);
+    refuse(target, exists, device, inode);
+}
+
+void GameFiles::refuse(const fs::path& target, bool exists, unsigned long long device, unsigned long long inode) const
+{
     const fs::path folder = normalFolderOf(target);
     const std::string name = toLowerAscii(target.filename().string());
     for (const Protected& file : files_) {
@@ -385,10 +390,10 @@ void refuseToOverwriteSource(const fs::path& output, const fs::path& source)
 
 void ExportTargets::claim(const fs::path& target)
 {
-    game_.refuse(target);
     unsigned long long device = 0, inode = 0;
-    if (names_.count(normalFolderOf(target) / target.filename()) ||
-        (identityOf(target, device, inode) && files_.count({device, inode})))
+    const bool exists = identityOf(target, device, inode);
+    game_.refuse(target, exists, device, inode);
+    if (names_.count(normalFolderOf(target) / target.filename()) || (exists && files_.count({device, inode})))
         throw Error(target.string() + " was written already by this command, from another name; nothing was "
                                       "written over it");
 }

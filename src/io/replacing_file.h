@@ -90,6 +90,10 @@ public:
     explicit GameFiles(const std::filesystem::path& source);
     // Raises tr::Error "<target> is <what it is>; choose another name".
     void refuse(const std::filesystem::path& target) const;
+    // The same for a target whose identity the caller found (exists: it
+    // is there, as device and inode).
+    void refuse(const std::filesystem::path& target, bool exists, unsigned long long device,
+                unsigned long long inode) const;
 
 private:
     struct Protected {
