@@ -7,6 +7,7 @@
 #include "editor/picture_batch.h"
 
 #include "io/error.h"
+#include "io/file.h"
 #include "pixels/preview/png_file.h"
 #include "pixels/preview/preview_image.h"
 #include "pixels/preview/texture_decoder.h"
@@ -32,13 +33,20 @@ struct Outcome {
     std::exception_ptr error;
 };
 
-Outcome makePicture(const std::filesystem::path& dataFile, const TextureEntry& texture, PictureFormat format)
+// file: the worker's own handle on the data file, opened at its first PNG.
+Outcome makePicture(const std::filesystem::path& dataFile, std::optional<File>& file, const TextureEntry& texture,
+                    PictureFormat format)
 {
     Outcome outcome;
     try {
         requireSavableSize(texture);
-        outcome.bytes = format == PictureFormat::Png ? encodePng(decodeTextureLevel(dataFile, texture, 0))
-                                                     : BuildColourImage(dataFile, texture);
+        if (format == PictureFormat::Png) {
+            if (!file)
+                file.emplace(dataFile, File::Mode::Read);
+            outcome.bytes = encodePng(decodeTextureLevel(*file, texture, 0));
+        } else {
+            outcome.bytes = BuildColourImage(dataFile, texture);
+        }
     } catch (...) {
         outcome.error = std::current_exception();
     }
@@ -151,8 +159,9 @@ size_t writePictureBatch(const std::filesystem::path& dataFile, const std::vecto
     workers.reserve(workerCount);
     for (size_t w = 0; w < workerCount; ++w)
         workers.emplace_back([&] {
+            std::optional<File> file;
             while (const std::optional<size_t> place = outcomes.take())
-                outcomes.put(*place, makePicture(dataFile, jobs[*place].texture, format));
+                outcomes.put(*place, makePicture(dataFile, file, jobs[*place].texture, format));
         });
     struct Joiner {
         Outcomes& outcomes;
