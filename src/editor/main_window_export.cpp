@@ -12,6 +12,7 @@
 #include "editor/export_list_window.h"
 #include "editor/resource_chooser_dialog.h"
 #include "editor/resource_listing.h"
+#include "formats/safe_name.h"
 #include "io/error.h"
 #include "io/file_lock.h"
 #include "pixels/preview/preview_image.h"
@@ -33,7 +34,7 @@ void MainWindow::BtnSaveTGAClick()
     // PNG beside the classic TGA: a name ending in ".png" is written as PNG.
     request.filter = "Targa Image (*.tga);;PNG Image (*.png)";
     request.defaultSuffix = "tga";
-    request.proposedPath = latin1(proposeTextureFileName(texture.name));
+    request.proposedPath = latin1(safeFileComponent(proposeTextureFileName(texture.name)));
     request.confirmOverwrite = false;
     const std::optional<QString> chosen = userDialogs().saveFile(this, request);
     if (!chosen)
@@ -52,7 +53,7 @@ void MainWindow::BtnSaveAlphaClick()
     request.title = "Save Alpha-Channel";
     request.filter = "Targa Images (*.tga);;PNG Images (*.png)";
     request.defaultSuffix = "tga";
-    request.proposedPath = latin1(proposeAlphaFileName(texture.desc, texture.name));
+    request.proposedPath = latin1(safeFileComponent(proposeAlphaFileName(texture.desc, texture.name)));
     request.confirmOverwrite = true;
     const std::optional<QString> chosen = userDialogs().saveFile(this, request);
     if (!chosen)
@@ -71,7 +72,9 @@ void MainWindow::BtnExportSingleClick()
     request.title = "Extract";
     request.filter = "GTA3 Resources (*.txd *.dff)";
     request.defaultSuffix = "tga";
-    request.proposedPath = latin1(entry.name);
+    // The dialog joins the proposal to its folder: one safe name, like
+    // every export's.
+    request.proposedPath = latin1(safeFileComponent(entry.name));
     request.confirmOverwrite = true;
     const std::optional<QString> chosen = userDialogs().saveFile(this, request);
     if (!chosen)

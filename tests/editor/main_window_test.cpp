@@ -503,6 +503,10 @@ TEST_F(EditorWindow, SavingCommandsAskWithTheirOwnFileDialogs)
         {"BtnSaveAlpha", "road.txd", "a.b", "a.b.tga", "Targa Images (*.tga);;PNG Images (*.png)", true},
         {"BtnSaveAlpha", "road.txd", "Zeta", "Zeta.tga", "Targa Images (*.tga);;PNG Images (*.png)", true},
         {"BtnExportSingle", "model.dff", nullptr, "model.dff", "GTA3 Resources (*.txd *.dff)", true},
+        // A name that would climb out of the dialog's folder is proposed safe.
+        {"BtnSaveTGA", "../up.txd", "../esc", "..tga", "Targa Image (*.tga);;PNG Image (*.png)", false},
+        {"BtnSaveAlpha", "../up.txd", "../esc", ".._esc.tga", "Targa Images (*.tga);;PNG Images (*.png)", true},
+        {"BtnExportSingle", "../up.txd", nullptr, ".._up.txd", "GTA3 Resources (*.txd *.dff)", true},
     };
     open(editorFixture().dir);
     trigger("BtnAlpha");
