@@ -435,7 +435,8 @@ void ArchiveComponent::expandEntry(Stream& file, Stream& dest, const EntryHeader
         const auto started = Clock::now();
         try {
             const int32_t produced = state_.RunCoder(dest, file, e.CompressedSize, e.UncompressedSize, e.Method,
-                                                     CoderDirection::Expand, e.LockFlag == Locked, checksum);
+                                                     CoderDirection::Expand, e.LockFlag == Locked, checksum,
+                                                     /*limitOutput=*/true, /*boundByDestLength=*/true);
             // The LZ coders produce exactly the entry's length from intact
             // data; fewer bytes mean the data ran out, whatever the sum says.
             if ((e.Method == methodLH5 || e.Method == methodLZH) && produced < e.UncompressedSize)

@@ -21,6 +21,7 @@
 // that finds the same data file again goes on with the same edit: one run
 // makes at most one edit per data file, which "Undo last mod" takes back.
 #include "container/archive_component.h"
+#include "formats/texture_record.h"
 #include "io/file_lock.h"
 #include "patcher/held_log.h"
 #include "patcher/mod_reader.h"
@@ -35,6 +36,8 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace tr {
 
@@ -80,6 +83,36 @@ private:
                      PatchReporter& reporter);
     void applyItem(int row, PatchReporter& reporter);
 
+    // The steps of one item, each logging why it refuses.
+    struct ItemTarget {
+        int row = 0;              // in TextureIndex
+        int64_t fpos = 0;
+        std::vector<uint8_t> record; // from fpos to where the index's walk went on
+        TextureRecord described;     // of record, from offset 0
+        std::string nameRead;        // the header's name as the run's writes leave it
+    };
+    std::optional<ItemTarget> readItemTarget(int textureRow);
+    std::optional<std::vector<uint8_t>> modBytesFor(const std::string& arcName, const std::string& imageName,
+                                                    int64_t expected);
+    bool offeredFits(const ItemTarget& target, const std::vector<uint8_t>& bytes, const std::string& txdName,
+                     const std::string& imageName, const std::string& arcName);
+    static std::string chunkMismatch(const ItemTarget& target, const std::vector<uint8_t>& written,
+                                     const TextureRecord& offered);
+
+    // One dictionary of the open target as the run's accepted writes leave
+    // it, and the records its walk finds there.
+    struct WalkedRow {
+        int64_t fpos = 0;
+        bool sound = false;
+    };
+    struct DictionaryView {
+        int64_t fpos = -1; // of the dictionary in the data file; -1: none
+        std::vector<uint8_t> bytes;
+        std::vector<WalkedRow> rows;
+    };
+    std::string dictionaryBreak(const ItemTarget& target, const std::vector<uint8_t>& bytes);
+    static std::vector<WalkedRow> walkRows(const std::vector<uint8_t>& dictionary, const std::string& name);
+
     RecordTable patchList_;
     TargetIndex index_;
     ArchiveComponent compress_;
@@ -93,6 +126,8 @@ private:
     Journaling journaling_ = Journaling::On;
     std::string targetShown_;     // the target as the log shows it
     std::string dataFileShown_;   // its data file, likewise
+    std::unordered_set<int64_t> writtenAt_; // records the open target's queued writes begin at
+    DictionaryView view_;         // the dictionary the last item checked its walk in
 };
 
 } // namespace tr

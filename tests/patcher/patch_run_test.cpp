@@ -331,6 +331,21 @@ const MessageCase messageCases[] = {
      },
      {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 6 textures",
       "--> Skipping: Compression error at image Road"}},
+    {"file list that expands far past its claim",
+     [](const fs::path& game) {
+         const fs::path mod = game / "bomb.GTA3_Mod";
+         ArchiveComponent compress;
+         MemoryStream list(std::vector<uint8_t>(4 << 20, 0)); // runs: a few bytes packed
+         compress.AppendStreamEntry(mod, list, FileListEntry, methodRLE);
+         const ArchiveComponent::ListedEntry e = listedEntry(mod, FileListEntry);
+         File f(mod, File::Mode::ReadWrite);
+         f.seek(8); // TotalUncompressedSize
+         f.writeU32(172);
+         f.seek(e.dataStart - int64_t(e.name.size()) - EntryHeader::Size + 8); // its UncompressedSize
+         f.writeU32(172);
+         return Scene{game, mod};
+     },
+     {"Error opening mod-file", "The file list is damaged: Bad checksum during expansion -- data may be invalid"}},
     {"mod bytes of another length, and an entry that is missing",
      [](const fs::path& game) {
          const ModItem road = itemOf(game, 1, "generic.txd", "road"); // 32 bits, 64 x 64
@@ -543,6 +558,46 @@ const EdgeCase edgeCases[] = {
      [](const fs::path& game, const Scene&) {
          EXPECT_EQ(readWholeFile(game / "models" / "gta3.img"), readWholeFile(game / "before.img"));
          EXPECT_NE(readWholeFile(game / "GTA3.IMG"), readWholeFile(game / "before.img"));
+     }},
+    // A mod's record is checked as a whole chunk: one the walk of the
+    // dictionary would step over differently is refused, the file unchanged.
+    {"a mod record of another chunk type is refused",
+     [](const fs::path& game) {
+         replaceArchive(game, {{"a.txd", sample::dictionary({goodOld, sameA})}});
+         writeWholeFile(game / "before.img", readWholeFile(game / "models" / "gta3.img"));
+         Bytes bytes = modBytesOf(goodNew);
+         putU32(&bytes[TextureHeader::ChunkTypeOffset], 0x16);
+         return rawMod(game, {{record("gta3.dir", "a.txd", "good", 1), bytes}});
+     },
+     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 2 textures",
+      "--> Skipping: good: its chunk is of type 0x16, not a texture's (0x15)"},
+     [](const fs::path& game, const Scene&) {
+         EXPECT_EQ(readWholeFile(game / "models" / "gta3.img"), readWholeFile(game / "before.img"));
+     }},
+    {"a classic mod record whose chunk size is one too large is refused",
+     [](const fs::path& game) {
+         replaceArchive(game, {{"a.txd", sample::dictionary({goodOld, sameA})}});
+         Bytes bytes = modBytesOf(goodNew);
+         putU32(&bytes[TextureHeader::ChunkSizeOffset], getU32(&bytes[TextureHeader::ChunkSizeOffset]) + 1);
+         return rawMod(game, {{record("gta3.dir", "a.txd", "good", 1), bytes}});
+     },
+     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 2 textures",
+      "--> Skipping: good: its chunk size is 373 bytes, the target's 372"},
+     [](const fs::path& game, const Scene&) {
+         EXPECT_EQ(bytesInGame(game, "a.txd", "good"), modBytesOf(goodOld));
+         EXPECT_EQ(bytesInGame(game, "a.txd", "same"), modBytesOf(sameA));
+     }},
+    {"a texture named twice with other bytes keeps the first",
+     [](const fs::path& game) {
+         replaceArchive(game, {{"a.txd", sample::dictionary({goodOld})}});
+         return rawMod(game, {{record("gta3.dir", "a.txd", "good", 1), modBytesOf(goodNew)},
+                              {record("gta3.dir", "A.txd", "GOOD", 2), modBytesOf(goodOld)}});
+     },
+     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 1 texture",
+      "Check OK, Injecting a.txd/good  - OK!",
+      "--> Skipping: a.txd/good: the mod names this texture twice, with other bytes the second time"},
+     [](const fs::path& game, const Scene&) {
+         EXPECT_EQ(bytesInGame(game, "a.txd", "good"), modBytesOf(goodNew));
      }},
     {"a data file that may not be written counts as not found",
      [](const fs::path& game) {
