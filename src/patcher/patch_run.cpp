@@ -76,6 +76,20 @@ private:
     Step step_;
 };
 
+// Lines to a held log, the progress bar's moves straight to the window.
+class LinesHeld : public PatchReporter {
+public:
+    LinesHeld(HeldLog& lines, PatchReporter& bar) : lines_(lines), bar_(bar) {}
+    void logLine(const std::string& line) override { lines_.logLine(line); }
+    void appendToLastLine(const std::string& text) override { lines_.appendToLastLine(text); }
+    void setProgressRange(int maximum) override { bar_.setProgressRange(maximum); }
+    void setProgressPosition(int position) override { bar_.setProgressPosition(position); }
+
+private:
+    HeldLog& lines_;
+    PatchReporter& bar_;
+};
+
 } // namespace
 
 // Why the mod's record, as a chunk, cannot stand where the target's does,
@@ -114,25 +128,27 @@ Patcher::Patcher() : patchList_(makePatchList())
 
 void Patcher::closeTarget(PatchReporter& reporter)
 {
+    std::vector<bool> written;
+    std::string failure;
     if (target_) {
         // Taken out first: whatever finish() does, this target is done.
         TargetWriter target = std::move(*target_);
         target_.reset();
-        std::vector<bool> written;
-        std::string failure;
         try {
             written = target.finish();
         } catch (const std::exception& error) {
             failure = error.what();
         }
-        written_ += held_.release(reporter, written, PatchMessage::WrittenOk);
-        if (!failure.empty())
-            reporter.logLine(FillPlaceholders(PatchMessage::ErrorWriting, {dataFileShown_, failure}));
     }
     index_.releaseData();
     targetLock_.reset();
     writtenAt_.clear();
     view_ = DictionaryView();
+    // Only now, with the game's file let go: a reader of the log that stops
+    // reading (a full pipe) must not keep the file locked.
+    written_ += held_.release(reporter, written, PatchMessage::WrittenOk);
+    if (!failure.empty())
+        reporter.logLine(FillPlaceholders(PatchMessage::ErrorWriting, {dataFileShown_, failure}));
 }
 
 bool Patcher::readFileList(const fs::path& mod, PatchReporter& reporter)
@@ -228,12 +244,12 @@ void Patcher::startTarget(const std::string& imgName, const fs::path& searchFold
         target_ && !where.refused && fs::equivalent(dataFileFor(where.path), target_->path(), ec);
     if (!sameData)
         closeTarget(reporter);
-    PatchReporter& log = target_ ? static_cast<PatchReporter&>(held_) : reporter;
-    const auto drop = [&] {
-        if (target_)
-            closeTarget(reporter);
-        targetLock_.reset();
-    };
+    // Lines are held from here on, also without an open target: a target's
+    // lines come out once its lock is let go. The bar still moves while it
+    // indexes, unless an open target's run holds it back too.
+    LinesHeld linesHeld(held_, reporter);
+    PatchReporter& log = target_ ? static_cast<PatchReporter&>(held_) : linesHeld;
+    const auto drop = [&] { closeTarget(reporter); };
     targetShown_ = where.shown;
     if (where.refused) {
         log.logLine(FillPlaceholders(PatchMessage::CannotFind, {toLowerAscii(where.shown)}));

@@ -10,6 +10,7 @@
 #include "formats/archive_directory.h"
 #include "formats/texture_dictionary.h"
 #include "io/file.h"
+#include "io/file_lock.h"
 #include "journal/edit_journal.h"
 #include "patcher/patch_list.h"
 #include "patcher/patch_run.h"
@@ -18,6 +19,7 @@
 
 #include <cstring>
 #include <functional>
+#include <future>
 #include <unistd.h>
 
 namespace tr {
@@ -634,6 +636,50 @@ TEST(PatchRun, MovesTheProgressBarAsTheWindowShowsIt)
                                                     "range 3", "at 1", "at 2",
                                                     "range 1", "at 1", "at 0",
                                                     "range 3", "at 3", "at 0"}));
+}
+
+} // namespace
+} // namespace tr
+
+namespace tr {
+namespace {
+
+// A log whose reader stops reading (a full pipe) must not keep the game's
+// file locked: every line comes out with the data file free to another
+// writer.
+class LockProbingLog : public test::RecordedLog {
+public:
+    explicit LockProbingLog(fs::path dataFile) : dataFile_(std::move(dataFile)) {}
+    void logLine(const std::string& line) override
+    {
+        RecordedLog::logLine(line);
+        const bool free = std::async(std::launch::async, [&] {
+                              try {
+                                  EditLock other(dataFile_, std::chrono::milliseconds(0));
+                                  return true;
+                              } catch (const FileBusyError&) {
+                                  return false;
+                              }
+                          }).get();
+        if (!free)
+            underLock.push_back(line);
+    }
+    std::vector<std::string> underLock;
+
+private:
+    fs::path dataFile_;
+};
+
+TEST(PatchRun, LogsNoLineWhileItHoldsTheGameFile)
+{
+    const fs::path game = test::freshGame("game");
+    const fs::path mod = game / "two.GTA3_Mod";
+    test::writeMod(mod, {itemOf(game, 1, "generic.txd", "road"), itemOf(game, 2, "generic.txd", "sky")});
+    Patcher patcher;
+    LockProbingLog log(game / "models" / "gta3.img");
+    EXPECT_TRUE(patcher.applyMod(mod, searchFolderOf(mod), log).allWritten());
+    EXPECT_EQ(log.lines.size(), 5u);
+    EXPECT_EQ(log.underLock, std::vector<std::string>{});
 }
 
 } // namespace
