@@ -336,6 +336,8 @@ void ArchiveComponent::writeEntryAndHeader(File& file, int64_t entryStart, const
         file.writeAt(entryStart, entry.data(), entry.size());
         if (header)
             file.writeAt(0, raw, sizeof raw);
+    } catch (const WriteFailedError& failed) {
+        throw EInsufficientDiskSpace(failed.systemError());
     } catch (const Error&) {
         throw EInsufficientDiskSpace();
     }
@@ -366,6 +368,8 @@ void ArchiveComponent::finishArchive(File& archive)
     encodeArchiveHeader(held_.header, raw);
     try {
         archive.writeAt(0, raw, sizeof raw);
+    } catch (const WriteFailedError& failed) {
+        throw EInsufficientDiskSpace(failed.systemError());
     } catch (const Error&) {
         throw EInsufficientDiskSpace();
     }

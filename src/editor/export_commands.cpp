@@ -8,6 +8,7 @@
 #include "pixels/preview/preview_image.h"
 #include "io/file.h"
 #include "io/replacing_file.h"
+#include "io/text.h"
 
 #include <algorithm>
 #include <set>
@@ -122,12 +123,13 @@ TextureExportPlan planTextureExport(const std::filesystem::path& dataFile, const
     TextureExportPlan plan;
     for (const TextureEntry& texture : textures) {
         if (!texture.problem.empty()) {
-            plan.leftOut.push_back({texture, "Texture " + texture.name + " is damaged: " + texture.problem});
+            plan.leftOut.push_back({texture, "Texture " + escapedCell(texture.name) + " is damaged: " + texture.problem});
             continue;
         }
         if (!isShownKind(texture)) {
             const std::string what = texture.format.empty() ? unshownKindDescription(dataFile, texture) : texture.format;
-            plan.leftOut.push_back({texture, "Texture " + texture.name + " has a kind this editor cannot show (" + what + ")"});
+            plan.leftOut.push_back(
+                {texture, "Texture " + escapedCell(texture.name) + " has a kind this editor cannot show (" + what + ")"});
             continue;
         }
         try {
@@ -140,8 +142,8 @@ TextureExportPlan planTextureExport(const std::filesystem::path& dataFile, const
     const std::vector<std::string> files = textureExportFileNames(plan.exported, format);
     for (size_t i = 0; i < files.size(); ++i)
         if (files[i] != plan.exported[i].name + std::string(extensionOf(format)))
-            plan.renamed.push_back("Texture " + plan.exported[i].name +
-                                   " has the name of a texture before it and was written as " + files[i]);
+            plan.renamed.push_back("Texture " + escapedCell(plan.exported[i].name) +
+                                   " has the name of a texture before it and was written as " + escapedCell(files[i]));
     return plan;
 }
 

@@ -11,6 +11,8 @@ inline constexpr const char* LetsStart = "Let's start modding :)";
 
 // %1: the resolved target path, lower-cased.
 inline constexpr const char* CannotFind = "Cannot find %1";
+// %1: the target's data file, as found: it exists but may not be written.
+inline constexpr const char* ReadOnly = "Cannot write %1: it is read-only";
 // Followed directly by the resolved target path, lower-cased.
 inline constexpr const char* Indexing = "Indexing ";
 // %1: the resolved target path, letter case unchanged.

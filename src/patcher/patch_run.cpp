@@ -33,7 +33,7 @@ std::string recordMismatch(const TextureRecord& target, const TextureRecord& off
     if (!offered.sound())
         return "its record is damaged (" + offered.damage + ")";
     if (!equalsNoCase(offered.name, target.name))
-        return "its record is named " + offered.name + ", the target's " + target.name;
+        return "its record is named " + escapedCell(offered.name) + ", the target's " + escapedCell(target.name);
     if (offered.platform != target.platform || offered.typeWord != target.typeWord ||
         offered.rasterFormat != target.rasterFormat)
         return "its record is of another kind (" + kindTextOf(offered) + ", the target " + kindTextOf(target) + ")";
@@ -252,19 +252,28 @@ void Patcher::startTarget(const std::string& imgName, const fs::path& searchFold
     const auto drop = [&] { closeTarget(reporter); };
     targetShown_ = where.shown;
     if (where.refused) {
-        log.logLine(FillPlaceholders(PatchMessage::CannotFind, {toLowerAscii(where.shown)}));
+        log.logLine(FillPlaceholders(PatchMessage::CannotFind, {escapedCell(toLowerAscii(where.shown))}));
         return drop();
     }
     try {
         // Only proves that the file is there and its data file may be
         // written (the .dir of an archive is only read).
         File probe(where.path, File::Mode::Read);
-        std::error_code missing;
-        if (fs::exists(dataFileFor(where.path), missing)) // a missing one is indexing's error
-            File dataProbe(dataFileFor(where.path), File::Mode::ReadWrite);
     } catch (const Error&) {
-        log.logLine(FillPlaceholders(PatchMessage::CannotFind, {toLowerAscii(where.shown)}));
+        log.logLine(FillPlaceholders(PatchMessage::CannotFind, {escapedCell(toLowerAscii(where.shown))}));
         return drop();
+    }
+    std::error_code missing;
+    if (fs::exists(dataFileFor(where.path), missing)) { // a missing one is indexing's error
+        try {
+            File dataProbe(dataFileFor(where.path), File::Mode::ReadWrite);
+        } catch (const Error&) {
+            // There, but not to be written: "Cannot find" would send the
+            // user looking for a file they can see.
+            const fs::path shownData = fs::path(where.shown).parent_path() / dataFileFor(where.path).filename();
+            log.logLine(FillPlaceholders(PatchMessage::ReadOnly, {escapedCell(shownData.string())}));
+            return drop();
+        }
     }
     if (!target_ && fs::exists(dataFileFor(where.path), ec)) {
         try {
@@ -279,7 +288,7 @@ void Patcher::startTarget(const std::string& imgName, const fs::path& searchFold
         index_.IndexDirectory(where.path);
         index_.IndexTextures(log, dictionariesNamedFor(imgName));
     } catch (const std::exception&) {
-        log.logLine(FillPlaceholders(PatchMessage::ErrorParsing, {where.shown}));
+        log.logLine(FillPlaceholders(PatchMessage::ErrorParsing, {escapedCell(where.shown)}));
         return drop();
     }
     const int textures = index_.TextureIndex().count();
@@ -302,23 +311,23 @@ void Patcher::applyItem(int row, PatchReporter& reporter)
     const std::string& arcName = patchList_.text(row, PatchField::ArcName);
     if (!target_) {
         reporter.logLine(
-            FillPlaceholders(PatchMessage::SkippingNoTarget, {toLowerAscii(txdName), toLowerAscii(imageName)}));
+            FillPlaceholders(PatchMessage::SkippingNoTarget, {escapedCell(toLowerAscii(txdName)), escapedCell(toLowerAscii(imageName))}));
         return;
     }
     HeldLog& log = held_; // the target's writes come when it ends
     const std::optional<int> found = index_.findKombi(txdName, imageName);
     if (!found) {
-        log.logLine(FillPlaceholders(PatchMessage::SkippingNotFound, {txdName, imageName}));
+        log.logLine(FillPlaceholders(PatchMessage::SkippingNotFound, {escapedCell(txdName), escapedCell(imageName)}));
         log.setProgressPosition(row + 1);
         return;
     }
     std::optional<ItemTarget> target = readItemTarget(*found);
     if (!target) {
-        log.logLine(FillPlaceholders(PatchMessage::ErrorParsing, {targetShown_}));
+        log.logLine(FillPlaceholders(PatchMessage::ErrorParsing, {escapedCell(targetShown_)}));
         return;
     }
     if (toLowerAscii(target->nameRead) != toLowerAscii(imageName)) {
-        log.logLine(FillPlaceholders(PatchMessage::SkippingNames, {toLowerAscii(target->nameRead), imageName}));
+        log.logLine(FillPlaceholders(PatchMessage::SkippingNames, {escapedCell(toLowerAscii(target->nameRead)), escapedCell(imageName)}));
         return;
     }
     std::optional<std::vector<uint8_t>> bytes = modBytesFor(arcName, imageName, target->described.sizeBytes());
@@ -327,7 +336,7 @@ void Patcher::applyItem(int row, PatchReporter& reporter)
     if (!offeredFits(*target, *bytes, txdName, imageName, arcName))
         return;
 
-    log.logLine(FillPlaceholders(PatchMessage::Injecting, {toLowerAscii(txdName), toLowerAscii(target->nameRead)}));
+    log.logLine(FillPlaceholders(PatchMessage::Injecting, {escapedCell(toLowerAscii(txdName)), escapedCell(toLowerAscii(target->nameRead))}));
     // A texture that already holds the mod's bytes (the mod applied again)
     // is neither journaled nor written, once the commit has seen it so.
     const std::vector<uint8_t>& record = target->record;
@@ -394,7 +403,7 @@ std::optional<std::vector<uint8_t>> Patcher::modBytesFor(const std::string& arcN
     try {
         bytes = mod_->expand(arcName);
     } catch (const std::exception&) {
-        held_.logLine(FillPlaceholders(PatchMessage::SkippingCompression, {imageName}));
+        held_.logLine(FillPlaceholders(PatchMessage::SkippingCompression, {escapedCell(imageName)}));
         return std::nullopt;
     }
     if (int64_t(bytes.size()) != expected) {
@@ -426,12 +435,12 @@ bool Patcher::offeredFits(const ItemTarget& target, const std::vector<uint8_t>& 
     if (why.empty())
         why = chunkMismatch(target, written, offered);
     if (!why.empty()) {
-        held_.logLine(FillPlaceholders(PatchMessage::SkippingRecord, {imageName, why}));
+        held_.logLine(FillPlaceholders(PatchMessage::SkippingRecord, {escapedCell(imageName), why}));
         return false;
     }
     const auto noted = checksums_.find(toLowerAscii(arcName));
     if (noted != checksums_.end() && noted->second != crc32Of(bytes.data(), bytes.size())) {
-        held_.logLine(FillPlaceholders(PatchMessage::SkippingChecksum, {imageName}));
+        held_.logLine(FillPlaceholders(PatchMessage::SkippingChecksum, {escapedCell(imageName)}));
         return false;
     }
     if (writtenAt_.contains(target.fpos)) {
@@ -440,13 +449,13 @@ bool Patcher::offeredFits(const ItemTarget& target, const std::vector<uint8_t>& 
         target_->readAt(target.fpos, first.data(), first.size());
         if (first != bytes) {
             held_.logLine(FillPlaceholders(PatchMessage::SkippingNamedTwice,
-                                           {toLowerAscii(txdName), toLowerAscii(target.nameRead)}));
+                                           {escapedCell(toLowerAscii(txdName)), escapedCell(toLowerAscii(target.nameRead))}));
             return false;
         }
     }
     if (const std::string broken = dictionaryBreak(target, bytes); !broken.empty()) {
         held_.logLine(FillPlaceholders(PatchMessage::SkippingRecord,
-                                       {imageName, "written over its dictionary it would leave " + broken}));
+                                       {escapedCell(imageName), "written over its dictionary it would leave " + broken}));
         return false;
     }
     return true;

@@ -83,6 +83,14 @@ Bytes pngHeaderOnly(uint32_t width, uint32_t height)
     return png;
 }
 
+// An archive whose data file has an undo journal that reads whole: its
+// header and no edit yet.
+void writeArchiveWithSoundJournal(const fs::path& folder)
+{
+    writeGoodArchive(folder);
+    writeWholeFile(folder / "gta3.img.undo", Bytes{'T', 'R', 'U', 'N', 'D', 'O', '1', 0x1A});
+}
+
 struct Damage {
     const char* what;
     std::function<void(const fs::path& folder)> build;
@@ -244,6 +252,31 @@ const std::vector<Damage>& damages()
          {"twice.txd"},
          {},
          {"out/Wall.tga", "out/wall_2.tga", "out/wall_3.tga"}},
+        {"a sound journal is not reset without --force",
+         writeArchiveWithSoundJournal,
+         {"--journal-reset", "{F}/gta3.dir"},
+         1,
+         "is sound; a reset would throw away 0 edits that can be undone. Give --force to reset it anyway.",
+         {"gta3.img.undo", "gta3.img"},
+         {}},
+        {"a sound journal is reset with --force",
+         writeArchiveWithSoundJournal,
+         {"--journal-reset", "{F}/gta3.dir", "--force"},
+         0,
+         "gta3.img.undo.damaged-",
+         {"gta3.img"},
+         {"gta3.img.undo"}},
+        {"names in the notes of an export are printed escaped",
+         [](const fs::path& folder) {
+             writeWholeFile(folder / "odd.txd",
+                            sample::dictionary({sample::colour32Record("x\x01", "", 1, 1, pixels32(1)),
+                                                sample::colour32Record("X\x01", "", 1, 1, pixels32(1))}));
+         },
+         {"--export-all", "{F}/odd.txd", "odd.txd", "{F}/out"},
+         0,
+         "Texture X\\x01 has the name of a texture before it and was written as X\\x01_2.tga",
+         {"odd.txd"},
+         {}},
     };
     return all;
 }

@@ -601,13 +601,13 @@ const EdgeCase edgeCases[] = {
      [](const fs::path& game, const Scene&) {
          EXPECT_EQ(bytesInGame(game, "a.txd", "good"), modBytesOf(goodNew));
      }},
-    {"a data file that may not be written counts as not found",
+    {"a data file that may not be written is said to be read-only",
      [](const fs::path& game) {
          const Scene scene = modOf(game, {itemOf(game, 1, "generic.txd", "road"), itemOf(game, 2, "generic.txd", "sky")});
          fs::permissions(game / "models" / "gta3.img", fs::perms::owner_read | fs::perms::group_read);
          return scene;
      },
-     {"Let's start modding :)", "Cannot find models/gta3.dir", "--> Skipping generic.txd/sky"},
+     {"Let's start modding :)", "Cannot write models/gta3.img: it is read-only", "--> Skipping generic.txd/sky"},
      {},
      true},
 };
