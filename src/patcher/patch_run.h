@@ -11,13 +11,18 @@
 // file. Then, per item, it finds the texture by dictionary and texture
 // name, re-reads the record's header, and writes the mod's bytes over the
 // record only when the name read there is the item's and the mod's bytes
-// are exactly as long as the record. Nothing of a target is written when
-// it cannot be found or indexed, and no file ever changes its length.
+// are exactly as long as the record, stand as a whole chunk where the
+// record's does (its type, size and end), leave the dictionary walking
+// whole, and are the same bytes any earlier item gave the texture. Nothing
+// of a target is written when it cannot be found or indexed, and no file
+// ever changes its length.
 //
 // The writes to one data file are one journaled edit labelled with the
 // mod's file name (TargetWriter), made when the run leaves that data file;
 // its log lines are held until then (HeldLog), so they read as if each
-// texture had been written at its item. A change of letter case in IMGName
+// texture had been written at its item, and are passed on only once the
+// target's lock is let go (a log nobody reads on must not keep the game's
+// file locked). A change of letter case in IMGName
 // that finds the same data file again goes on with the same edit: one run
 // makes at most one edit per data file, which "Undo last mod" takes back.
 #include "container/archive_component.h"
