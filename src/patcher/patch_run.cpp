@@ -283,7 +283,7 @@ void Patcher::startTarget(const std::string& imgName, const fs::path& searchFold
             return drop();
         }
     }
-    log.logLine(PatchMessage::Indexing + toLowerAscii(where.shown));
+    log.logLine(PatchMessage::Indexing + escapedCell(toLowerAscii(where.shown)));
     try {
         index_.IndexDirectory(where.path);
         index_.IndexTextures(log, dictionariesNamedFor(imgName));

@@ -292,6 +292,14 @@ const MessageCase messageCases[] = {
      },
      {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 6 textures",
       "--> Skipping:  not found : generic.txd/NoSuch"}},
+    {"control bytes of a name are logged escaped",
+     [](const fs::path& game) {
+         ModItem a = itemOf(game, 1, "generic.txd", "road");
+         a.ImageName = "No\tSuch\x01";
+         return modOf(game, {a});
+     },
+     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 6 textures",
+      "--> Skipping:  not found : generic.txd/No\\tSuch\\x01"}},
     {"a dictionary without textures",
      [](const fs::path& game) {
          writeWholeFile(game / "txd" / "Empty.txd", sample::dictionary({}));
