@@ -252,6 +252,20 @@ const std::vector<Damage>& damages()
          {"twice.txd"},
          {},
          {"out/Wall.tga", "out/wall_2.tga", "out/wall_3.tga"}},
+        // Stepped over by its sound chunk: the texture behind it still lists.
+        {"a classic size word past its chunk",
+         [](const fs::path& folder) {
+             Bytes txd = sample::dictionary({sample::colour32Record("one", "", 1, 1, pixels32(1)),
+                                             sample::colour32Record("long", "", 1, 1, pixels32(1)),
+                                             sample::colour32Record("after", "", 1, 1, pixels32(1))});
+             putU32(&txd[28 + 132 + 112], 12); // the second record's size word
+             writeWholeFile(folder / "long.txd", txd);
+         },
+         {"--list", "{F}/long.txd", "long.txd"},
+         0,
+         "3\tafter\t",
+         {},
+         {}},
         {"a sound journal is not reset without --force",
          writeArchiveWithSoundJournal,
          {"--journal-reset", "{F}/gta3.dir"},
