@@ -8,6 +8,7 @@
 #include "pixels/preview/preview_image.h"
 #include "io/file.h"
 #include "io/replacing_file.h"
+#include "io/text.h"
 
 #include <algorithm>
 #include <map>
@@ -81,11 +82,12 @@ std::string renamedNote(std::string_view what, std::string_view name, std::strin
 {
     if (stem == name)
         return {};
-    const std::string subject = std::string(what) + " " + std::string(name);
+    // Names come from the file: printed escaped, as --list prints them.
+    const std::string subject = std::string(what) + " " + escapedCell(std::string(name));
     if (safeFileComponent(name) != name)
-        return subject + " cannot be a file name as it is and was written as " + std::string(written);
+        return subject + " cannot be a file name as it is and was written as " + escapedCell(std::string(written));
     return subject + " has the name of " + (what == "Texture" ? "a texture" : "an entry") +
-           " before it and was written as " + std::string(written);
+           " before it and was written as " + escapedCell(std::string(written));
 }
 
 void extractEntry(const std::filesystem::path& dataFile, const ResourceEntry& entry,
@@ -151,12 +153,13 @@ TextureExportPlan planTextureExport(const std::filesystem::path& dataFile, const
     for (size_t i = 0; i < textures.size(); ++i) {
         const TextureEntry& texture = textures[i];
         if (!texture.problem.empty()) {
-            plan.leftOut.push_back({texture, "Texture " + texture.name + " is damaged: " + texture.problem});
+            plan.leftOut.push_back({texture, "Texture " + escapedCell(texture.name) + " is damaged: " + texture.problem});
             continue;
         }
         if (!isShownKind(texture)) {
             const std::string what = texture.format.empty() ? unshownKindDescription(dataFile, texture) : texture.format;
-            plan.leftOut.push_back({texture, "Texture " + texture.name + " has a kind this editor cannot show (" + what + ")"});
+            plan.leftOut.push_back(
+                {texture, "Texture " + escapedCell(texture.name) + " has a kind this editor cannot show (" + what + ")"});
             continue;
         }
         try {

@@ -103,6 +103,24 @@ void makeModFromEdits(const fs::path& chosen, const fs::path& target)
               << '\n';
 }
 
+// A reset is for a damaged journal; one that reads whole holds the only way
+// back from its edits, so it is kept unless the user insists.
+void refuseSoundJournalReset(const std::filesystem::path& dataFile)
+{
+    JournalContents contents;
+    try {
+        contents = readJournal(dataFile);
+    } catch (const Error&) {
+        return; // unreadable: damaged, and the reset's own checks speak
+    }
+    if (!contents.problem.empty() || !std::filesystem::exists(journalPathFor(dataFile)))
+        return;
+    const size_t edits = contents.edits.size();
+    throw Error("The undo journal " + journalPathFor(dataFile).string() + " is sound; a reset would throw away " +
+                std::to_string(edits) + (edits == 1 ? " edit" : " edits") +
+                " that can be undone. Give --force to reset it anyway. Nothing was changed.");
+}
+
 int run(std::vector<std::string> args, PictureCommands pictures)
 {
     const std::string& command = args[0];
@@ -147,8 +165,14 @@ int run(std::vector<std::string> args, PictureCommands pictures)
         requireCount(args, 1, 1);
         std::cout << escapedCell(undoneLine(undoNewestEdit(existingDataFile(args[1])))) << '\n';
     } else if (command == "--journal-reset") {
-        requireCount(args, 1, 1);
-        std::cout << escapedCell(resetJournal(existingDataFile(args[1])).string()) << '\n';
+        requireCount(args, 1, 2);
+        const bool force = args.size() == 3;
+        if (force && args[2] != "--force")
+            throw UsageError("Unknown option " + args[2]);
+        const std::filesystem::path dataFile = existingDataFile(args[1]);
+        if (!force)
+            refuseSoundJournalReset(dataFile);
+        std::cout << escapedCell(resetJournal(dataFile).string()) << '\n';
     } else if (command == "--history") {
         requireCount(args, 1, 1);
         return printHistory(existingDataFile(args[1]));
@@ -209,7 +233,7 @@ std::string headlessUsage()
            "       texrigger --import-folder PATH - DIR\n"
            "       texrigger --undo PATH\n"
            "       texrigger --history PATH\n"
-           "       texrigger --journal-reset PATH\n"
+           "       texrigger --journal-reset PATH [--force]   (--force: a sound journal too)\n"
            "       texrigger --make-mod LIST.txt OUT.GTA3_Mod\n"
            "       texrigger --make-mod-from-edits PATH OUT.GTA3_Mod\n"
            "\n"

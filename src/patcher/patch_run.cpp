@@ -14,6 +14,7 @@
 #include "patcher/target_location.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <utility>
@@ -32,7 +33,7 @@ std::string recordMismatch(const TextureRecord& target, const TextureRecord& off
     if (!offered.sound())
         return "its record is damaged (" + offered.damage + ")";
     if (!equalsNoCase(offered.name, target.name))
-        return "its record is named " + offered.name + ", the target's " + target.name;
+        return "its record is named " + escapedCell(offered.name) + ", the target's " + escapedCell(target.name);
     if (offered.platform != target.platform || offered.typeWord != target.typeWord ||
         offered.rasterFormat != target.rasterFormat)
         return "its record is of another kind (" + kindTextOf(offered) + ", the target " + kindTextOf(target) + ")";
@@ -54,6 +55,13 @@ std::string recordMismatch(const TextureRecord& target, const TextureRecord& off
 
 std::string decimal(int64_t n) { return std::to_string(n); }
 
+std::string hex(uint32_t n)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%x", unsigned(n));
+    return text;
+}
+
 // Restores the run's end state however it ends: an error that leaves the
 // run early still closes the target and leaves no mod file open.
 template <class Step>
@@ -68,7 +76,44 @@ private:
     Step step_;
 };
 
+// Lines to a held log, the progress bar's moves straight to the window.
+class LinesHeld : public PatchReporter {
+public:
+    LinesHeld(HeldLog& lines, PatchReporter& bar) : lines_(lines), bar_(bar) {}
+    void logLine(const std::string& line) override { lines_.logLine(line); }
+    void appendToLastLine(const std::string& text) override { lines_.appendToLastLine(text); }
+    void setProgressRange(int maximum) override { bar_.setProgressRange(maximum); }
+    void setProgressPosition(int position) override { bar_.setProgressPosition(position); }
+
+private:
+    HeldLog& lines_;
+    PatchReporter& bar_;
+};
+
 } // namespace
+
+// Why the mod's record, as a chunk, cannot stand where the target's does,
+// or empty. Its chunk header decides where the walk of the dictionary goes
+// on behind it: a record of another chunk type, or of a chunk size one byte
+// off, would leave the records behind it unreadable.
+std::string Patcher::chunkMismatch(const ItemTarget& target, const std::vector<uint8_t>& written,
+                                   const TextureRecord& offered)
+{
+    const uint32_t targetType = getU32(target.record.data() + TextureHeader::ChunkTypeOffset);
+    const uint32_t offeredType = getU32(written.data() + TextureHeader::ChunkTypeOffset);
+    if (offeredType != targetType)
+        return targetType == ChunkTextureNative
+                   ? "its chunk is of type " + hex(offeredType) + ", not a texture's (" + hex(ChunkTextureNative) + ")"
+                   : "its chunk is of type " + hex(offeredType) + ", the target's " + hex(targetType);
+    const uint32_t targetSize = getU32(target.record.data() + TextureHeader::ChunkSizeOffset);
+    const uint32_t offeredSize = getU32(written.data() + TextureHeader::ChunkSizeOffset);
+    if (offeredSize != targetSize)
+        return "its chunk size is " + decimal(offeredSize) + " bytes, the target's " + decimal(targetSize);
+    if (offered.next != target.described.next)
+        return "its record ends at byte " + decimal(offered.next) + ", the target's at " +
+               decimal(target.described.next);
+    return {};
+}
 
 fs::path searchFolderOf(const fs::path& mod) { return mod.parent_path(); }
 
@@ -83,23 +128,27 @@ Patcher::Patcher() : patchList_(makePatchList())
 
 void Patcher::closeTarget(PatchReporter& reporter)
 {
+    std::vector<bool> written;
+    std::string failure;
     if (target_) {
         // Taken out first: whatever finish() does, this target is done.
         TargetWriter target = std::move(*target_);
         target_.reset();
-        std::vector<bool> written;
-        std::string failure;
         try {
             written = target.finish();
         } catch (const std::exception& error) {
             failure = error.what();
         }
-        written_ += held_.release(reporter, written, PatchMessage::WrittenOk);
-        if (!failure.empty())
-            reporter.logLine(FillPlaceholders(PatchMessage::ErrorWriting, {dataFileShown_, failure}));
     }
     index_.releaseData();
     targetLock_.reset();
+    writtenAt_.clear();
+    view_ = DictionaryView();
+    // Only now, with the game's file let go: a reader of the log that stops
+    // reading (a full pipe) must not keep the file locked.
+    written_ += held_.release(reporter, written, PatchMessage::WrittenOk);
+    if (!failure.empty())
+        reporter.logLine(FillPlaceholders(PatchMessage::ErrorWriting, {dataFileShown_, failure}));
 }
 
 bool Patcher::readFileList(const fs::path& mod, PatchReporter& reporter)
@@ -195,27 +244,36 @@ void Patcher::startTarget(const std::string& imgName, const fs::path& searchFold
         target_ && !where.refused && fs::equivalent(dataFileFor(where.path), target_->path(), ec);
     if (!sameData)
         closeTarget(reporter);
-    PatchReporter& log = target_ ? static_cast<PatchReporter&>(held_) : reporter;
-    const auto drop = [&] {
-        if (target_)
-            closeTarget(reporter);
-        targetLock_.reset();
-    };
+    // Lines are held from here on, also without an open target: a target's
+    // lines come out once its lock is let go. The bar still moves while it
+    // indexes, unless an open target's run holds it back too.
+    LinesHeld linesHeld(held_, reporter);
+    PatchReporter& log = target_ ? static_cast<PatchReporter&>(held_) : linesHeld;
+    const auto drop = [&] { closeTarget(reporter); };
     targetShown_ = where.shown;
     if (where.refused) {
-        log.logLine(FillPlaceholders(PatchMessage::CannotFind, {toLowerAscii(where.shown)}));
+        log.logLine(FillPlaceholders(PatchMessage::CannotFind, {escapedCell(toLowerAscii(where.shown))}));
         return drop();
     }
     try {
         // Only proves that the file is there and its data file may be
         // written (the .dir of an archive is only read).
         File probe(where.path, File::Mode::Read);
-        std::error_code missing;
-        if (fs::exists(dataFileFor(where.path), missing)) // a missing one is indexing's error
-            File dataProbe(dataFileFor(where.path), File::Mode::ReadWrite);
     } catch (const Error&) {
-        log.logLine(FillPlaceholders(PatchMessage::CannotFind, {toLowerAscii(where.shown)}));
+        log.logLine(FillPlaceholders(PatchMessage::CannotFind, {escapedCell(toLowerAscii(where.shown))}));
         return drop();
+    }
+    std::error_code missing;
+    if (fs::exists(dataFileFor(where.path), missing)) { // a missing one is indexing's error
+        try {
+            File dataProbe(dataFileFor(where.path), File::Mode::ReadWrite);
+        } catch (const Error&) {
+            // There, but not to be written: "Cannot find" would send the
+            // user looking for a file they can see.
+            const fs::path shownData = fs::path(where.shown).parent_path() / dataFileFor(where.path).filename();
+            log.logLine(FillPlaceholders(PatchMessage::ReadOnly, {escapedCell(shownData.string())}));
+            return drop();
+        }
     }
     if (!target_ && fs::exists(dataFileFor(where.path), ec)) {
         try {
@@ -225,12 +283,12 @@ void Patcher::startTarget(const std::string& imgName, const fs::path& searchFold
             return drop();
         }
     }
-    log.logLine(PatchMessage::Indexing + toLowerAscii(where.shown));
+    log.logLine(PatchMessage::Indexing + escapedCell(toLowerAscii(where.shown)));
     try {
         index_.IndexDirectory(where.path);
         index_.IndexTextures(log, dictionariesNamedFor(imgName));
     } catch (const std::exception&) {
-        log.logLine(FillPlaceholders(PatchMessage::ErrorParsing, {where.shown}));
+        log.logLine(FillPlaceholders(PatchMessage::ErrorParsing, {escapedCell(where.shown)}));
         return drop();
     }
     const int textures = index_.TextureIndex().count();
@@ -253,103 +311,214 @@ void Patcher::applyItem(int row, PatchReporter& reporter)
     const std::string& arcName = patchList_.text(row, PatchField::ArcName);
     if (!target_) {
         reporter.logLine(
-            FillPlaceholders(PatchMessage::SkippingNoTarget, {toLowerAscii(txdName), toLowerAscii(imageName)}));
+            FillPlaceholders(PatchMessage::SkippingNoTarget, {escapedCell(toLowerAscii(txdName)), escapedCell(toLowerAscii(imageName))}));
         return;
     }
     HeldLog& log = held_; // the target's writes come when it ends
     const std::optional<int> found = index_.findKombi(txdName, imageName);
     if (!found) {
-        log.logLine(FillPlaceholders(PatchMessage::SkippingNotFound, {txdName, imageName}));
+        log.logLine(FillPlaceholders(PatchMessage::SkippingNotFound, {escapedCell(txdName), escapedCell(imageName)}));
         log.setProgressPosition(row + 1);
         return;
     }
+    std::optional<ItemTarget> target = readItemTarget(*found);
+    if (!target) {
+        log.logLine(FillPlaceholders(PatchMessage::ErrorParsing, {escapedCell(targetShown_)}));
+        return;
+    }
+    if (toLowerAscii(target->nameRead) != toLowerAscii(imageName)) {
+        log.logLine(FillPlaceholders(PatchMessage::SkippingNames, {escapedCell(toLowerAscii(target->nameRead)), escapedCell(imageName)}));
+        return;
+    }
+    std::optional<std::vector<uint8_t>> bytes = modBytesFor(arcName, imageName, target->described.sizeBytes());
+    if (!bytes)
+        return;
+    if (!offeredFits(*target, *bytes, txdName, imageName, arcName))
+        return;
 
-    // The record as it is now: its header (as earlier items of the run
-    // leave it), and its layout, from which the length the mod's bytes must
-    // have follows: every level of every kind, inside the dictionary's
-    // entry. Earlier writes of the run passed the same layout check, so the
-    // file's bytes as indexed describe the same layout.
-    // The record's bytes are read once, from where it begins to where the
-    // index's walk went on behind it, and described from offset 0.
-    const int64_t fpos = index_.TextureIndex().integer(*found, TextureField::FPos);
-    uint8_t header[TextureHeader::Size];
-    TextureRecord target;
-    std::vector<uint8_t> record;
-    try {
-        record.resize(size_t(index_.recordEnd(*found) - fpos));
-        index_.readData(fpos, record.data(), record.size());
-        // The header as the run's earlier writes leave it: the file's bytes
-        // just read, with the queued writes laid over them.
-        if (record.size() >= sizeof header) {
-            std::memcpy(header, record.data(), sizeof header);
-            target_->overlay(fpos, header, sizeof header);
-        } else {
-            target_->readAt(fpos, header, sizeof header);
-        }
-        target = describeTextureRecord(std::span<const uint8_t>(record), 0, int64_t(record.size()));
-        if (!target.sound())
-            throw Error(target.damage);
-    } catch (const Error&) {
-        log.logLine(FillPlaceholders(PatchMessage::ErrorParsing, {targetShown_}));
-        return;
-    }
-    const int64_t expected = target.sizeBytes();
-
-    const char* nameField = reinterpret_cast<const char*>(header + TextureHeader::NameOffset);
-    const std::string nameRead(nameField, strnlen(nameField, TextureHeader::NameSize));
-    if (toLowerAscii(nameRead) != toLowerAscii(imageName)) {
-        log.logLine(FillPlaceholders(PatchMessage::SkippingNames, {toLowerAscii(nameRead), imageName}));
-        return;
-    }
-
-    const int64_t intact = mod_->intactLength(arcName);
-    if (intact > expected) {
-        // Longer than the record even when intact: refused unexpanded.
-        log.logLine(FillPlaceholders(PatchMessage::SkippingSizes, {decimal(expected), decimal(intact)}));
-        return;
-    }
-    std::vector<uint8_t> bytes;
-    try {
-        bytes = mod_->expand(arcName);
-    } catch (const std::exception&) {
-        log.logLine(FillPlaceholders(PatchMessage::SkippingCompression, {imageName}));
-        return;
-    }
-    if (int64_t(bytes.size()) != expected) {
-        log.logLine(
-            FillPlaceholders(PatchMessage::SkippingSizes, {decimal(expected), decimal(int64_t(bytes.size()))}));
-        return;
-    }
-    // A mod carries a record up to the end of its last level; the record's
-    // own chunk goes on over the target's extension chunk, which stays. The
-    // record is judged as it will stand once written: the mod's bytes
-    // followed by that tail.
-    std::vector<uint8_t> written(bytes);
-    if (target.next > expected && target.next <= int64_t(record.size()))
-        written.insert(written.end(), record.begin() + expected, record.begin() + target.next);
-    const TextureRecord offered = describeTextureRecord(std::span<const uint8_t>(written), 0, int64_t(written.size()));
-    if (const std::string why = recordMismatch(target, offered); !why.empty()) {
-        log.logLine(FillPlaceholders(PatchMessage::SkippingRecord, {imageName, why}));
-        return;
-    }
-    const auto noted = checksums_.find(toLowerAscii(arcName));
-    if (noted != checksums_.end() && noted->second != crc32Of(bytes.data(), bytes.size())) {
-        log.logLine(FillPlaceholders(PatchMessage::SkippingChecksum, {imageName}));
-        return;
-    }
-
-    log.logLine(FillPlaceholders(PatchMessage::Injecting, {toLowerAscii(txdName), toLowerAscii(nameRead)}));
+    log.logLine(FillPlaceholders(PatchMessage::Injecting, {escapedCell(toLowerAscii(txdName)), escapedCell(toLowerAscii(target->nameRead))}));
     // A texture that already holds the mod's bytes (the mod applied again)
     // is neither journaled nor written, once the commit has seen it so.
-    const bool inPlace = int64_t(record.size()) >= expected && std::equal(bytes.begin(), bytes.end(), record.begin());
+    const std::vector<uint8_t>& record = target->record;
+    const bool inPlace =
+        record.size() >= bytes->size() && std::equal(bytes->begin(), bytes->end(), record.begin());
     try {
-        const size_t write = target_->writeAt(fpos, std::move(bytes), nameRead, inPlace);
+        const size_t write = target_->writeAt(target->fpos, std::move(*bytes), target->nameRead, inPlace);
+        writtenAt_.insert(target->fpos);
         log.writeOutcome(write, FillPlaceholders(PatchMessage::ErrorWriting,
                                                  {dataFileShown_, std::string(WriteFailedError().what())}));
     } catch (const Error& error) {
         log.logLine(FillPlaceholders(PatchMessage::ErrorWriting, {dataFileShown_, std::string(error.what())}));
     }
     log.setProgressPosition(row + 1);
+}
+
+// The record as it is now: its header (as earlier items of the run leave
+// it), and its layout, from which the length the mod's bytes must have
+// follows: every level of every kind, inside the dictionary's entry.
+// Earlier writes of the run passed the same layout check, so the file's
+// bytes as indexed describe the same layout. The record's bytes are read
+// once, from where it begins to where the index's walk went on behind it,
+// and described from offset 0.
+std::optional<Patcher::ItemTarget> Patcher::readItemTarget(int textureRow)
+{
+    ItemTarget t;
+    t.row = textureRow;
+    t.fpos = index_.TextureIndex().integer(textureRow, TextureField::FPos);
+    uint8_t header[TextureHeader::Size];
+    try {
+        t.record.resize(size_t(index_.recordEnd(textureRow) - t.fpos));
+        index_.readData(t.fpos, t.record.data(), t.record.size());
+        // The header as the run's earlier writes leave it: the file's bytes
+        // just read, with the queued writes laid over them.
+        if (t.record.size() >= sizeof header) {
+            std::memcpy(header, t.record.data(), sizeof header);
+            target_->overlay(t.fpos, header, sizeof header);
+        } else {
+            target_->readAt(t.fpos, header, sizeof header);
+        }
+        t.described = describeTextureRecord(std::span<const uint8_t>(t.record), 0, int64_t(t.record.size()));
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+    if (!t.described.sound())
+        return std::nullopt;
+    const char* nameField = reinterpret_cast<const char*>(header + TextureHeader::NameOffset);
+    t.nameRead.assign(nameField, strnlen(nameField, TextureHeader::NameSize));
+    return t;
+}
+
+// The mod's bytes of an item, or nothing when they cannot be the record's
+// (the reason logged): a claim longer than the record is refused
+// unexpanded, so a small mod cannot make the run allocate gigabytes.
+std::optional<std::vector<uint8_t>> Patcher::modBytesFor(const std::string& arcName, const std::string& imageName,
+                                                         int64_t expected)
+{
+    const int64_t intact = mod_->intactLength(arcName);
+    if (intact > expected) {
+        held_.logLine(FillPlaceholders(PatchMessage::SkippingSizes, {decimal(expected), decimal(intact)}));
+        return std::nullopt;
+    }
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = mod_->expand(arcName);
+    } catch (const std::exception&) {
+        held_.logLine(FillPlaceholders(PatchMessage::SkippingCompression, {escapedCell(imageName)}));
+        return std::nullopt;
+    }
+    if (int64_t(bytes.size()) != expected) {
+        held_.logLine(
+            FillPlaceholders(PatchMessage::SkippingSizes, {decimal(expected), decimal(int64_t(bytes.size()))}));
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// Whether the mod's bytes may stand where the target's record is: the same
+// texture as a whole chunk, bytes the mod's checksum vouches for, no other
+// bytes for a texture an earlier item of the mod gave, and a dictionary
+// that still walks whole with them. The reason is logged when not.
+bool Patcher::offeredFits(const ItemTarget& target, const std::vector<uint8_t>& bytes, const std::string& txdName,
+                          const std::string& imageName, const std::string& arcName)
+{
+    // A mod carries a record up to the end of its last level; the record's
+    // own chunk goes on over the target's extension chunk, which stays. The
+    // record is judged as it will stand once written: the mod's bytes
+    // followed by that tail.
+    const int64_t expected = int64_t(bytes.size());
+    const std::vector<uint8_t>& record = target.record;
+    std::vector<uint8_t> written(bytes);
+    if (target.described.next > expected && target.described.next <= int64_t(record.size()))
+        written.insert(written.end(), record.begin() + expected, record.begin() + target.described.next);
+    const TextureRecord offered = describeTextureRecord(std::span<const uint8_t>(written), 0, int64_t(written.size()));
+    std::string why = recordMismatch(target.described, offered);
+    if (why.empty())
+        why = chunkMismatch(target, written, offered);
+    if (!why.empty()) {
+        held_.logLine(FillPlaceholders(PatchMessage::SkippingRecord, {escapedCell(imageName), why}));
+        return false;
+    }
+    const auto noted = checksums_.find(toLowerAscii(arcName));
+    if (noted != checksums_.end() && noted->second != crc32Of(bytes.data(), bytes.size())) {
+        held_.logLine(FillPlaceholders(PatchMessage::SkippingChecksum, {escapedCell(imageName)}));
+        return false;
+    }
+    if (writtenAt_.contains(target.fpos)) {
+        // Only the second would stand, though both would log "OK!".
+        std::vector<uint8_t> first(bytes.size());
+        target_->readAt(target.fpos, first.data(), first.size());
+        if (first != bytes) {
+            held_.logLine(FillPlaceholders(PatchMessage::SkippingNamedTwice,
+                                           {escapedCell(toLowerAscii(txdName)), escapedCell(toLowerAscii(target.nameRead))}));
+            return false;
+        }
+    }
+    if (const std::string broken = dictionaryBreak(target, bytes); !broken.empty()) {
+        held_.logLine(FillPlaceholders(PatchMessage::SkippingRecord,
+                                       {escapedCell(imageName), "written over its dictionary it would leave " + broken}));
+        return false;
+    }
+    return true;
+}
+
+// Why the dictionary of the target's record would no longer walk as it
+// does with bytes laid over the record (on top of the run's earlier
+// writes), or empty: every record must still be found where it was, and
+// none that was sound may turn damaged. The walk reads only headers and
+// size words, so it costs little beside the copy, which is kept for the
+// dictionary's next item.
+std::string Patcher::dictionaryBreak(const ItemTarget& target, const std::vector<uint8_t>& bytes)
+{
+    const ResourceEntry& dictionary = index_.dictionaryOf(target.row);
+    if (view_.fpos != dictionary.fpos) {
+        view_ = DictionaryView();
+        const int64_t end = std::min(index_.dataSize(), dictionary.fpos + dictionary.size);
+        view_.bytes.resize(size_t(std::max<int64_t>(0, end - dictionary.fpos)));
+        index_.readData(dictionary.fpos, view_.bytes.data(), view_.bytes.size());
+        target_->overlay(dictionary.fpos, view_.bytes.data(), view_.bytes.size());
+        try {
+            view_.rows = walkRows(view_.bytes, dictionary.name);
+        } catch (const Error& error) {
+            view_ = DictionaryView();
+            return std::string("a dictionary that cannot be read (") + error.what() + ")";
+        }
+        view_.fpos = dictionary.fpos;
+    }
+    const size_t at = size_t(target.fpos - dictionary.fpos);
+    if (at + bytes.size() > view_.bytes.size())
+        return "a record reaching past its entry";
+    std::vector<uint8_t> before(view_.bytes.begin() + int64_t(at), view_.bytes.begin() + int64_t(at + bytes.size()));
+    std::copy(bytes.begin(), bytes.end(), view_.bytes.begin() + int64_t(at));
+    std::string why;
+    std::vector<WalkedRow> after;
+    try {
+        after = walkRows(view_.bytes, dictionary.name);
+    } catch (const Error& error) {
+        why = std::string("a dictionary that cannot be read (") + error.what() + ")";
+    }
+    if (why.empty() && after.size() != view_.rows.size())
+        why = "a dictionary of " + std::to_string(after.size()) + " textures where " +
+              std::to_string(view_.rows.size()) + " were";
+    for (size_t k = 0; why.empty() && k < after.size(); ++k) {
+        if (after[k].fpos != view_.rows[k].fpos)
+            why = "its texture " + std::to_string(k + 1) + " at another place";
+        else if (view_.rows[k].sound && !after[k].sound)
+            why = "its texture " + std::to_string(k + 1) + " damaged";
+    }
+    if (!why.empty()) {
+        std::copy(before.begin(), before.end(), view_.bytes.begin() + int64_t(at));
+        return why;
+    }
+    view_.rows = std::move(after);
+    return {};
+}
+
+std::vector<Patcher::WalkedRow> Patcher::walkRows(const std::vector<uint8_t>& dictionary, const std::string& name)
+{
+    std::vector<WalkedRow> rows;
+    listDictionaryTextures(std::span<const uint8_t>(dictionary), 0, 0, int64_t(dictionary.size()), name,
+                           [&](const TextureEntry& t) { rows.push_back({t.fpos, t.problem.empty()}); });
+    return rows;
 }
 
 } // namespace tr

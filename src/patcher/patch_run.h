@@ -11,16 +11,22 @@
 // file. Then, per item, it finds the texture by dictionary and texture
 // name, re-reads the record's header, and writes the mod's bytes over the
 // record only when the name read there is the item's and the mod's bytes
-// are exactly as long as the record. Nothing of a target is written when
-// it cannot be found or indexed, and no file ever changes its length.
+// are exactly as long as the record, stand as a whole chunk where the
+// record's does (its type, size and end), leave the dictionary walking
+// whole, and are the same bytes any earlier item gave the texture. Nothing
+// of a target is written when it cannot be found or indexed, and no file
+// ever changes its length.
 //
 // The writes to one data file are one journaled edit labelled with the
 // mod's file name (TargetWriter), made when the run leaves that data file;
 // its log lines are held until then (HeldLog), so they read as if each
-// texture had been written at its item. A change of letter case in IMGName
+// texture had been written at its item, and are passed on only once the
+// target's lock is let go (a log nobody reads on must not keep the game's
+// file locked). A change of letter case in IMGName
 // that finds the same data file again goes on with the same edit: one run
 // makes at most one edit per data file, which "Undo last mod" takes back.
 #include "container/archive_component.h"
+#include "formats/texture_record.h"
 #include "io/file_lock.h"
 #include "patcher/held_log.h"
 #include "patcher/mod_reader.h"
@@ -35,6 +41,8 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace tr {
 
@@ -80,6 +88,36 @@ private:
                      PatchReporter& reporter);
     void applyItem(int row, PatchReporter& reporter);
 
+    // The steps of one item, each logging why it refuses.
+    struct ItemTarget {
+        int row = 0;              // in TextureIndex
+        int64_t fpos = 0;
+        std::vector<uint8_t> record; // from fpos to where the index's walk went on
+        TextureRecord described;     // of record, from offset 0
+        std::string nameRead;        // the header's name as the run's writes leave it
+    };
+    std::optional<ItemTarget> readItemTarget(int textureRow);
+    std::optional<std::vector<uint8_t>> modBytesFor(const std::string& arcName, const std::string& imageName,
+                                                    int64_t expected);
+    bool offeredFits(const ItemTarget& target, const std::vector<uint8_t>& bytes, const std::string& txdName,
+                     const std::string& imageName, const std::string& arcName);
+    static std::string chunkMismatch(const ItemTarget& target, const std::vector<uint8_t>& written,
+                                     const TextureRecord& offered);
+
+    // One dictionary of the open target as the run's accepted writes leave
+    // it, and the records its walk finds there.
+    struct WalkedRow {
+        int64_t fpos = 0;
+        bool sound = false;
+    };
+    struct DictionaryView {
+        int64_t fpos = -1; // of the dictionary in the data file; -1: none
+        std::vector<uint8_t> bytes;
+        std::vector<WalkedRow> rows;
+    };
+    std::string dictionaryBreak(const ItemTarget& target, const std::vector<uint8_t>& bytes);
+    static std::vector<WalkedRow> walkRows(const std::vector<uint8_t>& dictionary, const std::string& name);
+
     RecordTable patchList_;
     TargetIndex index_;
     ArchiveComponent compress_;
@@ -93,6 +131,8 @@ private:
     Journaling journaling_ = Journaling::On;
     std::string targetShown_;     // the target as the log shows it
     std::string dataFileShown_;   // its data file, likewise
+    std::unordered_set<int64_t> writtenAt_; // records the open target's queued writes begin at
+    DictionaryView view_;         // the dictionary the last item checked its walk in
 };
 
 } // namespace tr

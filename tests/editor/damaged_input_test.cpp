@@ -83,6 +83,14 @@ Bytes pngHeaderOnly(uint32_t width, uint32_t height)
     return png;
 }
 
+// An archive whose data file has an undo journal that reads whole: its
+// header and no edit yet.
+void writeArchiveWithSoundJournal(const fs::path& folder)
+{
+    writeGoodArchive(folder);
+    writeWholeFile(folder / "gta3.img.undo", Bytes{'T', 'R', 'U', 'N', 'D', 'O', '1', 0x1A});
+}
+
 struct Damage {
     const char* what;
     std::function<void(const fs::path& folder)> build;
@@ -290,6 +298,45 @@ const std::vector<Damage>& damages()
          {"twice.txd"},
          {},
          {"out/Wall.tga", "out/wall#2.tga", "out/wall#3.tga"}},
+        // Stepped over by its sound chunk: the texture behind it still lists.
+        {"a classic size word past its chunk",
+         [](const fs::path& folder) {
+             Bytes txd = sample::dictionary({sample::colour32Record("one", "", 1, 1, pixels32(1)),
+                                             sample::colour32Record("long", "", 1, 1, pixels32(1)),
+                                             sample::colour32Record("after", "", 1, 1, pixels32(1))});
+             putU32(&txd[28 + 132 + 112], 12); // the second record's size word
+             writeWholeFile(folder / "long.txd", txd);
+         },
+         {"--list", "{F}/long.txd", "long.txd"},
+         0,
+         "3\tafter\t",
+         {},
+         {}},
+        {"a sound journal is not reset without --force",
+         writeArchiveWithSoundJournal,
+         {"--journal-reset", "{F}/gta3.dir"},
+         1,
+         "is sound; a reset would throw away 0 edits that can be undone. Give --force to reset it anyway.",
+         {"gta3.img.undo", "gta3.img"},
+         {}},
+        {"a sound journal is reset with --force",
+         writeArchiveWithSoundJournal,
+         {"--journal-reset", "{F}/gta3.dir", "--force"},
+         0,
+         "gta3.img.undo.damaged-",
+         {"gta3.img"},
+         {"gta3.img.undo"}},
+        {"names in the notes of an export are printed escaped",
+         [](const fs::path& folder) {
+             writeWholeFile(folder / "odd.txd",
+                            sample::dictionary({sample::colour32Record("x\x01", "", 1, 1, pixels32(1)),
+                                                sample::colour32Record("X\x01", "", 1, 1, pixels32(1))}));
+         },
+         {"--export-all", "{F}/odd.txd", "odd.txd", "{F}/out"},
+         0,
+         "Texture X\\x01 cannot be a file name as it is and was written as X_#2.tga",
+         {"odd.txd"},
+         {}},
     };
     return all;
 }

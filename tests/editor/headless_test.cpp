@@ -9,6 +9,8 @@
 #include "pixels/preview/preview_image.h"
 #include "sample_game/sample_game.h"
 
+#include "io/text.h"
+
 #include <QColor>
 #include <QImage>
 #include <QProcess>
@@ -220,9 +222,10 @@ TEST(Headless, ExportAllWritesHostileNamesAsSafeFilesInsideTheFolder)
     for (const Case& c : cases) {
         expected.insert(out / c.folder);
         expected.insert(out / c.folder / c.file);
-        const std::string folderLine = "Dictionary " + c.dictionary +
+        // Names are printed escaped, as --list prints them.
+        const std::string folderLine = "Dictionary " + tr::escapedCell(c.dictionary) +
                                        " cannot be a folder name as it is and was written to " + c.folder + "\n";
-        const std::string fileLine = "Texture " + c.texture + " cannot be a file name as it is and was written as " +
+        const std::string fileLine = "Texture " + tr::escapedCell(c.texture) + " cannot be a file name as it is and was written as " +
                                      c.file + "\n";
         const bool renamed = c.dictionary != "plain.txd";
         EXPECT_EQ(run.out.find(folderLine) != std::string::npos, renamed) << run.out;

@@ -44,6 +44,7 @@
 #include "formats/texture_dictionary.h"
 #include "io/error.h"
 #include "io/file.h"
+#include "io/text.h"
 #include "pixels/preview/tga_file.h"
 #include "pixels/preview/tga_layout.h"
 #include "pixels/preview/texture_decoder.h"
@@ -221,17 +222,17 @@ std::vector<uint8_t> buildAlphaGreyImage(const std::filesystem::path& dataFile, 
 void requireSavableSize(const TextureEntry& texture)
 {
     if (!texture.problem.empty())
-        throw Error("Texture " + texture.name + " is damaged: " + texture.problem);
+        throw Error("Texture " + escapedCell(texture.name) + " is damaged: " + texture.problem);
     if (!texture.recognised()) {
         if (!texture.shown())
-            throw Error("Texture " + texture.name + " has a kind this editor cannot show");
+            throw Error("Texture " + escapedCell(texture.name) + " has a kind this editor cannot show");
         return; // its level is checked against its dimensions as it is decoded
     }
     const int64_t pixels = int64_t(texture.width) * texture.height;
     const int64_t needed = pixels * *texture.bits / 8;
     const int64_t stored = texture.size.value_or(0);
     if (pixels == 0 || stored != needed)
-        throw Error("Texture " + texture.name + " cannot be saved: it is " + std::to_string(texture.width) + "x" +
+        throw Error("Texture " + escapedCell(texture.name) + " cannot be saved: it is " + std::to_string(texture.width) + "x" +
                     std::to_string(texture.height) + " pixels at " + std::to_string(*texture.bits) +
                     " bits, which take " + std::to_string(needed) + " bytes, but it stores " +
                     std::to_string(stored) + " bytes of pixels");
