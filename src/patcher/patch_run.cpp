@@ -338,14 +338,18 @@ void Patcher::applyItem(int row, PatchReporter& reporter)
         return;
     }
 
-    log.logLine(FillPlaceholders(PatchMessage::Injecting, {toLowerAscii(txdName), toLowerAscii(nameRead)}));
     // A texture that already holds the mod's bytes (the mod applied again)
-    // is neither journaled nor written, once the commit has seen it so.
+    // is neither journaled nor written, once the commit has seen it so; its
+    // line says so instead of announcing a write.
     const bool inPlace = int64_t(record.size()) >= expected && std::equal(bytes.begin(), bytes.end(), record.begin());
+    log.logLine(FillPlaceholders(inPlace ? PatchMessage::AlreadyInPlace : PatchMessage::Injecting,
+                                 {toLowerAscii(txdName), toLowerAscii(nameRead)}));
     try {
         const size_t write = target_->writeAt(fpos, std::move(bytes), nameRead, inPlace);
-        log.writeOutcome(write, FillPlaceholders(PatchMessage::ErrorWriting,
-                                                 {dataFileShown_, std::string(WriteFailedError().what())}));
+        log.writeOutcome(write,
+                         FillPlaceholders(PatchMessage::ErrorWriting,
+                                          {dataFileShown_, std::string(WriteFailedError().what())}),
+                         inPlace);
     } catch (const Error& error) {
         log.logLine(FillPlaceholders(PatchMessage::ErrorWriting, {dataFileShown_, std::string(error.what())}));
     }
