@@ -20,7 +20,6 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
-#include <set>
 
 namespace tr {
 
@@ -105,14 +104,21 @@ void makeModFromEdits(const fs::path& chosen, const fs::path& target)
 
 int run(std::vector<std::string> args, PictureCommands pictures)
 {
-    const std::string& command = args[0];
-    if (command == "--help" || command == "-h") {
-        std::cout << headlessUsage();
-        return ExitOk;
+    const Command* command = commandNamed(args[0]);
+    if (!command)
+        throw UsageError("Unknown option " + args[0]);
+    requireCount(args);
+    if (command->picture) {
+        if (!pictures)
+            throw Error("The command " + args[0] + " needs the picture readers and writers, which this program has not loaded");
+        return pictures(args);
     }
     std::optional<ReadLock> reading;
-    if (command == "--list") {
-        requireCount(args, 1, 2);
+    switch (command->id) {
+    case CommandId::Help:
+        std::cout << headlessUsage();
+        break;
+    case CommandId::List:
         if (args.size() == 2) { // the entries come from the directory, which no edit writes
             RecordTable directory = makeDirectoryTable();
             openResource(args[1], directory);
@@ -126,37 +132,34 @@ int run(std::vector<std::string> args, PictureCommands pictures)
                        TextureField::ImagePos, TextureField::Bits, TextureField::Levels, TextureField::Format,
                        TextureField::Problem});
         }
-    } else if (isPictureCommand(args)) {
-        if (!pictures)
-            throw Error("The command " + command + " needs the picture readers and writers, which this program has not loaded");
-        return pictures(args);
-    } else if (command == "--save-tga") {
-        requireCount(args, 4, 4);
+        break;
+    case CommandId::SaveTga: {
         lockForReading(reading, args[1]);
         const TextureLocation where = locateTexture(args[1], args[2], args[3]);
         SaveTGA(where.dataFile, where.texture, args[4]);
-    } else if (command == "--extract") {
-        requireCount(args, 3, 3);
+        break;
+    }
+    case CommandId::Extract:
         lockForReading(reading, args[1]);
         extractEntry(dataFileFor(args[1]), entryNamed(args[1], args[2]), args[3]);
-    } else if (command == "--make-mod-from-edits") {
-        requireCount(args, 2, 2);
+        break;
+    case CommandId::MakeModFromEdits:
         lockForReading(reading, args[1]);
         makeModFromEdits(args[1], args[2]);
-    } else if (command == "--undo") {
-        requireCount(args, 1, 1);
+        break;
+    case CommandId::Undo:
         std::cout << escapedCell(undoneLine(undoNewestEdit(existingDataFile(args[1])))) << '\n';
-    } else if (command == "--journal-reset") {
-        requireCount(args, 1, 1);
+        break;
+    case CommandId::JournalReset:
         std::cout << escapedCell(resetJournal(existingDataFile(args[1])).string()) << '\n';
-    } else if (command == "--history") {
-        requireCount(args, 1, 1);
+        break;
+    case CommandId::History:
         return printHistory(existingDataFile(args[1]));
-    } else if (command == "--make-mod") {
-        requireCount(args, 2, 2);
+    case CommandId::MakeMod:
         makeMod(args[1], args[2]);
-    } else {
-        throw UsageError("Unknown option " + command);
+        break;
+    default:
+        throw UsageError("Unknown option " + args[0]); // a picture command, sent on above
     }
     return ExitOk;
 }
@@ -165,9 +168,8 @@ int run(std::vector<std::string> args, PictureCommands pictures)
 
 bool isPictureCommand(const std::vector<std::string>& arguments)
 {
-    static const std::set<std::string, std::less<>> commands = {"--save-png", "--save-alpha", "--export-all",
-                                                                 "--import", "--import-alpha", "--import-folder"};
-    return !arguments.empty() && commands.count(arguments[0]) > 0;
+    const Command* command = arguments.empty() ? nullptr : commandNamed(arguments[0]);
+    return command && command->picture;
 }
 
 RecordTable texturesListed(const fs::path& chosen, const std::string& entryName)
@@ -190,34 +192,29 @@ void lockForReading(std::optional<ReadLock>& lock, const fs::path& chosen)
 void requireCount(const std::vector<std::string>& args, size_t least, size_t most)
 {
     if (args.size() < least + 1 || args.size() > most + 1)
-        throw UsageError("Wrong number of arguments for " + args[0]);
+        throw UsageError("Wrong number of arguments for " + args[0], commandNamed(args[0]));
+}
+
+void requireCount(const std::vector<std::string>& args)
+{
+    if (const Command* command = commandNamed(args[0]))
+        requireCount(args, command->least, command->most);
 }
 
 std::string headlessUsage()
 {
-    return "Usage: texrigger [PATH]\n"
-           "       texrigger --list PATH [ENTRY]\n"
-           "       texrigger --save-tga PATH ENTRY TEXTURE OUT\n"
-           "       texrigger --save-png PATH ENTRY TEXTURE OUT\n"
-           "       texrigger --save-alpha PATH ENTRY TEXTURE OUT\n"
-           "       texrigger --extract PATH ENTRY OUT\n"
-           "       texrigger --export-all PATH ENTRY DIR [--format tga|png]\n"
-           "       texrigger --export-all PATH - DIR [--format tga|png]\n"
-           "       texrigger --import PATH ENTRY TEXTURE PICTURE [ALPHA_PICTURE]\n"
-           "       texrigger --import-alpha PATH ENTRY TEXTURE ALPHA_PICTURE\n"
-           "       texrigger --import-folder PATH ENTRY DIR\n"
-           "       texrigger --import-folder PATH - DIR\n"
-           "       texrigger --undo PATH\n"
-           "       texrigger --history PATH\n"
-           "       texrigger --journal-reset PATH\n"
-           "       texrigger --make-mod LIST.txt OUT.GTA3_Mod\n"
-           "       texrigger --make-mod-from-edits PATH OUT.GTA3_Mod\n"
+    std::string text = "Usage: texrigger [PATH]\n";
+    for (const Command& command : commands())
+        text += "       " + usageOf(command) + "\n";
+    return text +
            "\n"
            "Without an option the editor window starts, opening PATH when given.\n"
            "PATH is an archive directory (.dir) or a loose texture dictionary (.txd);\n"
            "ENTRY and TEXTURE are matched ignoring letter case. ALPHA_PICTURE with\n"
-           "--import is for 8-bit textures (colour and alpha together); a 32-bit\n"
-           "texture keeps its colours and takes an alpha picture with --import-alpha.\n"
+           "--import gives its grey levels as the alpha of any kind that has alpha\n"
+           "(8-bit paletted, DXT3/5, 16-bit 4444 and 1555, 32-bit 8888, ...); a classic\n"
+           "32-bit texture keeps its colours and takes an alpha picture alone with\n"
+           "--import-alpha.\n"
            "Textures of every kind are saved and exported; a kind beyond 8-bit paletted,\n"
            "16-bit and 32-bit (DXT, 4-bit palettes, mip levels, ...) as a 32-bit TGA of\n"
            "its full-size level. --save-png and --format png write PNG files instead.\n"
@@ -251,7 +248,7 @@ std::optional<int> runHeadless(const std::vector<std::string>& arguments, Pictur
     try {
         return run(arguments, pictures);
     } catch (const UsageError& error) {
-        std::cerr << "texrigger: " << error.what() << "\n\n" << headlessUsage();
+        std::cerr << "texrigger: " << error.what() << '\n' << usageHint(error.command) << '\n';
         return ExitUsage;
     } catch (const std::exception& error) {
         std::cerr << "texrigger: " << error.what() << '\n';

@@ -1,5 +1,6 @@
 #include "editor/picture_commands.h"
 
+#include "editor/command_table.h"
 #include "editor/export_commands.h"
 #include "editor/folder_import.h"
 #include "editor/picture_export.h"
@@ -31,7 +32,7 @@ PictureFormat exportFormatOf(std::vector<std::string>& args)
         return PictureFormat::Tga;
     const std::string name = toLowerAscii(args.back());
     if (name != "tga" && name != "png")
-        throw UsageError("Unknown picture format " + args.back() + " (tga or png)");
+        throw UsageError("Unknown picture format " + args.back() + " (tga or png)", commandNamed("--export-all"));
     args.resize(args.size() - 2);
     return name == "png" ? PictureFormat::Png : PictureFormat::Tga;
 }
@@ -109,20 +110,26 @@ int importFolder(const fs::path& chosen, const std::string& entry, const fs::pat
 
 int runPictureCommand(std::vector<std::string>& args)
 {
-    const std::string command = args[0];
+    const Command* command = commandNamed(args[0]);
+    if (!command || !command->picture)
+        throw UsageError("Unknown option " + args[0]);
+    requireCount(args);
     std::optional<ReadLock> reading;
-    if (command == "--save-png" || command == "--save-alpha") {
-        requireCount(args, 4, 4);
+    switch (command->id) {
+    case CommandId::SavePng:
+    case CommandId::SaveAlpha: {
         lockForReading(reading, args[1]);
         const TextureLocation where = locateTexture(args[1], args[2], args[3]);
-        if (command == "--save-png") {
+        if (command->id == CommandId::SavePng) {
             savePng(where.dataFile, where.texture, args[4]);
         } else {
             requireSavableSize(where.texture);
             savePictureByExtension(greyPicture(decodeTga(BuildAlphaImage(where.dataFile, where.texture))),
                                    alphaTargetFor(args[4]), where.dataFile);
         }
-    } else if (command == "--export-all") {
+        break;
+    }
+    case CommandId::ExportAll: {
         const PictureFormat format = exportFormatOf(args);
         requireCount(args, 3, 3);
         lockForReading(reading, args[1]);
@@ -131,32 +138,35 @@ int runPictureCommand(std::vector<std::string>& args)
         const RecordTable textures = texturesListed(args[1], args[2]);
         if (!exportDictionary(dataFileFor(args[1]), textures, args[3], format))
             return ExitFailure;
-    } else if (command == "--import-folder") {
-        requireCount(args, 3, 3);
+        break;
+    }
+    case CommandId::ImportFolder:
         return importFolder(args[1], args[2], args[3]);
-    } else if (command == "--import") {
-        requireCount(args, 4, 5);
+    case CommandId::Import: {
         const TextureLocation where = locateTexture(args[1], args[2], args[3]);
         std::optional<fs::path> alpha;
         if (args.size() == 6) {
             // A 32-bit texture keeps its colours when its alpha is imported,
             // so a colour picture given with it would be silently ignored.
             if (where.texture.bits == 32)
-                throw UsageError("The texture " + where.texture.name +
-                                 " has 32 bits: only its alpha takes a picture; use --import-alpha");
+                throw Error("The texture " + where.texture.name +
+                            " has 32 bits: only its alpha takes a picture; use --import-alpha");
             alpha = fs::path(args[5]);
         }
         runHeadlessImport(where, fs::path(args[4]), alpha);
-    } else if (command == "--import-alpha") {
-        requireCount(args, 4, 4);
+        break;
+    }
+    case CommandId::ImportAlpha: {
         const TextureLocation where = locateTexture(args[1], args[2], args[3]);
         if (where.texture.bits == 8)
-            throw UsageError("The texture " + where.texture.name +
-                             " has 8 bits: its alpha comes with a colour picture; use --import PATH ENTRY TEXTURE "
-                             "PICTURE ALPHA_PICTURE");
+            throw Error("The texture " + where.texture.name +
+                        " has 8 bits: its alpha comes with a colour picture; use --import PATH ENTRY TEXTURE "
+                        "PICTURE ALPHA_PICTURE");
         runHeadlessImport(where, std::nullopt, fs::path(args[4]));
-    } else {
-        throw UsageError("Unknown option " + command);
+        break;
+    }
+    default:
+        throw UsageError("Unknown option " + args[0]);
     }
     return ExitOk;
 }

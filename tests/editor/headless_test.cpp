@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -188,13 +190,20 @@ TEST(Headless, FailuresExitNonZeroWithAMessage)
              {{"--save-tga", q(f.dir), "road.txd", "mip", q(out / "mip.tga")}, 1, "mip"},
              {{"--export-all", q(f.dir), "../up.txd", q(out / "up")}, 1, "../esc"},
              {{"--save-alpha", q(f.dir), "road.txd", "road", q(out / "a.tga.nope")}, 1, "nope"},
-             {{"--list"}, 2, "Usage"},
-             {{"--extract", q(f.dir), "noext"}, 2, "Usage"},
-             {{"--frobnicate", "x"}, 2, "Usage"},
+             // A usage error: the message and the command's one usage line.
+             {{"--list"}, 2, "texrigger: Wrong number of arguments for --list\n"
+                             "usage: texrigger --list PATH [ENTRY] (see texrigger --help)\n"},
+             {{"--extract", q(f.dir), "noext"}, 2, "\nusage: texrigger --extract PATH ENTRY OUT (see texrigger --help)\n"},
+             {{"--save-png", q(f.dir)}, 2, "\nusage: texrigger --save-png PATH ENTRY TEXTURE OUT (see texrigger --help)\n"},
+             {{"--frobnicate", "x"}, 2, "texrigger: Unknown option --frobnicate\nsee texrigger --help\n"},
          }) {
         const ProgramRun run = texrigger(c.arguments);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments.join(' ').toStdString();
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        if (c.exitCode == 2) {
+            EXPECT_TRUE(run.err.ends_with(c.message) && std::count(run.err.begin(), run.err.end(), '\n') == 2)
+                << "two lines, not the whole help: " << run.err;
+        }
     }
     // Refused and failed commands leave nothing behind.
     EXPECT_TRUE(std::filesystem::is_empty(out / "up"));
@@ -202,6 +211,7 @@ TEST(Headless, FailuresExitNonZeroWithAMessage)
     const ProgramRun help = texrigger({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("--export-all PATH ENTRY DIR"), std::string::npos);
+    EXPECT_NE(help.out.find("       texrigger --help\n"), std::string::npos);
 }
 
 TEST(Headless, MakeModWritesTheListAsCreateModDoesWithAProgressLinePer100)
@@ -257,7 +267,7 @@ TEST(Headless, MakeModWritesTheListAsCreateModDoesWithAProgressLinePer100)
              {{"--make-mod", q(out / "empty.txt"), q(out / "new.GTA3_Mod")}, 1, "holds no items"},
              {{"--make-mod", q(out / "missing.txt"), q(out / "new.GTA3_Mod")}, 1, "Cannot open file"},
              {{"--make-mod", q(out / "list.txt"), q(f.img)}, 1, "is the file this command reads from"},
-             {{"--make-mod", q(out / "list.txt")}, 2, "Usage"},
+             {{"--make-mod", q(out / "list.txt")}, 2, "usage: texrigger --make-mod LIST.txt OUT.GTA3_Mod"},
          }) {
         const ProgramRun failed = texrigger(c.arguments);
         EXPECT_EQ(failed.exitCode, c.exitCode) << c.arguments.join(' ').toStdString();
@@ -363,8 +373,8 @@ TEST(Headless, HistoryListsImportsAndUndoTakesThemBack)
              {{"--undo", q(dir)}, 1, "There is no edit of " + img.string() + " to undo."},
              {{"--history", q(out / "none.txd")}, 1, "Cannot open file " + (out / "none.txd").string()},
              {{"--undo", q(out / "none.dir")}, 1, "Cannot open file " + (out / "none.img").string()},
-             {{"--undo"}, 2, "Usage"},
-             {{"--history", q(dir), q(img)}, 2, "Usage"},
+             {{"--undo"}, 2, "usage: texrigger --undo PATH (see texrigger --help)"},
+             {{"--history", q(dir), q(img)}, 2, "usage: texrigger --history PATH (see texrigger --help)"},
          }) {
         const auto& [arguments, exitCode, message] = c;
         const ProgramRun failed = texrigger(arguments);

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tr {
 namespace {
 
@@ -154,7 +156,14 @@ TEST(Headless, HelpAndUsageErrors)
                                      QStringList{"--frobnicate"}}) {
         const ProgramRun run = modsplicer(wrong);
         EXPECT_EQ(run.exitCode, 2) << wrong.join(' ').toStdString();
-        EXPECT_NE(run.err.find("Usage: modsplicer"), std::string::npos);
+        // The message and one line: the command's usage, not the whole help.
+        const std::string hint = wrong[0] == "--frobnicate" ? "\nsee modsplicer --help\n"
+                                 : wrong[0] == "--list"     ? "\nusage: modsplicer --list MOD (see modsplicer --help)\n"
+                                                            : "\nusage: modsplicer " + wrong[0].toStdString() +
+                                                                  " MOD [--game-dir DIR] (see modsplicer --help)\n";
+        EXPECT_TRUE(run.err.starts_with("modsplicer: ") && run.err.ends_with(hint) &&
+                    std::count(run.err.begin(), run.err.end(), '\n') == 2)
+            << run.err;
     }
 }
 
