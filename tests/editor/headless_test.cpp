@@ -417,3 +417,31 @@ TEST(Headless, PlainCommandsNeedNoWindowModule)
 }
 
 } // namespace tr
+
+namespace tr {
+
+// Without a display the window is refused before Qt's platform would abort
+// the process: both programs say so, point at --help, and exit 2; the
+// headless commands still run.
+TEST(Headless, WithoutADisplayTheWindowIsRefusedAndCommandsStillRun)
+{
+    QProcessEnvironment bare = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        bare.remove(variable);
+    const QString dir = q(editorFixture().dir);
+    const std::filesystem::path mod = freshFolder("no-display") / "none.GTA3_Mod";
+    for (const auto& [program, arguments] : std::vector<std::pair<QString, QStringList>>{
+             {"texrigger", {}}, {"texrigger", {dir}}, {"modsplicer", {}}, {"modsplicer", {q(mod)}}}) {
+        const ProgramRun run = testing_support::runProgram(program, arguments, 60000, bare);
+        EXPECT_EQ(run.exitCode, 2) << program.toStdString() << ' ' << run.err;
+        EXPECT_NE(run.err.find(": there is no display to show the window on"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("listed by " + program.toStdString() + " --help."), std::string::npos) << run.err;
+    }
+    const ProgramRun listed = testing_support::runProgram("texrigger", {"--list", dir}, 60000, bare);
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    const ProgramRun saved = testing_support::runProgram(
+        "texrigger", {"--save-png", dir, "road.txd", "road", q(mod.parent_path() / "road.png")}, 60000, bare);
+    EXPECT_EQ(saved.exitCode, 0) << saved.err;
+}
+
+} // namespace tr
