@@ -22,6 +22,8 @@ std::optional<ResourceEntry> findEntry(const std::vector<ResourceEntry>& entries
 
 namespace {
 
+constexpr std::string_view TextureDictionaryExtension = "txd";
+
 // The name up to its last ".", the whole name when it has none.
 std::string_view withoutExtension(std::string_view name)
 {
@@ -49,6 +51,15 @@ ResourceEntry entryNamed(const std::filesystem::path& chosen, std::string_view n
                 stems.push_back(&e);
     if (stems.size() == 1)
         return *stems.front();
+    // Several (generic.txd beside generic.col): the commands that name an
+    // entry mostly want a texture dictionary, so a single one among them is
+    // the one meant.
+    std::vector<const ResourceEntry*> dictionaries;
+    for (const ResourceEntry* e : stems)
+        if (equalsNoCase(extensionOf(e->name), TextureDictionaryExtension))
+            dictionaries.push_back(e);
+    if (dictionaries.size() == 1)
+        return *dictionaries.front();
     if (stems.size() > 1) {
         std::string names;
         for (const ResourceEntry* e : stems)

@@ -35,7 +35,8 @@ ByteRange entryRange(const ResourceEntry& entry);
 std::optional<ResourceEntry> findEntry(const std::vector<ResourceEntry>& entries, std::string_view name);
 // The same read from the chosen ".dir" or ".txd", where a name without a
 // "." also finds the one entry whose name less its extension it is
-// ("generic" for "GENERIC.TXD"; refused when several fit), and "-" the one
+// ("generic" for "GENERIC.TXD"; of several, the one dictionary among them,
+// else refused), and "-" the one
 // entry of a loose dictionary. Raises "No entry named <name> in <chosen>"
 // when there is none.
 ResourceEntry entryNamed(const std::filesystem::path& chosen, std::string_view name);

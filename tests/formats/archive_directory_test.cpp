@@ -187,13 +187,14 @@ namespace tr {
 namespace {
 
 // An entry named as users name it: letter case ignored, the extension left
-// off when only one entry fits, and "-" for a loose dictionary's one entry.
+// off when only one entry (or one dictionary) fits, and "-" for a loose
+// dictionary's one entry.
 TEST(EntryNamed, TakesTheNameWithoutItsExtensionWhenOneEntryFitsAndDashForALooseDictionary)
 {
     const auto dir = testing::scratchDir() / "gta3.dir";
     {
         sample::Bytes bytes;
-        for (const char* name : {"GENERIC.TXD", "road.txd", "road.dff", "fonts.txd", "a.b.txd"}) {
+        for (const char* name : {"GENERIC.TXD", "generic.col", "road.txd", "road.dff", "fonts.txd", "a.b.txd", "sky.dff", "sky.col"}) {
             const sample::Bytes e = directoryEntry(0, 0, name);
             bytes.insert(bytes.end(), e.begin(), e.end());
         }
@@ -211,7 +212,8 @@ TEST(EntryNamed, TakesTheNameWithoutItsExtensionWhenOneEntryFitsAndDashForALoose
              {dir, "GENERIC", "GENERIC.TXD", ""},
              {dir, "Fonts", "fonts.txd", ""},
              {dir, "a.b", "", "No entry named a.b in "}, // a dot: taken as a whole name
-             {dir, "road", "", "The name road fits 2 entries of "},
+             {dir, "road", "road.txd", ""}, // of two, the one dictionary
+             {dir, "sky", "", "The name sky fits 2 entries of "},
              {dir, "-", "", "No entry named - in "},
              {dir, "generic.dff", "", "No entry named generic.dff in "},
              {loose, "-", "hud.txd", ""},
