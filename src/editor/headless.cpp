@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <optional>
 
 namespace tr {
@@ -45,6 +46,28 @@ void printRows(const RecordTable& table, const std::vector<FieldId>& fields)
         }
         std::cout << line << '\n';
     }
+}
+
+// The Bits column of a kind beyond the classic three, which the grid leaves
+// empty, shows the depth its record stores: what Create Mod puts into a mod
+// for it, and so what modsplicer --list shows.
+RecordTable withStoredDepths(const fs::path& chosen, const std::string& entryName, RecordTable textures)
+{
+    const ResourceEntry entry = entryNamed(chosen, entryName);
+    if (!isTextureDictionaryName(entry.name))
+        return textures;
+    std::map<int32_t, int32_t> depthAt; // record offset -> stored depth
+    for (const TextureEntry& t : texturesOf(dataFileFor(chosen), entry))
+        if (t.problem.empty() && t.depth > 0)
+            depthAt[t.fpos] = t.depth;
+    for (int row = 0; row < textures.count(); ++row) {
+        const auto depth = depthAt.find(textures.integer(row, TextureField::FPos));
+        if (textures.isNull(row, TextureField::Bits) && depth != depthAt.end()) {
+            textures.setCurrent(row);
+            textures.set(TextureField::Bits.index, Value(std::in_place_type<int32_t>, depth->second));
+        }
+    }
+    return textures;
 }
 
 // Progress of --make-mod on stderr: one line per this many textures.
@@ -126,7 +149,7 @@ int run(std::vector<std::string> args, PictureCommands pictures)
                                   ResourceField::Size, ResourceField::Ext});
         } else {
             lockForReading(reading, args[1]);
-            printRows(texturesListed(args[1], args[2]),
+            printRows(withStoredDepths(args[1], args[2], texturesListed(args[1], args[2])),
                       {TextureField::Pos, TextureField::Name, TextureField::Desc, TextureField::Type,
                        TextureField::Dimensions, TextureField::Size, TextureField::SizeBytes, TextureField::FPos,
                        TextureField::ImagePos, TextureField::Bits, TextureField::Levels, TextureField::Format,

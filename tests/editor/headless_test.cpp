@@ -123,7 +123,7 @@ TEST(Headless, ListsTexturesSortedByNameWithEmptyFieldsBlank)
     const int32_t mip = textureOf(editorFixture().img, "road.txd", "mip").fpos;
     // Three levels of 32, 8 and 2 bytes behind their size words.
     EXPECT_EQ(rows[2], "4\tmip\t\tunknown kind\t4x4\t32\t166\t" + std::to_string(mip) + "\t" +
-                           std::to_string(mip + 112) + "\t\t3\traster format 0x0700, depth 16\t");
+                           std::to_string(mip + 112) + "\t16\t3\traster format 0x0700, depth 16\t");
     EXPECT_EQ(rows[3], "1\troad\troadm\t32bit\t2x2\t16\t132\t" + std::to_string(fpos + 28) + "\t" +
                            std::to_string(fpos + 140) + "\t32\t1\t8888\t");
     EXPECT_EQ(rows[4].substr(0, 7), "3\tZeta\t");
