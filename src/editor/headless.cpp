@@ -84,6 +84,8 @@ void makeMod(const fs::path& list, const fs::path& target)
         if (done > 0 && done % ProgressLineEvery == 0)
             std::cerr << "texrigger: " << done << " of " << total << " textures written\n";
     });
+    std::cout << ex.count() << (ex.count() == 1 ? " texture" : " textures") << " written to " << target.string()
+              << '\n';
 }
 
 // The data file whose journal --undo and --history read: a missing one is
@@ -158,14 +160,20 @@ int run(std::vector<std::string> args, PictureCommands pictures)
         break;
     case CommandId::SaveTga: {
         lockForReading(reading, args[1]);
+        requireOwnExtension(args[4], "tga", args[0]);
         const TextureLocation where = locateTexture(args[1], args[2], args[3]);
         SaveTGA(where.dataFile, where.texture, args[4]);
+        std::cout << "Saved " << escapedCell(where.texture.name) << " as " << args[4] << '\n';
         break;
     }
     case CommandId::Extract:
         lockForReading(reading, args[1]);
-        extractEntry(dataFileFor(args[1]), entryNamed(args[1], args[2]), args[3]);
+    {
+        const ResourceEntry entry = entryNamed(args[1], args[2]);
+        extractEntry(dataFileFor(args[1]), entry, args[3]);
+        std::cout << "Extracted " << escapedCell(entry.name) << " as " << args[3] << '\n';
         break;
+    }
     case CommandId::MakeModFromEdits:
         lockForReading(reading, args[1]);
         makeModFromEdits(args[1], args[2]);
@@ -216,6 +224,24 @@ void requireCount(const std::vector<std::string>& args, size_t least, size_t mos
 {
     if (args.size() < least + 1 || args.size() > most + 1)
         throw UsageError("Wrong number of arguments for " + args[0], commandNamed(args[0]));
+}
+
+void requireOwnExtension(const fs::path& target, const std::string& extension, const std::string& command)
+{
+    // The kinds a picture file's extension commonly says.
+    static const std::map<std::string, std::string, std::less<>> kinds = {
+        {"tga", "TGA"},  {"png", "PNG"},  {"jpg", "JPEG"}, {"jpeg", "JPEG"}, {"bmp", "BMP"},
+        {"gif", "GIF"},  {"tif", "TIFF"}, {"tiff", "TIFF"}, {"webp", "WebP"}, {"ico", "ICO"},
+        {"dds", "DDS"},  {"pcx", "PCX"},  {"ppm", "PPM"},  {"pgm", "PGM"},  {"psd", "PSD"},
+    };
+    const std::string given = toLowerAscii(target.extension().string());
+    if (given.size() < 2 || given.substr(1) == extension)
+        return;
+    const auto kind = kinds.find(given.substr(1));
+    if (kind == kinds.end())
+        return;
+    throw Error("The name " + target.string() + " says a " + kind->second + " picture, but " + command + " writes " +
+                kinds.at(extension) + "; name it ." + extension + ". Nothing was written.");
 }
 
 void requireCount(const std::vector<std::string>& args)

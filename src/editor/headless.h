@@ -65,6 +65,11 @@ RecordTable texturesListed(const std::filesystem::path& chosen, const std::strin
 // file that is not there (or no regular file) is left to the command, which
 // says so in its own words.
 void lockForReading(std::optional<ReadLock>& lock, const std::filesystem::path& chosen);
+// Refuses (tr::Error) an output name whose extension says a picture kind
+// other than the one the command writes ("x.jpg" for --save-png); a name
+// without an extension, or with one that is no picture kind, is taken.
+void requireOwnExtension(const std::filesystem::path& target, const std::string& extension,
+                         const std::string& command);
 // Raises a UsageError unless the command has from least to most arguments
 // (by default as many as the command table allows it).
 void requireCount(const std::vector<std::string>& args, size_t least, size_t most);

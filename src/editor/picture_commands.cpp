@@ -25,6 +25,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string texturesWritten(size_t count) { return std::to_string(count) + (count == 1 ? " texture" : " textures"); }
+
+// The line an import ends with: what went where, and the way back.
+void sayImported(const TextureLocation& where, const std::string& what)
+{
+    std::cout << "Imported " << what << " into " << escapedCell(where.texture.name) << " of "
+              << escapedCell(where.dictionary.name) << " (one edit; --undo takes it back)\n";
+}
+
 // "--format tga|png" at the end of --export-all, taken off the arguments.
 PictureFormat exportFormatOf(std::vector<std::string>& args)
 {
@@ -46,12 +55,14 @@ fs::path createdFolder(const fs::path& folder)
     return folder;
 }
 
-// One dictionary's textures into folder; false when some were left out.
+// One dictionary's textures into folder, counted into written; false when
+// some were left out.
 bool exportDictionary(const fs::path& dataFile, const RecordTable& textures, const fs::path& folder,
-                      PictureFormat format)
+                      PictureFormat format, size_t& written)
 {
     const TextureExportPlan plan = planTextureExport(dataFile, texturesInTableOrder(textures), format);
     exportAllTextures(dataFile, plan.exported, createdFolder(folder), {}, format);
+    written += plan.exported.size();
     for (const std::string& note : plan.renamed)
         std::cout << note << '\n';
     for (const LeftOutTexture& left : plan.leftOut)
@@ -67,6 +78,8 @@ int exportWholeArchive(const fs::path& chosen, const fs::path& folder, PictureFo
     const fs::path dataFile = dataFileFor(chosen);
     createdFolder(folder);
     bool complete = true;
+    size_t written = 0;
+    int dictionaries = 0;
     std::set<std::string> taken;
     for (const ResourceEntry& entry : readDirectoryEntries(chosen)) {
         if (!isTextureDictionaryName(entry.name))
@@ -77,8 +90,11 @@ int exportWholeArchive(const fs::path& chosen, const fs::path& folder, PictureFo
         taken.insert(toLowerAscii(name));
         RecordTable textures = makeTextureTable();
         listTextures(dataFile, entry, textures, DefaultTextureSortField);
-        complete = exportDictionary(dataFile, textures, folder / name, format) && complete;
+        complete = exportDictionary(dataFile, textures, folder / name, format, written) && complete;
+        ++dictionaries;
     }
+    std::cout << texturesWritten(written) << " of " << dictionaries << (dictionaries == 1 ? " dictionary" : " dictionaries")
+              << " written to " << folder.string() << '\n';
     return complete ? ExitOk : ExitFailure;
 }
 
@@ -118,14 +134,19 @@ int runPictureCommand(std::vector<std::string>& args)
     switch (command->id) {
     case CommandId::SavePng:
     case CommandId::SaveAlpha: {
+        if (command->id == CommandId::SavePng)
+            requireOwnExtension(args[4], "png", args[0]);
         lockForReading(reading, args[1]);
         const TextureLocation where = locateTexture(args[1], args[2], args[3]);
         if (command->id == CommandId::SavePng) {
             savePng(where.dataFile, where.texture, args[4]);
+            std::cout << "Saved " << escapedCell(where.texture.name) << " as " << args[4] << '\n';
         } else {
             requireSavableSize(where.texture);
-            savePictureByExtension(greyPicture(decodeTga(BuildAlphaImage(where.dataFile, where.texture))),
-                                   alphaTargetFor(args[4]), where.dataFile);
+            const fs::path target = alphaTargetFor(args[4]);
+            savePictureByExtension(greyPicture(decodeTga(BuildAlphaImage(where.dataFile, where.texture))), target,
+                                   where.dataFile);
+            std::cout << "Saved the alpha of " << escapedCell(where.texture.name) << " as " << target.string() << '\n';
         }
         break;
     }
@@ -136,7 +157,10 @@ int runPictureCommand(std::vector<std::string>& args)
         if (args[2] == "-")
             return exportWholeArchive(args[1], args[3], format);
         const RecordTable textures = texturesListed(args[1], args[2]);
-        if (!exportDictionary(dataFileFor(args[1]), textures, args[3], format))
+        size_t written = 0;
+        const bool complete = exportDictionary(dataFileFor(args[1]), textures, args[3], format, written);
+        std::cout << texturesWritten(written) << " written to " << args[3] << '\n';
+        if (!complete)
             return ExitFailure;
         break;
     }
@@ -154,6 +178,8 @@ int runPictureCommand(std::vector<std::string>& args)
             alpha = fs::path(args[5]);
         }
         runHeadlessImport(where, fs::path(args[4]), alpha);
+        sayImported(where, fs::path(args[4]).filename().string() +
+                               (alpha ? " with the alpha of " + alpha->filename().string() : std::string()));
         break;
     }
     case CommandId::ImportAlpha: {
@@ -163,6 +189,7 @@ int runPictureCommand(std::vector<std::string>& args)
                         " has 8 bits: its alpha comes with a colour picture; use --import PATH ENTRY TEXTURE "
                         "PICTURE ALPHA_PICTURE");
         runHeadlessImport(where, std::nullopt, fs::path(args[4]));
+        sayImported(where, "the alpha of " + fs::path(args[4]).filename().string());
         break;
     }
     default:

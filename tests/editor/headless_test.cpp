@@ -137,6 +137,7 @@ TEST(Headless, WritesTheSameBytesAsTheCommands)
         QStringList arguments;
         std::filesystem::path written;
         std::vector<uint8_t> expected;
+        std::string said; // the one line on stdout
     };
     const TextureEntry road = textureOf(f.img, "road.txd", "road");
     const TextureEntry palette = textureOf(f.img, "road.txd", "a.b");
@@ -144,19 +145,31 @@ TEST(Headless, WritesTheSameBytesAsTheCommands)
     const ResourceEntry dff = readDirectoryEntries(f.dir)[1];
     model = std::vector<uint8_t>(model.begin() + dff.fpos, model.begin() + dff.fpos + dff.size);
     const std::vector<Case> cases = {
-        {{"--save-tga", q(f.dir), "road.txd", "ROAD", q(out / "r.tga")}, out / "r.tga", BuildColourImage(f.img, road)},
-        {{"--save-tga", q(f.looseTxd), "loose.txd", "a.b", q(out / "l.tga")}, out / "l.tga",
-         BuildColourImage(f.looseTxd, textureOf(f.looseTxd, "road.txd", "a.b"))},
+        {{"--save-tga", q(f.dir), "road.txd", "ROAD", q(out / "r.tga")}, out / "r.tga", BuildColourImage(f.img, road),
+         "Saved road as " + (out / "r.tga").string()},
+        {{"--save-tga", q(f.looseTxd), "-", "a.b", q(out / "l.tga")}, out / "l.tga",
+         BuildColourImage(f.looseTxd, textureOf(f.looseTxd, "road.txd", "a.b")), "Saved a.b as " + (out / "l.tga").string()},
         {{"--save-alpha", q(f.dir), "road.txd", "a.b", q(out / "x.bmp")}, out / "x.bmp.tga",
-         buildAlphaGreyImage(f.img, palette)},
-        {{"--extract", q(f.dir), "MODEL.DFF", q(out / "m.dff")}, out / "m.dff", model},
-        {{"--export-all", q(f.dir), "alpha.txd", q(out / "all")}, out / "all" / "second8.tga",
-         BuildColourImage(f.img, textureOf(f.img, "Alpha.TXD", "second8"))},
+         buildAlphaGreyImage(f.img, palette), "Saved the alpha of a.b as " + (out / "x.bmp.tga").string()},
+        {{"--extract", q(f.dir), "MODEL.DFF", q(out / "m.dff")}, out / "m.dff", model,
+         "Extracted model.dff as " + (out / "m.dff").string()},
+        {{"--export-all", q(f.dir), "alpha", q(out / "all")}, out / "all" / "second8.tga",
+         BuildColourImage(f.img, textureOf(f.img, "Alpha.TXD", "second8")), "2 textures written to " + (out / "all").string()},
     };
     for (const Case& c : cases) {
         const ProgramRun run = texrigger(c.arguments);
         ASSERT_EQ(run.exitCode, 0) << c.arguments.join(' ').toStdString() << ": " << run.err;
         EXPECT_EQ(fileBytes(c.written), c.expected) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(run.out, c.said + "\n");
+    }
+    // A name whose extension says another kind than the command writes is
+    // refused before anything is written.
+    for (const auto& [command, name] : std::vector<std::pair<QString, std::string>>{
+             {"--save-png", "p.jpg"}, {"--save-tga", "t.png"}}) {
+        const ProgramRun refused = texrigger({command, q(f.dir), "road.txd", "road", q(out / name)});
+        EXPECT_EQ(refused.exitCode, 1) << refused.err;
+        EXPECT_NE(refused.err.find(" picture, but " + command.toStdString() + " writes "), std::string::npos) << refused.err;
+        EXPECT_FALSE(std::filesystem::exists(out / name));
     }
     EXPECT_TRUE(std::filesystem::exists(out / "all" / "first32.tga"));
 }
