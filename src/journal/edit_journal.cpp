@@ -348,13 +348,13 @@ std::vector<bool> JournaledWrite::commit()
         {
             RecordWriter record(journal, KindEdit, length);
             std::vector<uint8_t> fixed;
-            put64(fixed, number);
-            put64(fixed, uint64_t(int64_t(std::time(nullptr))));
-            put32(fixed, uint32_t(label_.size()));
+            appendU64(fixed, number);
+            appendU64(fixed, uint64_t(int64_t(std::time(nullptr))));
+            appendU32(fixed, uint32_t(label_.size()));
             record.write(fixed.data(), fixed.size());
             record.write(label_.data(), label_.size());
             fixed.clear();
-            put32(fixed, journaled);
+            appendU32(fixed, journaled);
             record.write(fixed.data(), fixed.size());
             for (size_t i = 0; i < pending.size(); ++i) {
                 if (held[i])
@@ -362,14 +362,14 @@ std::vector<bool> JournaledWrite::commit()
                 const int64_t offset = pending[i].offset;
                 const Pending& p = *pending[i].pending;
                 fixed.clear();
-                put64(fixed, uint64_t(offset));
-                put32(fixed, uint32_t(p.bytes.size()));
-                put32(fixed, uint32_t(p.name.size()));
+                appendU64(fixed, uint64_t(offset));
+                appendU32(fixed, uint32_t(p.bytes.size()));
+                appendU32(fixed, uint32_t(p.name.size()));
                 record.write(fixed.data(), fixed.size());
                 record.write(p.name.data(), p.name.size());
                 fixed.clear();
                 for (const uint64_t hash : segmentHashes(offset, p.bytes.data(), p.bytes.size()))
-                    put64(fixed, hash);
+                    appendU64(fixed, hash);
                 record.write(fixed.data(), fixed.size());
                 current.resize(p.bytes.size());
                 data.readAt(offset, current.data(), current.size());
@@ -417,7 +417,7 @@ std::vector<bool> JournaledWrite::commit()
     if (allWritten) {
         RecordWriter mark(journal, KindComplete, 8);
         std::vector<uint8_t> payload;
-        put64(payload, number);
+        appendU64(payload, number);
         mark.write(payload.data(), payload.size());
         mark.finish();
         // Handed to the system, not waited for: an edit whose mark a crash

@@ -100,7 +100,7 @@ public:
     {
         uint8_t b[8];
         read(b, 8);
-        return get64(b);
+        return getU64(b);
     }
     std::string text()
     {
@@ -146,23 +146,6 @@ std::array<uint8_t, RecordHeaderSize> encodeHeader(uint32_t kind, uint64_t lengt
 } // namespace
 
 // Little-endian fields into a byte string.
-void put32(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(v >> (8 * i)));
-}
-void put64(std::vector<uint8_t>& out, uint64_t v)
-{
-    for (int i = 0; i < 8; ++i)
-        out.push_back(uint8_t(v >> (8 * i)));
-}
-uint64_t get64(const uint8_t* p)
-{
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = v << 8 | p[i];
-    return v;
-}
 
 // The segments of a range: [begin, end) offsets within it, cut at every
 // multiple of SegmentSize in the file.
@@ -235,7 +218,7 @@ bool readRecord(File& file, int64_t fileSize, bool keepOldBytes, JournalEdit& ed
     }
     file.read(raw, sizeof raw);
     header.kind = getU32(raw);
-    header.length = get64(raw + 4);
+    header.length = getU64(raw + 4);
     if (header.length > uint64_t(fileSize - start - RecordHeaderSize) ||
         uint64_t(fileSize - start - RecordHeaderSize) - header.length < uint64_t(ChecksumSize)) {
         cutShort = true;
@@ -285,7 +268,7 @@ bool readRecord(File& file, int64_t fileSize, bool keepOldBytes, JournalEdit& ed
     }
     uint8_t sum[ChecksumSize];
     file.read(sum, sizeof sum);
-    if (get64(sum) != hasher.digest()) {
+    if (getU64(sum) != hasher.digest()) {
         problem = "the record at byte " + std::to_string(start) + " fails its checksum";
         return false;
     }
@@ -390,7 +373,7 @@ void RecordWriter::write(const void* bytes, size_t count)
 
 void RecordWriter::finish()
 {
-    put64(buffer_, hasher_.digest());
+    appendU64(buffer_, hasher_.digest());
     drain();
 }
 
@@ -456,7 +439,7 @@ TornRecord readTornRecord(const std::filesystem::path& journal, int64_t start)
     // alone.
     const auto has = [&](uint64_t n) { return at <= tail.size() && tail.size() - at >= n; };
     const auto u32 = [&] { const uint32_t v = getU32(tail.data() + at); at += 4; return v; };
-    const auto u64 = [&] { const uint64_t v = get64(tail.data() + at); at += 8; return v; };
+    const auto u64 = [&] { const uint64_t v = getU64(tail.data() + at); at += 8; return v; };
     if (!has(4))
         return torn;
     torn.kind = getU32(tail.data());

@@ -75,10 +75,7 @@ fs::path searchFolderOf(const fs::path& mod) { return mod.parent_path(); }
 Patcher::Patcher() : patchList_(makePatchList())
 {
     // The component's settings as the window sets them when it is made.
-    compress_.MakeDirectories = false;
-    compress_.ExceptionOnFileError = false;
     compress_.Key = 0;
-    compress_.CheckSpaceBeforeExpand = false;
 }
 
 void Patcher::closeTarget(PatchReporter& reporter)

@@ -44,3 +44,5 @@ for glob in '*.txd' '*.dir' '*.gta3_mod'; do
 done
 grep -q 'case-sensitive="true"' "$share/mime/packages/gta3-files.xml" && fail "a case-sensitive glob"
 echo "install tree ok: $*"
+# Passed: the scratch tree goes (a failure above keeps it to look at).
+rm -rf "$scratch"

@@ -38,18 +38,11 @@ constexpr uint32_t D3dPaletted8 = 41;               // D3DFMT_P8
 constexpr uint8_t FlagAlpha = 0x01;                 // platform 9, byte 111
 constexpr uint8_t FlagCompressed = 0x08;
 
-void put32(Bytes& out, uint32_t v)
-{
-    const size_t at = out.size();
-    out.resize(at + 4);
-    putU32(&out[at], v);
-}
-
 void putChunk(Bytes& out, uint32_t type, uint32_t size, uint32_t version)
 {
-    put32(out, type);
-    put32(out, size);
-    put32(out, version);
+    appendU32(out, type);
+    appendU32(out, size);
+    appendU32(out, version);
 }
 
 uint32_t fourCc(const char* code) { return uint32_t(code[0]) | uint32_t(code[1]) << 8 | uint32_t(code[2]) << 16 | uint32_t(code[3]) << 24; }
@@ -207,7 +200,7 @@ Bytes rasterRecord(const std::string& name, const std::string& mask, int width, 
 {
     Bytes body = raw.palette;
     for (const Bytes& level : raw.levels) {
-        put32(body, uint32_t(level.size()));
+        appendU32(body, uint32_t(level.size()));
         body.insert(body.end(), level.begin(), level.end());
     }
     const uint32_t version = raw.platform == 9 ? RenderWareVersionSA : RenderWareVersion;
@@ -215,14 +208,14 @@ Bytes rasterRecord(const std::string& name, const std::string& mask, int width, 
     Bytes out;
     putChunk(out, ChunkTextureNative, structSize + 2 * RecordChunkHeaderSize + uint32_t(raw.extension.size()), version);
     putChunk(out, ChunkStructType, structSize, version);
-    put32(out, raw.platform);
-    put32(out, FilterLinear);
+    appendU32(out, raw.platform);
+    appendU32(out, FilterLinear);
     const size_t names = out.size();
     out.resize(names + 2 * TextureHeader::NameSize, 0);
     std::memcpy(&out[names], name.data(), std::min<size_t>(name.size(), TextureHeader::NameSize));
     std::memcpy(&out[names + TextureHeader::NameSize], mask.data(), std::min<size_t>(mask.size(), TextureHeader::MaskSize));
-    put32(out, raw.rasterFormat);
-    put32(out, raw.alphaOrFormat);
+    appendU32(out, raw.rasterFormat);
+    appendU32(out, raw.alphaOrFormat);
     out.push_back(uint8_t(width));
     out.push_back(uint8_t(width >> 8));
     out.push_back(uint8_t(height));
