@@ -193,7 +193,6 @@ ArchiveComponent::Placement ArchiveComponent::locate(File& file, const CoderMeth
 ArchiveComponent::CodedEntry ArchiveComponent::code(Stream& source, const std::string& name, int32_t length,
                                                     int method, ArchiveHeader& header, std::vector<uint8_t> storage)
 {
-    const auto started = Clock::now();
     storage.clear();
     MemoryStream entry(std::move(storage));
     writeProvisionalEntry(entry, name);
@@ -203,7 +202,6 @@ ArchiveComponent::CodedEntry ArchiveComponent::code(Stream& source, const std::s
     coded.method = method;
     coded.uncompressedSize = length;
     coded.compressedSize = data.size;
-    coded.elapsed = Clock::now() - started;
     coded.bytes = entry.takeBytes();
     return coded;
 }
@@ -212,7 +210,7 @@ void ArchiveComponent::place(File& file, Placement at, const CodedEntry& entry, 
 {
     at.header.TotalUncompressedSize =
         int32_t(uint32_t(at.header.TotalUncompressedSize) + uint32_t(entry.uncompressedSize));
-    recordStatus(entry.compressedSize, entry.uncompressedSize, entry.elapsed);
+    recordStatus(entry.compressedSize, entry.uncompressedSize);
     writeEntryAndHeader(file, at.entryStart, entry.bytes, at.deferred ? nullptr : &at.header);
     if (heldOpen)
         held_ = {&file, file.path(), at.entryStart + int64_t(entry.bytes.size()), at.header};
@@ -317,10 +315,9 @@ void ArchiveComponent::fillInEntryHeader(Stream& out, int64_t entryStart, int16_
     out.seek(entryEnd);
 }
 
-void ArchiveComponent::recordStatus(int32_t compressedSize, int32_t uncompressedSize, Clock::duration elapsed)
+void ArchiveComponent::recordStatus(int32_t compressedSize, int32_t uncompressedSize)
 {
     ratio_ = uncompressedSize == 0 ? 100 : PercentOf(compressedSize, uncompressedSize);
-    elapsedMs_ = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
 }
 
 // The header last, so that only a complete entry is ever counted by it;
@@ -436,7 +433,6 @@ void ArchiveComponent::expandEntry(Stream& file, Stream& dest, const EntryHeader
     } else {
         state_.Key = Key;
         state_.OnShowProgress = OnShowProgress;
-        const auto started = Clock::now();
         try {
             const int32_t produced = state_.RunCoder(dest, file, e.CompressedSize, e.UncompressedSize, e.Method,
                                                      CoderDirection::Expand, e.LockFlag == Locked, checksum,
@@ -450,8 +446,6 @@ void ArchiveComponent::expandEntry(Stream& file, Stream& dest, const EntryHeader
                 throw EInvalidKey();
             throw;
         }
-        elapsedMs_ = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started)
-                         .count();
     }
     if (complete && (checksum == e.Checksum || (e.Checksum == 0 && e.Method == methodNON)))
         return;

@@ -60,8 +60,7 @@ std::vector<fs::path> picturesIn(const fs::path& folder, std::vector<fs::path>* 
 
 bool sizeDiffers(const fs::path& picture, const TextureEntry& texture)
 {
-    QImageReader reader(QString::fromStdString(picture.string()));
-    const QSize size = reader.size();
+    const QSize size = pictureSize(picture);
     return !size.isValid() || size.width() != texture.width || size.height() != texture.height;
 }
 

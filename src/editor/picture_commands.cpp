@@ -1,5 +1,6 @@
 #include "editor/picture_commands.h"
 
+#include "editor/command_table.h"
 #include "editor/export_commands.h"
 #include "editor/folder_import.h"
 #include "editor/picture_batch.h"
@@ -25,6 +26,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string texturesWritten(size_t count) { return std::to_string(count) + (count == 1 ? " texture" : " textures"); }
+
+// The line an import ends with: what went where, and the way back.
+void sayImported(const TextureLocation& where, const std::string& what)
+{
+    std::cout << "Imported " << what << " into " << escapedCell(where.texture.name) << " of "
+              << escapedCell(where.dictionary.name) << " (one edit; --undo takes it back)\n";
+}
+
 // "--format tga|png" and "--jobs N" at the end of --export-all, in either
 // order, taken off the arguments.
 struct ExportOptions {
@@ -40,13 +50,13 @@ ExportOptions exportOptionsOf(std::vector<std::string>& args)
         if (args[args.size() - 2] == "--format") {
             const std::string name = toLowerAscii(value);
             if (name != "tga" && name != "png")
-                throw UsageError("Unknown picture format " + value + " (tga or png)");
+                throw UsageError("Unknown picture format " + value + " (tga or png)", commandNamed("--export-all"));
             options.format = name == "png" ? PictureFormat::Png : PictureFormat::Tga;
         } else {
             const bool digits = !value.empty() && value.size() <= 4 &&
                                 value.find_first_not_of("0123456789") == std::string::npos;
             if (!digits || std::stoi(value) < 1)
-                throw UsageError("--jobs takes a number of threads from 1 to 9999, not " + value);
+                throw UsageError("--jobs takes a number of threads from 1 to 9999, not " + value, commandNamed("--export-all"));
             options.threads = unsigned(std::stoi(value));
         }
         args.resize(args.size() - 2);
@@ -78,18 +88,19 @@ bool planDictionary(const fs::path& dataFile, const RecordTable& textures, const
     return plan.leftOut.empty();
 }
 
-// Writes the planned files, naming on stderr each one that failed; false
-// when some did.
-bool writeJobs(const fs::path& dataFile, const std::vector<PictureJob>& jobs, const ExportOptions& options)
+// Writes the planned files, naming on stderr each one that failed and
+// counting into written those that were; false when some failed.
+bool writeJobs(const fs::path& dataFile, const std::vector<PictureJob>& jobs, const ExportOptions& options,
+               size_t& written)
 {
-    bool complete = true;
+    size_t failed = 0;
     ExportTargets targets(dataFile);
-    writePictureBatch(dataFile, jobs, options.format, targets, options.threads, {},
-                      [&](const PictureJob&, const std::string& reason) {
-                          std::cerr << "texrigger: not exported: " << reason << '\n';
-                          complete = false;
-                      });
-    return complete;
+    written += writePictureBatch(dataFile, jobs, options.format, targets, options.threads, {},
+                                 [&](const PictureJob&, const std::string& reason) {
+                                     std::cerr << "texrigger: not exported: " << reason << '\n';
+                                     ++failed;
+                                 });
+    return failed == 0;
 }
 
 // --export-all PATH - DIR: every dictionary into a folder named after it,
@@ -106,25 +117,31 @@ int exportWholeArchive(const fs::path& chosen, const fs::path& folder, const Exp
     const std::vector<std::string> names = dictionaryFolderNames(dictionaries);
     bool complete = true;
     std::vector<PictureJob> jobs;
+    size_t listed = 0;
     for (size_t i = 0; i < dictionaries.size(); ++i) {
         const ResourceEntry& entry = dictionaries[i];
         const fs::path into = pathInside(folder, names[i]);
         if (names[i] != dictionaryFolderName(entry.name))
-            std::cout << "Dictionary " << entry.name
+            std::cout << "Dictionary " << escapedCell(entry.name)
                       << (safeFileComponent(dictionaryFolderName(entry.name)) != dictionaryFolderName(entry.name)
                               ? " cannot be a folder name as it is and was written to "
                               : " has the folder name of a dictionary before it and was written to ")
-                      << names[i] << '\n';
+                      << escapedCell(names[i]) << '\n';
         try {
             RecordTable textures = makeTextureTable();
             listTextures(dataFile, entry, textures, DefaultTextureSortField);
             complete = planDictionary(dataFile, textures, createdFolder(into), options.format, jobs) && complete;
+            ++listed;
         } catch (const Error& error) {
-            std::cerr << "texrigger: not exported: dictionary " << entry.name << ": " << error.what() << '\n';
+            std::cerr << "texrigger: not exported: dictionary " << escapedCell(entry.name) << ": " << error.what() << '\n';
             complete = false;
         }
     }
-    return writeJobs(dataFile, jobs, options) && complete ? ExitOk : ExitFailure;
+    size_t written = 0;
+    complete = writeJobs(dataFile, jobs, options, written) && complete;
+    std::cout << texturesWritten(written) << " of " << listed << (listed == 1 ? " dictionary" : " dictionaries")
+              << " written to " << folder.string() << '\n';
+    return complete ? ExitOk : ExitFailure;
 }
 
 // --import-folder: a line per texture on stdout, the pictures that went
@@ -157,20 +174,31 @@ int importFolder(const fs::path& chosen, const std::string& entry, const fs::pat
 
 int runPictureCommand(std::vector<std::string>& args)
 {
-    const std::string command = args[0];
+    const Command* command = commandNamed(args[0]);
+    if (!command || !command->picture)
+        throw UsageError("Unknown option " + args[0]);
+    requireCount(args);
     std::optional<ReadLock> reading;
-    if (command == "--save-png" || command == "--save-alpha") {
-        requireCount(args, 4, 4);
+    switch (command->id) {
+    case CommandId::SavePng:
+    case CommandId::SaveAlpha: {
+        if (command->id == CommandId::SavePng)
+            requireOwnExtension(args[4], "png", args[0]);
         lockForReading(reading, args[1]);
         const TextureLocation where = locateTexture(args[1], args[2], args[3]);
-        if (command == "--save-png") {
+        if (command->id == CommandId::SavePng) {
             savePng(where.dataFile, where.texture, args[4]);
+            std::cout << "Saved " << escapedCell(where.texture.name) << " as " << args[4] << '\n';
         } else {
             requireSavableSize(where.texture);
-            savePictureByExtension(greyPicture(decodeTga(BuildAlphaImage(where.dataFile, where.texture))),
-                                   alphaTargetFor(args[4]), where.dataFile);
+            const fs::path target = alphaTargetFor(args[4]);
+            savePictureByExtension(greyPicture(decodeTga(BuildAlphaImage(where.dataFile, where.texture))), target,
+                                   where.dataFile);
+            std::cout << "Saved the alpha of " << escapedCell(where.texture.name) << " as " << target.string() << '\n';
         }
-    } else if (command == "--export-all") {
+        break;
+    }
+    case CommandId::ExportAll: {
         const ExportOptions options = exportOptionsOf(args);
         requireCount(args, 3, 3);
         lockForReading(reading, args[1]);
@@ -180,34 +208,43 @@ int runPictureCommand(std::vector<std::string>& args)
         const fs::path dataFile = dataFileFor(args[1]);
         std::vector<PictureJob> jobs;
         const bool planned = planDictionary(dataFile, textures, createdFolder(args[3]), options.format, jobs);
-        if (!writeJobs(dataFile, jobs, options) || !planned)
+        size_t written = 0;
+        const bool complete = writeJobs(dataFile, jobs, options, written) && planned;
+        std::cout << texturesWritten(written) << " written to " << args[3] << '\n';
+        if (!complete)
             return ExitFailure;
-    } else if (command == "--import-folder") {
-        requireCount(args, 3, 3);
+        break;
+    }
+    case CommandId::ImportFolder:
         return importFolder(args[1], args[2], args[3]);
-    } else if (command == "--import") {
-        requireCount(args, 4, 5);
+    case CommandId::Import: {
         const TextureLocation where = locateTexture(args[1], args[2], args[3]);
         std::optional<fs::path> alpha;
         if (args.size() == 6) {
             // A 32-bit texture keeps its colours when its alpha is imported,
             // so a colour picture given with it would be silently ignored.
             if (where.texture.bits == 32)
-                throw UsageError("The texture " + where.texture.name +
-                                 " has 32 bits: only its alpha takes a picture; use --import-alpha");
+                throw Error("The texture " + where.texture.name +
+                            " has 32 bits: only its alpha takes a picture; use --import-alpha");
             alpha = fs::path(args[5]);
         }
         runHeadlessImport(where, fs::path(args[4]), alpha);
-    } else if (command == "--import-alpha") {
-        requireCount(args, 4, 4);
+        sayImported(where, fs::path(args[4]).filename().string() +
+                               (alpha ? " with the alpha of " + alpha->filename().string() : std::string()));
+        break;
+    }
+    case CommandId::ImportAlpha: {
         const TextureLocation where = locateTexture(args[1], args[2], args[3]);
         if (where.texture.bits == 8)
-            throw UsageError("The texture " + where.texture.name +
-                             " has 8 bits: its alpha comes with a colour picture; use --import PATH ENTRY TEXTURE "
-                             "PICTURE ALPHA_PICTURE");
+            throw Error("The texture " + where.texture.name +
+                        " has 8 bits: its alpha comes with a colour picture; use --import PATH ENTRY TEXTURE "
+                        "PICTURE ALPHA_PICTURE");
         runHeadlessImport(where, std::nullopt, fs::path(args[4]));
-    } else {
-        throw UsageError("Unknown option " + command);
+        sayImported(where, "the alpha of " + fs::path(args[4]).filename().string());
+        break;
+    }
+    default:
+        throw UsageError("Unknown option " + args[0]);
     }
     return ExitOk;
 }

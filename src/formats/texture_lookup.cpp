@@ -6,6 +6,7 @@
 #include "io/file.h"
 #include "io/text.h"
 
+#include <string>
 
 namespace tr {
 
@@ -19,6 +20,19 @@ std::optional<ResourceEntry> findEntry(const std::vector<ResourceEntry>& entries
     return std::nullopt;
 }
 
+namespace {
+
+constexpr std::string_view TextureDictionaryExtension = "txd";
+
+// The name up to its last ".", the whole name when it has none.
+std::string_view withoutExtension(std::string_view name)
+{
+    const size_t dot = name.rfind('.');
+    return dot == std::string_view::npos ? name : name.substr(0, dot);
+}
+
+} // namespace
+
 ResourceEntry entryNamed(const std::filesystem::path& chosen, std::string_view name)
 {
     const std::vector<ResourceEntry> entries = readDirectoryEntries(chosen);
@@ -31,6 +45,35 @@ ResourceEntry entryNamed(const std::filesystem::path& chosen, std::string_view n
     }
     if (std::optional<ResourceEntry> found = findEntry(entries, name))
         return *found;
+    // "-", which stands for every dictionary of an archive, is the one
+    // dictionary of a loose one.
+    if (name == "-" && resourceKindOf(chosen) == ResourceKind::LooseDictionary && entries.size() == 1)
+        return entries.front();
+    // Users name a dictionary as the game does, without ".txd": taken when
+    // exactly one entry's name less its extension says it.
+    std::vector<const ResourceEntry*> stems;
+    if (name.find('.') == std::string_view::npos)
+        for (const ResourceEntry& e : entries)
+            if (equalsNoCase(withoutExtension(e.name), name))
+                stems.push_back(&e);
+    if (stems.size() == 1)
+        return *stems.front();
+    // Several (generic.txd beside generic.col): the commands that name an
+    // entry mostly want a texture dictionary, so a single one among them is
+    // the one meant.
+    std::vector<const ResourceEntry*> dictionaries;
+    for (const ResourceEntry* e : stems)
+        if (equalsNoCase(extensionOf(e->name), TextureDictionaryExtension))
+            dictionaries.push_back(e);
+    if (dictionaries.size() == 1)
+        return *dictionaries.front();
+    if (stems.size() > 1) {
+        std::string names;
+        for (const ResourceEntry* e : stems)
+            names += (names.empty() ? "" : ", ") + e->name;
+        throw Error("The name " + std::string(name) + " fits " + std::to_string(stems.size()) + " entries of " +
+                    chosen.string() + " (" + names + "); give one with its extension");
+    }
     throw Error("No entry named " + std::string(name) + " in " + chosen.string());
 }
 

@@ -34,8 +34,11 @@ ByteRange entryRange(const ResourceEntry& entry);
 // The first entry whose name equals name ignoring case, in directory order.
 std::optional<ResourceEntry> findEntry(const std::vector<ResourceEntry>& entries, std::string_view name);
 // The same read from the chosen ".dir" or ".txd", or by place as textures
-// are ("#2", the Pos of --list); raises "No entry named <name> in
-// <chosen>" when there is none.
+// are ("#2", the Pos of --list), where a name without a "." also finds the
+// one entry whose name less its extension it is ("generic" for
+// "GENERIC.TXD"; of several, the one dictionary among them, else refused),
+// and "-" the one entry of a loose dictionary. Raises "No entry named
+// <name> in <chosen>" when there is none.
 ResourceEntry entryNamed(const std::filesystem::path& chosen, std::string_view name);
 
 // Every texture of the dictionary, in dictionary order.

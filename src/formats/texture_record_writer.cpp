@@ -68,18 +68,11 @@ constexpr uint32_t fourCc(const char (&code)[5])
            uint32_t(uint8_t(code[3])) << 24;
 }
 
-void put32(RecordBytes& out, uint32_t v)
-{
-    const size_t at = out.size();
-    out.resize(at + 4);
-    putU32(&out[at], v);
-}
-
 void putChunk(RecordBytes& out, uint32_t type, uint32_t size, uint32_t version)
 {
-    put32(out, type);
-    put32(out, size);
-    put32(out, version);
+    appendU32(out, type);
+    appendU32(out, size);
+    appendU32(out, version);
 }
 
 void putFixed(RecordBytes& out, const std::string& text, size_t field)
@@ -137,12 +130,12 @@ RecordBytes assembleTextureRecord(const TextureRecordFields& f)
     putChunk(out, ChunkTextureNative, structSize + 2 * RecordChunkHeaderSize + uint32_t(f.extension.size()),
              f.version);
     putChunk(out, ChunkStructType, structSize, f.version);
-    put32(out, f.platform);
-    put32(out, f.filterFlags);
+    appendU32(out, f.platform);
+    appendU32(out, f.filterFlags);
     putFixed(out, f.name, TextureHeader::NameSize);
     putFixed(out, f.mask, TextureHeader::MaskSize);
-    put32(out, f.rasterFormat);
-    put32(out, f.alphaOrFormat);
+    appendU32(out, f.rasterFormat);
+    appendU32(out, f.alphaOrFormat);
     out.push_back(uint8_t(f.width));
     out.push_back(uint8_t(f.width >> 8));
     out.push_back(uint8_t(f.height));
@@ -153,7 +146,7 @@ RecordBytes assembleTextureRecord(const TextureRecordFields& f)
     out.push_back(f.compression);
     out.insert(out.end(), f.palette.begin(), f.palette.end());
     for (const RecordBytes& level : f.levels) {
-        put32(out, uint32_t(level.size()));
+        appendU32(out, uint32_t(level.size()));
         out.insert(out.end(), level.begin(), level.end());
     }
     putChunk(out, ChunkExtension, uint32_t(f.extension.size()), f.version);

@@ -98,5 +98,18 @@ inline void putU32(uint8_t* p, uint32_t v)
     p[2] = uint8_t(v >> 16);
     p[3] = uint8_t(v >> 24);
 }
+inline uint64_t getU64(const uint8_t* p) { return uint64_t(getU32(p)) | uint64_t(getU32(p + 4)) << 32; }
+// The same words appended to a growing buffer (a record being built).
+inline void appendU32(std::vector<uint8_t>& out, uint32_t v)
+{
+    const size_t at = out.size();
+    out.resize(at + 4);
+    putU32(&out[at], v);
+}
+inline void appendU64(std::vector<uint8_t>& out, uint64_t v)
+{
+    appendU32(out, uint32_t(v));
+    appendU32(out, uint32_t(v >> 32));
+}
 
 } // namespace tr

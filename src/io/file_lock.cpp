@@ -1,5 +1,6 @@
 #include "io/file_lock.h"
 
+#include <cstdlib>
 #include <map>
 #include <stdexcept>
 #include <thread>
@@ -31,8 +32,31 @@ std::map<std::pair<unsigned long long, unsigned long long>, Held>& heldByThisThr
 }
 
 constexpr std::chrono::milliseconds RetryEvery{50};
+constexpr long long LongestWaitMs = 600000;
+
+std::chrono::milliseconds waitFromEnvironment()
+{
+    const char* text = std::getenv("TR_LOCK_WAIT_MS");
+    if (!text || !*text)
+        return EditLockWait;
+    long long ms = 0;
+    for (const char* c = text; *c; ++c) {
+        if (*c < '0' || *c > '9')
+            return EditLockWait;
+        ms = ms * 10 + (*c - '0');
+        if (ms > LongestWaitMs)
+            return EditLockWait;
+    }
+    return std::chrono::milliseconds(ms);
+}
 
 } // namespace
+
+std::chrono::milliseconds editLockWait()
+{
+    static const std::chrono::milliseconds wait = waitFromEnvironment();
+    return wait;
+}
 
 #ifndef _WIN32
 

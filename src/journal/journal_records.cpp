@@ -114,7 +114,7 @@ public:
     {
         uint8_t b[8];
         read(b, 8);
-        return get64(b);
+        return getU64(b);
     }
     std::string text()
     {
@@ -159,24 +159,6 @@ std::array<uint8_t, RecordHeaderSize> encodeHeader(uint32_t kind, uint64_t lengt
 
 } // namespace
 
-// Little-endian fields into a byte string.
-void put32(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(v >> (8 * i)));
-}
-void put64(std::vector<uint8_t>& out, uint64_t v)
-{
-    for (int i = 0; i < 8; ++i)
-        out.push_back(uint8_t(v >> (8 * i)));
-}
-uint64_t get64(const uint8_t* p)
-{
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = v << 8 | p[i];
-    return v;
-}
 
 // The segments of a range: [begin, end) offsets within it, cut at every
 // multiple of SegmentSize in the file.
@@ -316,7 +298,7 @@ RecordRead readRecord(File& file, int64_t fileSize, bool keepOldBytes)
         return cut();
     file.read(raw, sizeof raw);
     out.header.kind = getU32(raw);
-    out.header.length = get64(raw + 4);
+    out.header.length = getU64(raw + 4);
     if (out.header.length > uint64_t(fileSize - start - RecordHeaderSize) ||
         uint64_t(fileSize - start - RecordHeaderSize) - out.header.length < uint64_t(ChecksumSize))
         return cut();
@@ -340,7 +322,7 @@ RecordRead readRecord(File& file, int64_t fileSize, bool keepOldBytes)
     }
     uint8_t sum[ChecksumSize];
     file.read(sum, sizeof sum);
-    if (get64(sum) != hasher.digest()) {
+    if (getU64(sum) != hasher.digest()) {
         out.problem = "the record at byte " + std::to_string(start) + " fails its checksum";
         return out;
     }
@@ -378,14 +360,14 @@ bool writeRange(RecordWriter& record, File& source, const RecordRange& r, int64_
 {
     const std::vector<uint8_t>& bytes = *r.bytes;
     std::vector<uint8_t> fixed;
-    put64(fixed, uint64_t(r.offset));
-    put32(fixed, uint32_t(bytes.size()));
-    put32(fixed, uint32_t(r.name->size()));
+    appendU64(fixed, uint64_t(r.offset));
+    appendU32(fixed, uint32_t(bytes.size()));
+    appendU32(fixed, uint32_t(r.name->size()));
     record.write(fixed.data(), fixed.size());
     record.write(r.name->data(), r.name->size());
     fixed.clear();
     for (const uint64_t hash : segmentHashes(r.offset, bytes.data(), bytes.size()))
-        put64(fixed, hash);
+        appendU64(fixed, hash);
     record.write(fixed.data(), fixed.size());
     current.resize(oldBytesKept(r.offset, uint32_t(bytes.size()), oldLength));
     if (!current.empty())
@@ -413,21 +395,21 @@ std::vector<bool> writeEditRecord(File& journal, File& data, const EditRecordPla
     std::vector<uint8_t> current;
     RecordWriter record(journal, KindGrowingEdit, editPayloadLength(plan));
     std::vector<uint8_t> fixed;
-    put64(fixed, plan.number);
-    put64(fixed, uint64_t(plan.time));
-    put32(fixed, uint32_t(plan.label.size()));
+    appendU64(fixed, plan.number);
+    appendU64(fixed, uint64_t(plan.time));
+    appendU32(fixed, uint32_t(plan.label.size()));
     record.write(fixed.data(), fixed.size());
     record.write(plan.label.data(), plan.label.size());
     fixed.clear();
-    put64(fixed, uint64_t(plan.oldLength));
-    put64(fixed, uint64_t(plan.newLength));
-    put32(fixed, uint32_t(plan.ranges.size()));
+    appendU64(fixed, uint64_t(plan.oldLength));
+    appendU64(fixed, uint64_t(plan.newLength));
+    appendU32(fixed, uint32_t(plan.ranges.size()));
     record.write(fixed.data(), fixed.size());
     for (const RecordRange& r : plan.ranges)
         inPlace.push_back(writeRange(record, data, r, plan.oldLength, current));
     const uint64_t cut = uint64_t(std::max<int64_t>(plan.oldLength - plan.newLength, 0));
     fixed.clear();
-    put64(fixed, cut);
+    appendU64(fixed, cut);
     record.write(fixed.data(), fixed.size());
     for (uint64_t done = 0; done < cut;) {
         current.resize(size_t(std::min<uint64_t>(cut - done, ReadPiece)));
@@ -436,12 +418,12 @@ std::vector<bool> writeEditRecord(File& journal, File& data, const EditRecordPla
         done += current.size();
     }
     fixed.clear();
-    put32(fixed, uint32_t(plan.companions.size()));
+    appendU32(fixed, uint32_t(plan.companions.size()));
     record.write(fixed.data(), fixed.size());
     for (const RecordCompanion& c : plan.companions) {
         const std::string path = companionPathInRecord(plan.journal, c.file).string();
         fixed.clear();
-        put32(fixed, uint32_t(path.size()));
+        appendU32(fixed, uint32_t(path.size()));
         record.write(fixed.data(), fixed.size());
         record.write(path.data(), path.size());
         File companion(c.file, File::Mode::Read);
@@ -455,7 +437,7 @@ void writeCompletionMark(File& journal, uint64_t number)
 {
     RecordWriter mark(journal, KindComplete, 8);
     std::vector<uint8_t> payload;
-    put64(payload, number);
+    appendU64(payload, number);
     mark.write(payload.data(), payload.size());
     mark.finish();
 }
@@ -554,7 +536,7 @@ void RecordWriter::write(const void* bytes, size_t count)
 
 void RecordWriter::finish()
 {
-    put64(buffer_, hasher_.digest());
+    appendU64(buffer_, hasher_.digest());
     drain();
 }
 
@@ -620,7 +602,7 @@ TornRecord readTornRecord(const std::filesystem::path& journal, int64_t start)
     // alone.
     const auto has = [&](uint64_t n) { return at <= tail.size() && tail.size() - at >= n; };
     const auto u32 = [&] { const uint32_t v = getU32(tail.data() + at); at += 4; return v; };
-    const auto u64 = [&] { const uint64_t v = get64(tail.data() + at); at += 8; return v; };
+    const auto u64 = [&] { const uint64_t v = getU64(tail.data() + at); at += 8; return v; };
     if (!has(4))
         return torn;
     torn.kind = getU32(tail.data());

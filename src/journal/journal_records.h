@@ -24,9 +24,6 @@ inline constexpr int64_t ChecksumSize = 8;
 inline constexpr int64_t RangeFixedSize = 8 + 4 + 4; // offset, length, name length
 inline constexpr int64_t CompletionRecordSize = RecordHeaderSize + 8 + ChecksumSize;
 
-void put32(std::vector<uint8_t>& out, uint32_t v);
-void put64(std::vector<uint8_t>& out, uint64_t v);
-uint64_t get64(const uint8_t* p);
 
 // The segments of a range: [begin, end) offsets within it, cut at every
 // multiple of SegmentSize in the file.

@@ -20,9 +20,43 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A command line the commands cannot take; command names the one whose
+// usage line follows the message (empty: no known command).
 struct UsageError : Error {
-    using Error::Error;
+    explicit UsageError(const std::string& message, std::string command = {})
+        : Error(message), command(std::move(command))
+    {
+    }
+    std::string command;
 };
+
+// Each command's arguments as its usage line and the help show them.
+struct CommandUsage {
+    std::string_view name;
+    std::string_view arguments;
+};
+constexpr CommandUsage Commands[] = {
+    {"--apply", "MOD [--game-dir DIR]"},
+    {"--undo", "MOD [--game-dir DIR]"},
+    {"--list", "MOD"},
+    {"--help", ""},
+};
+
+std::string usageOf(const CommandUsage& command)
+{
+    std::string line = "modsplicer " + std::string(command.name);
+    if (!command.arguments.empty())
+        line += " " + std::string(command.arguments);
+    return line;
+}
+
+std::string usageHint(const std::string& name)
+{
+    for (const CommandUsage& command : Commands)
+        if (command.name == name)
+            return "usage: " + usageOf(command) + " (see modsplicer --help)";
+    return "see modsplicer --help";
+}
 
 // The log on stdout, line for line as the window shows it: a line is ended
 // when the next one starts, so " - OK!" lands on the line it belongs to.
@@ -78,16 +112,16 @@ ModAndFolder modAndFolder(const std::vector<std::string>& args)
     for (size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--game-dir") {
             if (gameDir || i + 1 == args.size())
-                throw UsageError("--game-dir takes one folder");
+                throw UsageError("--game-dir takes one folder", args[0]);
             gameDir = fs::path(args[++i]);
         } else if (mod.empty() && !args[i].starts_with("--")) {
             mod = args[i];
         } else {
-            throw UsageError("Unexpected argument " + args[i]);
+            throw UsageError("Unexpected argument " + args[i], args[0]);
         }
     }
     if (mod.empty())
-        throw UsageError(args[0] + " needs a mod file");
+        throw UsageError(args[0] + " needs a mod file", args[0]);
     return {mod, gameDir ? *gameDir : searchFolderOf(mod)};
 }
 
@@ -126,7 +160,7 @@ int undo(const std::vector<std::string>& args)
 int list(const std::vector<std::string>& args)
 {
     if (args.size() != 2)
-        throw UsageError("--list takes one mod file");
+        throw UsageError("--list takes one mod file", args[0]);
     std::vector<ModFileRecord> records;
     try {
         ArchiveComponent compress;
@@ -151,7 +185,7 @@ int run(const std::vector<std::string>& args)
     const std::string& command = args[0];
     if (command == "--help" || command == "-h") {
         if (args.size() != 1)
-            throw UsageError("--help takes no arguments");
+            throw UsageError("--help takes no arguments", "--help");
         std::cout << usage();
         return 0;
     }
@@ -168,17 +202,16 @@ int run(const std::vector<std::string>& args)
 
 std::string usage()
 {
-    return "Usage: modsplicer [MOD]\n"
-           "       modsplicer --apply MOD [--game-dir DIR]\n"
-           "       modsplicer --undo MOD [--game-dir DIR]\n"
-           "       modsplicer --list MOD\n"
-           "       modsplicer --help\n"
-           "\n"
+    std::string text = "Usage: modsplicer [MOD]\n";
+    for (const CommandUsage& command : Commands)
+        text += "       " + usageOf(command) + "\n";
+    return text + "\n"
            "Without an option the patcher window starts; given a MOD it applies it at once.\n"
            "--apply applies MOD without a window and prints the log. Targets are searched\n"
            "for from the folder of MOD, or from DIR when given: there, then in models/,\n"
            "txd/, ../txd/ and ../models/ (letter case ignored). Exit code 0 when every\n"
-           "texture was written, 1 when some were skipped, 2 when MOD could not be read.\n"
+           "texture was written or found in place, 1 when some were skipped, 2 when MOD\n"
+           "could not be read.\n"
            "--undo takes back, on each target of MOD found as --apply finds it, the newest\n"
            "edit that MOD made there (kept in the journal <data file>.undo beside it) and\n"
            "prints what it restored. Exit code 0 when every target was undone, 1 when one\n"
@@ -194,7 +227,7 @@ std::optional<int> runHeadless(const std::vector<std::string>& arguments)
     try {
         return run(arguments);
     } catch (const UsageError& error) {
-        std::cerr << "modsplicer: " << error.what() << "\n\n" << usage();
+        std::cerr << "modsplicer: " << error.what() << '\n' << usageHint(error.command) << '\n';
         return ExitUsage;
     }
 }

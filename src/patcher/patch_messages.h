@@ -43,6 +43,10 @@ inline constexpr const char* SkippingNamedTwice =
     "--> Skipping: %1/%2: the mod names this texture twice, with other bytes the second time";
 // %1 the texture name: its bytes differ from the CRC-32 Create Mod noted.
 inline constexpr const char* SkippingChecksum = "--> Skipping: Checksum error at image %1";
+// Instead of Injecting, for a texture whose record holds the mod's bytes
+// already (the mod applied again): nothing is written, and nothing is
+// appended. %1 and %2 as for Injecting.
+inline constexpr const char* AlreadyInPlace = "Check OK, %1/%2 already in place";
 // Appended to the last line once the bytes are written.
 inline constexpr const char* WrittenOk = " - OK!";
 

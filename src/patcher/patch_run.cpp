@@ -120,10 +120,7 @@ fs::path searchFolderOf(const fs::path& mod) { return mod.parent_path(); }
 Patcher::Patcher() : patchList_(makePatchList())
 {
     // The component's settings as the window sets them when it is made.
-    compress_.MakeDirectories = false;
-    compress_.ExceptionOnFileError = false;
     compress_.Key = 0;
-    compress_.CheckSpaceBeforeExpand = false;
 }
 
 void Patcher::closeTarget(PatchReporter& reporter)
@@ -336,17 +333,21 @@ void Patcher::applyItem(int row, PatchReporter& reporter)
     if (!offeredFits(*target, *bytes, txdName, imageName, arcName))
         return;
 
-    log.logLine(FillPlaceholders(PatchMessage::Injecting, {escapedCell(toLowerAscii(txdName)), escapedCell(toLowerAscii(target->nameRead))}));
     // A texture that already holds the mod's bytes (the mod applied again)
-    // is neither journaled nor written, once the commit has seen it so.
+    // is neither journaled nor written, once the commit has seen it so; its
+    // line says so instead of announcing a write.
     const std::vector<uint8_t>& record = target->record;
     const bool inPlace =
         record.size() >= bytes->size() && std::equal(bytes->begin(), bytes->end(), record.begin());
+    log.logLine(FillPlaceholders(inPlace ? PatchMessage::AlreadyInPlace : PatchMessage::Injecting,
+                                 {escapedCell(toLowerAscii(txdName)), escapedCell(toLowerAscii(target->nameRead))}));
     try {
         const size_t write = target_->writeAt(target->fpos, std::move(*bytes), target->nameRead, inPlace);
         writtenAt_.insert(target->fpos);
-        log.writeOutcome(write, FillPlaceholders(PatchMessage::ErrorWriting,
-                                                 {dataFileShown_, std::string(WriteFailedError().what())}));
+        log.writeOutcome(write,
+                         FillPlaceholders(PatchMessage::ErrorWriting,
+                                          {dataFileShown_, std::string(WriteFailedError().what())}),
+                         inPlace);
     } catch (const Error& error) {
         log.logLine(FillPlaceholders(PatchMessage::ErrorWriting, {dataFileShown_, std::string(error.what())}));
     }

@@ -22,8 +22,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <set>
 #include <cstdlib>
+#include <set>
 #include <thread>
 
 namespace tr {
@@ -125,7 +125,7 @@ TEST(Headless, ListsTexturesSortedByNameWithEmptyFieldsBlank)
     const int32_t mip = textureOf(editorFixture().img, "road.txd", "mip").fpos;
     // Three levels of 32, 8 and 2 bytes behind their size words.
     EXPECT_EQ(rows[2], "4\tmip\t\tunknown kind\t4x4\t32\t166\t" + std::to_string(mip) + "\t" +
-                           std::to_string(mip + 112) + "\t\t3\traster format 0x0700, depth 16\t");
+                           std::to_string(mip + 112) + "\t16\t3\traster format 0x0700, depth 16\t");
     EXPECT_EQ(rows[3], "1\troad\troadm\t32bit\t2x2\t16\t132\t" + std::to_string(fpos + 28) + "\t" +
                            std::to_string(fpos + 140) + "\t32\t1\t8888\t");
     EXPECT_EQ(rows[4].substr(0, 7), "3\tZeta\t");
@@ -139,6 +139,7 @@ TEST(Headless, WritesTheSameBytesAsTheCommands)
         QStringList arguments;
         std::filesystem::path written;
         std::vector<uint8_t> expected;
+        std::string said; // the one line on stdout
     };
     const TextureEntry road = textureOf(f.img, "road.txd", "road");
     const TextureEntry palette = textureOf(f.img, "road.txd", "a.b");
@@ -146,19 +147,31 @@ TEST(Headless, WritesTheSameBytesAsTheCommands)
     const ResourceEntry dff = readDirectoryEntries(f.dir)[1];
     model = std::vector<uint8_t>(model.begin() + dff.fpos, model.begin() + dff.fpos + dff.size);
     const std::vector<Case> cases = {
-        {{"--save-tga", q(f.dir), "road.txd", "ROAD", q(out / "r.tga")}, out / "r.tga", BuildColourImage(f.img, road)},
-        {{"--save-tga", q(f.looseTxd), "loose.txd", "a.b", q(out / "l.tga")}, out / "l.tga",
-         BuildColourImage(f.looseTxd, textureOf(f.looseTxd, "road.txd", "a.b"))},
+        {{"--save-tga", q(f.dir), "road.txd", "ROAD", q(out / "r.tga")}, out / "r.tga", BuildColourImage(f.img, road),
+         "Saved road as " + (out / "r.tga").string()},
+        {{"--save-tga", q(f.looseTxd), "-", "a.b", q(out / "l.tga")}, out / "l.tga",
+         BuildColourImage(f.looseTxd, textureOf(f.looseTxd, "road.txd", "a.b")), "Saved a.b as " + (out / "l.tga").string()},
         {{"--save-alpha", q(f.dir), "road.txd", "a.b", q(out / "x.bmp")}, out / "x.bmp.tga",
-         buildAlphaGreyImage(f.img, palette)},
-        {{"--extract", q(f.dir), "MODEL.DFF", q(out / "m.dff")}, out / "m.dff", model},
-        {{"--export-all", q(f.dir), "alpha.txd", q(out / "all")}, out / "all" / "second8.tga",
-         BuildColourImage(f.img, textureOf(f.img, "Alpha.TXD", "second8"))},
+         buildAlphaGreyImage(f.img, palette), "Saved the alpha of a.b as " + (out / "x.bmp.tga").string()},
+        {{"--extract", q(f.dir), "MODEL.DFF", q(out / "m.dff")}, out / "m.dff", model,
+         "Extracted model.dff as " + (out / "m.dff").string()},
+        {{"--export-all", q(f.dir), "alpha", q(out / "all")}, out / "all" / "second8.tga",
+         BuildColourImage(f.img, textureOf(f.img, "Alpha.TXD", "second8")), "2 textures written to " + (out / "all").string()},
     };
     for (const Case& c : cases) {
         const ProgramRun run = texrigger(c.arguments);
         ASSERT_EQ(run.exitCode, 0) << c.arguments.join(' ').toStdString() << ": " << run.err;
         EXPECT_EQ(fileBytes(c.written), c.expected) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(run.out, c.said + "\n");
+    }
+    // A name whose extension says another kind than the command writes is
+    // refused before anything is written.
+    for (const auto& [command, name] : std::vector<std::pair<QString, std::string>>{
+             {"--save-png", "p.jpg"}, {"--save-tga", "t.png"}}) {
+        const ProgramRun refused = texrigger({command, q(f.dir), "road.txd", "road", q(out / name)});
+        EXPECT_EQ(refused.exitCode, 1) << refused.err;
+        EXPECT_NE(refused.err.find(" picture, but " + command.toStdString() + " writes "), std::string::npos) << refused.err;
+        EXPECT_FALSE(std::filesystem::exists(out / name));
     }
     EXPECT_TRUE(std::filesystem::exists(out / "all" / "first32.tga"));
 }
@@ -308,9 +321,15 @@ TEST(Headless, ExportAllWritesTheSameWithOneThreadAndWithFour)
             runs.back().out += large.out;
             runs.back().err += large.err;
         }
-        EXPECT_EQ(runs[0].out, runs[1].out);
-        EXPECT_EQ(runs[0].err, runs[1].err);
         const std::filesystem::path one = root / (std::string(format) + "1"), four = root / (std::string(format) + "4");
+        // The closing lines name each run's own folder.
+        const auto inOne = [&](std::string text) {
+            for (size_t at; (at = text.find(four.string())) != std::string::npos;)
+                text.replace(at, four.string().size(), one.string());
+            return text;
+        };
+        EXPECT_EQ(runs[0].out, inOne(runs[1].out));
+        EXPECT_EQ(runs[0].err, inOne(runs[1].err));
         std::set<std::filesystem::path> names;
         for (const std::filesystem::path& path : treeOf(one))
             names.insert(path.lexically_relative(one));
@@ -342,19 +361,27 @@ TEST(Headless, FailuresExitNonZeroWithAMessage)
              {{"--save-tga", q(f.dir), "road.txd", "nosuch", q(out / "n.tga")}, 1, "nosuch"},
              {{"--save-tga", q(f.dir), "road.txd", "mip", q(out / "mip.tga")}, 1, "mip"},
              {{"--save-alpha", q(f.dir), "road.txd", "road", q(out / "a.tga.nope")}, 1, "nope"},
-             {{"--list"}, 2, "Usage"},
-             {{"--extract", q(f.dir), "noext"}, 2, "Usage"},
-             {{"--frobnicate", "x"}, 2, "Usage"},
+             // A usage error: the message and the command's one usage line.
+             {{"--list"}, 2, "texrigger: Wrong number of arguments for --list\n"
+                             "usage: texrigger --list PATH [ENTRY] (see texrigger --help)\n"},
+             {{"--extract", q(f.dir), "noext"}, 2, "\nusage: texrigger --extract PATH ENTRY OUT (see texrigger --help)\n"},
+             {{"--save-png", q(f.dir)}, 2, "\nusage: texrigger --save-png PATH ENTRY TEXTURE OUT (see texrigger --help)\n"},
+             {{"--frobnicate", "x"}, 2, "texrigger: Unknown option --frobnicate\nsee texrigger --help\n"},
          }) {
         const ProgramRun run = texrigger(c.arguments);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments.join(' ').toStdString();
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        if (c.exitCode == 2) {
+            EXPECT_TRUE(run.err.ends_with(c.message) && std::count(run.err.begin(), run.err.end(), '\n') == 2)
+                << "two lines, not the whole help: " << run.err;
+        }
     }
     // Refused and failed commands leave nothing behind.
     EXPECT_FALSE(std::filesystem::exists(out / "n.tga") || std::filesystem::exists(out / "a.tga.nope"));
     const ProgramRun help = texrigger({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("--export-all PATH ENTRY DIR"), std::string::npos);
+    EXPECT_NE(help.out.find("       texrigger --help\n"), std::string::npos);
 }
 
 TEST(Headless, MakeModWritesTheListAsCreateModDoesWithAProgressLinePer100)
@@ -410,7 +437,7 @@ TEST(Headless, MakeModWritesTheListAsCreateModDoesWithAProgressLinePer100)
              {{"--make-mod", q(out / "empty.txt"), q(out / "new.GTA3_Mod")}, 1, "holds no items"},
              {{"--make-mod", q(out / "missing.txt"), q(out / "new.GTA3_Mod")}, 1, "Cannot open file"},
              {{"--make-mod", q(out / "list.txt"), q(f.img)}, 1, "is the file this command reads from"},
-             {{"--make-mod", q(out / "list.txt")}, 2, "Usage"},
+             {{"--make-mod", q(out / "list.txt")}, 2, "usage: texrigger --make-mod LIST.txt OUT.GTA3_Mod"},
          }) {
         const ProgramRun failed = texrigger(c.arguments);
         EXPECT_EQ(failed.exitCode, c.exitCode) << c.arguments.join(' ').toStdString();
@@ -516,8 +543,8 @@ TEST(Headless, HistoryListsImportsAndUndoTakesThemBack)
              {{"--undo", q(dir)}, 1, "There is no edit of " + img.string() + " to undo."},
              {{"--history", q(out / "none.txd")}, 1, "Cannot open file " + (out / "none.txd").string()},
              {{"--undo", q(out / "none.dir")}, 1, "Cannot open file " + (out / "none.img").string()},
-             {{"--undo"}, 2, "Usage"},
-             {{"--history", q(dir), q(img)}, 2, "Usage"},
+             {{"--undo"}, 2, "usage: texrigger --undo PATH (see texrigger --help)"},
+             {{"--history", q(dir), q(img)}, 2, "usage: texrigger --history PATH (see texrigger --help)"},
          }) {
         const auto& [arguments, exitCode, message] = c;
         const ProgramRun failed = texrigger(arguments);
@@ -557,6 +584,34 @@ TEST(Headless, PlainCommandsNeedNoWindowModule)
               std::string::npos)
         << picture.err;
     EXPECT_FALSE(std::filesystem::exists(alone / "p.png"));
+}
+
+} // namespace tr
+
+namespace tr {
+
+// Without a display the window is refused before Qt's platform would abort
+// the process: both programs say so, point at --help, and exit 2; the
+// headless commands still run.
+TEST(Headless, WithoutADisplayTheWindowIsRefusedAndCommandsStillRun)
+{
+    QProcessEnvironment bare = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        bare.remove(variable);
+    const QString dir = q(editorFixture().dir);
+    const std::filesystem::path mod = freshFolder("no-display") / "none.GTA3_Mod";
+    for (const auto& [program, arguments] : std::vector<std::pair<QString, QStringList>>{
+             {"texrigger", {}}, {"texrigger", {dir}}, {"modsplicer", {}}, {"modsplicer", {q(mod)}}}) {
+        const ProgramRun run = testing_support::runProgram(program, arguments, 60000, bare);
+        EXPECT_EQ(run.exitCode, 2) << program.toStdString() << ' ' << run.err;
+        EXPECT_NE(run.err.find(": there is no display to show the window on"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("listed by " + program.toStdString() + " --help."), std::string::npos) << run.err;
+    }
+    const ProgramRun listed = testing_support::runProgram("texrigger", {"--list", dir}, 60000, bare);
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    const ProgramRun saved = testing_support::runProgram(
+        "texrigger", {"--save-png", dir, "road.txd", "road", q(mod.parent_path() / "road.png")}, 60000, bare);
+    EXPECT_EQ(saved.exitCode, 0) << saved.err;
 }
 
 } // namespace tr

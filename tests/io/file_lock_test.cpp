@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -19,7 +20,8 @@ using namespace std::chrono_literals;
 
 fs::path dataFile(const char* name)
 {
-    const fs::path folder = fs::temp_directory_path() / "tr-file-lock-test";
+    const char* scratch = std::getenv("TR_TEST_TMP");
+    const fs::path folder = scratch ? fs::path(scratch) : fs::temp_directory_path() / "tr-file-lock-test";
     fs::create_directories(folder);
     const fs::path file = folder / name;
     std::ofstream(file) << "bytes of a game file";

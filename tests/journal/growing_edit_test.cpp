@@ -309,17 +309,17 @@ TEST(GrowingEdit, AnEditRecordWithoutLengthsStillUndoes)
         journal.write(journal::Signature.data(), journal::Signature.size());
         const std::string label = "Import road into mytex.txd", name = "road";
         std::vector<uint8_t> payload;
-        journal::put64(payload, 1);
-        journal::put64(payload, 1700000000);
-        journal::put32(payload, uint32_t(label.size()));
+        appendU64(payload, 1);
+        appendU64(payload, 1700000000);
+        appendU32(payload, uint32_t(label.size()));
         payload.insert(payload.end(), label.begin(), label.end());
-        journal::put32(payload, 1);
-        journal::put64(payload, 900);
-        journal::put32(payload, uint32_t(bytes.size()));
-        journal::put32(payload, uint32_t(name.size()));
+        appendU32(payload, 1);
+        appendU64(payload, 900);
+        appendU32(payload, uint32_t(bytes.size()));
+        appendU32(payload, uint32_t(name.size()));
         payload.insert(payload.end(), name.begin(), name.end());
         for (const uint64_t h : journal::segmentHashes(900, bytes.data(), bytes.size()))
-            journal::put64(payload, h);
+            appendU64(payload, h);
         payload.insert(payload.end(), before.begin() + 900, before.begin() + 1600);
         journal::RecordWriter record(journal, journal::KindEdit, payload.size());
         record.write(payload.data(), payload.size());

@@ -1,5 +1,5 @@
 // The headless commands as the built program: --apply prints the log the
-// window shows and exits 0, 1 or 2; --game-dir takes the place of the mod's
+// window shows and exits 0, 1 or 2 (0 also when everything was in place); --game-dir takes the place of the mod's
 // folder; --list prints the file list in file order; usage errors exit 2.
 #include "patcher_fixture.h"
 
@@ -11,6 +11,8 @@
 #include "program_run.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace tr {
 namespace {
@@ -46,6 +48,17 @@ TEST(Headless, ApplyPrintsTheLogAndExitsByWhatWasWritten)
                        "Indexing txd/hud.txd\n"
                        "Parsed 2 textures\n"
                        "Check OK, Injecting hud.txd/crosshair  - OK!\n");
+    // Applied again, nothing is written, each texture says so, and that is
+    // success.
+    run = modsplicer({"--apply", q(mod)});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "Let's start modding :)\n"
+                       "Indexing models/gta3.dir\n"
+                       "Parsed 6 textures\n"
+                       "Check OK, generic.txd/road already in place\n"
+                       "Indexing txd/hud.txd\n"
+                       "Parsed 2 textures\n"
+                       "Check OK, hud.txd/crosshair already in place\n");
 
     ModItem missing = item(game, 3, "generic.txd", "road");
     missing.ImageName = "nosuch";
@@ -143,7 +156,14 @@ TEST(Headless, HelpAndUsageErrors)
                                      QStringList{"--frobnicate"}}) {
         const ProgramRun run = modsplicer(wrong);
         EXPECT_EQ(run.exitCode, 2) << wrong.join(' ').toStdString();
-        EXPECT_NE(run.err.find("Usage: modsplicer"), std::string::npos);
+        // The message and one line: the command's usage, not the whole help.
+        const std::string hint = wrong[0] == "--frobnicate" ? "\nsee modsplicer --help\n"
+                                 : wrong[0] == "--list"     ? "\nusage: modsplicer --list MOD (see modsplicer --help)\n"
+                                                            : "\nusage: modsplicer " + wrong[0].toStdString() +
+                                                                  " MOD [--game-dir DIR] (see modsplicer --help)\n";
+        EXPECT_TRUE(run.err.starts_with("modsplicer: ") && run.err.ends_with(hint) &&
+                    std::count(run.err.begin(), run.err.end(), '\n') == 2)
+            << run.err;
     }
 }
 

@@ -1,6 +1,6 @@
 // The patch run end to end on generated games: a mod made by the package
 // writer of "Create Mod" restores the files it was made from byte for byte
-// and applies a second time without a change; every line of the log comes
+// and applies a second time without a change, saying so per texture; every line of the log comes
 // out word for word; the edge cases of target location, indexing and the
 // checks are one table; the progress bar moves as the window's does.
 #include "patcher_fixture.h"
@@ -75,7 +75,7 @@ TEST(PatchRun, RestoresTheFilesTheModWasMadeFromAndAppliesTwiceAlike)
     }
     ASSERT_NE(gameFiles(source), gameFiles(target));
     const fs::path mod = target / "hd.GTA3_Mod";
-    writeMod(mod, items);
+    writeMod(mod, items, readItemBytes);
 
     const Lines expected = {
         "Let's start modding :)",
@@ -112,7 +112,15 @@ TEST(PatchRun, RestoresTheFilesTheModWasMadeFromAndAppliesTwiceAlike)
 
     const auto afterFirst = gameFiles(target);
     const Applied second = apply(mod);
-    EXPECT_EQ(second.lines, first.lines);
+    // The same lines, but every texture says it holds the mod's bytes
+    // already instead of announcing a write; the run still counts them.
+    Lines inPlace = expected;
+    for (std::string& line : inPlace)
+        if (const std::string injecting = "Check OK, Injecting "; line.starts_with(injecting))
+            line = "Check OK, " + line.substr(injecting.size(), line.size() - injecting.size() - 7) +
+                   " already in place";
+    EXPECT_EQ(second.lines, inPlace);
+    EXPECT_TRUE(second.outcome.allWritten());
     EXPECT_EQ(second.progress, first.progress);
     EXPECT_TRUE(gameFiles(target) == afterFirst) << "the second application changed a file";
     // The second run, which found every texture in place, wrote nothing and
@@ -317,7 +325,7 @@ const MessageCase messageCases[] = {
          std::memcpy(&renamed[TextureHeader::NameOffset], "ROADX", 5);
          const Scene scene{game, game / "rename.GTA3_Mod"};
          writeMod(scene.mod, {road, again}, [&](const ModItem& item) {
-             return item.Pos == 1 ? renamed : readItemBytes(road);
+             return item.Pos == 1 ? renamed : changedItemBytes(road);
          });
          return scene;
      },
@@ -473,10 +481,11 @@ const EdgeCase edgeCases[] = {
                               {record("GTA3.dir", "generic.txd", "sky", 2), bytesInGame(game, "generic.txd", "sky")},
                               {record("gta3.dir", "generic.txd", "glass", 3), bytesInGame(game, "generic.txd", "glass")}});
      },
+     // The bytes are the game's own: each is found in place.
      {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 6 textures",
-      "Check OK, Injecting generic.txd/road  - OK!", "Indexing models/gta3.dir", "Parsed 6 textures",
-      "Check OK, Injecting generic.txd/sky  - OK!", "Indexing models/gta3.dir", "Parsed 6 textures",
-      "Check OK, Injecting generic.txd/glass  - OK!"}},
+      "Check OK, generic.txd/road already in place", "Indexing models/gta3.dir", "Parsed 6 textures",
+      "Check OK, generic.txd/sky already in place", "Indexing models/gta3.dir", "Parsed 6 textures",
+      "Check OK, generic.txd/glass already in place"}},
     {"a texture name in two dictionaries: only the named one is written",
      [](const fs::path& game) {
          replaceArchive(game, {{"a.txd", sample::dictionary({sameA})}, {"b.txd", sample::dictionary({sameB})}});

@@ -71,12 +71,14 @@ TEST_F(DesktopPatcher, AModDroppedOnTheWindowIsApplied)
 
     window->log()->clear();
     EXPECT_TRUE(dropOn(window->startButton(), {url(mod)}));
-    EXPECT_EQ(log(), expected);
+    QStringList again = expected;
+    again.last() = "Check OK, hud.txd/crosshair already in place";
+    EXPECT_EQ(log(), again);
     EXPECT_FALSE(window->patcher().targetOpen());
 
     // No mod among the files: refused, the log stays.
     EXPECT_FALSE(dropOn(window->startButton(), {url(game / "txd" / "hud.txd"), QUrl("https://example.org/a.GTA3_Mod")}));
-    EXPECT_EQ(log(), expected);
+    EXPECT_EQ(log(), again);
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
 }
 
@@ -85,7 +87,7 @@ TEST_F(DesktopPatcher, AModOnTheCommandLineOpensTheWindowAndApplies)
     const fs::path game = freshGame("game");
     const fs::path mod = game / "hud.GTA3_Mod";
     const TextureSpot crosshair = spotOf(game, "hud.txd", "crosshair");
-    writeMod(mod, {itemFor(1, crosshair)});
+    writeMod(mod, {itemFor(1, crosshair)}, readItemBytes);
     const auto patched = snapshot(game);
     repaint(crosshair, 7);
     ASSERT_FALSE(snapshot(game) == patched);
