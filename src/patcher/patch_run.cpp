@@ -126,6 +126,8 @@ PatchOutcome Patcher::applyMod(const fs::path& mod, const fs::path& searchFolder
     PatchOutcome outcome;
     label_ = mod.filename().string();
     written_ = 0;
+    inPlace_ = 0;
+    missing_.clear();
     const OnExit leave([&] {
         // An error that ends the run early: what was checked by then is
         // still written (and journaled), and its lines are shown.
@@ -137,6 +139,8 @@ PatchOutcome Patcher::applyMod(const fs::path& mod, const fs::path& searchFolder
         held_ = HeldLog();
         index_.releaseData();
         mod_.reset();
+        expanded_.clear();
+        expandedFirst_.clear();
     });
     if (!readFileList(mod, reporter))
         return outcome;
@@ -149,6 +153,10 @@ PatchOutcome Patcher::applyMod(const fs::path& mod, const fs::path& searchFolder
         for (int row = 0; row < patchList_.count(); ++row)
             names.push_back(patchList_.text(row, PatchField::ArcName));
         mod_->expandAhead(std::move(names));
+    }
+    if (!expandWholeMod(reporter)) {
+        outcome.modRead = false;
+        return outcome;
     }
 
     std::string previous;
@@ -169,8 +177,68 @@ PatchOutcome Patcher::applyMod(const fs::path& mod, const fs::path& searchFolder
     }
     closeTarget(reporter);
     outcome.written = written_;
+    outcome.inPlace = inPlace_;
+    outcome.missingTargets = missing_;
     reporter.setProgressPosition(0);
     return outcome;
+}
+
+// A mod is taken whole or not at all: every entry is expanded, and its
+// checksum checked, before the first target is touched, so a mod cut short
+// in its download writes nothing instead of the textures before the cut.
+bool Patcher::expandWholeMod(PatchReporter& reporter)
+{
+    expanded_.assign(size_t(patchList_.count()), {});
+    expandedFirst_.assign(size_t(patchList_.count()), false);
+    for (int row = 0; row < patchList_.count(); ++row) {
+        const std::string& arcName = patchList_.text(row, PatchField::ArcName);
+        if (mod_->intactLength(arcName) > LargestEntryCheckedFirst)
+            continue;
+        std::string why;
+        try {
+            expanded_[size_t(row)] = mod_->expand(arcName);
+            const auto noted = checksums_.find(toLowerAscii(arcName));
+            const std::vector<uint8_t>& bytes = expanded_[size_t(row)];
+            if (noted != checksums_.end() && noted->second != crc32Of(bytes.data(), bytes.size()))
+                why = PatchMessage::EntryChecksum;
+        } catch (const std::exception& error) {
+            why = error.what();
+        }
+        if (!why.empty()) {
+            reporter.logLine(PatchMessage::ErrorOpeningMod);
+            reporter.logLine(FillPlaceholders(PatchMessage::EntryDamaged,
+                                              {arcName, patchList_.text(row, PatchField::TXDName),
+                                               patchList_.text(row, PatchField::ImageName), why}));
+            return false;
+        }
+        expandedFirst_[size_t(row)] = true;
+    }
+    return true;
+}
+
+void Patcher::skipItem(PatchReporter& log, int row, const std::string& line, int64_t offset)
+{
+    log.logLine(line);
+    if (!checkOnly_)
+        return;
+    ItemVerdict verdict;
+    verdict.dictionary = patchList_.text(row, PatchField::TXDName);
+    verdict.texture = patchList_.text(row, PatchField::ImageName);
+    verdict.kind = ItemVerdict::Kind::Skipped;
+    if (target_) {
+        verdict.dataFile = target_->path();
+        verdict.offset = offset;
+        // The log line's own words, without its arrow.
+        std::string_view why(line);
+        if (why.starts_with("--> Skipping"))
+            why.remove_prefix(std::string_view("--> Skipping").size());
+        while (!why.empty() && (why.front() == ' ' || why.front() == ':'))
+            why.remove_prefix(1);
+        verdict.reason = std::string(why);
+    } else {
+        verdict.reason = targetProblem_;
+    }
+    checkOnly_(verdict);
 }
 
 // Every item of the target (also those of another spelling's turn, which
@@ -196,16 +264,21 @@ void Patcher::startTarget(const std::string& imgName, const fs::path& searchFold
     if (!sameData)
         closeTarget(reporter);
     PatchReporter& log = target_ ? static_cast<PatchReporter&>(held_) : reporter;
-    const auto drop = [&] {
+    const auto drop = [&](const std::string& line) {
+        log.logLine(line);
+        targetProblem_ = line;
         if (target_)
             closeTarget(reporter);
         targetLock_.reset();
     };
+    const auto missing = [&] {
+        if (std::find(missing_.begin(), missing_.end(), imgName) == missing_.end())
+            missing_.push_back(imgName);
+        return drop(FillPlaceholders(PatchMessage::CannotFind, {toLowerAscii(where.shown)}));
+    };
     targetShown_ = where.shown;
-    if (where.refused) {
-        log.logLine(FillPlaceholders(PatchMessage::CannotFind, {toLowerAscii(where.shown)}));
-        return drop();
-    }
+    if (where.refused)
+        return missing();
     try {
         // Only proves that the file is there and its data file may be
         // written (the .dir of an archive is only read).
@@ -214,15 +287,13 @@ void Patcher::startTarget(const std::string& imgName, const fs::path& searchFold
         if (fs::exists(dataFileFor(where.path), missing)) // a missing one is indexing's error
             File dataProbe(dataFileFor(where.path), File::Mode::ReadWrite);
     } catch (const Error&) {
-        log.logLine(FillPlaceholders(PatchMessage::CannotFind, {toLowerAscii(where.shown)}));
-        return drop();
+        return missing();
     }
     if (!target_ && fs::exists(dataFileFor(where.path), ec)) {
         try {
             targetLock_ = std::make_unique<EditLock>(dataFileFor(where.path));
         } catch (const FileBusyError& busy) {
-            log.logLine(busy.what());
-            return drop();
+            return drop(busy.what());
         }
     }
     log.logLine(PatchMessage::Indexing + toLowerAscii(where.shown));
@@ -230,8 +301,7 @@ void Patcher::startTarget(const std::string& imgName, const fs::path& searchFold
         index_.IndexDirectory(where.path);
         index_.IndexTextures(log, dictionariesNamedFor(imgName));
     } catch (const std::exception&) {
-        log.logLine(FillPlaceholders(PatchMessage::ErrorParsing, {where.shown}));
-        return drop();
+        return drop(FillPlaceholders(PatchMessage::ErrorParsing, {where.shown}));
     }
     const int textures = index_.TextureIndex().count();
     log.logLine(PatchMessage::Parsed + decimal(textures) +
@@ -251,15 +321,13 @@ void Patcher::applyItem(int row, PatchReporter& reporter)
     const std::string& txdName = patchList_.text(row, PatchField::TXDName);
     const std::string& imageName = patchList_.text(row, PatchField::ImageName);
     const std::string& arcName = patchList_.text(row, PatchField::ArcName);
-    if (!target_) {
-        reporter.logLine(
-            FillPlaceholders(PatchMessage::SkippingNoTarget, {toLowerAscii(txdName), toLowerAscii(imageName)}));
-        return;
-    }
+    if (!target_)
+        return skipItem(reporter, row,
+                        FillPlaceholders(PatchMessage::SkippingNoTarget, {toLowerAscii(txdName), toLowerAscii(imageName)}));
     HeldLog& log = held_; // the target's writes come when it ends
     const std::optional<int> found = index_.findKombi(txdName, imageName);
     if (!found) {
-        log.logLine(FillPlaceholders(PatchMessage::SkippingNotFound, {txdName, imageName}));
+        skipItem(log, row, FillPlaceholders(PatchMessage::SkippingNotFound, {txdName, imageName}));
         log.setProgressPosition(row + 1);
         return;
     }
@@ -290,36 +358,36 @@ void Patcher::applyItem(int row, PatchReporter& reporter)
         if (!target.sound())
             throw Error(target.damage);
     } catch (const Error&) {
-        log.logLine(FillPlaceholders(PatchMessage::ErrorParsing, {targetShown_}));
-        return;
+        return skipItem(log, row, FillPlaceholders(PatchMessage::ErrorParsing, {targetShown_}), fpos);
     }
     const int64_t expected = target.sizeBytes();
 
     const char* nameField = reinterpret_cast<const char*>(header + TextureHeader::NameOffset);
     const std::string nameRead(nameField, strnlen(nameField, TextureHeader::NameSize));
-    if (toLowerAscii(nameRead) != toLowerAscii(imageName)) {
-        log.logLine(FillPlaceholders(PatchMessage::SkippingNames, {toLowerAscii(nameRead), imageName}));
-        return;
-    }
+    if (toLowerAscii(nameRead) != toLowerAscii(imageName))
+        return skipItem(log, row, FillPlaceholders(PatchMessage::SkippingNames, {toLowerAscii(nameRead), imageName}),
+                        fpos);
 
     const int64_t intact = mod_->intactLength(arcName);
-    if (intact > expected) {
-        // Longer than the record even when intact: refused unexpanded.
-        log.logLine(FillPlaceholders(PatchMessage::SkippingSizes, {decimal(expected), decimal(intact)}));
-        return;
-    }
+    if (intact > expected) // longer than the record even when intact: refused unexpanded
+        return skipItem(log, row, FillPlaceholders(PatchMessage::SkippingSizes, {decimal(expected), decimal(intact)}),
+                        fpos);
     std::vector<uint8_t> bytes;
-    try {
-        bytes = mod_->expand(arcName);
-    } catch (const std::exception&) {
-        log.logLine(FillPlaceholders(PatchMessage::SkippingCompression, {imageName}));
-        return;
+    const bool checkedFirst = expandedFirst_.at(size_t(row)); // its checksum too
+    if (checkedFirst) {
+        bytes = std::move(expanded_[size_t(row)]);
+        expandedFirst_[size_t(row)] = false;
+    } else {
+        try {
+            bytes = mod_->expand(arcName);
+        } catch (const std::exception&) {
+            return skipItem(log, row, FillPlaceholders(PatchMessage::SkippingCompression, {imageName}), fpos);
+        }
     }
-    if (int64_t(bytes.size()) != expected) {
-        log.logLine(
-            FillPlaceholders(PatchMessage::SkippingSizes, {decimal(expected), decimal(int64_t(bytes.size()))}));
-        return;
-    }
+    if (int64_t(bytes.size()) != expected)
+        return skipItem(log, row,
+                        FillPlaceholders(PatchMessage::SkippingSizes, {decimal(expected), decimal(int64_t(bytes.size()))}),
+                        fpos);
     // A mod carries a record up to the end of its last level; the record's
     // own chunk goes on over the target's extension chunk, which stays. The
     // record is judged as it will stand once written: the mod's bytes
@@ -328,20 +396,23 @@ void Patcher::applyItem(int row, PatchReporter& reporter)
     if (target.next > expected && target.next <= int64_t(record.size()))
         written.insert(written.end(), record.begin() + expected, record.begin() + target.next);
     const TextureRecord offered = describeTextureRecord(std::span<const uint8_t>(written), 0, int64_t(written.size()));
-    if (const std::string why = recordMismatch(target, offered); !why.empty()) {
-        log.logLine(FillPlaceholders(PatchMessage::SkippingRecord, {imageName, why}));
-        return;
-    }
+    if (const std::string why = recordMismatch(target, offered); !why.empty())
+        return skipItem(log, row, FillPlaceholders(PatchMessage::SkippingRecord, {imageName, why}), fpos);
     const auto noted = checksums_.find(toLowerAscii(arcName));
-    if (noted != checksums_.end() && noted->second != crc32Of(bytes.data(), bytes.size())) {
-        log.logLine(FillPlaceholders(PatchMessage::SkippingChecksum, {imageName}));
-        return;
-    }
+    if (!checkedFirst && noted != checksums_.end() && noted->second != crc32Of(bytes.data(), bytes.size()))
+        return skipItem(log, row, FillPlaceholders(PatchMessage::SkippingChecksum, {imageName}), fpos);
 
-    log.logLine(FillPlaceholders(PatchMessage::Injecting, {toLowerAscii(txdName), toLowerAscii(nameRead)}));
     // A texture that already holds the mod's bytes (the mod applied again)
     // is neither journaled nor written, once the commit has seen it so.
     const bool inPlace = int64_t(record.size()) >= expected && std::equal(bytes.begin(), bytes.end(), record.begin());
+    if (checkOnly_) {
+        checkOnly_({txdName, imageName, inPlace ? ItemVerdict::Kind::InPlace : ItemVerdict::Kind::WouldChange, {},
+                    target_->path(), fpos, expected});
+        log.setProgressPosition(row + 1);
+        return;
+    }
+    inPlace_ += inPlace ? 1 : 0;
+    log.logLine(FillPlaceholders(PatchMessage::Injecting, {toLowerAscii(txdName), toLowerAscii(nameRead)}));
     try {
         const size_t write = target_->writeAt(fpos, std::move(bytes), nameRead, inPlace);
         log.writeOutcome(write, FillPlaceholders(PatchMessage::ErrorWriting,

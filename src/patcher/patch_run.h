@@ -35,15 +35,38 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace tr {
 
 struct PatchOutcome {
     bool modRead = false; // false: "Error opening mod-file", nothing was tried
     int items = 0;        // items in the file list
-    int written = 0;      // items whose bytes were written (" - OK!")
+    int written = 0;      // items whose bytes were written (" - OK!"), those in place among them
+    int inPlace = 0;      // of them, those found holding the mod's bytes already
+    std::vector<std::string> missingTargets; // targets that were not found (IMGName), each once
     bool allWritten() const { return modRead && written == items; }
+    int skipped() const { return items - written; }
 };
+
+// What a run found for one item, told as it gets there: the lines of
+// --check and the window's Check...
+struct ItemVerdict {
+    enum class Kind { WouldChange, InPlace, Skipped };
+    std::string dictionary;            // TXDName
+    std::string texture;               // ImageName
+    Kind kind = Kind::Skipped;
+    std::string reason;                // Skipped: why, as the log line says it
+    std::filesystem::path dataFile;    // the target's data file; empty when none was open
+    int64_t offset = -1;               // the texture's record there, when it was found
+    int64_t length = 0;
+};
+using ItemObserver = std::function<void(const ItemVerdict&)>;
+
+// The largest entry the run expands before its first write: far beyond any
+// texture record, so an entry that claims more is left to its item, which
+// refuses it by its length unexpanded.
+constexpr int64_t LargestEntryCheckedFirst = int64_t(256) << 20; // bytes
 
 // Where targets are searched for when a mod is applied from a window: the
 // folder that holds the mod (the open dialog leaves the working directory
@@ -73,8 +96,14 @@ public:
     // Off only for the benchmark that measures what the journal costs.
     void setJournaling(Journaling journaling) { journaling_ = journaling; }
 
+    // Runs that only check: nothing is queued or written, and every item's
+    // verdict goes to observer (no "Check OK, Injecting" lines).
+    void setCheckOnly(ItemObserver observer) { checkOnly_ = std::move(observer); }
+
 private:
     bool readFileList(const std::filesystem::path& mod, PatchReporter& reporter);
+    bool expandWholeMod(PatchReporter& reporter);
+    void skipItem(PatchReporter& log, int row, const std::string& line, int64_t offset = -1);
     NamedDictionaries dictionariesNamedFor(const std::string& imgName) const;
     void startTarget(const std::string& imgName, const std::filesystem::path& searchFolder,
                      PatchReporter& reporter);
@@ -93,6 +122,12 @@ private:
     Journaling journaling_ = Journaling::On;
     std::string targetShown_;     // the target as the log shows it
     std::string dataFileShown_;   // its data file, likewise
+    std::string targetProblem_;   // why the last target could not be opened, as logged
+    ItemObserver checkOnly_;
+    std::vector<std::vector<uint8_t>> expanded_; // by row: the entry's bytes, expanded before the first write
+    std::vector<bool> expandedFirst_;            // by row: whether expanded_ holds them
+    int inPlace_ = 0;
+    std::vector<std::string> missing_;
 };
 
 } // namespace tr

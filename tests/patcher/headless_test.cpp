@@ -45,7 +45,8 @@ TEST(Headless, ApplyPrintsTheLogAndExitsByWhatWasWritten)
                        "Check OK, Injecting generic.txd/road  - OK!\n"
                        "Indexing txd/hud.txd\n"
                        "Parsed 2 textures\n"
-                       "Check OK, Injecting hud.txd/crosshair  - OK!\n");
+                       "Check OK, Injecting hud.txd/crosshair  - OK!\n"
+                       "Done: 0 written, 2 already in place, 0 skipped\n");
 
     ModItem missing = item(game, 3, "generic.txd", "road");
     missing.ImageName = "nosuch";
@@ -69,7 +70,14 @@ TEST(Headless, GameDirTakesThePlaceOfTheModsFolder)
 
     ProgramRun run = modsplicer({"--apply", q(mod)});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, "Let's start modding :)\nCannot find hud.txd\n");
+    // The log says where it looked, and how to say where the game is.
+    const std::string looked = "hud.txd was looked for in " + downloads.string() + ", " +
+                               (downloads / "models").string() + ", " + (downloads / "txd").string() + ", " +
+                               (downloads.parent_path() / "txd").string() + ", " +
+                               (downloads.parent_path() / "models").string() +
+                               "; if the game lies elsewhere, give its folder with --game-dir DIR\n";
+    EXPECT_EQ(run.out, "Let's start modding :)\nCannot find hud.txd\nDone: 0 written, 0 already in place, 1 skipped\n" +
+                           looked);
 
     run = modsplicer({"--apply", q(mod), "--game-dir", q(game)});
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;

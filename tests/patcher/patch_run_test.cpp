@@ -328,8 +328,9 @@ const MessageCase messageCases[] = {
          f.write(&flipped, 1);
          return scene;
      },
-     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 6 textures",
-      "--> Skipping: Compression error at image Road"}},
+     // Checked before anything is written: the run never starts.
+     {"Error opening mod-file",
+      "Entry pos1 of the mod (generic.txd/Road) is damaged (Bad decode table in archive!). Nothing was written."}},
     {"mod bytes of another length, and an entry that is missing",
      [](const fs::path& game) {
          const ModItem road = itemOf(game, 1, "generic.txd", "road"); // 32 bits, 64 x 64
