@@ -99,6 +99,8 @@ AppliedState appliedMods(const fs::path& searchFolder)
             AppliedMod& mod = byLabel[edit.label];
             if (std::find(mod.files.begin(), mod.files.end(), h.file.shown) != mod.files.end())
                 continue; // an older edit of the same label on this file: its newest counts
+            if (mod.files.empty())
+                mod.number = edit.number;
             mod.label = edit.label;
             mod.import = isImportLabel(edit.label);
             mod.time = std::max(mod.time, edit.time);
@@ -113,8 +115,9 @@ AppliedState appliedMods(const fs::path& searchFolder)
     }
     for (auto& [label, mod] : byLabel)
         state.mods.push_back(std::move(mod));
-    std::stable_sort(state.mods.begin(), state.mods.end(),
-                     [](const AppliedMod& a, const AppliedMod& b) { return a.time > b.time; });
+    std::stable_sort(state.mods.begin(), state.mods.end(), [](const AppliedMod& a, const AppliedMod& b) {
+        return a.time != b.time ? a.time > b.time : a.number > b.number;
+    });
     return state;
 }
 

@@ -8,7 +8,10 @@
 // A patch run labels its edits with the mod's file name, so an edit whose
 // label ends in ".GTA3_Mod" (letter case ignored) is a mod's; every other
 // label is one the editor gave an import. A mod applied to several data
-// files is one mod here, at the time of its newest edit.
+// files is one mod here, at the time of its newest edit. Journals keep
+// seconds: edits of the same second come in the order of their numbers in
+// the first data file (in the order the folders are searched) that holds
+// them.
 #include "journal/edit_journal.h"
 #include "patcher/patch_reporter.h"
 #include "patcher/undo_run.h"
@@ -38,6 +41,7 @@ struct AppliedMod {
     std::string label;               // the mod's file name, or the import's label
     bool import = false;
     int64_t time = 0;                // of its newest edit
+    uint64_t number = 0;             // of its edit in the first data file that holds it
     int textures = 0;                // ranges of its newest edit on each data file
     std::vector<std::string> files;  // the data files it changed, as shown
     std::vector<std::string> inTheWay; // shown labels of later edits that share its bytes

@@ -169,8 +169,13 @@ PatchOutcome Patcher::applyMod(const fs::path& mod, const fs::path& searchFolder
         if (imgName != previous) {
             previous = imgName;
             startTarget(imgName, searchFolder, reporter);
-            if (!target_)
-                continue; // "Cannot find" or "Error parsing" said why
+            if (!target_) {
+                // "Cannot find" or "Error parsing" said why; a check still
+                // gives the item its line.
+                if (checkOnly_)
+                    reportSkip(row, {});
+                continue;
+            }
             held_.setProgressRange(outcome.items);
         }
         applyItem(row, reporter);
@@ -219,8 +224,12 @@ bool Patcher::expandWholeMod(PatchReporter& reporter)
 void Patcher::skipItem(PatchReporter& log, int row, const std::string& line, int64_t offset)
 {
     log.logLine(line);
-    if (!checkOnly_)
-        return;
+    if (checkOnly_)
+        reportSkip(row, line, offset);
+}
+
+void Patcher::reportSkip(int row, const std::string& line, int64_t offset)
+{
     ItemVerdict verdict;
     verdict.dictionary = patchList_.text(row, PatchField::TXDName);
     verdict.texture = patchList_.text(row, PatchField::ImageName);

@@ -104,6 +104,7 @@ private:
     bool readFileList(const std::filesystem::path& mod, PatchReporter& reporter);
     bool expandWholeMod(PatchReporter& reporter);
     void skipItem(PatchReporter& log, int row, const std::string& line, int64_t offset = -1);
+    void reportSkip(int row, const std::string& line, int64_t offset = -1);
     NamedDictionaries dictionariesNamedFor(const std::string& imgName) const;
     void startTarget(const std::string& imgName, const std::filesystem::path& searchFolder,
                      PatchReporter& reporter);

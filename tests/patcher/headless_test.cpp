@@ -112,6 +112,55 @@ TEST(Headless, UndoTakesBackTheModAndExitsByWhatWasUndone)
     EXPECT_EQ(modsplicer({"--undo", q(game / "broken.GTA3_Mod")}).exitCode, 2);
 }
 
+// --check, --applied and --undo-all as a user runs them, with the exit codes.
+TEST(Headless, CheckAppliedAndUndoAll)
+{
+    const fs::path game = freshGame("game");
+    const std::vector<uint8_t> original = readWholeFile(game / "txd" / "hud.txd");
+    const fs::path downloads = caseFolder("downloads");
+    const fs::path mod = downloads / "hud.GTA3_Mod";
+    ModItem missing = item(game, 2, "hud.txd", "crosshair");
+    missing.ImageName = "nosuch";
+    writeMod(mod, {item(game, 1, "hud.txd", "crosshair")}, [](const ModItem& i) {
+        std::vector<uint8_t> bytes = readItemBytes(i);
+        bytes.back() ^= 0xFF;
+        return bytes;
+    });
+    const QStringList gameDir{"--game-dir", q(game)};
+
+    ProgramRun run = modsplicer(QStringList{"--check", q(mod)} + gameDir);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "hud.txd\tcrosshair\twould change\n1 would change, 0 already in place, 0 skipped\n");
+    EXPECT_EQ(readWholeFile(game / "txd" / "hud.txd"), original) << "the check wrote";
+    run = modsplicer({"--check", q(mod)}); // the game is not beside the mod
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "hud.txd\tcrosshair\tskipped: Cannot find hud.txd\n0 would change, 0 already in place, 1 skipped\n");
+    EXPECT_NE(run.err.find("--game-dir DIR"), std::string::npos) << run.err;
+
+    ASSERT_EQ(modsplicer(QStringList{"--apply", q(mod)} + gameDir).exitCode, 0);
+    run = modsplicer(QStringList{"--check", q(mod)} + gameDir);
+    EXPECT_EQ(run.exitCode, 0);
+    const std::vector<std::string> rows = testing_support::outputLines(run.out);
+    ASSERT_EQ(rows.size(), 2u) << run.out;
+    EXPECT_TRUE(rows[0].starts_with("hud.txd\tcrosshair\talready in place\tchanged before by hud.GTA3_Mod (")) << rows[0];
+
+    run = modsplicer(QStringList{"--applied"} + gameDir);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> applied = testing_support::outputLines(run.out);
+    ASSERT_EQ(applied.size(), 1u) << run.out;
+    EXPECT_TRUE(applied[0].starts_with("hud.GTA3_Mod\t")) << applied[0];
+    EXPECT_TRUE(applied[0].ends_with("\t1\tcan be undone alone")) << applied[0];
+
+    run = modsplicer(QStringList{"--undo-all"} + gameDir);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "Undone on txd/hud.txd\nRestored crosshair\n");
+    EXPECT_EQ(readWholeFile(game / "txd" / "hud.txd"), original);
+    EXPECT_EQ(modsplicer(QStringList{"--applied"} + gameDir).out, "");
+
+    writeWholeFile(downloads / "broken.GTA3_Mod", std::vector<uint8_t>(40, 'z'));
+    EXPECT_EQ(modsplicer({"--check", q(downloads / "broken.GTA3_Mod")}).exitCode, 2);
+}
+
 TEST(Headless, ListPrintsTheFileListInFileOrder)
 {
     const fs::path game = freshGame("game");
@@ -143,11 +192,14 @@ TEST(Headless, HelpAndUsageErrors)
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.starts_with("Usage: modsplicer")) << help.out;
     EXPECT_NE(help.out.find("--apply MOD [--game-dir DIR]"), std::string::npos);
-    EXPECT_NE(help.out.find("--undo MOD [--game-dir DIR]"), std::string::npos);
+    for (const char* form : {"--undo MOD [--game-dir DIR]", "--check MOD [--game-dir DIR]", "--applied [--game-dir DIR]",
+                             "--undo-all [--game-dir DIR]"})
+        EXPECT_NE(help.out.find(form), std::string::npos) << form;
 
     for (const QStringList& wrong : {QStringList{"--apply"}, QStringList{"--apply", "a", "b"},
                                      QStringList{"--apply", "a", "--game-dir"}, QStringList{"--undo"},
-                                     QStringList{"--undo", "a", "b"}, QStringList{"--list"},
+                                     QStringList{"--undo", "a", "b"}, QStringList{"--list"}, QStringList{"--check"},
+                                     QStringList{"--applied", "x"}, QStringList{"--undo-all", "--game-dir"},
                                      QStringList{"--frobnicate"}}) {
         const ProgramRun run = modsplicer(wrong);
         EXPECT_EQ(run.exitCode, 2) << wrong.join(' ').toStdString();
