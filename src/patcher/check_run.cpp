@@ -4,6 +4,7 @@
 #include "io/text.h"
 #include "journal/edit_journal.h"
 #include "patcher/applied_mods.h"
+#include "patcher/patch_messages.h"
 #include "patcher/patch_run.h"
 
 #include <map>
@@ -30,9 +31,9 @@ public:
     explicit FirstLinesOnly(PatchReporter& out) : out_(out) {}
     void logLine(const std::string& line) override
     {
+        started_ = started_ || line == PatchMessage::LetsStart;
         if (!started_)
             out_.logLine(line);
-        started_ = started_ || line == "Let's start modding :)";
     }
     void appendToLastLine(const std::string&) override {}
     void setProgressRange(int maximum) override { out_.setProgressRange(maximum); }
