@@ -195,6 +195,7 @@ bool Patcher::expandWholeMod(PatchReporter& reporter)
 {
     expanded_.assign(size_t(patchList_.count()), {});
     expandedFirst_.assign(size_t(patchList_.count()), false);
+    int64_t kept = 0;
     for (int row = 0; row < patchList_.count(); ++row) {
         const std::string& arcName = patchList_.text(row, PatchField::ArcName);
         if (mod_->intactLength(arcName) > LargestEntryCheckedFirst)
@@ -216,7 +217,11 @@ bool Patcher::expandWholeMod(PatchReporter& reporter)
                                                patchList_.text(row, PatchField::ImageName), why}));
             return false;
         }
-        expandedFirst_[size_t(row)] = true;
+        kept += int64_t(expanded_[size_t(row)].size());
+        if (kept > LargestKeptAfterCheck)
+            std::vector<uint8_t>().swap(expanded_[size_t(row)]);
+        else
+            expandedFirst_[size_t(row)] = true;
     }
     return true;
 }

@@ -13,6 +13,9 @@
 // record only when the name read there is the item's and the mod's bytes
 // are exactly as long as the record. Nothing of a target is written when
 // it cannot be found or indexed, and no file ever changes its length.
+// Before any of that, every entry of the mod is expanded and checked
+// against the checksum Create Mod noted: a mod that cannot be read whole
+// (a download cut short) writes nothing and names the damaged entry.
 //
 // The writes to one data file are one journaled edit labelled with the
 // mod's file name (TargetWriter), made when the run leaves that data file;
@@ -67,6 +70,10 @@ using ItemObserver = std::function<void(const ItemVerdict&)>;
 // texture record, so an entry that claims more is left to its item, which
 // refuses it by its length unexpanded.
 constexpr int64_t LargestEntryCheckedFirst = int64_t(256) << 20; // bytes
+// The expanded bytes kept from that check for the items: beyond this many
+// an entry is checked, let go and expanded again at its item, so a mod of
+// many entries that expand large holds no more memory than this.
+constexpr int64_t LargestKeptAfterCheck = int64_t(512) << 20; // bytes
 
 // Where targets are searched for when a mod is applied from a window: the
 // folder that holds the mod (the open dialog leaves the working directory
