@@ -52,7 +52,7 @@ bool isImportLabel(const std::string& label)
 
 std::string shownLabel(const std::string& label) { return isImportLabel(label) ? "import: " + label : label; }
 
-std::string localTimeText(int64_t seconds)
+std::string editTimeText(int64_t seconds)
 {
     const std::time_t t = std::time_t(seconds);
     std::tm local{};
@@ -126,7 +126,7 @@ std::string appliedRow(const AppliedMod& mod)
     std::string inTheWay;
     for (const std::string& later : mod.inTheWay)
         inTheWay += (inTheWay.empty() ? "" : ", ") + later;
-    return escapedCell(shownLabel(mod.label)) + '\t' + localTimeText(mod.time) + '\t' + std::to_string(mod.textures) +
+    return escapedCell(shownLabel(mod.label)) + '\t' + editTimeText(mod.time) + '\t' + std::to_string(mod.textures) +
            '\t' + (mod.alone() ? std::string(PatchMessage::UndoneAlone) : PatchMessage::UndoFirst + escapedCell(inTheWay));
 }
 

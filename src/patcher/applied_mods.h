@@ -28,7 +28,7 @@ bool isImportLabel(const std::string& label);
 std::string shownLabel(const std::string& label);
 // Seconds since 1970 as local time, "2026-12-19 18:04:05", as texrigger
 // --history prints it.
-std::string localTimeText(int64_t seconds);
+std::string editTimeText(int64_t seconds);
 
 struct JournaledFile {
     std::filesystem::path dataFile;

@@ -84,7 +84,7 @@ CheckOutcome checkMod(const fs::path& mod, const fs::path& searchFolder,
             if (const JournalEdit* edit =
                     changedBefore(journalOf(verdict.dataFile), verdict.offset, std::max<int64_t>(verdict.length, 1)))
                 line += "\tchanged before by " + escapedCell(shownLabel(edit->label)) + " (" +
-                        localTimeText(edit->time) + ")";
+                        editTimeText(edit->time) + ")";
         row(line);
     });
     FirstLinesOnly first(log);

@@ -143,6 +143,12 @@ TEST(Headless, CheckAppliedAndUndoAll)
     const std::vector<std::string> rows = testing_support::outputLines(run.out);
     ASSERT_EQ(rows.size(), 2u) << run.out;
     EXPECT_TRUE(rows[0].starts_with("hud.txd\tcrosshair\talready in place\tchanged before by hud.GTA3_Mod (")) << rows[0];
+    // The time as the editor's history prints it.
+    const std::vector<std::string> history = testing_support::outputLines(
+        testing_support::runProgram("texrigger", {"--history", q(game / "txd" / "hud.txd")}).out);
+    ASSERT_EQ(history.size(), 1u);
+    const std::string historyTime = history[0].substr(history[0].find('\t') + 1, 19);
+    EXPECT_TRUE(rows[0].ends_with("(" + historyTime + ")")) << rows[0] << " / " << history[0];
 
     run = modsplicer(QStringList{"--applied"} + gameDir);
     EXPECT_EQ(run.exitCode, 0) << run.err;
