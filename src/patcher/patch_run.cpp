@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <thread>
 #include <utility>
 
@@ -131,6 +132,8 @@ PatchOutcome Patcher::applyMod(const fs::path& mod, const fs::path& searchFolder
     const OnExit leave([&] {
         // An error that ends the run early: what was checked by then is
         // still written (and journaled), and its lines are shown.
+        if (wholeModCheck_.valid())
+            wholeModCheck_.wait(); // it reads the mod
         try {
             closeTarget(reporter);
         } catch (...) {
@@ -154,10 +157,30 @@ PatchOutcome Patcher::applyMod(const fs::path& mod, const fs::path& searchFolder
             names.push_back(patchList_.text(row, PatchField::ArcName));
         mod_->expandAhead(std::move(names));
     }
-    if (!expandWholeMod(reporter)) {
+    // The whole mod is checked on a thread of its own while this one
+    // indexes the first target, and waited for before the first item.
+    std::vector<PatchItem> items;
+    for (int row = 0; row < patchList_.count(); ++row)
+        items.push_back(patchItemAt(patchList_, row));
+    expanded_.assign(items.size(), {});
+    expandedFirst_.assign(items.size(), false);
+    wholeModCheck_ = std::async(std::launch::async, [this, items = std::move(items)] { return expandWholeMod(items); });
+    const auto modIsWhole = [&] {
+        if (!wholeModCheck_.valid())
+            return true;
+        const std::string damage = wholeModCheck_.get();
+        if (damage.empty())
+            return true;
+        // Nothing of the open target was written yet: it is let go as it is.
+        target_.reset();
+        held_ = HeldLog();
+        targetLock_.reset();
+        index_.releaseData();
+        reporter.logLine(PatchMessage::ErrorOpeningMod);
+        reporter.logLine(damage);
         outcome.modRead = false;
-        return outcome;
-    }
+        return false;
+    };
 
     std::string previous;
     reporter.logLine(PatchMessage::LetsStart);
@@ -169,6 +192,8 @@ PatchOutcome Patcher::applyMod(const fs::path& mod, const fs::path& searchFolder
         if (imgName != previous) {
             previous = imgName;
             startTarget(imgName, searchFolder, reporter);
+            if (!modIsWhole())
+                return outcome;
             if (!target_) {
                 // "Cannot find" or "Error parsing" said why; a check still
                 // gives the item its line.
@@ -189,41 +214,37 @@ PatchOutcome Patcher::applyMod(const fs::path& mod, const fs::path& searchFolder
 }
 
 // A mod is taken whole or not at all: every entry is expanded, and its
-// checksum checked, before the first target is touched, so a mod cut short
-// in its download writes nothing instead of the textures before the cut.
-bool Patcher::expandWholeMod(PatchReporter& reporter)
+// checksum checked, before the first item, so a mod cut short in its
+// download writes nothing instead of the textures before the cut. Runs on
+// a thread of its own; the patch list is read only through the copy made
+// here, before the run goes on.
+std::string Patcher::expandWholeMod(const std::vector<PatchItem>& items)
 {
-    expanded_.assign(size_t(patchList_.count()), {});
-    expandedFirst_.assign(size_t(patchList_.count()), false);
     int64_t kept = 0;
-    for (int row = 0; row < patchList_.count(); ++row) {
-        const std::string& arcName = patchList_.text(row, PatchField::ArcName);
+    for (size_t row = 0; row < items.size(); ++row) {
+        const std::string& arcName = items[row].arcName;
         if (mod_->intactLength(arcName) > LargestEntryCheckedFirst)
             continue;
         std::string why;
         try {
-            expanded_[size_t(row)] = mod_->expand(arcName);
+            expanded_[row] = mod_->expand(arcName);
             const auto noted = checksums_.find(toLowerAscii(arcName));
-            const std::vector<uint8_t>& bytes = expanded_[size_t(row)];
+            const std::vector<uint8_t>& bytes = expanded_[row];
             if (noted != checksums_.end() && noted->second != crc32Of(bytes.data(), bytes.size()))
                 why = PatchMessage::EntryChecksum;
         } catch (const std::exception& error) {
             why = error.what();
         }
-        if (!why.empty()) {
-            reporter.logLine(PatchMessage::ErrorOpeningMod);
-            reporter.logLine(FillPlaceholders(PatchMessage::EntryDamaged,
-                                              {arcName, patchList_.text(row, PatchField::TXDName),
-                                               patchList_.text(row, PatchField::ImageName), why}));
-            return false;
-        }
-        kept += int64_t(expanded_[size_t(row)].size());
+        if (!why.empty())
+            return FillPlaceholders(PatchMessage::EntryDamaged,
+                                    {arcName, items[row].txdName, items[row].imageName, why});
+        kept += int64_t(expanded_[row].size());
         if (kept > LargestKeptAfterCheck)
-            std::vector<uint8_t>().swap(expanded_[size_t(row)]);
+            std::vector<uint8_t>().swap(expanded_[row]);
         else
-            expandedFirst_[size_t(row)] = true;
+            expandedFirst_[row] = true;
     }
-    return true;
+    return {};
 }
 
 void Patcher::skipItem(PatchReporter& log, int row, const std::string& line, int64_t offset)
@@ -389,7 +410,7 @@ void Patcher::applyItem(int row, PatchReporter& reporter)
     std::vector<uint8_t> bytes;
     const bool checkedFirst = expandedFirst_.at(size_t(row)); // its checksum too
     if (checkedFirst) {
-        bytes = std::move(expanded_[size_t(row)]);
+        bytes = std::move(expanded_[row]);
         expandedFirst_[size_t(row)] = false;
     } else {
         try {

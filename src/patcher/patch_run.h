@@ -27,6 +27,7 @@
 #include "io/file_lock.h"
 #include "patcher/held_log.h"
 #include "patcher/mod_reader.h"
+#include "patcher/patch_list.h"
 #include "patcher/patch_reporter.h"
 #include "patcher/target_index.h"
 #include "patcher/target_writer.h"
@@ -34,6 +35,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -109,7 +111,7 @@ public:
 
 private:
     bool readFileList(const std::filesystem::path& mod, PatchReporter& reporter);
-    bool expandWholeMod(PatchReporter& reporter);
+    std::string expandWholeMod(const std::vector<PatchItem>& items); // the damage found, or empty
     void skipItem(PatchReporter& log, int row, const std::string& line, int64_t offset = -1);
     void reportSkip(int row, const std::string& line, int64_t offset = -1);
     NamedDictionaries dictionariesNamedFor(const std::string& imgName) const;
@@ -134,6 +136,7 @@ private:
     ItemObserver checkOnly_;
     std::vector<std::vector<uint8_t>> expanded_; // by row: the entry's bytes, expanded before the first write
     std::vector<bool> expandedFirst_;            // by row: whether expanded_ holds them
+    std::future<std::string> wholeModCheck_;     // expandWholeMod under way
     int inPlace_ = 0;
     std::vector<std::string> missing_;
 };

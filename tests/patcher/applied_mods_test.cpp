@@ -236,8 +236,11 @@ TEST(AppliedMods, AModCutShortWritesNothing)
         RecordedLog log;
         const PatchOutcome outcome = patcher.applyMod(cut, game, log);
         EXPECT_FALSE(outcome.modRead);
-        ASSERT_GE(log.lines.size(), 2u);
-        EXPECT_EQ(log.lines[0], "Error opening mod-file");
+        const auto said = std::find(log.lines.begin(), log.lines.end(), "Error opening mod-file");
+        ASSERT_NE(said, log.lines.end());
+        ASSERT_NE(said + 1, log.lines.end()) << "the reason follows";
+        EXPECT_TRUE(std::none_of(log.lines.begin(), log.lines.end(),
+                                 [](const std::string& line) { return line.ends_with(" - OK!"); }));
         EXPECT_TRUE(snapshot(game) == original) << "a cut mod wrote";
     }
 }

@@ -328,8 +328,8 @@ const MessageCase messageCases[] = {
          f.write(&flipped, 1);
          return scene;
      },
-     // Checked before anything is written: the run never starts.
-     {"Error opening mod-file",
+     // Checked whole before the first item: nothing is written.
+     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 6 textures", "Error opening mod-file",
       "Entry pos1 of the mod (generic.txd/Road) is damaged (Bad decode table in archive!). Nothing was written."}},
     {"mod bytes of another length, and an entry that is missing",
      [](const fs::path& game) {
