@@ -201,6 +201,7 @@ void PatcherWindow::refreshApplied()
         QString row = shown(appliedRow(mod));
         row.replace('\t', "  ");
         applied_->addItem(row);
+        applied_->item(applied_->count() - 1)->setToolTip(row); // a long row is cut at the list's edge
         appliedLabels_.push_back(mod.label);
     }
 }
