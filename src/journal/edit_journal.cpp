@@ -62,8 +62,7 @@ AppendPoint checkedAppendPoint(const fs::path& dataFile)
             throw DamagedJournalError(dataFile, contents.problem);
         truncateJournal(journalPath, contents.readableEnd);
     }
-    for (const JournalEdit& e : contents.edits)
-        point.lastNumber = std::max(point.lastNumber, e.number);
+    point.lastNumber = contents.lastNumber;
     point.end = std::max(contents.readableEnd, SignatureSize);
     if (!fs::exists(journalPath, ec))
         point.end = 0; // the cut left no record, and the journal went with it

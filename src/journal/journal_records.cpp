@@ -9,7 +9,8 @@
 //   record offset 0    u32      kind: 1 an edit that kept the data file's
 //                               length (written by earlier versions, still
 //                               read), 2 the completion mark of an edit,
-//                               3 an edit (lengths and companion ranges)
+//                               3 an edit (lengths and companion ranges),
+//                               4 the undone mark of an edit
 //   record offset 4    u64      payload length in bytes
 //   record offset 12            payload
 //   behind the payload u64      journalHash of the 12 header bytes and the payload
@@ -32,6 +33,8 @@
 //                      its file (its name alone when it lies beside the
 //                      journal), then a range as above (all its old bytes).
 //   completion payload u64 number of the edit it completes
+//   undone payload     u64 number of the edit whose old bytes went back
+//                      while later edits stayed in the file
 //
 // All integers little-endian. Why it is shaped so: a record is appended and
 // synced before the data file is touched, so a record that does not read
@@ -45,6 +48,14 @@
 // take back a range that a crash left half written. An edit writes its data
 // ranges, then its length, syncs, and only then its companion ranges (the
 // directory rows that point at the new bytes); undo goes the other way.
+//
+// The newest edit is undone by cutting its record off. An older one whose
+// bytes no later edit touched can be undone too; its record then stays, for
+// the later records behind it, and an undone mark appended after its old
+// bytes are back on disk says that it no longer counts: the history, the
+// next append's numbering and every later undo pass over it. A crash before
+// the mark leaves the edit in the history with its old bytes in place,
+// which its undo, run again, finds and completes.
 #include "journal/journal_records.h"
 
 #include "io/error.h"
@@ -309,7 +320,7 @@ RecordRead readRecord(File& file, int64_t fileSize, bool keepOldBytes)
         if (out.header.kind == KindEdit || out.header.kind == KindGrowingEdit) {
             out.edit.recordStart = start;
             readEdit(in, out.header.kind == KindGrowingEdit, keepOldBytes, out.edit, file.path());
-        } else if (out.header.kind == KindComplete) {
+        } else if (out.header.kind == KindComplete || out.header.kind == KindUndone) {
             out.completes = in.u64();
         } else {
             throw Error("unknown record kind");
@@ -433,14 +444,21 @@ std::vector<bool> writeEditRecord(File& journal, File& data, const EditRecordPla
     return inPlace;
 }
 
-void writeCompletionMark(File& journal, uint64_t number)
+namespace {
+
+void writeMark(File& journal, uint32_t kind, uint64_t number)
 {
-    RecordWriter mark(journal, KindComplete, 8);
+    RecordWriter mark(journal, kind, 8);
     std::vector<uint8_t> payload;
     appendU64(payload, number);
     mark.write(payload.data(), payload.size());
     mark.finish();
 }
+
+} // namespace
+
+void writeCompletionMark(File& journal, uint64_t number) { writeMark(journal, KindComplete, number); }
+void writeUndoneMark(File& journal, uint64_t number) { writeMark(journal, KindUndone, number); }
 
 bool signatureOk(File& file)
 {
@@ -473,7 +491,18 @@ JournalContents readAll(const std::filesystem::path& journal, bool keepOldBytes)
             contents.cutShort = read.cutShort;
             break;
         }
-        if (read.header.kind != KindComplete) {
+        if (read.header.kind == KindUndone) {
+            auto it = std::find_if(contents.edits.begin(), contents.edits.end(),
+                                   [&](const JournalEdit& e) { return e.number == read.completes; });
+            if (it == contents.edits.end()) {
+                contents.problem = "an undone mark at byte " + std::to_string(contents.readableEnd) +
+                                   " names no edit";
+                break;
+            }
+            contents.undone.push_back({it->number, it->recordStart, contents.readableEnd});
+            contents.edits.erase(it);
+        } else if (read.header.kind != KindComplete) {
+            contents.lastNumber = std::max(contents.lastNumber, read.edit.number);
             contents.edits.push_back(std::move(read.edit));
         } else {
             auto it = std::find_if(contents.edits.begin(), contents.edits.end(),
@@ -650,7 +679,7 @@ TornRecord readTornRecord(const std::filesystem::path& journal, int64_t start)
 TornTail judgeTornTail(const std::filesystem::path& journal, int64_t start, const std::filesystem::path& dataFile)
 {
     const TornRecord torn = readTornRecord(journal, start);
-    if (torn.kind == 0 || torn.kind == KindComplete)
+    if (torn.kind == 0 || torn.kind == KindComplete || torn.kind == KindUndone)
         return TornTail::Crash;
     if (torn.kind != KindEdit && torn.kind != KindGrowingEdit)
         return TornTail::Unknown;

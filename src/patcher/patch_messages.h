@@ -67,6 +67,11 @@ inline constexpr const char* FileListMiscounted =
     "The file list announces %1 records but holds %2 bytes of records behind its count (%3 bytes each)";
 // %1 the data file, %2 the reason.
 inline constexpr const char* ErrorWriting = "Error writing %1: %2";
+// After ErrorOpeningMod: an entry that does not expand, checked before the
+// first write. %1 the entry, %2 TXDName, %3 ImageName, %4 why.
+inline constexpr const char* EntryDamaged = "Entry %1 of the mod (%2/%3) is damaged (%4). Nothing was written.";
+// The %4 of EntryDamaged for bytes that expand but are not those Create Mod noted.
+inline constexpr const char* EntryChecksum = "its bytes differ from the checksum the mod notes";
 
 // The undo of a mod ("Undo last mod", --undo): one line per target, then one
 // per texture whose old bytes went back. %1 the data file as the run's
@@ -76,5 +81,19 @@ inline constexpr const char* UndoneOn = "Undone on %1";
 inline constexpr const char* Restored = "Restored %1";
 // %1 the data file, %2 why nothing was written there.
 inline constexpr const char* CannotUndo = "Cannot undo on %1: %2";
+
+// The last column of --applied and of the window's "Applied mods": whether
+// a mod can be taken back alone, or the later edits to take back first.
+inline constexpr const char* UndoneAlone = "can be undone alone";
+inline constexpr const char* UndoFirst = "undo first: ";
+
+// The line that ends a run's log. %1 written, %2 already in place, %3 skipped.
+inline constexpr const char* Summary = "Done: %1 written, %2 already in place, %3 skipped";
+// After the summary, per target not found: %1 the target, %2 the folders
+// searched, %3 how to choose the game folder.
+inline constexpr const char* LookedIn = "%1 was looked for in %2; if the game lies elsewhere, %3";
+// %3 of LookedIn in the window and on the command line.
+inline constexpr const char* ChooseInWindow = "choose its folder with \"Game folder...\"";
+inline constexpr const char* ChooseOnCommandLine = "give its folder with --game-dir DIR";
 
 } // namespace tr::PatchMessage

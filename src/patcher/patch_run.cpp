@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <thread>
 #include <utility>
 
@@ -172,9 +173,13 @@ PatchOutcome Patcher::applyMod(const fs::path& mod, const fs::path& searchFolder
     PatchOutcome outcome;
     label_ = mod.filename().string();
     written_ = 0;
+    inPlace_ = 0;
+    missing_.clear();
     const OnExit leave([&] {
         // An error that ends the run early: what was checked by then is
         // still written (and journaled), and its lines are shown.
+        if (wholeModCheck_.valid())
+            wholeModCheck_.wait(); // it reads the mod
         try {
             closeTarget(reporter);
         } catch (...) {
@@ -183,6 +188,8 @@ PatchOutcome Patcher::applyMod(const fs::path& mod, const fs::path& searchFolder
         held_ = HeldLog();
         index_.releaseData();
         mod_.reset();
+        expanded_.clear();
+        expandedFirst_.clear();
     });
     if (!readFileList(mod, reporter))
         return outcome;
@@ -196,6 +203,31 @@ PatchOutcome Patcher::applyMod(const fs::path& mod, const fs::path& searchFolder
             names.push_back(patchList_.text(row, PatchField::ArcName));
         mod_->expandAhead(std::move(names));
     }
+    // The whole mod is checked on a thread of its own while this one
+    // indexes the first target, and waited for before the first item.
+    std::vector<PatchItem> items;
+    for (int row = 0; row < patchList_.count(); ++row)
+        items.push_back(patchItemAt(patchList_, row));
+    expanded_.assign(items.size(), {});
+    expandedFirst_.assign(items.size(), false);
+    wholeModCheck_ = std::async(std::launch::async, [this, items = std::move(items)] { return expandWholeMod(items); });
+    const auto modIsWhole = [&] {
+        if (!wholeModCheck_.valid())
+            return true;
+        const std::string damage = wholeModCheck_.get();
+        if (damage.empty())
+            return true;
+        // Nothing of the open target was written yet: it is let go as it is,
+        // and what its indexing said comes out once its lock is.
+        target_.reset();
+        targetLock_.reset();
+        index_.releaseData();
+        held_.release(reporter, {}, PatchMessage::WrittenOk);
+        reporter.logLine(PatchMessage::ErrorOpeningMod);
+        reporter.logLine(damage);
+        outcome.modRead = false;
+        return false;
+    };
 
     std::string previous;
     reporter.logLine(PatchMessage::LetsStart);
@@ -207,16 +239,88 @@ PatchOutcome Patcher::applyMod(const fs::path& mod, const fs::path& searchFolder
         if (imgName != previous) {
             previous = imgName;
             startTarget(imgName, searchFolder, reporter);
-            if (!target_)
-                continue; // "Cannot find" or "Error parsing" said why
+            if (!modIsWhole())
+                return outcome;
+            if (!target_) {
+                // "Cannot find" or "Error parsing" said why; a check still
+                // gives the item its line.
+                if (checkOnly_)
+                    reportSkip(row, {});
+                continue;
+            }
             held_.setProgressRange(outcome.items);
         }
         applyItem(row, reporter);
     }
     closeTarget(reporter);
     outcome.written = written_;
+    outcome.inPlace = inPlace_;
+    outcome.missingTargets = missing_;
     reporter.setProgressPosition(0);
     return outcome;
+}
+
+// A mod is taken whole or not at all: every entry is expanded, and its
+// checksum checked, before the first item, so a mod cut short in its
+// download writes nothing instead of the textures before the cut. Runs on
+// a thread of its own; the patch list is read only through the copy made
+// here, before the run goes on.
+std::string Patcher::expandWholeMod(const std::vector<PatchItem>& items)
+{
+    int64_t kept = 0;
+    for (size_t row = 0; row < items.size(); ++row) {
+        const std::string& arcName = items[row].arcName;
+        if (mod_->intactLength(arcName) > LargestEntryCheckedFirst)
+            continue;
+        std::string why;
+        try {
+            expanded_[row] = mod_->expand(arcName);
+            const auto noted = checksums_.find(toLowerAscii(arcName));
+            const std::vector<uint8_t>& bytes = expanded_[row];
+            if (noted != checksums_.end() && noted->second != crc32Of(bytes.data(), bytes.size()))
+                why = PatchMessage::EntryChecksum;
+        } catch (const std::exception& error) {
+            why = error.what();
+        }
+        if (!why.empty())
+            return FillPlaceholders(PatchMessage::EntryDamaged,
+                                    {arcName, items[row].txdName, items[row].imageName, why});
+        kept += int64_t(expanded_[row].size());
+        if (kept > LargestKeptAfterCheck)
+            std::vector<uint8_t>().swap(expanded_[row]);
+        else
+            expandedFirst_[row] = true;
+    }
+    return {};
+}
+
+void Patcher::skipItem(PatchReporter& log, int row, const std::string& line, int64_t offset)
+{
+    log.logLine(line);
+    if (checkOnly_)
+        reportSkip(row, line, offset);
+}
+
+void Patcher::reportSkip(int row, const std::string& line, int64_t offset)
+{
+    ItemVerdict verdict;
+    verdict.dictionary = patchList_.text(row, PatchField::TXDName);
+    verdict.texture = patchList_.text(row, PatchField::ImageName);
+    verdict.kind = ItemVerdict::Kind::Skipped;
+    if (target_) {
+        verdict.dataFile = target_->path();
+        verdict.offset = offset;
+        // The log line's own words, without its arrow.
+        std::string_view why(line);
+        if (why.starts_with("--> Skipping"))
+            why.remove_prefix(std::string_view("--> Skipping").size());
+        while (!why.empty() && (why.front() == ' ' || why.front() == ':'))
+            why.remove_prefix(1);
+        verdict.reason = std::string(why);
+    } else {
+        verdict.reason = targetProblem_;
+    }
+    checkOnly_(verdict);
 }
 
 // Every item of the target (also those of another spelling's turn, which
@@ -246,38 +350,42 @@ void Patcher::startTarget(const std::string& imgName, const fs::path& searchFold
     // indexes, unless an open target's run holds it back too.
     LinesHeld linesHeld(held_, reporter);
     PatchReporter& log = target_ ? static_cast<PatchReporter&>(held_) : linesHeld;
-    const auto drop = [&] { closeTarget(reporter); };
+    const auto drop = [&](const std::string& line) {
+        log.logLine(line);
+        targetProblem_ = line;
+        closeTarget(reporter);
+    };
+    const auto missing = [&] {
+        if (std::find(missing_.begin(), missing_.end(), imgName) == missing_.end())
+            missing_.push_back(imgName);
+        return drop(FillPlaceholders(PatchMessage::CannotFind, {escapedCell(toLowerAscii(where.shown))}));
+    };
     targetShown_ = where.shown;
-    if (where.refused) {
-        log.logLine(FillPlaceholders(PatchMessage::CannotFind, {escapedCell(toLowerAscii(where.shown))}));
-        return drop();
-    }
+    if (where.refused)
+        return missing();
     try {
         // Only proves that the file is there and its data file may be
         // written (the .dir of an archive is only read).
         File probe(where.path, File::Mode::Read);
     } catch (const Error&) {
-        log.logLine(FillPlaceholders(PatchMessage::CannotFind, {escapedCell(toLowerAscii(where.shown))}));
-        return drop();
+        return missing();
     }
-    std::error_code missing;
-    if (fs::exists(dataFileFor(where.path), missing)) { // a missing one is indexing's error
+    std::error_code absent;
+    if (fs::exists(dataFileFor(where.path), absent)) { // a missing one is indexing's error
         try {
             File dataProbe(dataFileFor(where.path), File::Mode::ReadWrite);
         } catch (const Error&) {
             // There, but not to be written: "Cannot find" would send the
             // user looking for a file they can see.
             const fs::path shownData = fs::path(where.shown).parent_path() / dataFileFor(where.path).filename();
-            log.logLine(FillPlaceholders(PatchMessage::ReadOnly, {escapedCell(shownData.string())}));
-            return drop();
+            return drop(FillPlaceholders(PatchMessage::ReadOnly, {escapedCell(shownData.string())}));
         }
     }
     if (!target_ && fs::exists(dataFileFor(where.path), ec)) {
         try {
             targetLock_ = std::make_unique<EditLock>(dataFileFor(where.path));
         } catch (const FileBusyError& busy) {
-            log.logLine(busy.what());
-            return drop();
+            return drop(busy.what());
         }
     }
     log.logLine(PatchMessage::Indexing + escapedCell(toLowerAscii(where.shown)));
@@ -285,8 +393,7 @@ void Patcher::startTarget(const std::string& imgName, const fs::path& searchFold
         index_.IndexDirectory(where.path);
         index_.IndexTextures(log, dictionariesNamedFor(imgName));
     } catch (const std::exception&) {
-        log.logLine(FillPlaceholders(PatchMessage::ErrorParsing, {escapedCell(where.shown)}));
-        return drop();
+        return drop(FillPlaceholders(PatchMessage::ErrorParsing, {escapedCell(where.shown)}));
     }
     const int textures = index_.TextureIndex().count();
     log.logLine(PatchMessage::Parsed + decimal(textures) +
@@ -306,31 +413,31 @@ void Patcher::applyItem(int row, PatchReporter& reporter)
     const std::string& txdName = patchList_.text(row, PatchField::TXDName);
     const std::string& imageName = patchList_.text(row, PatchField::ImageName);
     const std::string& arcName = patchList_.text(row, PatchField::ArcName);
-    if (!target_) {
-        reporter.logLine(
-            FillPlaceholders(PatchMessage::SkippingNoTarget, {escapedCell(toLowerAscii(txdName)), escapedCell(toLowerAscii(imageName))}));
-        return;
-    }
+    if (!target_)
+        return skipItem(reporter, row,
+                        FillPlaceholders(PatchMessage::SkippingNoTarget,
+                                         {escapedCell(toLowerAscii(txdName)), escapedCell(toLowerAscii(imageName))}));
     HeldLog& log = held_; // the target's writes come when it ends
     const std::optional<int> found = index_.findKombi(txdName, imageName);
     if (!found) {
-        log.logLine(FillPlaceholders(PatchMessage::SkippingNotFound, {escapedCell(txdName), escapedCell(imageName)}));
+        skipItem(log, row, FillPlaceholders(PatchMessage::SkippingNotFound, {escapedCell(txdName), escapedCell(imageName)}));
         log.setProgressPosition(row + 1);
         return;
     }
     std::optional<ItemTarget> target = readItemTarget(*found);
-    if (!target) {
-        log.logLine(FillPlaceholders(PatchMessage::ErrorParsing, {escapedCell(targetShown_)}));
-        return;
-    }
-    if (toLowerAscii(target->nameRead) != toLowerAscii(imageName)) {
-        log.logLine(FillPlaceholders(PatchMessage::SkippingNames, {escapedCell(toLowerAscii(target->nameRead)), escapedCell(imageName)}));
-        return;
-    }
-    std::optional<std::vector<uint8_t>> bytes = modBytesFor(arcName, imageName, target->described.sizeBytes());
+    if (!target)
+        return skipItem(log, row, FillPlaceholders(PatchMessage::ErrorParsing, {escapedCell(targetShown_)}),
+                        index_.TextureIndex().integer(*found, TextureField::FPos));
+    if (toLowerAscii(target->nameRead) != toLowerAscii(imageName))
+        return skipItem(log, row,
+                        FillPlaceholders(PatchMessage::SkippingNames,
+                                         {escapedCell(toLowerAscii(target->nameRead)), escapedCell(imageName)}),
+                        target->fpos);
+    bool checkedFirst = false;
+    std::optional<std::vector<uint8_t>> bytes = modBytesFor(row, *target, arcName, imageName, checkedFirst);
     if (!bytes)
         return;
-    if (!offeredFits(*target, *bytes, txdName, imageName, arcName))
+    if (!offeredFits(row, *target, *bytes, checkedFirst, txdName, imageName, arcName))
         return;
 
     // A texture that already holds the mod's bytes (the mod applied again)
@@ -339,6 +446,13 @@ void Patcher::applyItem(int row, PatchReporter& reporter)
     const std::vector<uint8_t>& record = target->record;
     const bool inPlace =
         record.size() >= bytes->size() && std::equal(bytes->begin(), bytes->end(), record.begin());
+    if (checkOnly_) {
+        checkOnly_({txdName, imageName, inPlace ? ItemVerdict::Kind::InPlace : ItemVerdict::Kind::WouldChange, {},
+                    target_->path(), target->fpos, int64_t(bytes->size())});
+        log.setProgressPosition(row + 1);
+        return;
+    }
+    inPlace_ += inPlace ? 1 : 0;
     log.logLine(FillPlaceholders(inPlace ? PatchMessage::AlreadyInPlace : PatchMessage::Injecting,
                                  {escapedCell(toLowerAscii(txdName)), escapedCell(toLowerAscii(target->nameRead))}));
     try {
@@ -392,26 +506,31 @@ std::optional<Patcher::ItemTarget> Patcher::readItemTarget(int textureRow)
 // The mod's bytes of an item, or nothing when they cannot be the record's
 // (the reason logged): a claim longer than the record is refused
 // unexpanded, so a small mod cannot make the run allocate gigabytes.
-std::optional<std::vector<uint8_t>> Patcher::modBytesFor(const std::string& arcName, const std::string& imageName,
-                                                         int64_t expected)
+std::optional<std::vector<uint8_t>> Patcher::modBytesFor(int row, const ItemTarget& target, const std::string& arcName,
+                                                         const std::string& imageName, bool& checkedFirst)
 {
+    const int64_t expected = target.described.sizeBytes();
+    const auto skip = [&](const std::string& line) {
+        skipItem(held_, row, line, target.fpos);
+        return std::nullopt;
+    };
     const int64_t intact = mod_->intactLength(arcName);
-    if (intact > expected) {
-        held_.logLine(FillPlaceholders(PatchMessage::SkippingSizes, {decimal(expected), decimal(intact)}));
-        return std::nullopt;
-    }
+    if (intact > expected) // longer than the record even when intact: refused unexpanded
+        return skip(FillPlaceholders(PatchMessage::SkippingSizes, {decimal(expected), decimal(intact)}));
     std::vector<uint8_t> bytes;
-    try {
-        bytes = mod_->expand(arcName);
-    } catch (const std::exception&) {
-        held_.logLine(FillPlaceholders(PatchMessage::SkippingCompression, {escapedCell(imageName)}));
-        return std::nullopt;
+    checkedFirst = expandedFirst_.at(size_t(row)); // its checksum too
+    if (checkedFirst) {
+        bytes = std::move(expanded_[size_t(row)]);
+        expandedFirst_[size_t(row)] = false;
+    } else {
+        try {
+            bytes = mod_->expand(arcName);
+        } catch (const std::exception&) {
+            return skip(FillPlaceholders(PatchMessage::SkippingCompression, {escapedCell(imageName)}));
+        }
     }
-    if (int64_t(bytes.size()) != expected) {
-        held_.logLine(
-            FillPlaceholders(PatchMessage::SkippingSizes, {decimal(expected), decimal(int64_t(bytes.size()))}));
-        return std::nullopt;
-    }
+    if (int64_t(bytes.size()) != expected)
+        return skip(FillPlaceholders(PatchMessage::SkippingSizes, {decimal(expected), decimal(int64_t(bytes.size()))}));
     return bytes;
 }
 
@@ -419,9 +538,13 @@ std::optional<std::vector<uint8_t>> Patcher::modBytesFor(const std::string& arcN
 // texture as a whole chunk, bytes the mod's checksum vouches for, no other
 // bytes for a texture an earlier item of the mod gave, and a dictionary
 // that still walks whole with them. The reason is logged when not.
-bool Patcher::offeredFits(const ItemTarget& target, const std::vector<uint8_t>& bytes, const std::string& txdName,
-                          const std::string& imageName, const std::string& arcName)
+bool Patcher::offeredFits(int row, const ItemTarget& target, const std::vector<uint8_t>& bytes, bool checkedFirst,
+                          const std::string& txdName, const std::string& imageName, const std::string& arcName)
 {
+    const auto skip = [&](const std::string& line) {
+        skipItem(held_, row, line, target.fpos);
+        return false;
+    };
     // A mod carries a record up to the end of its last level; the record's
     // own chunk goes on over the target's extension chunk, which stays. The
     // record is judged as it will stand once written: the mod's bytes
@@ -435,30 +558,22 @@ bool Patcher::offeredFits(const ItemTarget& target, const std::vector<uint8_t>& 
     std::string why = recordMismatch(target.described, offered);
     if (why.empty())
         why = chunkMismatch(target, written, offered);
-    if (!why.empty()) {
-        held_.logLine(FillPlaceholders(PatchMessage::SkippingRecord, {escapedCell(imageName), why}));
-        return false;
-    }
+    if (!why.empty())
+        return skip(FillPlaceholders(PatchMessage::SkippingRecord, {escapedCell(imageName), why}));
     const auto noted = checksums_.find(toLowerAscii(arcName));
-    if (noted != checksums_.end() && noted->second != crc32Of(bytes.data(), bytes.size())) {
-        held_.logLine(FillPlaceholders(PatchMessage::SkippingChecksum, {escapedCell(imageName)}));
-        return false;
-    }
+    if (!checkedFirst && noted != checksums_.end() && noted->second != crc32Of(bytes.data(), bytes.size()))
+        return skip(FillPlaceholders(PatchMessage::SkippingChecksum, {escapedCell(imageName)}));
     if (writtenAt_.contains(target.fpos)) {
         // Only the second would stand, though both would log "OK!".
         std::vector<uint8_t> first(bytes.size());
         target_->readAt(target.fpos, first.data(), first.size());
-        if (first != bytes) {
-            held_.logLine(FillPlaceholders(PatchMessage::SkippingNamedTwice,
-                                           {escapedCell(toLowerAscii(txdName)), escapedCell(toLowerAscii(target.nameRead))}));
-            return false;
-        }
+        if (first != bytes)
+            return skip(FillPlaceholders(PatchMessage::SkippingNamedTwice,
+                                         {escapedCell(toLowerAscii(txdName)), escapedCell(toLowerAscii(target.nameRead))}));
     }
-    if (const std::string broken = dictionaryBreak(target, bytes); !broken.empty()) {
-        held_.logLine(FillPlaceholders(PatchMessage::SkippingRecord,
-                                       {escapedCell(imageName), "written over its dictionary it would leave " + broken}));
-        return false;
-    }
+    if (const std::string broken = dictionaryBreak(target, bytes); !broken.empty())
+        return skip(FillPlaceholders(PatchMessage::SkippingRecord,
+                                     {escapedCell(imageName), "written over its dictionary it would leave " + broken}));
     return true;
 }
 

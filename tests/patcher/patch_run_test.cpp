@@ -346,8 +346,9 @@ const MessageCase messageCases[] = {
          f.write(&flipped, 1);
          return scene;
      },
-     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 6 textures",
-      "--> Skipping: Compression error at image Road"}},
+     // Checked whole before the first item: nothing is written.
+     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 6 textures", "Error opening mod-file",
+      "Entry pos1 of the mod (generic.txd/Road) is damaged (Bad decode table in archive!). Nothing was written."}},
     {"file list that expands far past its claim",
      [](const fs::path& game) {
          const fs::path mod = game / "bomb.GTA3_Mod";

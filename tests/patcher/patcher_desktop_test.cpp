@@ -61,7 +61,8 @@ TEST_F(DesktopPatcher, AModDroppedOnTheWindowIsApplied)
     const fs::path mod = game / "HUD.gta3_MOD"; // letter case of the extension does not matter
     writeMod(mod, {itemFor(1, spotOf(game, "hud.txd", "crosshair"))});
     const QStringList expected = {"Let's start modding :)", "Indexing txd/hud.txd", "Parsed 2 textures",
-                                  "Check OK, Injecting hud.txd/crosshair  - OK!"};
+                                  "Check OK, Injecting hud.txd/crosshair  - OK!",
+                                  "Done: 1 written, 0 already in place, 0 skipped"};
 
     // The first file that is a mod is taken; the log itself passes the drag on.
     EXPECT_TRUE(dropOn(window->log()->viewport(),
@@ -72,7 +73,8 @@ TEST_F(DesktopPatcher, AModDroppedOnTheWindowIsApplied)
     window->log()->clear();
     EXPECT_TRUE(dropOn(window->startButton(), {url(mod)}));
     QStringList again = expected;
-    again.last() = "Check OK, hud.txd/crosshair already in place";
+    again[again.size() - 2] = "Check OK, hud.txd/crosshair already in place";
+    again.last() = "Done: 0 written, 1 already in place, 0 skipped";
     EXPECT_EQ(log(), again);
     EXPECT_FALSE(window->patcher().targetOpen());
 
