@@ -158,10 +158,16 @@ std::vector<DictionaryPlaced> DictionaryRewrite::addTo(JournaledWrite& write)
             throw Error("Entry " + name + " would take " + std::to_string(plan.row.size) +
                         " sectors; a San Andreas archive's row holds at most " +
                         std::to_string(LargestSecondVersionSectors) + ". Nothing was written.");
-        write.add(plan.writeAt, bytes, name);
-        for (const ByteRange& zeros : plan.zeroRanges)
-            write.add(zeros.offset, std::vector<uint8_t>(size_t(zeros.length), 0),
-                      name + " (its sectors' unused bytes)");
+        // The zeros that fill the sectors around the bytes join them in one
+        // range, so the journal and the history see one piece per dictionary.
+        int64_t from = plan.writeAt, to = plan.writeAt + int64_t(bytes.size());
+        for (const ZeroRange& zeros : plan.zeroRanges) {
+            from = std::min(from, zeros.offset);
+            to = std::max(to, zeros.offset + zeros.length);
+        }
+        std::vector<uint8_t> piece(size_t(to - from), 0);
+        std::copy(bytes.begin(), bytes.end(), piece.begin() + (plan.writeAt - from));
+        write.add(from, std::move(piece), name);
         const DirectoryRow& was = rows[size_t(index)];
         placed.push_back({index, name, plan.placement, was.endBytes() - was.offsetBytes(), int64_t(bytes.size()),
                           plan.row});

@@ -38,7 +38,7 @@ constexpr int64_t LargestSectorCount = std::numeric_limits<uint32_t>::max();
 
 int64_t roundUpToSector(int64_t bytes) { return (bytes + SectorSize - 1) / SectorSize * SectorSize; }
 
-void addRange(std::vector<ByteRange>& ranges, int64_t from, int64_t to)
+void addRange(std::vector<ZeroRange>& ranges, int64_t from, int64_t to)
 {
     if (to > from)
         ranges.push_back({from, to - from});
