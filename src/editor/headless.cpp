@@ -4,6 +4,7 @@
 #include "editor/edited_textures.h"
 #include "editor/export_list_file.h"
 #include "editor/dictionary_texture_edit.h"
+#include "edits/archive_compaction.h"
 #include "editor/mod_creation.h"
 #include "editor/resource_listing.h"
 #include "editor/texture_kind.h"
@@ -163,6 +164,10 @@ int run(std::vector<std::string> args, PictureCommands pictures)
         requireCount(args, 4, 4);
         DictionaryTextureEdit edit(args[1], args[2]);
         std::cout << escapedCell(edit.rename(edit.indexOf(args[3]), args[4], mask)) << '\n';
+    } else if (command == "--compact") {
+        requireCount(args, 1, 1);
+        const CompactionOutcome outcome = compactArchive(args[1]);
+        std::cout << escapedCell(compactionLine(dataFileFor(args[1]), outcome)) << '\n';
     } else if (command == "--make-mod") {
         requireCount(args, 2, 2);
         makeMod(args[1], args[2]);

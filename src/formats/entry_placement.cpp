@@ -116,11 +116,11 @@ EntryPlacementPlan planEntryPlacement(std::span<const DirectoryRow> rows, int64_
     return plan;
 }
 
-CompactionPlan planCompaction(std::span<const DirectoryRow> rows, int64_t dataFileLength)
+CompactionPlan planCompaction(std::span<const DirectoryRow> rows, int64_t dataFileLength, uint32_t firstSector)
 {
     CompactionPlan plan;
     plan.rows.assign(rows.begin(), rows.end());
-    int64_t next = 0; // sectors
+    int64_t next = firstSector; // sectors
     for (size_t k = 0; k < rows.size(); ++k) {
         if (next > LargestSectorCount)
             throw Error("The archive cannot be packed: its entries pass the offsets a directory row can hold");

@@ -84,7 +84,9 @@ struct CompactionPlan {
     int64_t reclaimedBytes = 0; // the data file's length less that (negative when entries shared sectors)
 };
 
-// Every entry in directory order, back to back from sector 0.
-CompactionPlan planCompaction(std::span<const DirectoryRow> rows, int64_t dataFileLength);
+// Every entry in directory order, back to back from firstSector (0 for a
+// ".img" beside its ".dir"; a version-2 archive's own rows take the sectors
+// before its first entry).
+CompactionPlan planCompaction(std::span<const DirectoryRow> rows, int64_t dataFileLength, uint32_t firstSector = 0);
 
 } // namespace tr
