@@ -1,6 +1,8 @@
 #include "editor/reshaped_import.h"
 
 #include "editor/headless.h"
+#include "editor/texture_import.h"
+#include "edits/dictionary_rewrite.h"
 #include "io/error.h"
 #include "io/text.h"
 #include "pixels/import/level_encoders.h"
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <map>
 
 namespace tr {
 
@@ -188,6 +191,51 @@ std::string addTextureFromPicture(const fs::path& chosen, const std::string& ent
                     std::to_string(shape.width) + "x" + std::to_string(shape.height) + " pixels: 1 to " +
                     std::to_string(most));
     return edit.add(recordFromPicture(std::move(like), shape, picture));
+}
+
+FolderImportOutcome runShapedFolderImport(const fs::path& chosen, const FolderImportPlan& plan,
+                                          const ImportShape& shape)
+{
+    DictionaryRewrite rewrite(chosen);
+    std::map<int, DictionaryBytes> rebuilt; // by entry, as the textures so far left it
+    FolderImportOutcome outcome;
+    for (const FolderMatch& match : plan.matched) {
+        FolderImportOutcome::Item item{&match, {}};
+        try {
+            const int entry = rewrite.archiveVersion() == 0 ? 0 : match.dictionary.pos - 1;
+            auto found = rebuilt.find(entry);
+            if (found == rebuilt.end()) {
+                const std::vector<uint8_t>& stored = rewrite.entryBytes(entry);
+                found = rebuilt.emplace(entry, DictionaryBytes(stored.begin(), stored.end())).first;
+            }
+            DictionaryBytes& dictionary = found->second;
+            const DictionaryParts parts = splitDictionary(dictionary);
+            const int index = match.texture.pos - 1;
+            if (index < 0 || size_t(index) >= parts.records.size() ||
+                !equalsNoCase(parts.records[size_t(index)].name, match.texture.name))
+                throw Error("No texture named " + match.texture.name + " in " + match.dictionary.name);
+            const DictionaryRecordSpan& span = parts.records[size_t(index)];
+            const std::span<const uint8_t> record(dictionary.data() + span.begin, size_t(span.end - span.begin));
+            const TextureRecord stored = describeTextureRecord(record, 0, int64_t(record.size()));
+            const RgbaImage colour = loadRgbaPicture(match.picture);
+            const TextureShape made = resolveImportShape(stored, shape, colour.width, colour.height);
+            const bool kindKept = !shape.kind || layoutOfKind(*shape.kind) == *stored.layout;
+            const RecordBytes fresh =
+                recordFromPicture(newRecordLike(record), made, colour, nullptr, kindKept ? stored.depth : 0);
+            dictionary = replaceDictionaryTexture(dictionary, index, fresh);
+            ++outcome.imported;
+        } catch (const Error& e) {
+            item.refusal = e.what();
+        }
+        outcome.items.push_back(std::move(item));
+    }
+    if (outcome.imported == 0)
+        return outcome;
+    for (auto& [entry, bytes] : rebuilt)
+        rewrite.replace(entry, std::move(bytes));
+    outcome.label = folderImportLabel(outcome.imported, plan.folderName);
+    rewrite.commit(outcome.label);
+    return outcome;
 }
 
 } // namespace tr

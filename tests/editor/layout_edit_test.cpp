@@ -413,6 +413,47 @@ TEST_P(Compaction, PacksTheEntriesInDirectoryOrderAndUndoes)
 INSTANTIATE_TEST_SUITE_P(Archives, Compaction, ::testing::Values(Layout::FirstVersion, Layout::SecondVersion),
                          [](const auto& info) { return std::string(layoutName(info.param)); });
 
+// --- a folder of pictures given one shape
+
+class ShapedFolderImport : public ::testing::TestWithParam<Layout> {};
+
+TEST_P(ShapedFolderImport, ReshapesEveryMatchedTextureAsOneEdit)
+{
+    const Game g = makeGame(GetParam());
+    const std::vector<Bytes> before = snapshot(g);
+    const fs::path pack = g.folder / "pack";
+    for (const char* picture : {"first/road.png", "first/SKY.png", "middle/wall.png", "last/glass.png"}) {
+        fs::create_directories((pack / picture).parent_path());
+        fs::copy_file(g.picture, pack / picture);
+    }
+    const ProgramRun run = texrigger({"--import-folder", q(g.chosen), "-", q(pack), "--size", "128x128"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(testing_support::outputLines(run.out).size(), 4u) << run.out;
+    for (const auto& [entry, texture] : {std::pair{"first.txd", "road"}, {"first.txd", "sky"},
+                                         {"middle.txd", "wall"}, {"last.txd", "glass"}}) {
+        const TextureLocation where = locateTexture(g.chosen, entry, texture);
+        EXPECT_EQ(where.texture.dimensions, "128x128") << texture;
+    }
+    const JournalContents history = readJournal(dataFileFor(g.chosen));
+    ASSERT_EQ(history.edits.size(), 1u);
+    EXPECT_EQ(history.edits[0].label, "Import 4 pictures from pack");
+    ASSERT_EQ(texrigger({"--undo", q(g.chosen)}).exitCode, 0);
+    EXPECT_EQ(snapshot(g), before);
+
+    // A shape no texture takes: each refused, nothing written.
+    const ProgramRun refused =
+        texrigger({"--import-folder", q(g.chosen), "-", q(pack), "--size", "30x30", "--kind", "dxt1"});
+    EXPECT_EQ(refused.exitCode, 1);
+    for (const std::string& line : testing_support::outputLines(refused.out))
+        EXPECT_NE(line.find("\trefused\tTexture \""), std::string::npos) << line;
+    EXPECT_EQ(snapshot(g), before);
+    EXPECT_TRUE(readJournal(dataFileFor(g.chosen)).edits.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, ShapedFolderImport,
+                         ::testing::Values(Layout::FirstVersion, Layout::SecondVersion),
+                         [](const auto& info) { return std::string(layoutName(info.param)); });
+
 // --- kills
 
 // A growing import killed at random moments: each time the files are as
