@@ -456,13 +456,14 @@ INSTANTIATE_TEST_SUITE_P(Archives, ShapedFolderImport,
 
 // --- kills
 
-// A growing import killed at random moments: each time the files are as
+// A growing import killed at random moments (32 times for each of a loose
+// dictionary and both archive versions): each time the files are as
 // they were, or hold the edit (whole or cut short), which --undo takes back
 // exactly. The kill moments spread over one uninterrupted run's length.
 TEST(GrowingImportKill, EveryKillEndsPristineOrUndoable)
 {
     constexpr int Kills = 32;
-    for (Layout layout : {Layout::FirstVersion, Layout::SecondVersion}) {
+    for (Layout layout : {Layout::Loose, Layout::FirstVersion, Layout::SecondVersion}) {
         const Game g = makeGame(layout);
         const std::vector<Bytes> pristine = snapshot(g);
         const fs::path journal = journalPathFor(dataFileFor(g.chosen));
