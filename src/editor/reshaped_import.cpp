@@ -7,6 +7,7 @@
 #include "io/text.h"
 #include "pixels/import/level_encoders.h"
 #include "pixels/import/texture_encoders.h"
+#include "pixels/preview/tga_file.h"
 
 #include <algorithm>
 #include <charconv>
@@ -41,8 +42,6 @@ std::optional<std::string> takeOption(std::vector<std::string>& args, const std:
     }
     return std::nullopt;
 }
-
-uint8_t grey(const uint8_t* p) { return uint8_t((p[0] * 77 + p[1] * 150 + p[2] * 29 + 128) >> 8); }
 
 } // namespace
 
@@ -120,7 +119,8 @@ RecordBytes recordFromPicture(NewTextureRecord like, const TextureShape& shape, 
         const std::vector<RgbaImage> alphas = makeLevelPictures(*alpha, shape.width, shape.height, shape.levels);
         for (size_t k = 0; k < levels.size(); ++k)
             for (size_t i = 0; i < levels[k].pixelCount(); ++i)
-                levels[k].rgba[4 * i + 3] = grey(&alphas[k].rgba[4 * i]);
+                levels[k].rgba[4 * i + 3] =
+                    greyLevel(alphas[k].rgba[4 * i], alphas[k].rgba[4 * i + 1], alphas[k].rgba[4 * i + 2]);
     }
     const KindWords words = kindWordsFor(shape.kind, like.platform, shape.levels, depth);
     TextureTarget target;

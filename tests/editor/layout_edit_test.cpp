@@ -13,6 +13,7 @@
 #include "journal/edit_journal.h"
 #include "pixels/import/level_encoders.h"
 #include "pixels/preview/texture_decoder.h"
+#include "pixels/preview/tga_file.h"
 #include "program_run.h"
 #include "sample_game/sample_game.h"
 
@@ -227,6 +228,25 @@ TEST_P(ShapedImport, MakesTheRecordAsAskedKeepsEverythingElseAndUndoes)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShapedImport, ::testing::ValuesIn(Imports),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// An alpha picture given with a reshaping import supplies the alpha by its
+// grey levels, at the new size.
+TEST(ShapedImportAlpha, TheAlphaPictureGivesTheAlpha)
+{
+    const Game g = makeGame(Layout::FirstVersion);
+    const ProgramRun run = texrigger(
+        {"--import", q(g.chosen), "last.txd", "glass", q(g.picture), q(g.opaque), "--size", "32x32", "--levels", "full"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const TextureLocation where = locateTexture(g.chosen, "last.txd", "glass");
+    const DecodedImage decoded = decodeTextureLevel(where.dataFile, where.texture, 0);
+    const RgbaImage alpha = makeLevelPictures(loadRgbaPicture(g.opaque), 32, 32, 1).front();
+    ASSERT_EQ(decoded.bgra.size(), alpha.rgba.size());
+    double difference = 0;
+    for (size_t i = 0; i < alpha.pixelCount(); ++i)
+        difference += std::abs(int(decoded.bgra[4 * i + 3]) -
+                               int(greyLevel(alpha.rgba[4 * i], alpha.rgba[4 * i + 1], alpha.rgba[4 * i + 2])));
+    EXPECT_LT(difference / double(alpha.pixelCount()), 6.0);
+}
 
 // --- add, remove, rename
 
