@@ -286,7 +286,7 @@ std::string headlessUsage()
            "default: the texture's count as far as the size allows; full: down to 1x1;\n"
            "N) writes the texture anew in that shape, its dictionary rebuilt around it\n"
            "(moved to the archive's end when it outgrows its sectors). Sides are 1 to\n"
-           "4096, for DXT multiples of 4. Kinds: " + textureKindNames() + ".\n"
+           "4096, for DXT multiples of 4. Kinds:\n  " + textureKindNames() + ".\n"
            "--add-texture puts a texture made from PICTURE (at its own size) behind the\n"
            "dictionary's last one: dxt1 for an opaque picture, dxt5 for one with alpha,\n"
            "with every mip level down to 1x1 unless --kind or --levels say otherwise.\n"
