@@ -3,11 +3,14 @@
 #include "editor/export_commands.h"
 #include "editor/edited_textures.h"
 #include "editor/export_list_file.h"
+#include "editor/dictionary_texture_edit.h"
+#include "edits/archive_compaction.h"
 #include "editor/mod_creation.h"
 #include "editor/resource_listing.h"
 #include "editor/texture_kind.h"
 #include "editor/undo_history.h"
 #include "formats/archive_directory.h"
+#include "formats/texture_kind_name.h"
 #include "formats/texture_lookup.h"
 #include "io/error.h"
 #include "io/file_lock.h"
@@ -211,6 +214,23 @@ int run(std::vector<std::string> args, PictureCommands pictures)
     }
     case CommandId::History:
         return printHistory(existingDataFile(args[1]));
+    case CommandId::RemoveTexture: {
+        DictionaryTextureEdit edit(args[1], args[2]);
+        std::cout << escapedCell(edit.remove(edit.indexOf(args[3]))) << '\n';
+        break;
+    }
+    case CommandId::RenameTexture: {
+        const std::optional<std::string> mask = takeMaskOption(args);
+        requireCount(args, 4, 4);
+        DictionaryTextureEdit edit(args[1], args[2]);
+        std::cout << escapedCell(edit.rename(edit.indexOf(args[3]), args[4], mask)) << '\n';
+        break;
+    }
+    case CommandId::Compact: {
+        const CompactionOutcome outcome = compactArchive(args[1]);
+        std::cout << escapedCell(compactionLine(dataFileFor(args[1]), outcome)) << '\n';
+        break;
+    }
     case CommandId::MakeMod:
         makeMod(args[1], args[2]);
         break;
@@ -243,6 +263,20 @@ void lockForReading(std::optional<ReadLock>& lock, const fs::path& chosen)
     std::error_code error;
     if (fs::is_regular_file(dataFile, error))
         lock.emplace(dataFile);
+}
+
+std::optional<std::string> takeMaskOption(std::vector<std::string>& args)
+{
+    for (size_t k = 1; k < args.size(); ++k) {
+        if (args[k] != "--mask")
+            continue;
+        if (k + 1 == args.size())
+            throw UsageError("--mask needs a value");
+        std::string mask = args[k + 1];
+        args.erase(args.begin() + long(k), args.begin() + long(k) + 2);
+        return mask;
+    }
+    return std::nullopt;
 }
 
 void requireCount(const std::vector<std::string>& args, size_t least, size_t most)
@@ -318,7 +352,22 @@ std::string headlessUsage()
            "(default: all the machine has); the files are the same for any N.\n"
            "--import-folder imports every picture named after a texture (extension and\n"
            "letter case ignored) as one edit; --make-mod-from-edits packs every texture\n"
-           "the journal's edits changed into a mod.\n";
+           "the journal's edits changed into a mod.\n"
+           "--import with --size (keep, the default; picture: the picture's own size;\n"
+           "WxH), --kind (keep, the default, or a kind name) or --levels (keep, the\n"
+           "default: the texture's count as far as the size allows; full: down to 1x1;\n"
+           "N) writes the texture anew in that shape, its dictionary rebuilt around it\n"
+           "(moved to the archive's end when it outgrows its sectors). Sides are 1 to\n"
+           "4096, for DXT multiples of 4. Kinds:\n  " + textureKindNames() + ".\n"
+           "--add-texture puts a texture made from PICTURE (at its own size) behind the\n"
+           "dictionary's last one: dxt1 for an opaque picture, dxt5 for one with alpha,\n"
+           "with every mip level down to 1x1 unless --kind or --levels say otherwise.\n"
+           "Names are 1 to 31 characters, unique in their dictionary ignoring letter\n"
+           "case. Each of --import (reshaping), --add-texture, --remove-texture and\n"
+           "--rename-texture is one edit, printed, and taken back by --undo.\n"
+           "--compact writes the archive anew with its entries in directory order and\n"
+           "no unused sectors between them, and prints the bytes it gave back; --undo\n"
+           "takes that back too.\n";
 }
 
 std::optional<int> runHeadless(const std::vector<std::string>& arguments, PictureCommands pictures)

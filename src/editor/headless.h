@@ -65,6 +65,9 @@ RecordTable texturesListed(const std::filesystem::path& chosen, const std::strin
 // file that is not there (or no regular file) is left to the command, which
 // says so in its own words.
 void lockForReading(std::optional<ReadLock>& lock, const std::filesystem::path& chosen);
+// "--mask MASK" taken out of the arguments wherever it stands; empty when absent.
+std::optional<std::string> takeMaskOption(std::vector<std::string>& args);
+
 // Refuses (tr::Error) an output name whose extension says a picture kind
 // other than the one the command writes ("x.jpg" for --save-png); a name
 // without an extension, or with one that is no picture kind, is taken.

@@ -5,6 +5,7 @@
 #include "editor/folder_import.h"
 #include "editor/picture_batch.h"
 #include "editor/picture_export.h"
+#include "editor/reshaped_import.h"
 #include "editor/resource_listing.h"
 #include "editor/texture_import.h"
 #include "editor/texture_kind.h"
@@ -146,11 +147,12 @@ int exportWholeArchive(const fs::path& chosen, const fs::path& folder, const Exp
 
 // --import-folder: a line per texture on stdout, the pictures that went
 // nowhere on stderr.
-int importFolder(const fs::path& chosen, const std::string& entry, const fs::path& folder)
+int importFolder(const fs::path& chosen, const std::string& entry, const fs::path& folder, const ImportShape& shape)
 {
     const FolderImportPlan plan = entry == "-" ? planArchiveFolderImport(chosen, folder)
                                                : planFolderImport(dataFileFor(chosen), entryNamed(chosen, entry), folder);
-    const FolderImportOutcome outcome = runFolderImport(plan);
+    const FolderImportOutcome outcome =
+        shape.keepsEverything() ? runFolderImport(plan) : runShapedFolderImport(chosen, plan, shape);
     bool complete = plan.unmatched.empty() && plan.skipped.empty();
     for (const FolderImportOutcome::Item& item : outcome.items) {
         const std::string where = escapedCell(item.match->dictionary.name) + '\t' + escapedCell(item.match->texture.name);
@@ -215,9 +217,22 @@ int runPictureCommand(std::vector<std::string>& args)
             return ExitFailure;
         break;
     }
-    case CommandId::ImportFolder:
-        return importFolder(args[1], args[2], args[3]);
+    case CommandId::ImportFolder: {
+        const ImportShape shape = takeImportShape(args);
+        requireCount(args, 3, 3);
+        return importFolder(args[1], args[2], args[3], shape);
+    }
     case CommandId::Import: {
+        const ImportShape shape = takeImportShape(args);
+        requireCount(args, 4, 5);
+        if (!shape.keepsEverything()) {
+            const RgbaImage colour = loadRgbaPicture(args[4]);
+            const std::optional<RgbaImage> alpha =
+                args.size() == 6 ? std::optional<RgbaImage>(loadRgbaPicture(args[5])) : std::nullopt;
+            std::cout << escapedCell(importReshaped(args[1], args[2], args[3], colour, alpha ? &*alpha : nullptr, shape))
+                      << '\n';
+            return ExitOk;
+        }
         const TextureLocation where = locateTexture(args[1], args[2], args[3]);
         std::optional<fs::path> alpha;
         if (args.size() == 6) {
@@ -231,6 +246,21 @@ int runPictureCommand(std::vector<std::string>& args)
         runHeadlessImport(where, fs::path(args[4]), alpha);
         sayImported(where, fs::path(args[4]).filename().string() +
                                (alpha ? " with the alpha of " + alpha->filename().string() : std::string()));
+        break;
+    }
+    case CommandId::AddTexture: {
+        AddOptions options;
+        const ImportShape shape = takeImportShape(args);
+        if (shape.size != ImportShape::Size::Keep)
+            throw UsageError("--add-texture makes the texture at its picture's size; --size is for --import", command);
+        options.kind = shape.kind;
+        if (shape.levels == ImportShape::Levels::Given)
+            options.levels = shape.levelCount;
+        if (const auto mask = takeMaskOption(args))
+            options.mask = *mask;
+        requireCount(args, 4, 4);
+        std::cout << escapedCell(addTextureFromPicture(args[1], args[2], args[3], loadRgbaPicture(args[4]), options))
+                  << '\n';
         break;
     }
     case CommandId::ImportAlpha: {

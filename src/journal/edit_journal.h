@@ -203,6 +203,11 @@ public:
     // Bytes written over a range of a second file that belongs to the data file
     // (the archive's directory beside its .img): written after every byte of the
     // data file is on disk, undone before them. The range must lie inside that file.
+    // The same for a range of the data file itself (the rows at the head of a
+    // version-2 archive): written, like a companion range, only once every
+    // other byte of the edit is on disk, and undone first. It must lie inside
+    // both the file's old and new length and clear of every range added.
+    void addAfterData(int64_t offset, std::vector<uint8_t> bytes, std::string name);
     void addCompanion(const std::filesystem::path& file, int64_t offset, std::vector<uint8_t> bytes, std::string name);
 
     // A check of the data file as commit finds it, holding the lock, before
@@ -248,6 +253,7 @@ private:
         int64_t offset;
         std::vector<uint8_t> bytes;
         std::string name;
+        bool inDataFile; // added by addAfterData
     };
     std::vector<Range> ranges() const; // in journal order
     CommitResult perAdd(const std::vector<Range>& ranges, const std::vector<bool>& rangeWritten);
