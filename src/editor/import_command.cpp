@@ -41,6 +41,7 @@ std::optional<PreparedPicture> preview(const fs::path& picture, const TextureEnt
     ImportPreviewDialog& form = ImportPreviewDialog::instance();
     const QImage loaded = loadPicture(picture);
     form.showPicture(loaded);
+    form.showQuality({});
     std::optional<PreparedPicture> prepared;
     {
         BusyCursor busy;
@@ -74,6 +75,34 @@ std::optional<fs::path> askForPicture(QWidget* parent, const char* title)
     return fs::path(chosen->toStdString());
 }
 
+// The line under the preview: the import's quality and the alpha the
+// texture gets.
+QString qualityText(const EncodedTexture& encoded)
+{
+    return QString::fromStdString(psnrText(encoded.psnr) + ". " + alphaOriginText(encoded.alpha));
+}
+
+// The preview of an import whose bytes are made before it is shown: level
+// 0 decoded from the bytes about to be written, so the user judges the
+// encoder's result, not the picture. encode makes them from the loaded
+// picture and gives level 0 decoded; true when the user accepts.
+template <class Encode>
+bool showEncoded(const TextureEntry& texture, const fs::path& picture, const char* caption, Encode encode)
+{
+    ImportPreviewDialog& form = ImportPreviewDialog::instance();
+    {
+        const QImage loaded = loadPicture(picture);
+        form.showPicture(loaded);
+        BusyCursor busy;
+        const DecodedImage shown = encode(loaded);
+        form.showPicture(QImage(shown.bgra.data(), shown.width, shown.height, shown.width * 4, QImage::Format_ARGB32)
+                             .copy());
+        form.fitTo(texture.width, texture.height);
+    }
+    form.setWindowTitle(caption);
+    return userDialogs().execDialog(form) == QDialog::Accepted;
+}
+
 // An import into a texture of any kind beyond the classic three: what the
 // preview shows is level 0 decoded from the bytes about to be written, so
 // the user judges the encoder's result, not the picture. With alpha only
@@ -91,21 +120,13 @@ bool runKindImport(QWidget* parent, const fs::path& dataFile, const ResourceEntr
                                     : askForPicture(parent, withAlpha ? OpenAlphaPictureTitle : OpenPictureTitle);
     if (!picture)
         return false;
-    ImportPreviewDialog& form = ImportPreviewDialog::instance();
     EncodedTexture encoded;
-    {
-        const QImage loaded = loadPicture(*picture);
-        form.showPicture(loaded);
-        BusyCursor busy;
-        const RgbaImage rgba = toRgba(loaded);
-        encoded = withAlpha ? import.encodeAlpha(rgba) : import.encode(rgba, nullptr);
-        const DecodedImage shown = import.preview(encoded);
-        form.showPicture(QImage(shown.bgra.data(), shown.width, shown.height, shown.width * 4, QImage::Format_ARGB32)
-                             .copy());
-        form.fitTo(texture.width, texture.height);
-    }
-    form.setWindowTitle(withAlpha ? AlphaPreviewCaption : TexturePreviewCaption);
-    if (userDialogs().execDialog(form) != QDialog::Accepted)
+    if (!showEncoded(texture, *picture, withAlpha ? AlphaPreviewCaption : TexturePreviewCaption, [&](const QImage& loaded) {
+            const RgbaImage rgba = toRgba(loaded);
+            encoded = withAlpha ? import.encodeAlpha(rgba) : import.encode(rgba, nullptr);
+            ImportPreviewDialog::instance().showQuality(qualityText(encoded));
+            return import.preview(encoded);
+        }))
         return false;
     BusyCursor busy;
     import.write(encoded);
@@ -124,6 +145,22 @@ bool runImportCommand(QWidget* parent, const fs::path& dataFile, const ResourceE
     if (importsByKind(texture))
         return runKindImport(parent, dataFile, dictionary, texture, withAlpha, chosenPicture);
     const TextureImport import(dataFile, placeOf(texture, dictionary), withAlpha);
+    if (!withAlpha) {
+        const std::optional<fs::path> picture = chosenPicture ? chosenPicture : askForPicture(parent, OpenPictureTitle);
+        if (!picture)
+            return false;
+        EncodedTexture encoded;
+        if (!showEncoded(texture, *picture, TexturePreviewCaption, [&](const QImage& loaded) {
+                encoded = import.encode(loaded);
+                ImportPreviewDialog::instance().showQuality(qualityText(encoded));
+                return import.preview(encoded);
+            }))
+            return false;
+        BusyCursor busy;
+        return editOrResetDamagedJournal(
+            dataFile, [&] { import.write(encoded); },
+            [&](const std::string& question) { return userDialogs().confirm(parent, QString::fromStdString(question)); });
+    }
 
     Pictures pictures;
     if (wantsColourPicture(texture, withAlpha)) {

@@ -18,6 +18,7 @@ constexpr int DeclaredClientHeight = 306;
 constexpr int ButtonBand = 50;            // below the picture view
 constexpr int ButtonTopFromBottom = 34;   // top 272 in the declared 306
 constexpr int ButtonWidth = 75, ButtonHeight = 25;
+constexpr int QualityLineHeight = 16;     // between the picture view and the buttons
 constexpr int ImportButtonLeft = 26, CancelButtonLeft = 154;
 constexpr int MinTextureSide = 256;       // the view never shrinks below the declared 256
 constexpr int MaxClientSide = 512;
@@ -38,6 +39,11 @@ ImportPreviewDialog::ImportPreviewDialog(QWidget* parent) : QDialog(parent)
     label_->setAlignment(Qt::AlignCenter);
     pictureView->setWidget(label_);
     pictureView->setWidgetResizable(true);
+
+    qualityLabel = new QLabel(this);
+    qualityLabel->setObjectName("QualityLabel");
+    qualityLabel->setAlignment(Qt::AlignCenter);
+    qualityLabel->hide();
 
     importButton = new QPushButton("Import", this);
     importButton->setObjectName("Button1");
@@ -60,6 +66,13 @@ void ImportPreviewDialog::showPicture(const QImage& picture)
 {
     picture_ = picture;
     label_->setPixmap(QPixmap::fromImage(picture_)); // 100 %, centred
+}
+
+void ImportPreviewDialog::showQuality(const QString& text)
+{
+    qualityLabel->setText(text);
+    qualityLabel->setToolTip(text); // the whole line where a narrow window cuts it
+    qualityLabel->setVisible(!text.isEmpty());
 }
 
 QSize ImportPreviewDialog::clientSizeFor(int width, int height)
@@ -91,6 +104,7 @@ void ImportPreviewDialog::layOut()
 {
     const int w = width(), h = height();
     pictureView->setGeometry(0, 0, w, std::max(0, h - ButtonBand));
+    qualityLabel->setGeometry(0, std::max(0, h - ButtonBand), w, QualityLineHeight);
     auto place = [&](QPushButton* b, int declaredLeft) {
         const int centre = (2 * declaredLeft + ButtonWidth) * w / (2 * DeclaredClientWidth);
         b->setGeometry(centre - ButtonWidth / 2, h - ButtonTopFromBottom, ButtonWidth, ButtonHeight);

@@ -81,8 +81,14 @@ int exportWholeArchive(const fs::path& chosen, const fs::path& folder, PictureFo
     return complete ? ExitOk : ExitFailure;
 }
 
-// --import-folder: a line per texture on stdout, the pictures that went
-// nowhere on stderr.
+void printLines(const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines)
+        std::cout << line << '\n';
+}
+
+// --import-folder: a line per texture on stdout (its quality figure after
+// the picture's name), the pictures that went nowhere on stderr.
 int importFolder(const fs::path& chosen, const std::string& entry, const fs::path& folder)
 {
     const FolderImportPlan plan = entry == "-" ? planArchiveFolderImport(chosen, folder)
@@ -92,7 +98,8 @@ int importFolder(const fs::path& chosen, const std::string& entry, const fs::pat
     for (const FolderImportOutcome::Item& item : outcome.items) {
         const std::string where = escapedCell(item.match->dictionary.name) + '\t' + escapedCell(item.match->texture.name);
         if (item.refusal.empty()) {
-            std::cout << where << "\timported\t" << escapedCell(item.match->picture.filename().string()) << '\n';
+            std::cout << where << "\timported\t" << escapedCell(item.match->picture.filename().string()) << '\t'
+                      << psnrText(item.psnr) << '\n';
         } else {
             std::cout << where << "\trefused\t" << escapedCell(item.refusal) << '\n';
             complete = false;
@@ -148,7 +155,7 @@ int runPictureCommand(std::vector<std::string>& args)
                                  " has 32 bits: only its alpha takes a picture; use --import-alpha");
             alpha = fs::path(args[5]);
         }
-        runHeadlessImport(where, fs::path(args[4]), alpha);
+        printLines(runHeadlessImport(where, fs::path(args[4]), alpha));
     } else if (command == "--import-alpha") {
         requireCount(args, 4, 4);
         const TextureLocation where = locateTexture(args[1], args[2], args[3]);
@@ -156,7 +163,7 @@ int runPictureCommand(std::vector<std::string>& args)
             throw UsageError("The texture " + where.texture.name +
                              " has 8 bits: its alpha comes with a colour picture; use --import PATH ENTRY TEXTURE "
                              "PICTURE ALPHA_PICTURE");
-        runHeadlessImport(where, std::nullopt, fs::path(args[4]));
+        printLines(runHeadlessImport(where, std::nullopt, fs::path(args[4])));
     } else {
         throw UsageError("Unknown option " + command);
     }

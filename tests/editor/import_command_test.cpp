@@ -177,6 +177,10 @@ void expectOnlyBlockChanged(const Bytes& before, const Bytes& after, size_t begi
     }
 }
 
+// How far a palette's alpha may move when its entries are chosen anew for
+// the picture's colours and the kept alpha together.
+constexpr int KeptPaletteAlphaTolerance = 8;
+
 size_t blockLength(const tr::TextureEntry& t) { return size_t((*t.bits == 8 ? 1024 : 0) + 4 + *t.size); }
 
 class ImportCommand : public ::testing::Test {
@@ -192,7 +196,9 @@ protected:
 
 // ------------------------------------------------------------------ tests
 
-TEST_F(ImportCommand, ImportTextureWritesOpaquePixelsIntoEachKind)
+// The opaque picture's colours go in; the texture's alpha stays (the
+// 32-bit one's byte for byte, the palette's as near as its entries allow).
+TEST_F(ImportCommand, ImportTextureWritesAnOpaquePictureIntoEachKindKeepingTheTexturesAlpha)
 {
     const Game g = makeGame("plain");
     const fs::path picture = writePicture("colourful.png", colourful(40, 30));
@@ -210,11 +216,23 @@ TEST_F(ImportCommand, ImportTextureWritesOpaquePixelsIntoEachKind)
         expectOnlyBlockChanged(before, after, begin, begin + blockLength(t));
         EXPECT_NE(before, after) << name;
         if (*t.bits == 8) {
-            for (size_t k = 0; k < 256; ++k)
-                ASSERT_EQ(after[begin + 4 * k + 3], 255) << "palette entry " << k;
+            // Each pixel's alpha, through its palette entry, as it was.
+            const size_t indices = begin + 1024 + 4;
+            bool translucent = false;
+            for (size_t p = 0; p < size_t(t.width * t.height); ++p) {
+                const int was = before[begin + 4 * size_t(before[indices + p]) + 3];
+                const int now = after[begin + 4 * size_t(after[indices + p]) + 3];
+                ASSERT_NEAR(now, was, KeptPaletteAlphaTolerance) << "pixel " << p;
+                translucent = translucent || was != 255;
+            }
+            EXPECT_TRUE(translucent) << "the fixture's 8-bit texture should have alpha to keep";
         } else {
-            for (size_t p = 0; p < size_t(t.width * t.height); ++p)
-                ASSERT_EQ(after[begin + 4 + 4 * p + 3], 255) << "pixel " << p;
+            bool translucent = false;
+            for (size_t p = 0; p < size_t(t.width * t.height); ++p) {
+                ASSERT_EQ(after[begin + 4 + 4 * p + 3], before[begin + 4 + 4 * p + 3]) << "pixel " << p;
+                translucent = translucent || before[begin + 4 + 4 * p + 3] != 255;
+            }
+            EXPECT_TRUE(translucent) << "the fixture's 32-bit texture should have alpha to keep";
         }
         EXPECT_EQ(tr::getU32(&after[begin + (*t.bits == 8 ? 1024 : 0)]), uint32_t(*t.size));
     }
