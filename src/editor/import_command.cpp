@@ -13,6 +13,7 @@
 #include "pixels/import/prepared_picture.h"
 
 #include <QApplication>
+#include <functional>
 #include <QGuiApplication>
 
 namespace fs = std::filesystem;
@@ -34,9 +35,13 @@ public:
 };
 
 // The preview step: load, prepare, show; the prepared picture when the user
-// accepts it.
+// accepts it. quality, when given, makes the line under the picture from
+// the prepared picture and the one loaded.
+using QualityOf = std::function<QString(const PreparedPicture&, const QImage&)>;
+
 std::optional<PreparedPicture> preview(const fs::path& picture, const TextureEntry& texture, Reduction reduction,
-                                       const char* caption)
+                                       const char* caption, const QualityOf& quality = {},
+                                       QImage* keptPicture = nullptr)
 {
     ImportPreviewDialog& form = ImportPreviewDialog::instance();
     const QImage loaded = loadPicture(picture);
@@ -47,11 +52,15 @@ std::optional<PreparedPicture> preview(const fs::path& picture, const TextureEnt
         BusyCursor busy;
         prepared = PreparePicture(loaded, texture.width, texture.height, reduction);
         form.showPicture(toImage(*prepared));
+        if (quality)
+            form.showQuality(quality(*prepared, loaded));
         form.fitTo(texture.width, texture.height);
     }
     form.setWindowTitle(caption);
     if (userDialogs().execDialog(form) != QDialog::Accepted)
         return std::nullopt;
+    if (keptPicture)
+        *keptPicture = loaded;
     return prepared;
 }
 
@@ -163,27 +172,39 @@ bool runImportCommand(QWidget* parent, const fs::path& dataFile, const ResourceE
     }
 
     Pictures pictures;
+    QImage colourPicture;
     if (wantsColourPicture(texture, withAlpha)) {
         const std::optional<fs::path> picture =
             chosenPicture ? chosenPicture
                           : askForPicture(parent, withAlpha ? OpenColourPictureTitle : OpenPictureTitle);
         if (!picture)
             return false;
-        pictures.colour = preview(*picture, texture, colourReduction(texture, withAlpha), TexturePreviewCaption);
+        pictures.colour = preview(*picture, texture, colourReduction(texture, withAlpha), TexturePreviewCaption, {},
+                                  &colourPicture);
         if (!pictures.colour)
             return false;
     }
-    if (withAlpha) {
+    // The alpha preview gives the figure of the texture the two pictures make.
+    EncodedTexture encoded;
+    const QualityOf quality = [&](const PreparedPicture& alpha, const QImage& loaded) {
+        Pictures both = pictures;
+        both.alpha = alpha;
+        const std::optional<RgbaImage> colour =
+            colourPicture.isNull() ? std::nullopt : std::optional<RgbaImage>(toRgba(colourPicture));
+        encoded = import.encodeWithAlpha(both, colour ? &*colour : nullptr, toRgba(loaded));
+        return qualityText(encoded);
+    };
+    {
         const std::optional<fs::path> picture = askForPicture(parent, OpenAlphaPictureTitle);
         if (!picture)
             return false;
-        pictures.alpha = preview(*picture, texture, Reduction::Grey, AlphaPreviewCaption);
+        pictures.alpha = preview(*picture, texture, Reduction::Grey, AlphaPreviewCaption, quality);
         if (!pictures.alpha)
             return false;
     }
     BusyCursor busy;
     return editOrResetDamagedJournal(
-        dataFile, [&] { import.write(pictures); },
+        dataFile, [&] { import.write(encoded); },
         [&](const std::string& question) { return userDialogs().confirm(parent, QString::fromStdString(question)); });
 }
 
