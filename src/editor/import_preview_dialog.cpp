@@ -5,6 +5,7 @@
 // their place relative to the width, as at the declared width of 256.
 #include "editor/import_preview_dialog.h"
 
+#include <QFont>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -19,6 +20,7 @@ constexpr int ButtonBand = 50;            // below the picture view
 constexpr int ButtonTopFromBottom = 34;   // top 272 in the declared 306
 constexpr int ButtonWidth = 75, ButtonHeight = 25;
 constexpr int QualityLineHeight = 16;     // between the picture view and the buttons
+constexpr double SmallFontScale = 0.9;    // the quality line's font against the dialog's
 constexpr int ImportButtonLeft = 26, CancelButtonLeft = 154;
 constexpr int MinTextureSide = 256;       // the view never shrinks below the declared 256
 constexpr int MaxClientSide = 512;
@@ -43,6 +45,10 @@ ImportPreviewDialog::ImportPreviewDialog(QWidget* parent) : QDialog(parent)
     qualityLabel = new QLabel(this);
     qualityLabel->setObjectName("QualityLabel");
     qualityLabel->setAlignment(Qt::AlignCenter);
+    // A size smaller, so the longest line fits the declared width of 256.
+    QFont small = qualityLabel->font();
+    small.setPointSizeF(small.pointSizeF() * SmallFontScale);
+    qualityLabel->setFont(small);
     qualityLabel->hide();
 
     importButton = new QPushButton("Import", this);

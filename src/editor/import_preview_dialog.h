@@ -32,7 +32,7 @@ public:
     void fitTo(int width, int height);
 
     QScrollArea* pictureView = nullptr;
-    QLabel* qualityLabel = nullptr;      // "PSNR 38.2 dB. The texture keeps its alpha"
+    QLabel* qualityLabel = nullptr;      // "PSNR 38.2 dB. The texture keeps its alpha", object name "QualityLabel"
     QPushButton* importButton = nullptr; // "Import"
     QPushButton* cancelButton = nullptr; // "Cancel"
 

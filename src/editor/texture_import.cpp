@@ -82,9 +82,9 @@ const char* const KeptAlphaNote = "The texture keeps its alpha";
 std::string alphaOriginText(AlphaOrigin origin)
 {
     switch (origin) {
-    case AlphaOrigin::Opaque: return "The texture is opaque";
-    case AlphaOrigin::Picture: return "The texture takes the picture's alpha";
-    case AlphaOrigin::AlphaPicture: return "The texture takes the alpha picture's grey levels as its alpha";
+    case AlphaOrigin::Opaque: return "Opaque";
+    case AlphaOrigin::Picture: return "Alpha from the picture";
+    case AlphaOrigin::AlphaPicture: return "Alpha from the alpha picture";
     case AlphaOrigin::Kept: return KeptAlphaNote;
     }
     return {};

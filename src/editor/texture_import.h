@@ -64,7 +64,9 @@ enum class AlphaOrigin {
 // without alpha leaves the texture's alpha in place.
 extern const char* const KeptAlphaNote;
 
-// A line of the preview telling where the texture's alpha comes from.
+// Where the texture's alpha comes from, short enough to share the
+// preview's line with the figure: "Alpha from the picture", ...,
+// KeptAlphaNote.
 std::string alphaOriginText(AlphaOrigin origin);
 
 // The new pixels of a texture of any kind: the palette's bytes (paletted

@@ -127,7 +127,7 @@ TEST_F(KindsFromWindow, PreviewShowsTheQualityAndTheAlphaTheTextureGets)
         const char* alpha;
     } cases[] = {
         {"c32", 8, 8, false, "PSNR inf dB", "The texture keeps its alpha"},
-        {"dxt", 48, 20, true, nullptr, "The texture takes the picture's alpha"},
+        {"dxt", 48, 20, true, nullptr, "Alpha from the picture"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.texture);
