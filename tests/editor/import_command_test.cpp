@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <deque>
 #include <functional>
@@ -246,9 +247,21 @@ TEST_F(ImportCommand, ImportWithAlphaMergesSixteenColoursAndLevelsOnPaletted)
     const Bytes before = tr::readWholeFile(g.img);
     dialogs.files = {QString::fromStdString(writePicture("c.png", colourful(33, 17)).string()),
                      QString::fromStdString(writePicture("a.png", greyRamp(16, 8)).string())};
-    dialogs.runs = {accept, accept};
+    // The colour preview has no figure yet; the alpha preview gives the one
+    // of the texture the two pictures make.
+    std::vector<QString> qualityLines;
+    const auto acceptNoting = [&](QDialog& d) {
+        const auto* form = qobject_cast<tr::ImportPreviewDialog*>(&d);
+        qualityLines.push_back(form && form->qualityLabel->isVisibleTo(form) ? form->qualityLabel->text() : "");
+        return accept(d);
+    };
+    dialogs.runs = {acceptNoting, acceptNoting};
     ASSERT_TRUE(tr::runImportCommand(nullptr, g.img, g.dictionary, t, true));
     EXPECT_EQ(dialogs.captions, (std::vector<QString>{"Texture Preview", "Alpha Preview"}));
+    ASSERT_EQ(qualityLines.size(), 2u);
+    EXPECT_EQ(qualityLines[0], "");
+    EXPECT_TRUE(qualityLines[1].startsWith("PSNR ") && qualityLines[1].endsWith(" dB. Alpha from the alpha picture"))
+        << qualityLines[1].toStdString();
     const Bytes after = tr::readWholeFile(g.img);
     const size_t begin = size_t(*t.imagePos);
     expectOnlyBlockChanged(before, after, begin, begin + blockLength(t));
