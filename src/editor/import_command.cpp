@@ -130,12 +130,13 @@ bool runKindImport(QWidget* parent, const fs::path& dataFile, const ResourceEntr
     if (!picture)
         return false;
     EncodedTexture encoded;
-    if (!showEncoded(texture, *picture, withAlpha ? AlphaPreviewCaption : TexturePreviewCaption, [&](const QImage& loaded) {
-            const RgbaImage rgba = toRgba(loaded);
-            encoded = withAlpha ? import.encodeAlpha(rgba) : import.encode(rgba, nullptr);
-            ImportPreviewDialog::instance().showQuality(qualityText(encoded));
-            return import.preview(encoded);
-        }))
+    const auto encode = [&](const QImage& loaded) {
+        const RgbaImage rgba = toRgba(loaded);
+        encoded = withAlpha ? import.encodeAlpha(rgba) : import.encode(rgba, nullptr);
+        ImportPreviewDialog::instance().showQuality(qualityText(encoded));
+        return import.preview(encoded);
+    };
+    if (!showEncoded(texture, *picture, withAlpha ? AlphaPreviewCaption : TexturePreviewCaption, encode))
         return false;
     BusyCursor busy;
     import.write(encoded);

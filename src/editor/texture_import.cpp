@@ -533,7 +533,7 @@ std::vector<std::string> reportLines(const TextureRecord& written, const Encoded
 } // namespace
 
 std::vector<std::string> runHeadlessImport(const TextureLocation& where, const std::optional<fs::path>& picture,
-                       const std::optional<fs::path>& alpha)
+                                           const std::optional<fs::path>& alpha)
 {
     const TextureEntry& target = where.texture;
     const bool withAlpha = alpha.has_value();

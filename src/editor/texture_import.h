@@ -211,7 +211,8 @@ RgbaImage loadRgbaPicture(const std::filesystem::path& picture);
 // alpha import of a 32-bit texture), alpha the alpha picture when one is
 // imported; refusals are raised as tr::Error. Gives the lines to print:
 // KeptAlphaNote when the texture keeps its alpha, then importQualityLine.
-std::vector<std::string> runHeadlessImport(const TextureLocation& where, const std::optional<std::filesystem::path>& picture,
-                       const std::optional<std::filesystem::path>& alpha);
+std::vector<std::string> runHeadlessImport(const TextureLocation& where,
+                                           const std::optional<std::filesystem::path>& picture,
+                                           const std::optional<std::filesystem::path>& alpha);
 
 } // namespace tr

@@ -223,7 +223,8 @@ TEST(ImportQualityLine, NamesTheTextureAsWrittenWithItsFigure)
 {
     const fs::path folder = freshFolder("quality-line");
     const fs::path txd = folder / "q.txd";
-    writeWholeFile(txd, sample::dictionary({sample::colour32Record("c32", "", 8, 8, sample::picture32(8, 8, "C", true, 5)),
+    const sample::Bytes translucent = sample::picture32(8, 8, "C", true, 5);
+    writeWholeFile(txd, sample::dictionary({sample::colour32Record("c32", "", 8, 8, translucent),
                                             sample::kindRecord("dxt", 32, 16, {L::Dxt5, 3}, 1)}));
     const fs::path exact = save(drawing(8, 8, Shape::Opaque, 3), folder / "exact.png");
     const fs::path soft = save(drawing(40, 24, Shape::Soft, 3), folder / "soft.png");
