@@ -18,7 +18,7 @@ if [[ ! -d $cache/ex ]]; then
      && for d in *.deb; do dpkg -x "$d" ex; done)
 fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTR_BENCH=ON -DTR_TESTS=OFF -DTR_GUI=OFF >/dev/null
-cmake --build "$build" --target bench-import-quality -j2 >/dev/null
+cmake --build "$build" --target bench-import-quality bench-alpha-import-quality -j2 >/dev/null
 
 data=$cache/ex/usr/lib/python3/dist-packages/skimage/data
 pictures=(
@@ -30,3 +30,4 @@ while IFS= read -r f; do pictures+=("$f"); done < <(find "$cache/ex/usr/share/de
 
 export QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="qt.gui.imageio=false"
 "$build/bin/bench-import-quality" "$build/bench-scratch" "${pictures[@]}"
+"$build/bin/bench-alpha-import-quality" "$build/bench-scratch" "${pictures[@]}"

@@ -172,13 +172,14 @@ FolderImportOutcome runFolderImport(const FolderImportPlan& plan, const Progress
                 item.refusal = *why;
             } else if (importsByKind(texture)) {
                 const KindImport import(plan.dataFile, texture, match.dictionary);
-                writes.push_back(import.textureWrite(import.encode(loadRgbaPicture(match.picture), nullptr)));
+                const EncodedTexture encoded = import.encode(loadRgbaPicture(match.picture), nullptr);
+                writes.push_back(import.textureWrite(encoded));
+                item.psnr = encoded.psnr;
             } else {
                 const TextureImport import(plan.dataFile, placeOf(texture, match.dictionary), false);
-                Pictures pictures;
-                pictures.colour = PreparePicture(match.picture, texture.width, texture.height,
-                                                 colourReduction(texture, false));
-                writes.push_back(import.textureWrite(pictures));
+                const EncodedTexture encoded = import.encode(loadPicture(match.picture));
+                writes.push_back(import.textureWrite(encoded));
+                item.psnr = encoded.psnr;
             }
         } catch (const Error& error) {
             item.refusal = error.what();

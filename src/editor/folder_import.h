@@ -47,6 +47,7 @@ struct FolderImportOutcome {
     struct Item {
         const FolderMatch* match = nullptr;
         std::string refusal; // empty: imported
+        double psnr = 0;     // the import's quality figure (EncodedTexture::psnr)
     };
     std::vector<Item> items; // the matches handled, in plan order
     size_t imported = 0;

@@ -13,6 +13,7 @@
 #include "pixels/import/prepared_picture.h"
 
 #include <QApplication>
+#include <functional>
 #include <QGuiApplication>
 
 namespace fs = std::filesystem;
@@ -34,23 +35,32 @@ public:
 };
 
 // The preview step: load, prepare, show; the prepared picture when the user
-// accepts it.
+// accepts it. quality, when given, makes the line under the picture from
+// the prepared picture and the one loaded.
+using QualityOf = std::function<QString(const PreparedPicture&, const QImage&)>;
+
 std::optional<PreparedPicture> preview(const fs::path& picture, const TextureEntry& texture, Reduction reduction,
-                                       const char* caption)
+                                       const char* caption, const QualityOf& quality = {},
+                                       QImage* keptPicture = nullptr)
 {
     ImportPreviewDialog& form = ImportPreviewDialog::instance();
     const QImage loaded = loadPicture(picture);
     form.showPicture(loaded);
+    form.showQuality({});
     std::optional<PreparedPicture> prepared;
     {
         BusyCursor busy;
         prepared = PreparePicture(loaded, texture.width, texture.height, reduction);
         form.showPicture(toImage(*prepared));
+        if (quality)
+            form.showQuality(quality(*prepared, loaded));
         form.fitTo(texture.width, texture.height);
     }
     form.setWindowTitle(caption);
     if (userDialogs().execDialog(form) != QDialog::Accepted)
         return std::nullopt;
+    if (keptPicture)
+        *keptPicture = loaded;
     return prepared;
 }
 
@@ -74,6 +84,34 @@ std::optional<fs::path> askForPicture(QWidget* parent, const char* title)
     return fs::path(chosen->toStdString());
 }
 
+// The line under the preview: the import's quality and the alpha the
+// texture gets.
+QString qualityText(const EncodedTexture& encoded)
+{
+    return QString::fromStdString(psnrText(encoded.psnr) + ". " + alphaOriginText(encoded.alpha));
+}
+
+// The preview of an import whose bytes are made before it is shown: level
+// 0 decoded from the bytes about to be written, so the user judges the
+// encoder's result, not the picture. encode makes them from the loaded
+// picture and gives level 0 decoded; true when the user accepts.
+template <class Encode>
+bool showEncoded(const TextureEntry& texture, const fs::path& picture, const char* caption, Encode encode)
+{
+    ImportPreviewDialog& form = ImportPreviewDialog::instance();
+    {
+        const QImage loaded = loadPicture(picture);
+        form.showPicture(loaded);
+        BusyCursor busy;
+        const DecodedImage shown = encode(loaded);
+        form.showPicture(QImage(shown.bgra.data(), shown.width, shown.height, shown.width * 4, QImage::Format_ARGB32)
+                             .copy());
+        form.fitTo(texture.width, texture.height);
+    }
+    form.setWindowTitle(caption);
+    return userDialogs().execDialog(form) == QDialog::Accepted;
+}
+
 // An import into a texture of any kind beyond the classic three: what the
 // preview shows is level 0 decoded from the bytes about to be written, so
 // the user judges the encoder's result, not the picture. With alpha only
@@ -91,21 +129,14 @@ bool runKindImport(QWidget* parent, const fs::path& dataFile, const ResourceEntr
                                     : askForPicture(parent, withAlpha ? OpenAlphaPictureTitle : OpenPictureTitle);
     if (!picture)
         return false;
-    ImportPreviewDialog& form = ImportPreviewDialog::instance();
     EncodedTexture encoded;
-    {
-        const QImage loaded = loadPicture(*picture);
-        form.showPicture(loaded);
-        BusyCursor busy;
+    const auto encode = [&](const QImage& loaded) {
         const RgbaImage rgba = toRgba(loaded);
         encoded = withAlpha ? import.encodeAlpha(rgba) : import.encode(rgba, nullptr);
-        const DecodedImage shown = import.preview(encoded);
-        form.showPicture(QImage(shown.bgra.data(), shown.width, shown.height, shown.width * 4, QImage::Format_ARGB32)
-                             .copy());
-        form.fitTo(texture.width, texture.height);
-    }
-    form.setWindowTitle(withAlpha ? AlphaPreviewCaption : TexturePreviewCaption);
-    if (userDialogs().execDialog(form) != QDialog::Accepted)
+        ImportPreviewDialog::instance().showQuality(qualityText(encoded));
+        return import.preview(encoded);
+    };
+    if (!showEncoded(texture, *picture, withAlpha ? AlphaPreviewCaption : TexturePreviewCaption, encode))
         return false;
     BusyCursor busy;
     import.write(encoded);
@@ -124,29 +155,57 @@ bool runImportCommand(QWidget* parent, const fs::path& dataFile, const ResourceE
     if (importsByKind(texture))
         return runKindImport(parent, dataFile, dictionary, texture, withAlpha, chosenPicture);
     const TextureImport import(dataFile, placeOf(texture, dictionary), withAlpha);
+    if (!withAlpha) {
+        const std::optional<fs::path> picture = chosenPicture ? chosenPicture : askForPicture(parent, OpenPictureTitle);
+        if (!picture)
+            return false;
+        EncodedTexture encoded;
+        if (!showEncoded(texture, *picture, TexturePreviewCaption, [&](const QImage& loaded) {
+                encoded = import.encode(loaded);
+                ImportPreviewDialog::instance().showQuality(qualityText(encoded));
+                return import.preview(encoded);
+            }))
+            return false;
+        BusyCursor busy;
+        return editOrResetDamagedJournal(
+            dataFile, [&] { import.write(encoded); },
+            [&](const std::string& question) { return userDialogs().confirm(parent, QString::fromStdString(question)); });
+    }
 
     Pictures pictures;
+    QImage colourPicture;
     if (wantsColourPicture(texture, withAlpha)) {
         const std::optional<fs::path> picture =
             chosenPicture ? chosenPicture
                           : askForPicture(parent, withAlpha ? OpenColourPictureTitle : OpenPictureTitle);
         if (!picture)
             return false;
-        pictures.colour = preview(*picture, texture, colourReduction(texture, withAlpha), TexturePreviewCaption);
+        pictures.colour = preview(*picture, texture, colourReduction(texture, withAlpha), TexturePreviewCaption, {},
+                                  &colourPicture);
         if (!pictures.colour)
             return false;
     }
-    if (withAlpha) {
+    // The alpha preview gives the figure of the texture the two pictures make.
+    EncodedTexture encoded;
+    const QualityOf quality = [&](const PreparedPicture& alpha, const QImage& loaded) {
+        Pictures both = pictures;
+        both.alpha = alpha;
+        const std::optional<RgbaImage> colour =
+            colourPicture.isNull() ? std::nullopt : std::optional<RgbaImage>(toRgba(colourPicture));
+        encoded = import.encodeWithAlpha(both, colour ? &*colour : nullptr, toRgba(loaded));
+        return qualityText(encoded);
+    };
+    {
         const std::optional<fs::path> picture = askForPicture(parent, OpenAlphaPictureTitle);
         if (!picture)
             return false;
-        pictures.alpha = preview(*picture, texture, Reduction::Grey, AlphaPreviewCaption);
+        pictures.alpha = preview(*picture, texture, Reduction::Grey, AlphaPreviewCaption, quality);
         if (!pictures.alpha)
             return false;
     }
     BusyCursor busy;
     return editOrResetDamagedJournal(
-        dataFile, [&] { import.write(pictures); },
+        dataFile, [&] { import.write(encoded); },
         [&](const std::string& question) { return userDialogs().confirm(parent, QString::fromStdString(question)); });
 }
 

@@ -5,6 +5,7 @@
 // their place relative to the width, as at the declared width of 256.
 #include "editor/import_preview_dialog.h"
 
+#include <QFont>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -18,6 +19,8 @@ constexpr int DeclaredClientHeight = 306;
 constexpr int ButtonBand = 50;            // below the picture view
 constexpr int ButtonTopFromBottom = 34;   // top 272 in the declared 306
 constexpr int ButtonWidth = 75, ButtonHeight = 25;
+constexpr int QualityLineHeight = 16;     // between the picture view and the buttons
+constexpr double SmallFontScale = 0.9;    // the quality line's font against the dialog's
 constexpr int ImportButtonLeft = 26, CancelButtonLeft = 154;
 constexpr int MinTextureSide = 256;       // the view never shrinks below the declared 256
 constexpr int MaxClientSide = 512;
@@ -38,6 +41,15 @@ ImportPreviewDialog::ImportPreviewDialog(QWidget* parent) : QDialog(parent)
     label_->setAlignment(Qt::AlignCenter);
     pictureView->setWidget(label_);
     pictureView->setWidgetResizable(true);
+
+    qualityLabel = new QLabel(this);
+    qualityLabel->setObjectName("QualityLabel");
+    qualityLabel->setAlignment(Qt::AlignCenter);
+    // A size smaller, so the longest line fits the declared width of 256.
+    QFont small = qualityLabel->font();
+    small.setPointSizeF(small.pointSizeF() * SmallFontScale);
+    qualityLabel->setFont(small);
+    qualityLabel->hide();
 
     importButton = new QPushButton("Import", this);
     importButton->setObjectName("Button1");
@@ -60,6 +72,13 @@ void ImportPreviewDialog::showPicture(const QImage& picture)
 {
     picture_ = picture;
     label_->setPixmap(QPixmap::fromImage(picture_)); // 100 %, centred
+}
+
+void ImportPreviewDialog::showQuality(const QString& text)
+{
+    qualityLabel->setText(text);
+    qualityLabel->setToolTip(text); // the whole line where a narrow window cuts it
+    qualityLabel->setVisible(!text.isEmpty());
 }
 
 QSize ImportPreviewDialog::clientSizeFor(int width, int height)
@@ -91,6 +110,7 @@ void ImportPreviewDialog::layOut()
 {
     const int w = width(), h = height();
     pictureView->setGeometry(0, 0, w, std::max(0, h - ButtonBand));
+    qualityLabel->setGeometry(0, std::max(0, h - ButtonBand), w, QualityLineHeight);
     auto place = [&](QPushButton* b, int declaredLeft) {
         const int centre = (2 * declaredLeft + ButtonWidth) * w / (2 * DeclaredClientWidth);
         b->setGeometry(centre - ButtonWidth / 2, h - ButtonTopFromBottom, ButtonWidth, ButtonHeight);

@@ -1,6 +1,7 @@
 #pragma once
 // The import preview (object name "TFormImage"). It shows the prepared
-// picture at full size, centred, and closes with "Import" (accepted) or
+// picture at full size, centred, a line on the quality of the import and
+// the alpha the texture gets, and closes with "Import" (accepted) or
 // "Cancel".
 #include <QDialog>
 #include <QImage>
@@ -21,6 +22,9 @@ public:
 
     void showPicture(const QImage& picture);
     const QImage& picture() const { return picture_; }
+    // The line above the buttons: the quality figure and where the
+    // texture's alpha comes from; empty hides it.
+    void showQuality(const QString& text);
 
     // Client area min(512, max(W, 256)) by min(512, max(H + 50, 306)) for a
     // texture of W x H pixels.
@@ -28,6 +32,7 @@ public:
     void fitTo(int width, int height);
 
     QScrollArea* pictureView = nullptr;
+    QLabel* qualityLabel = nullptr;      // "PSNR 38.2 dB. The texture keeps its alpha", object name "QualityLabel"
     QPushButton* importButton = nullptr; // "Import"
     QPushButton* cancelButton = nullptr; // "Cancel"
 

@@ -145,8 +145,14 @@ int exportWholeArchive(const fs::path& chosen, const fs::path& folder, const Exp
     return complete ? ExitOk : ExitFailure;
 }
 
-// --import-folder: a line per texture on stdout, the pictures that went
-// nowhere on stderr.
+void printLines(const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines)
+        std::cout << line << '\n';
+}
+
+// --import-folder: a line per texture on stdout (its quality figure after
+// the picture's name), the pictures that went nowhere on stderr.
 int importFolder(const fs::path& chosen, const std::string& entry, const fs::path& folder, const ImportShape& shape)
 {
     const FolderImportPlan plan = entry == "-" ? planArchiveFolderImport(chosen, folder)
@@ -157,7 +163,8 @@ int importFolder(const fs::path& chosen, const std::string& entry, const fs::pat
     for (const FolderImportOutcome::Item& item : outcome.items) {
         const std::string where = escapedCell(item.match->dictionary.name) + '\t' + escapedCell(item.match->texture.name);
         if (item.refusal.empty()) {
-            std::cout << where << "\timported\t" << escapedCell(item.match->picture.filename().string()) << '\n';
+            std::cout << where << "\timported\t" << escapedCell(item.match->picture.filename().string()) << '\t'
+                      << psnrText(item.psnr) << '\n';
         } else {
             std::cout << where << "\trefused\t" << escapedCell(item.refusal) << '\n';
             complete = false;
@@ -229,8 +236,10 @@ int runPictureCommand(std::vector<std::string>& args)
             const RgbaImage colour = loadRgbaPicture(args[4]);
             const std::optional<RgbaImage> alpha =
                 args.size() == 6 ? std::optional<RgbaImage>(loadRgbaPicture(args[5])) : std::nullopt;
-            std::cout << escapedCell(importReshaped(args[1], args[2], args[3], colour, alpha ? &*alpha : nullptr, shape))
-                      << '\n';
+            std::string quality;
+            const std::string label =
+                importReshaped(args[1], args[2], args[3], colour, alpha ? &*alpha : nullptr, shape, &quality);
+            std::cout << escapedCell(quality) << '\n' << escapedCell(label) << '\n';
             return ExitOk;
         }
         const TextureLocation where = locateTexture(args[1], args[2], args[3]);
@@ -243,7 +252,7 @@ int runPictureCommand(std::vector<std::string>& args)
                             " has 32 bits: only its alpha takes a picture; use --import-alpha");
             alpha = fs::path(args[5]);
         }
-        runHeadlessImport(where, fs::path(args[4]), alpha);
+        printLines(runHeadlessImport(where, fs::path(args[4]), alpha));
         sayImported(where, fs::path(args[4]).filename().string() +
                                (alpha ? " with the alpha of " + alpha->filename().string() : std::string()));
         break;
@@ -269,7 +278,7 @@ int runPictureCommand(std::vector<std::string>& args)
             throw Error("The texture " + where.texture.name +
                         " has 8 bits: its alpha comes with a colour picture; use --import PATH ENTRY TEXTURE "
                         "PICTURE ALPHA_PICTURE");
-        runHeadlessImport(where, std::nullopt, fs::path(args[4]));
+        printLines(runHeadlessImport(where, std::nullopt, fs::path(args[4])));
         sayImported(where, "the alpha of " + fs::path(args[4]).filename().string());
         break;
     }

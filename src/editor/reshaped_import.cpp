@@ -143,7 +143,8 @@ RecordBytes recordFromPicture(NewTextureRecord like, const TextureShape& shape, 
 }
 
 std::string importReshaped(const fs::path& chosen, const std::string& entry, const std::string& texture,
-                           const RgbaImage& colour, const RgbaImage* alpha, const ImportShape& shape)
+                           const RgbaImage& colour, const RgbaImage* alpha, const ImportShape& shape,
+                           std::string* quality)
 {
     DictionaryTextureEdit edit(chosen, entry);
     const int index = edit.indexOf(texture);
@@ -154,6 +155,8 @@ std::string importReshaped(const fs::path& chosen, const std::string& entry, con
     const bool kindKept = !shape.kind || layoutOfKind(*shape.kind) == *stored.layout;
     const RecordBytes record =
         recordFromPicture(newRecordLike(edit.recordBytes(index)), made, colour, alpha, kindKept ? stored.depth : 0);
+    if (quality)
+        *quality = recordQualityLine(record, recordPsnr(record, colour));
     return edit.replace(index, record);
 }
 
@@ -222,6 +225,7 @@ FolderImportOutcome runShapedFolderImport(const fs::path& chosen, const FolderIm
             const bool kindKept = !shape.kind || layoutOfKind(*shape.kind) == *stored.layout;
             const RecordBytes fresh =
                 recordFromPicture(newRecordLike(record), made, colour, nullptr, kindKept ? stored.depth : 0);
+            item.psnr = recordPsnr(fresh, colour);
             dictionary = replaceDictionaryTexture(dictionary, index, fresh);
             ++outcome.imported;
         } catch (const Error& e) {

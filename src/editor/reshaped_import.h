@@ -58,9 +58,10 @@ RecordBytes recordFromPicture(NewTextureRecord like, const TextureShape& shape, 
 
 // texrigger --import with a shape other than keep-everything: the texture's
 // record replaced by one of the new shape, one edit; returns its label.
+// quality, when given, receives the new texture's quality line.
 std::string importReshaped(const std::filesystem::path& chosen, const std::string& entry,
                            const std::string& texture, const RgbaImage& colour, const RgbaImage* alpha,
-                           const ImportShape& shape);
+                           const ImportShape& shape, std::string* quality = nullptr);
 
 // What an added texture is made as.
 struct AddOptions {

@@ -15,6 +15,8 @@
 #include "pixels/import/texture_encoders.h"
 #include "pixels/preview/texture_decoder.h"
 
+#include <cmath>
+#include <cstdio>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -26,7 +28,106 @@ namespace {
 const char* const SorryReplace16 = "Sorry, can't replace 16bit images :(";
 const char* const NoAlphaFor16 = "16 bit textures don't support alpha-blending!";
 
+TextureRecord describeStored(File& file, const std::string& name, int64_t fpos, const ByteRange& entry);
+
+// The classic record at the place, when the place names one and it reads
+// as sound; a classic import needs it only to know the kind's alpha.
+std::optional<TextureRecord> classicRecord(const fs::path& dataFile, const TexturePlace& place)
+{
+    if (place.recordPos < 0)
+        return std::nullopt;
+    try {
+        File file(dataFile, File::Mode::Read);
+        TextureRecord r = describeStored(file, place.name, place.recordPos, {place.entryBegin, place.entryEnd});
+        if (r.sound() && r.decodable())
+            return r;
+    } catch (const Error&) {
+        // The block was read and checked already; a record that does not
+        // describe itself only means its alpha is not known, so none is kept.
+    }
+    return std::nullopt;
+}
+
+RgbaImage rgbaOf(const DecodedImage& decoded)
+{
+    RgbaImage out(decoded.width, decoded.height);
+    for (size_t i = 0; i < out.pixelCount(); ++i) {
+        out.rgba[4 * i] = decoded.bgra[4 * i + 2];
+        out.rgba[4 * i + 1] = decoded.bgra[4 * i + 1];
+        out.rgba[4 * i + 2] = decoded.bgra[4 * i];
+        out.rgba[4 * i + 3] = decoded.bgra[4 * i + 3];
+    }
+    return out;
+}
+
+// Level 0 of what the record stores now, as it shows.
+RgbaImage storedLevel0(const TextureRecord& record, const StoredRecord& was)
+{
+    const uint8_t* palette = was.palette ? storedBytes(was, *was.palette).data() : nullptr;
+    const std::span<const uint8_t> pixels = storedBytes(was, was.levels.front());
+    return rgbaOf(decodeLevelBytes(record, 0, palette, pixels.data(), pixels.size()));
+}
+
+// The alpha of from put into every pixel of into (both of one size).
+void takeAlpha(RgbaImage& into, const RgbaImage& from)
+{
+    for (size_t i = 0; i < into.pixelCount(); ++i)
+        into.rgba[4 * i + 3] = from.rgba[4 * i + 3];
+}
+
 } // namespace
+
+const char* const KeptAlphaNote = "The texture keeps its alpha";
+
+std::string alphaOriginText(AlphaOrigin origin)
+{
+    switch (origin) {
+    case AlphaOrigin::Opaque: return "Opaque";
+    case AlphaOrigin::Picture: return "Alpha from the picture";
+    case AlphaOrigin::AlphaPicture: return "Alpha from the alpha picture";
+    case AlphaOrigin::Kept: return KeptAlphaNote;
+    }
+    return {};
+}
+
+std::string psnrText(double psnr)
+{
+    if (std::isinf(psnr))
+        return "PSNR inf dB";
+    char text[32];
+    std::snprintf(text, sizeof text, "PSNR %.1f dB", psnr);
+    return text;
+}
+
+double recordPsnr(std::span<const uint8_t> record, const RgbaImage& picture)
+{
+    const TextureRecord r = describeTextureRecord(record, 0, int64_t(record.size()));
+    if (!r.decodable())
+        return 0;
+    const MipLevel& level = r.levels.front();
+    const uint8_t* palette = r.paletteEntries > 0 ? record.data() + r.palettePos : nullptr;
+    const RgbaImage stored =
+        rgbaOf(decodeLevelBytes(r, 0, palette, record.data() + level.pixelsPos(), size_t(level.size)));
+    const RgbaImage reference = makeLevelPictures(picture, r.width, r.height, 1).front();
+    return importedLevelPsnr(reference, stored, r.hasAlpha());
+}
+
+std::string recordQualityLine(const TextureRecord& r, double psnr)
+{
+    const size_t levels = r.levels.size();
+    return r.name + ": " + std::to_string(r.width) + "x" + std::to_string(r.height) + " " + formatTextOf(r) + ", " +
+           std::to_string(levels) + (levels == 1 ? " level, " : " levels, ") + psnrText(psnr);
+}
+
+std::string recordQualityLine(std::span<const uint8_t> record, double psnr)
+{
+    return recordQualityLine(describeTextureRecord(record, 0, int64_t(record.size())), psnr);
+}
+
+std::string importQualityLine(const TextureRecord& written, const EncodedTexture& encoded)
+{
+    return recordQualityLine(written, encoded.psnr);
+}
 
 std::optional<std::string> refusalFor(const TextureEntry& texture, bool withAlpha)
 {
@@ -89,7 +190,7 @@ DescribedTexture describeClassicTexture(const fs::path& dataFile, const TextureP
 
 TextureImport::TextureImport(fs::path dataFile, TexturePlace place, bool withAlpha)
     : dataFile_(std::move(dataFile)), place_(std::move(place)), withAlpha_(withAlpha),
-      described_(describeClassicTexture(dataFile_, place_))
+      described_(describeClassicTexture(dataFile_, place_)), record_(classicRecord(dataFile_, place_))
 {
 }
 
@@ -108,6 +209,90 @@ EncodedPixels TextureImport::encoded(const Pictures& pictures) const
 TextureWrite TextureImport::textureWrite(const Pictures& pictures) const
 {
     return importWrite(described_, encoded(pictures));
+}
+
+EncodedTexture TextureImport::scored(EncodedPixels pixels, const RgbaImage& reference, AlphaOrigin origin) const
+{
+    EncodedTexture out;
+    static_cast<EncodedPixels&>(out) = std::move(pixels);
+    out.alpha = origin;
+    out.psnr = importedLevelPsnr(reference, rgbaOf(preview(out)), hasAlpha());
+    return out;
+}
+
+EncodedTexture TextureImport::encode(const QImage& picture) const
+{
+    const int w = place_.width, h = place_.height;
+    const RgbaImage rgba = toRgba(picture);
+    RgbaImage reference = makeLevelPictures(rgba, w, h, 1).front();
+    AlphaOrigin origin = AlphaOrigin::Opaque;
+    if (hasAlpha() && tr::hasAlpha(rgba)) {
+        origin = AlphaOrigin::Picture;
+    } else if (hasAlpha()) {
+        const RgbaImage stored = storedLevel0(*record_, described_.stored);
+        if (tr::hasAlpha(stored)) {
+            takeAlpha(reference, stored);
+            origin = AlphaOrigin::Kept;
+        }
+    }
+    if (origin == AlphaOrigin::Opaque) {
+        // The classic encoders: the picture's own palette kept, the colour
+        // behind transparent areas shown as the opaque kinds show it.
+        const PreparedPicture prepared = PreparePicture(picture, w, h, place_.bits == 32 ? Reduction::TrueColour
+                                                                                           : Reduction::Colour256);
+        return scored(encodeClassicTexture(described_.target, &prepared, nullptr, {}), reference, origin);
+    }
+    TextureTarget target = described_.target;
+    target.keepsAlpha = true;
+    return scored(encodeTexture(target, {reference}), reference, origin);
+}
+
+EncodedTexture TextureImport::encodeWithAlpha(const Pictures& pictures, const RgbaImage* colourPicture,
+                                              const RgbaImage& alphaPicture) const
+{
+    const int w = place_.width, h = place_.height;
+    RgbaImage reference = colourPicture && place_.bits != 32 ? makeLevelPictures(*colourPicture, w, h, 1).front()
+                          : record_                          ? storedLevel0(*record_, described_.stored)
+                                                             : RgbaImage(w, h);
+    const RgbaImage grey = makeLevelPictures(alphaPicture, w, h, 1).front();
+    for (size_t i = 0; i < reference.pixelCount(); ++i)
+        reference.rgba[4 * i + 3] = greyLevel(grey.rgba[4 * i], grey.rgba[4 * i + 1], grey.rgba[4 * i + 2]);
+    EncodedTexture out = scored(encoded(pictures), reference, AlphaOrigin::AlphaPicture);
+    out.made = pictures.colour.has_value() && place_.bits != 32 ? ImportedPicture::ColourAndAlpha
+                                                                 : ImportedPicture::Alpha;
+    return out;
+}
+
+DecodedImage TextureImport::preview(const EncodedTexture& encoded) const
+{
+    const std::vector<uint8_t>& pixels = encoded.levels.front();
+    if (record_)
+        return decodeLevelBytes(*record_, 0, encoded.palette.empty() ? nullptr : encoded.palette.data(), pixels.data(),
+                                pixels.size());
+    // No record to decode by: the classic layouts read directly.
+    DecodedImage out{place_.width, place_.height, std::vector<uint8_t>(size_t(place_.width) * place_.height * 4)};
+    for (size_t i = 0; i < out.bgra.size() / 4 && i < pixels.size() / (place_.bits / 8); ++i) {
+        if (place_.bits == 32) {
+            std::copy_n(pixels.begin() + ptrdiff_t(4 * i), 4, out.bgra.begin() + ptrdiff_t(4 * i));
+        } else {
+            const uint8_t* e = encoded.palette.data() + 4 * size_t(pixels[i]);
+            out.bgra[4 * i] = e[2];
+            out.bgra[4 * i + 1] = e[1];
+            out.bgra[4 * i + 2] = e[0];
+            out.bgra[4 * i + 3] = e[3];
+        }
+    }
+    return out;
+}
+
+TextureWrite TextureImport::textureWrite(const EncodedTexture& encoded) const
+{
+    return importWrite(described_, encoded);
+}
+
+void TextureImport::write(const EncodedTexture& encoded) const
+{
+    writeTexture(dataFile_, importEditLabel(dataFile_, place_, encoded.made), textureWrite(encoded));
 }
 
 void TextureImport::write(const Pictures& pictures) const
@@ -256,50 +441,68 @@ bool KindImport::hasAlpha() const { return described_.target.keepsAlpha; }
 EncodedTexture KindImport::encode(const RgbaImage& colour, const RgbaImage* alpha) const
 {
     const int count = int(record_.levels.size());
+    const int w = record_.width, h = record_.height;
+    AlphaOrigin origin = !hasAlpha()             ? AlphaOrigin::Opaque
+                         : alpha                 ? AlphaOrigin::AlphaPicture
+                         : tr::hasAlpha(colour)  ? AlphaOrigin::Picture
+                                                 : AlphaOrigin::Kept;
+    std::optional<RgbaImage> stored;
+    if (origin == AlphaOrigin::Kept) {
+        stored = storedLevel0(record_, described_.stored);
+        // Nothing to keep: an opaque texture stays opaque either way.
+        if (!tr::hasAlpha(*stored))
+            origin = AlphaOrigin::Opaque;
+    }
     // A picture's own alpha cut to one bit keeps level 0's share of opaque
     // pixels on every level; an alpha picture's grey levels are cut by the
     // encoder, level by level.
-    const LevelAlpha cut = alpha ? LevelAlpha::Smooth : levelAlphaFor(*record_.layout, record_.oneBitAlpha);
-    std::vector<RgbaImage> levels = makeLevelPictures(colour, record_.width, record_.height, count, cut);
+    const LevelAlpha cut = origin == AlphaOrigin::Picture ? levelAlphaFor(*record_.layout, record_.oneBitAlpha)
+                                                          : LevelAlpha::Smooth;
+    std::vector<RgbaImage> levels = makeLevelPictures(colour, w, h, count, cut);
     if (alpha) {
-        const std::vector<RgbaImage> alphas = makeLevelPictures(*alpha, record_.width, record_.height, count);
+        const std::vector<RgbaImage> alphas = makeLevelPictures(*alpha, w, h, count);
         for (int k = 0; k < count; ++k) {
             uint8_t* out = levels[size_t(k)].rgba.data();
             const uint8_t* in = alphas[size_t(k)].rgba.data();
             for (size_t i = 0; i < levels[size_t(k)].pixelCount(); ++i)
                 out[4 * i + 3] = greyLevel(in[4 * i], in[4 * i + 1], in[4 * i + 2]);
         }
+    } else if (origin == AlphaOrigin::Kept) {
+        // Level 0 keeps the stored alpha as it is (resampling it to its own
+        // size would soften it); the smaller levels come from it, a one-bit
+        // kind's keeping level 0's share of opaque pixels.
+        std::vector<RgbaImage> alphas =
+            makeLevelPictures(*stored, w, h, count, levelAlphaFor(*record_.layout, record_.oneBitAlpha));
+        alphas.front() = std::move(*stored);
+        for (int k = 0; k < count; ++k)
+            takeAlpha(levels[size_t(k)], alphas[size_t(k)]);
     }
-    EncodedTexture encoded = finished(std::move(levels));
+    // The figure is taken against the picture's smooth alpha, so a cut to
+    // one bit counts as the loss it is.
+    const RgbaImage reference = cut == LevelAlpha::Smooth ? levels.front() : makeLevelPictures(colour, w, h, 1).front();
+    EncodedTexture encoded = finished(std::move(levels), reference, origin);
     encoded.made = alpha ? ImportedPicture::ColourAndAlpha : ImportedPicture::Colour;
     return encoded;
 }
 
 EncodedTexture KindImport::encodeAlpha(const RgbaImage& alpha) const
 {
-    const StoredRecord& was = described_.stored;
-    const uint8_t* palette = was.palette ? storedBytes(was, *was.palette).data() : nullptr;
-    const std::span<const uint8_t> pixels = storedBytes(was, was.levels.front());
-    const DecodedImage stored = decodeLevelBytes(record_, 0, palette, pixels.data(), pixels.size());
-    RgbaImage merged(stored.width, stored.height);
-    const RgbaImage grey = makeLevelPictures(alpha, stored.width, stored.height, 1).front();
-    for (size_t i = 0; i < merged.pixelCount(); ++i) {
-        merged.rgba[4 * i] = stored.bgra[4 * i + 2];
-        merged.rgba[4 * i + 1] = stored.bgra[4 * i + 1];
-        merged.rgba[4 * i + 2] = stored.bgra[4 * i];
+    RgbaImage merged = storedLevel0(record_, described_.stored);
+    const RgbaImage grey = makeLevelPictures(alpha, merged.width, merged.height, 1).front();
+    for (size_t i = 0; i < merged.pixelCount(); ++i)
         merged.rgba[4 * i + 3] = greyLevel(grey.rgba[4 * i], grey.rgba[4 * i + 1], grey.rgba[4 * i + 2]);
-    }
     // Level 0 keeps its decoded colours as they are (resampling it to its
     // own size would soften them); the smaller levels come from it.
     std::vector<RgbaImage> levels = makeLevelPictures(merged, record_.width, record_.height, int(record_.levels.size()),
                                                       levelAlphaFor(*record_.layout, record_.oneBitAlpha));
-    levels.front() = std::move(merged);
-    EncodedTexture encoded = finished(std::move(levels));
+    levels.front() = merged;
+    EncodedTexture encoded = finished(std::move(levels), merged, AlphaOrigin::AlphaPicture);
     encoded.made = ImportedPicture::Alpha;
     return encoded;
 }
 
-EncodedTexture KindImport::finished(std::vector<RgbaImage> levels) const
+EncodedTexture KindImport::finished(std::vector<RgbaImage> levels, const RgbaImage& reference,
+                                    AlphaOrigin origin) const
 {
     EncodedTexture out;
     static_cast<EncodedPixels&>(out) = encodeTexture(described_.target, std::move(levels));
@@ -312,6 +515,8 @@ EncodedTexture KindImport::finished(std::vector<RgbaImage> levels) const
             refuseKind(name_, "its mip level " + std::to_string(k) + " needs " + std::to_string(needed)
                                   + " bytes, the encoder made " + std::to_string(out.levels[k].size()));
     }
+    out.alpha = origin;
+    out.psnr = importedLevelPsnr(reference, rgbaOf(preview(out)), hasAlpha());
     return out;
 }
 
@@ -336,8 +541,22 @@ void KindImport::write(const EncodedTexture& encoded) const
 
 RgbaImage loadRgbaPicture(const fs::path& picture) { return toRgba(loadPicture(picture)); }
 
-void runHeadlessImport(const TextureLocation& where, const std::optional<fs::path>& picture,
-                       const std::optional<fs::path>& alpha)
+namespace {
+
+// What the headless import prints of what it wrote.
+std::vector<std::string> reportLines(const TextureRecord& written, const EncodedTexture& encoded)
+{
+    std::vector<std::string> lines;
+    if (encoded.alpha == AlphaOrigin::Kept)
+        lines.push_back(KeptAlphaNote);
+    lines.push_back(importQualityLine(written, encoded));
+    return lines;
+}
+
+} // namespace
+
+std::vector<std::string> runHeadlessImport(const TextureLocation& where, const std::optional<fs::path>& picture,
+                                           const std::optional<fs::path>& alpha)
 {
     const TextureEntry& target = where.texture;
     const bool withAlpha = alpha.has_value();
@@ -349,23 +568,36 @@ void runHeadlessImport(const TextureLocation& where, const std::optional<fs::pat
             throw Error(noAlphaRefusal(import));
         const std::optional<RgbaImage> alphaPicture =
             alpha ? std::optional<RgbaImage>(loadRgbaPicture(*alpha)) : std::nullopt;
-        if (picture)
-            import.write(import.encode(loadRgbaPicture(*picture), alphaPicture ? &*alphaPicture : nullptr));
-        else
-            import.write(import.encodeAlpha(*alphaPicture));
-        return;
+        const EncodedTexture encoded = picture ? import.encode(loadRgbaPicture(*picture),
+                                                               alphaPicture ? &*alphaPicture : nullptr)
+                                               : import.encodeAlpha(*alphaPicture);
+        import.write(encoded);
+        return reportLines(import.record(), encoded);
     }
     const TextureImport import(where.dataFile, placeOf(target, where.dictionary), withAlpha);
+    if (!withAlpha) {
+        if (!picture)
+            throw Error("The texture " + target.name + " needs a colour picture");
+        const EncodedTexture encoded = import.encode(loadPicture(*picture));
+        import.write(encoded);
+        return import.record() ? reportLines(*import.record(), encoded) : std::vector<std::string>{};
+    }
 
     Pictures pictures;
+    std::optional<RgbaImage> colourPicture;
     if (wantsColourPicture(target, withAlpha)) {
         if (!picture)
             throw Error("The texture " + target.name + " needs a colour picture");
-        pictures.colour = PreparePicture(*picture, target.width, target.height, colourReduction(target, withAlpha));
+        const QImage loaded = loadPicture(*picture);
+        pictures.colour = PreparePicture(loaded, target.width, target.height, colourReduction(target, withAlpha));
+        colourPicture = toRgba(loaded);
     }
-    if (withAlpha)
-        pictures.alpha = PreparePicture(*alpha, target.width, target.height, Reduction::Grey);
-    import.write(pictures);
+    const QImage alphaLoaded = loadPicture(*alpha);
+    pictures.alpha = PreparePicture(alphaLoaded, target.width, target.height, Reduction::Grey);
+    const EncodedTexture encoded =
+        import.encodeWithAlpha(pictures, colourPicture ? &*colourPicture : nullptr, toRgba(alphaLoaded));
+    import.write(encoded);
+    return import.record() ? reportLines(*import.record(), encoded) : std::vector<std::string>{};
 }
 
 } // namespace tr

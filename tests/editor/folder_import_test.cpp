@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tr {
 namespace {
 
@@ -42,6 +44,40 @@ std::vector<std::string> lines(const std::string& text)
     size_t start = 0;
     for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
         out.push_back(text.substr(start, end - start));
+    return out;
+}
+
+// Whether text is a quality figure as the import prints it: "PSNR inf dB"
+// or "PSNR " digits, a point, one digit, " dB".
+bool isFigure(const std::string& text)
+{
+    const std::string head = "PSNR ", tail = " dB";
+    if (text.size() < head.size() + tail.size() || text.compare(0, head.size(), head) != 0
+        || text.compare(text.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    const std::string value = text.substr(head.size(), text.size() - head.size() - tail.size());
+    if (value == "inf")
+        return true;
+    const size_t point = value.find('.');
+    if (point == std::string::npos || point == 0 || point + 2 != value.size())
+        return false;
+    return std::all_of(value.begin(), value.end(), [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
+}
+
+// The lines with the quality column of each imported texture checked for
+// its form and taken off, so the rest compares exactly.
+std::vector<std::string> withoutFigures(const std::vector<std::string>& in)
+{
+    std::vector<std::string> out;
+    for (const std::string& line : in) {
+        const size_t tab = line.rfind('\t');
+        if (line.find("\timported\t") == std::string::npos || tab == std::string::npos) {
+            out.push_back(line);
+            continue;
+        }
+        EXPECT_TRUE(isFigure(line.substr(tab + 1))) << line;
+        out.push_back(line.substr(0, tab));
+    }
     return out;
 }
 
@@ -139,12 +175,12 @@ TEST(FolderImportCommand, ExitCodesAndALinePerTexture)
 
     const testing_support::ProgramRun road = texrigger({"--import-folder", q(dir), "ROAD.TXD", q(pack / "road.txd")});
     EXPECT_EQ(road.exitCode, 0) << road.err;
-    EXPECT_EQ(lines(road.out), (std::vector<std::string>{"road.txd\tasphalt\timported\tasphalt.png",
+    EXPECT_EQ(withoutFigures(lines(road.out)), (std::vector<std::string>{"road.txd\tasphalt\timported\tasphalt.png",
                                                          "road.txd\tline\timported\tLine.png"}));
 
     const testing_support::ProgramRun gen = texrigger({"--import-folder", q(dir), "gen.txd", q(pack / "gen")});
     EXPECT_EQ(gen.exitCode, 1);
-    EXPECT_EQ(lines(gen.out), (std::vector<std::string>{"gen.txd\twall\timported\twall.png",
+    EXPECT_EQ(withoutFigures(lines(gen.out)), (std::vector<std::string>{"gen.txd\twall\timported\twall.png",
                                                         "gen.txd\tglass\timported\tGLASS.png",
                                                         "gen.txd\told16\trefused\tSorry, can't replace 16bit images :("}));
     EXPECT_NE(gen.err.find("nothing.png names no texture"), std::string::npos) << gen.err;

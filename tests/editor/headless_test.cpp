@@ -295,6 +295,8 @@ TEST(Headless, NamesDifferingInCaseExportAndImportBackTextureForTexture)
     const ProgramRun back = texrigger({"--import-folder", q(dir), "-", q(out)});
     ASSERT_EQ(back.exitCode, 0) << back.err;
     std::vector<std::string> said = lines(back.out);
+    for (std::string& line : said) // the quality figure, last, is checked elsewhere
+        line = line.substr(0, line.rfind('\t'));
     std::sort(said.begin(), said.end());
     std::sort(expectedLines.begin(), expectedLines.end());
     EXPECT_EQ(said, expectedLines);

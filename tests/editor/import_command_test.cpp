@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <deque>
 #include <functional>
@@ -177,6 +178,10 @@ void expectOnlyBlockChanged(const Bytes& before, const Bytes& after, size_t begi
     }
 }
 
+// How far a palette's alpha may move when its entries are chosen anew for
+// the picture's colours and the kept alpha together.
+constexpr int KeptPaletteAlphaTolerance = 8;
+
 size_t blockLength(const tr::TextureEntry& t) { return size_t((*t.bits == 8 ? 1024 : 0) + 4 + *t.size); }
 
 class ImportCommand : public ::testing::Test {
@@ -192,7 +197,9 @@ protected:
 
 // ------------------------------------------------------------------ tests
 
-TEST_F(ImportCommand, ImportTextureWritesOpaquePixelsIntoEachKind)
+// The opaque picture's colours go in; the texture's alpha stays (the
+// 32-bit one's byte for byte, the palette's as near as its entries allow).
+TEST_F(ImportCommand, ImportTextureWritesAnOpaquePictureIntoEachKindKeepingTheTexturesAlpha)
 {
     const Game g = makeGame("plain");
     const fs::path picture = writePicture("colourful.png", colourful(40, 30));
@@ -210,11 +217,23 @@ TEST_F(ImportCommand, ImportTextureWritesOpaquePixelsIntoEachKind)
         expectOnlyBlockChanged(before, after, begin, begin + blockLength(t));
         EXPECT_NE(before, after) << name;
         if (*t.bits == 8) {
-            for (size_t k = 0; k < 256; ++k)
-                ASSERT_EQ(after[begin + 4 * k + 3], 255) << "palette entry " << k;
+            // Each pixel's alpha, through its palette entry, as it was.
+            const size_t indices = begin + 1024 + 4;
+            bool translucent = false;
+            for (size_t p = 0; p < size_t(t.width * t.height); ++p) {
+                const int was = before[begin + 4 * size_t(before[indices + p]) + 3];
+                const int now = after[begin + 4 * size_t(after[indices + p]) + 3];
+                ASSERT_NEAR(now, was, KeptPaletteAlphaTolerance) << "pixel " << p;
+                translucent = translucent || was != 255;
+            }
+            EXPECT_TRUE(translucent) << "the fixture's 8-bit texture should have alpha to keep";
         } else {
-            for (size_t p = 0; p < size_t(t.width * t.height); ++p)
-                ASSERT_EQ(after[begin + 4 + 4 * p + 3], 255) << "pixel " << p;
+            bool translucent = false;
+            for (size_t p = 0; p < size_t(t.width * t.height); ++p) {
+                ASSERT_EQ(after[begin + 4 + 4 * p + 3], before[begin + 4 + 4 * p + 3]) << "pixel " << p;
+                translucent = translucent || before[begin + 4 + 4 * p + 3] != 255;
+            }
+            EXPECT_TRUE(translucent) << "the fixture's 32-bit texture should have alpha to keep";
         }
         EXPECT_EQ(tr::getU32(&after[begin + (*t.bits == 8 ? 1024 : 0)]), uint32_t(*t.size));
     }
@@ -228,9 +247,21 @@ TEST_F(ImportCommand, ImportWithAlphaMergesSixteenColoursAndLevelsOnPaletted)
     const Bytes before = tr::readWholeFile(g.img);
     dialogs.files = {QString::fromStdString(writePicture("c.png", colourful(33, 17)).string()),
                      QString::fromStdString(writePicture("a.png", greyRamp(16, 8)).string())};
-    dialogs.runs = {accept, accept};
+    // The colour preview has no figure yet; the alpha preview gives the one
+    // of the texture the two pictures make.
+    std::vector<QString> qualityLines;
+    const auto acceptNoting = [&](QDialog& d) {
+        const auto* form = qobject_cast<tr::ImportPreviewDialog*>(&d);
+        qualityLines.push_back(form && form->qualityLabel->isVisibleTo(form) ? form->qualityLabel->text() : "");
+        return accept(d);
+    };
+    dialogs.runs = {acceptNoting, acceptNoting};
     ASSERT_TRUE(tr::runImportCommand(nullptr, g.img, g.dictionary, t, true));
     EXPECT_EQ(dialogs.captions, (std::vector<QString>{"Texture Preview", "Alpha Preview"}));
+    ASSERT_EQ(qualityLines.size(), 2u);
+    EXPECT_EQ(qualityLines[0], "");
+    EXPECT_TRUE(qualityLines[1].startsWith("PSNR ") && qualityLines[1].endsWith(" dB. Alpha from the alpha picture"))
+        << qualityLines[1].toStdString();
     const Bytes after = tr::readWholeFile(g.img);
     const size_t begin = size_t(*t.imagePos);
     expectOnlyBlockChanged(before, after, begin, begin + blockLength(t));

@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
@@ -110,6 +111,56 @@ TEST_F(KindsFromWindow, PreviewShowsTheDecodedBytesThatAreWritten)
     dialogs.dialogScripts.push_back([](QDialog& d) { d.findChild<QPushButton*>("Button2")->click(); });
     runFromMenu("BtnImport");
     EXPECT_EQ(fileBytes(txd), afterFirst);
+}
+
+// The line above the buttons gives the import's quality figure and the
+// alpha the texture gets: a picture without alpha at the size of a 32-bit
+// texture is lossless and keeps the texture's alpha; a picture with alpha
+// gives a DXT5 texture its own.
+TEST_F(KindsFromWindow, PreviewShowsTheQualityAndTheAlphaTheTextureGets)
+{
+    const struct {
+        const char* texture;
+        int width, height;
+        bool pictureAlpha;
+        const char* figure; // nullptr: any figure of the form "PSNR 12.3 dB"
+        const char* alpha;
+    } cases[] = {
+        {"c32", 8, 8, false, "PSNR inf dB", "The texture keeps its alpha"},
+        {"dxt", 48, 20, true, nullptr, "Alpha from the picture"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.texture);
+        select(c.texture);
+        const fs::path picture = folder / (std::string(c.texture) + ".png");
+        const sample::Bytes bgra = sample::picture32(c.width, c.height, "q", c.pictureAlpha, 6);
+        QImage(bgra.data(), c.width, c.height, c.width * 4, QImage::Format_ARGB32).copy().save(q(picture));
+        dialogs.files.push_back(q(picture));
+        QString line;
+        bool shown = false;
+        dialogs.dialogScripts.push_back([&](QDialog& d) {
+            const QLabel* quality = d.findChild<QLabel*>("QualityLabel");
+            EXPECT_NE(quality, nullptr);
+            if (quality) {
+                line = quality->text();
+                shown = quality->isVisibleTo(&d);
+            }
+            d.findChild<QPushButton*>("Button1")->click();
+        });
+        runFromMenu("BtnImport");
+        EXPECT_TRUE(shown);
+        const QStringList parts = line.split(". ");
+        ASSERT_EQ(parts.size(), 2) << line.toStdString();
+        if (c.figure) {
+            EXPECT_EQ(parts[0], c.figure);
+        } else {
+            EXPECT_TRUE(parts[0].startsWith("PSNR ") && parts[0].endsWith(" dB")) << line.toStdString();
+            bool number = false;
+            EXPECT_GT(parts[0].mid(5, parts[0].size() - 8).toDouble(&number), 20.0);
+            EXPECT_TRUE(number) << line.toStdString();
+        }
+        EXPECT_EQ(parts[1], c.alpha);
+    }
 }
 
 TEST_F(KindsFromWindow, ImportFolderSumsUpWritesOneEditAndTheEditsGoOnTheExportList)

@@ -170,7 +170,9 @@ TEST(FolderImportCommand, SaysWhichPictureNamesAreNoRegularFile)
     const testing_support::ProgramRun run =
         testing_support::runProgram("texrigger", {"--import-folder", q(txd), "d.txd", q(folder / "pack")});
     EXPECT_EQ(run.exitCode, 1) << run.err;
-    EXPECT_EQ(run.out, "d.txd\ttex\timported\ttex.png\n");
+    const std::string imported = "d.txd\ttex\timported\ttex.png\tPSNR ";
+    EXPECT_EQ(run.out.substr(0, imported.size()), imported);
+    EXPECT_EQ(run.out.substr(run.out.size() < 4 ? 0 : run.out.size() - 4), " dB\n") << run.out;
     const std::string line =
         "texrigger: not imported: " + (folder / "pack" / "pipe.png").string() + " is no regular file";
     EXPECT_NE(run.err.find(line), std::string::npos) << run.err;

@@ -182,8 +182,13 @@ TEST_P(ShapedImport, MakesTheRecordAsAskedKeepsEverythingElseAndUndoes)
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string shape = std::to_string(c.width) + "x" + std::to_string(c.height);
     std::string kind = c.format;
-    EXPECT_EQ(run.out, "Import " + std::string(c.texture) + " into " + entry + " at " + shape + " " + kind + ", " +
-                           std::to_string(c.levels) + (c.levels == 1 ? " level" : " levels") + "\n");
+    // The new texture's quality line, then the edit's label.
+    const std::string levels = std::to_string(c.levels) + (c.levels == 1 ? " level" : " levels");
+    const std::string quality = std::string(c.texture) + ": " + shape + " " + kind + ", " + levels + ", PSNR ";
+    EXPECT_EQ(run.out.substr(0, quality.size()), quality) << run.out;
+    EXPECT_TRUE(run.out.ends_with("\nImport " + std::string(c.texture) + " into " + entry + " at " + shape + " " +
+                                  kind + ", " + levels + "\n"))
+        << run.out;
 
     const TextureLocation where = locateTexture(g.chosen, entry, c.texture);
     EXPECT_EQ(where.texture.width, c.width);

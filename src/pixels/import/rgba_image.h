@@ -22,4 +22,14 @@ struct RgbaImage {
     const uint8_t* pixel(int x, int y) const { return rgba.data() + (size_t(y) * size_t(width) + size_t(x)) * 4; }
 };
 
+// Whether any pixel of the image is less than fully opaque: a picture
+// without one carries no alpha of its own, whatever its file format holds.
+inline bool hasAlpha(const RgbaImage& image)
+{
+    for (size_t i = 3; i < image.rgba.size(); i += 4)
+        if (image.rgba[i] != 255)
+            return true;
+    return false;
+}
+
 } // namespace tr
