@@ -65,18 +65,22 @@ private:
 };
 
 // MOD [--game-dir DIR] of --apply and --undo: the mod, and the folder its
-// targets are searched from.
+// targets are searched from; --apply also takes --allow-resize.
 struct ModAndFolder {
     fs::path mod;
     fs::path searchFolder;
+    bool allowResize = false;
 };
 
 ModAndFolder modAndFolder(const std::vector<std::string>& args)
 {
     fs::path mod;
     std::optional<fs::path> gameDir;
+    bool allowResize = false;
     for (size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--game-dir") {
+        if (args[i] == "--allow-resize" && args[0] == "--apply" && !allowResize) {
+            allowResize = true;
+        } else if (args[i] == "--game-dir") {
             if (gameDir || i + 1 == args.size())
                 throw UsageError("--game-dir takes one folder");
             gameDir = fs::path(args[++i]);
@@ -88,13 +92,14 @@ ModAndFolder modAndFolder(const std::vector<std::string>& args)
     }
     if (mod.empty())
         throw UsageError(args[0] + " needs a mod file");
-    return {mod, gameDir ? *gameDir : searchFolderOf(mod)};
+    return {mod, gameDir ? *gameDir : searchFolderOf(mod), allowResize};
 }
 
 int apply(const std::vector<std::string>& args)
 {
     const ModAndFolder where = modAndFolder(args);
     Patcher patcher;
+    patcher.setAllowResize(where.allowResize);
     PrintedLog log;
     try {
         const PatchOutcome outcome = patcher.applyMod(where.mod, where.searchFolder, log);
@@ -169,7 +174,7 @@ int run(const std::vector<std::string>& args)
 std::string usage()
 {
     return "Usage: modsplicer [MOD]\n"
-           "       modsplicer --apply MOD [--game-dir DIR]\n"
+           "       modsplicer --apply MOD [--game-dir DIR] [--allow-resize]\n"
            "       modsplicer --undo MOD [--game-dir DIR]\n"
            "       modsplicer --list MOD\n"
            "       modsplicer --help\n"
@@ -179,6 +184,10 @@ std::string usage()
            "for from the folder of MOD, or from DIR when given: there, then in models/,\n"
            "txd/, ../txd/ and ../models/ (letter case ignored). Exit code 0 when every\n"
            "texture was written, 1 when some were skipped, 2 when MOD could not be read.\n"
+           "A texture whose record in MOD has another length, size, kind or level count\n"
+           "than the game's is skipped, unless --allow-resize is given: then its dictionary\n"
+           "is written anew around it (in its own sectors when it fits, else at the end of\n"
+           "the archive), in the same undoable edit.\n"
            "--undo takes back, on each target of MOD found as --apply finds it, the newest\n"
            "edit that MOD made there (kept in the journal <data file>.undo beside it) and\n"
            "prints what it restored. Exit code 0 when every target was undone, 1 when one\n"

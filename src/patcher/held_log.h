@@ -8,6 +8,7 @@
 // write's outcome belongs, and passed on once the outcomes are known.
 #include "patcher/patch_reporter.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,22 @@ public:
     void setProgressPosition(int position) override { events_.push_back({Kind::Position, {}, size_t(position)}); }
 
     // Where the outcome of the target's write number `write` goes: " - OK!"
-    // on the last line when it was written, else failedLine as a new line.
-    void writeOutcome(size_t write, std::string failedLine)
+    // on the last line when it was written, else failedLine as a new line;
+    // writtenLine, when given, follows " - OK!" as a line of its own.
+    void writeOutcome(size_t write, std::string failedLine, std::string writtenLine = {})
     {
-        events_.push_back({Kind::Write, std::move(failedLine), write});
+        events_.push_back({Kind::Write, std::move(failedLine), write, std::move(writtenLine)});
+    }
+
+    // A dictionary written anew gets its write number only when the target
+    // ends, after the items that changed it: their outcomes are held under
+    // Deferred until resolveDeferred names the write.
+    static constexpr size_t Deferred = SIZE_MAX;
+    void resolveDeferred(size_t write)
+    {
+        for (Event& e : events_)
+            if (e.kind == Kind::Write && e.number == Deferred)
+                e.number = write;
     }
 
     // Passes everything held on to out, in order, and forgets it. written
@@ -41,6 +54,7 @@ private:
         Kind kind;
         std::string text;
         size_t number; // range, position, or write number
+        std::string writtenText = {}; // a write's line once it is written
     };
     std::vector<Event> events_;
 };
@@ -59,6 +73,8 @@ inline int HeldLog::release(PatchReporter& out, const std::vector<bool>& written
         case Kind::Write:
             if (e.number < written.size() && written[e.number]) {
                 out.appendToLastLine(okText);
+                if (!e.writtenText.empty())
+                    out.logLine(e.writtenText);
                 ++ok;
             } else if (e.number < written.size()) {
                 out.logLine(e.text);

@@ -2,6 +2,7 @@
 
 #include "container/mod_package.h"
 #include "formats/archive_directory.h"
+#include "formats/dictionary_rebuild.h"
 #include "formats/texture_dictionary.h"
 #include "formats/texture_record.h"
 #include "io/error.h"
@@ -11,6 +12,7 @@
 #include "patcher/mod_file_list.h"
 #include "patcher/patch_list.h"
 #include "patcher/patch_messages.h"
+#include "patcher/resized_record.h"
 #include "patcher/target_location.h"
 
 #include <algorithm>
@@ -89,8 +91,11 @@ void Patcher::closeTarget(PatchReporter& reporter)
         target_.reset();
         std::vector<bool> written;
         std::string failure;
+        const bool rewriting = target.rewriting();
         try {
             written = target.finish();
+            if (rewriting && !written.empty())
+                held_.resolveDeferred(written.size() - 1);
         } catch (const std::exception& error) {
             failure = error.what();
         }
@@ -241,6 +246,7 @@ void Patcher::startTarget(const std::string& imgName, const fs::path& searchFold
         return;
     }
     dataFileShown_ = (fs::path(where.shown).parent_path() / index_.dataFile().filename()).string();
+    targetChosen_ = where.path;
     // Not caught: a data file that indexing could read but that cannot be
     // written ends the run with the file layer's message.
     target_.emplace(index_.dataFile(), index_.dataSize(), label_, journaling_);
@@ -270,19 +276,34 @@ void Patcher::applyItem(int row, PatchReporter& reporter)
     // entry. Earlier writes of the run passed the same layout check, so the
     // file's bytes as indexed describe the same layout.
     // The record's bytes are read once, from where it begins to where the
-    // index's walk went on behind it, and described from offset 0.
+    // index's walk went on behind it, and described from offset 0. In a
+    // dictionary an earlier item of the run wrote anew (a texture of another
+    // size) the record is the one of those new bytes.
     const int64_t fpos = index_.TextureIndex().integer(*found, TextureField::FPos);
+    const int dictionary = index_.TextureIndex().integer(*found, TextureField::DirID) - 1;
+    const DictionaryBytes* rewritten = target_->rewritten(dictionary);
     uint8_t header[TextureHeader::Size];
     TextureRecord target;
     std::vector<uint8_t> record;
+    int recordIndex = 0; // in a dictionary written anew
     try {
-        record.resize(size_t(index_.recordEnd(*found) - fpos));
-        index_.readData(fpos, record.data(), record.size());
+        if (rewritten) {
+            const DictionaryParts parts = splitDictionary(*rewritten);
+            recordIndex = index_.TextureIndex().integer(*found, TextureField::Pos) - 1;
+            if (recordIndex < 0 || size_t(recordIndex) >= parts.records.size())
+                throw Error("the texture's record is gone from its dictionary");
+            const DictionaryRecordSpan& span = parts.records[size_t(recordIndex)];
+            record.assign(rewritten->begin() + span.begin, rewritten->begin() + span.end);
+        } else {
+            record.resize(size_t(index_.recordEnd(*found) - fpos));
+            index_.readData(fpos, record.data(), record.size());
+        }
         // The header as the run's earlier writes leave it: the file's bytes
         // just read, with the queued writes laid over them.
         if (record.size() >= sizeof header) {
             std::memcpy(header, record.data(), sizeof header);
-            target_->overlay(fpos, header, sizeof header);
+            if (!rewritten)
+                target_->overlay(fpos, header, sizeof header);
         } else {
             target_->readAt(fpos, header, sizeof header);
         }
@@ -303,7 +324,7 @@ void Patcher::applyItem(int row, PatchReporter& reporter)
     }
 
     const int64_t intact = mod_->intactLength(arcName);
-    if (intact > expected) {
+    if (intact > (allowResize_ ? LargestResizedRecord : expected)) {
         // Longer than the record even when intact: refused unexpanded.
         log.logLine(FillPlaceholders(PatchMessage::SkippingSizes, {decimal(expected), decimal(intact)}));
         return;
@@ -315,7 +336,22 @@ void Patcher::applyItem(int row, PatchReporter& reporter)
         log.logLine(FillPlaceholders(PatchMessage::SkippingCompression, {imageName}));
         return;
     }
+    const auto resize = [&] {
+        ResizedRecord resized = resizedRecordFor(record, target, bytes);
+        if (!resized.refusal.empty()) {
+            log.logLine(FillPlaceholders(PatchMessage::SkippingRecord, {imageName, resized.refusal}));
+            return;
+        }
+        if (!checksumHolds(arcName, bytes, imageName))
+            return;
+        const std::string entry = index_.DirIndex().text(dictionary, DirIndexField::Name);
+        rewriteRecord(dictionary, fpos, recordIndex, std::move(resized.bytes), txdName, imageName, nameRead,
+                      resizedLine(nameRead, entry, target, resized.offered));
+        log.setProgressPosition(row + 1);
+    };
     if (int64_t(bytes.size()) != expected) {
+        if (allowResize_)
+            return resize();
         log.logLine(
             FillPlaceholders(PatchMessage::SkippingSizes, {decimal(expected), decimal(int64_t(bytes.size()))}));
         return;
@@ -329,14 +365,23 @@ void Patcher::applyItem(int row, PatchReporter& reporter)
         written.insert(written.end(), record.begin() + expected, record.begin() + target.next);
     const TextureRecord offered = describeTextureRecord(std::span<const uint8_t>(written), 0, int64_t(written.size()));
     if (const std::string why = recordMismatch(target, offered); !why.empty()) {
+        if (allowResize_)
+            return resize();
         log.logLine(FillPlaceholders(PatchMessage::SkippingRecord, {imageName, why}));
         return;
     }
-    const auto noted = checksums_.find(toLowerAscii(arcName));
-    if (noted != checksums_.end() && noted->second != crc32Of(bytes.data(), bytes.size())) {
-        log.logLine(FillPlaceholders(PatchMessage::SkippingChecksum, {imageName}));
+    if (rewritten) {
+        // The same size in a dictionary written anew: it goes into those
+        // bytes, as any record of it does.
+        if (!checksumHolds(arcName, bytes, imageName))
+            return;
+        rewriteRecord(dictionary, fpos, recordIndex, resizedRecordFor(record, target, bytes).bytes, txdName, imageName,
+                      nameRead, {});
+        log.setProgressPosition(row + 1);
         return;
     }
+    if (!checksumHolds(arcName, bytes, imageName))
+        return;
 
     log.logLine(FillPlaceholders(PatchMessage::Injecting, {toLowerAscii(txdName), toLowerAscii(nameRead)}));
     // A texture that already holds the mod's bytes (the mod applied again)
@@ -350,6 +395,53 @@ void Patcher::applyItem(int row, PatchReporter& reporter)
         log.logLine(FillPlaceholders(PatchMessage::ErrorWriting, {dataFileShown_, std::string(error.what())}));
     }
     log.setProgressPosition(row + 1);
+}
+
+bool Patcher::checksumHolds(const std::string& arcName, const std::vector<uint8_t>& bytes,
+                            const std::string& imageName)
+{
+    const auto noted = checksums_.find(toLowerAscii(arcName));
+    if (noted != checksums_.end() && noted->second != crc32Of(bytes.data(), bytes.size())) {
+        held_.logLine(FillPlaceholders(PatchMessage::SkippingChecksum, {imageName}));
+        return false;
+    }
+    return true;
+}
+
+// The record replaced in its dictionary, which is then written anew when
+// the target ends (TargetWriter::rewriteDictionary): from the bytes on disk
+// with the run's in-place writes laid over them, or from the bytes an
+// earlier item of the run made.
+void Patcher::rewriteRecord(int dictionary, int64_t fpos, int recordIndex, RecordBytes newRecord,
+                            const std::string& txdName, const std::string& imageName, const std::string& nameRead,
+                            const std::string& resized)
+{
+    try {
+        DictionaryBytes current;
+        if (const DictionaryBytes* rewritten = target_->rewritten(dictionary)) {
+            current = *rewritten;
+        } else {
+            const int64_t entryStart = index_.DirIndex().largeInteger(dictionary, DirIndexField::FPos);
+            current = target_->entryBytes(targetChosen_, dictionary);
+            target_->overlay(entryStart, current.data(), current.size());
+            const DictionaryParts parts = splitDictionary(current);
+            recordIndex = -1;
+            for (size_t k = 0; k < parts.records.size(); ++k)
+                if (entryStart + parts.records[k].begin == fpos)
+                    recordIndex = int(k);
+            if (recordIndex < 0)
+                throw Error("the dictionary holds no record at byte " + decimal(fpos));
+        }
+        target_->rewriteDictionary(targetChosen_, dictionary,
+                                   replaceDictionaryTexture(current, recordIndex, newRecord));
+    } catch (const Error& error) {
+        held_.logLine(FillPlaceholders(PatchMessage::SkippingRecord, {imageName, std::string(error.what())}));
+        return;
+    }
+    held_.logLine(FillPlaceholders(PatchMessage::Injecting, {toLowerAscii(txdName), toLowerAscii(nameRead)}));
+    held_.writeOutcome(HeldLog::Deferred,
+                       FillPlaceholders(PatchMessage::ErrorWriting, {dataFileShown_, std::string(WriteFailedError().what())}),
+                       resized);
 }
 
 } // namespace tr

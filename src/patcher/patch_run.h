@@ -12,7 +12,11 @@
 // name, re-reads the record's header, and writes the mod's bytes over the
 // record only when the name read there is the item's and the mod's bytes
 // are exactly as long as the record. Nothing of a target is written when
-// it cannot be found or indexed, and no file ever changes its length.
+// it cannot be found or indexed, and no file changes its length, unless
+// the run is asked to let textures change size (setAllowResize): then a
+// record of another length or kind replaces the target's, and its
+// dictionary is written anew. Later items of that dictionary go into the
+// new bytes, so it is written once, when the target ends.
 //
 // The writes to one data file are one journaled edit labelled with the
 // mod's file name (TargetWriter), made when the run leaves that data file;
@@ -21,6 +25,7 @@
 // that finds the same data file again goes on with the same edit: one run
 // makes at most one edit per data file, which "Undo last mod" takes back.
 #include "container/archive_component.h"
+#include "formats/texture_record_writer.h"
 #include "io/file_lock.h"
 #include "patcher/held_log.h"
 #include "patcher/mod_reader.h"
@@ -73,12 +78,24 @@ public:
     // Off only for the benchmark that measures what the journal costs.
     void setJournaling(Journaling journaling) { journaling_ = journaling; }
 
+    // On: a mod's record of another length, size, kind or level count than
+    // the target's replaces it all the same, its dictionary written anew
+    // (in place when it fits the entry's sectors, else at the archive's
+    // end) in the same edit as the run's other writes to that data file,
+    // logged as "Resized TEXTURE of DICTIONARY: WxH KIND -> WxH KIND". Off
+    // (the default), such a record is skipped.
+    void setAllowResize(bool allow) { allowResize_ = allow; }
+    bool allowResize() const { return allowResize_; }
+
 private:
     bool readFileList(const std::filesystem::path& mod, PatchReporter& reporter);
     NamedDictionaries dictionariesNamedFor(const std::string& imgName) const;
     void startTarget(const std::string& imgName, const std::filesystem::path& searchFolder,
                      PatchReporter& reporter);
     void applyItem(int row, PatchReporter& reporter);
+    bool checksumHolds(const std::string& arcName, const std::vector<uint8_t>& bytes, const std::string& imageName);
+    void rewriteRecord(int dictionary, int64_t fpos, int recordIndex, RecordBytes newRecord, const std::string& txdName,
+                       const std::string& imageName, const std::string& nameRead, const std::string& resized);
 
     RecordTable patchList_;
     TargetIndex index_;
@@ -91,6 +108,8 @@ private:
     std::string label_;           // the mod's file name: the journal's label of the run's edits
     int written_ = 0;             // writes of this run that reached the files
     Journaling journaling_ = Journaling::On;
+    bool allowResize_ = false;
+    std::filesystem::path targetChosen_; // the open target as found: its .dir, San Andreas' .img or the .txd
     std::string targetShown_;     // the target as the log shows it
     std::string dataFileShown_;   // its data file, likewise
 };

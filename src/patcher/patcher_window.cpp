@@ -5,6 +5,7 @@
 #include "desktop/user_dialogs.h"
 #include "patcher/undo_run.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -34,13 +35,18 @@ constexpr int ButtonHeight = 25;
 constexpr int StartButtonWidth = 165;
 constexpr int UndoButtonWidth = 90;
 constexpr int ExitButtonWidth = 64;
-constexpr int LogTop = Margin + ButtonHeight + Margin;
+// "Let textures change size" below them.
+constexpr int CheckBoxTop = Margin + ButtonHeight + Margin / 2;
+constexpr int CheckBoxHeight = 20;
+constexpr int LogTop = CheckBoxTop + CheckBoxHeight + Margin / 2;
 constexpr int ProgressHeight = 16;
 
 // Where the window's place is kept among the user's settings.
 const char* const GeometryKey = "PatcherWindow/geometry";
 // The mod the window applied last, which "Undo last mod" offers first.
 const char* const LastModKey = "PatcherWindow/lastMod";
+// Whether "Let textures change size" is ticked.
+const char* const AllowResizeKey = "PatcherWindow/allowResize";
 
 std::optional<QString> droppedMod(const QMimeData* data)
 {
@@ -94,6 +100,16 @@ PatcherWindow::PatcherWindow(QWidget* parent)
     start_->setGeometry(Margin, Margin, startWidth, ButtonHeight);
     undo_->setGeometry(Margin + startWidth + Margin, Margin, undoWidth, ButtonHeight);
     exit_->setGeometry(width - Margin - exitWidth, Margin, exitWidth, ButtonHeight);
+
+    resize_ = new QCheckBox("Let textures change size", this);
+    resize_->setObjectName("AllowResizeBox");
+    resize_->setChecked(QSettings().value(AllowResizeKey, false).toBool());
+    resize_->setGeometry(Margin, CheckBoxTop, resize_->sizeHint().width(), CheckBoxHeight);
+    patcher_.setAllowResize(resize_->isChecked());
+    connect(resize_, &QCheckBox::toggled, this, [this](bool on) {
+        patcher_.setAllowResize(on);
+        QSettings().setValue(AllowResizeKey, on);
+    });
 
     log_ = new QPlainTextEdit(this);
     log_->setObjectName("Memo1");

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+class QCheckBox;
 class QDragEnterEvent;
 class QDropEvent;
 class QPlainTextEdit;
@@ -51,6 +52,9 @@ public:
     QPushButton* startButton() const { return start_; }
     QPushButton* exitButton() const { return exit_; }
     QPushButton* undoButton() const { return undo_; }
+    // "Let textures change size": the runs' --allow-resize, off until the
+    // user turns it on, and then remembered.
+    QCheckBox* resizeBox() const { return resize_; }
     QPlainTextEdit* log() const { return log_; }
     QProgressBar* progressBar() const { return progress_; }
 
@@ -71,6 +75,7 @@ private:
     QPushButton* start_ = nullptr;
     QPushButton* exit_ = nullptr;
     QPushButton* undo_ = nullptr;
+    QCheckBox* resize_ = nullptr;
     QPlainTextEdit* log_ = nullptr;
     QProgressBar* progress_ = nullptr;
 };

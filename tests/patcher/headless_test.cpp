@@ -104,6 +104,34 @@ TEST(Headless, UndoTakesBackTheModAndExitsByWhatWasUndone)
     EXPECT_EQ(modsplicer({"--undo", q(game / "broken.GTA3_Mod")}).exitCode, 2);
 }
 
+TEST(Headless, AllowResizeLetsATextureOfAnotherSizeInAndUndoTakesItBack)
+{
+    const fs::path game = freshGame("game");
+    const fs::path hud = game / "txd" / "hud.txd";
+    const std::vector<uint8_t> original = readWholeFile(hud);
+    const fs::path mod = game / "txd" / "bigger.GTA3_Mod";
+    writeMod(mod, {item(game, 1, "hud.txd", "radar_centre")},
+             [](const ModItem& i) { return modBytesLike(i, TextureKind::Dxt1, 64, 64, 7); });
+
+    ProgramRun run = modsplicer({"--apply", q(mod)});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.out.find("--> Skipping: Sizes do not match: 4212/"), std::string::npos) << run.out;
+    EXPECT_EQ(readWholeFile(hud), original);
+
+    run = modsplicer({"--apply", q(mod), "--allow-resize"});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, "Let's start modding :)\n"
+                       "Indexing hud.txd\n"
+                       "Parsed 2 textures\n"
+                       "Check OK, Injecting hud.txd/radar_centre  - OK!\n"
+                       "Resized radar_centre of hud.txd: 32x32 32bit -> 64x64 DXT1, 7 levels\n");
+    EXPECT_NE(fs::file_size(hud), original.size());
+
+    run = modsplicer({"--undo", q(mod)});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(readWholeFile(hud), original) << "the undo left other bytes or another length";
+}
+
 TEST(Headless, ListPrintsTheFileListInFileOrder)
 {
     const fs::path game = freshGame("game");
@@ -139,7 +167,9 @@ TEST(Headless, HelpAndUsageErrors)
 
     for (const QStringList& wrong : {QStringList{"--apply"}, QStringList{"--apply", "a", "b"},
                                      QStringList{"--apply", "a", "--game-dir"}, QStringList{"--undo"},
-                                     QStringList{"--undo", "a", "b"}, QStringList{"--list"},
+                                     QStringList{"--undo", "a", "b"}, QStringList{"--undo", "a", "--allow-resize"},
+                                     QStringList{"--apply", "a", "--allow-resize", "--allow-resize"},
+                                     QStringList{"--list"},
                                      QStringList{"--frobnicate"}}) {
         const ProgramRun run = modsplicer(wrong);
         EXPECT_EQ(run.exitCode, 2) << wrong.join(' ').toStdString();

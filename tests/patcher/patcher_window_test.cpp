@@ -1,7 +1,7 @@
 // The patcher window driven as a user drives it, headless: its controls as
 // they stand, a run started with the button and the mod chosen in the
 // scripted open dialog, a cancelled dialog, a mod that cannot be read,
-// "Undo last mod", and "Exit".
+// "Undo last mod", "Let textures change size", and "Exit".
 #include "patcher_fixture.h"
 
 #include "desktop/scripted_dialogs.h"
@@ -9,11 +9,15 @@
 #include "patcher/patcher_window.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace tr {
 namespace {
@@ -33,7 +37,7 @@ protected:
         window.show();
         QApplication::processEvents();
     }
-    void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    void click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
     ScriptedDialogs dialogs;
     PatcherWindow window;
@@ -144,6 +148,50 @@ TEST_F(PatcherWindowTest, UndoLastModTakesBackTheModChosen)
     click(undo);
     EXPECT_EQ(logLines(window), (QStringList{"Undone on txd/hud.txd", "Restored crosshair"}));
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
+}
+
+TEST_F(PatcherWindowTest, LetTexturesChangeSizeIsOffUntilTickedAndThenRemembered)
+{
+    const char* const key = "PatcherWindow/allowResize";
+    QSettings().remove(key);
+    const fs::path game = freshGame("game");
+    const fs::path hud = game / "txd" / "hud.txd";
+    const std::vector<uint8_t> original = readWholeFile(hud);
+    const fs::path mod = game / "bigger.GTA3_Mod";
+    writeMod(mod, {itemFor(1, spotOf(game, "hud.txd", "radar_centre"))},
+             [](const ModItem& i) { return modBytesLike(i, TextureKind::Dxt1, 64, 64, 7); });
+
+    auto fresh = std::make_unique<PatcherWindow>();
+    fresh->show();
+    QCheckBox* box = fresh->findChild<QCheckBox*>("AllowResizeBox");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box, fresh->resizeBox());
+    EXPECT_EQ(box->text(), "Let textures change size");
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_GE(box->y(), fresh->startButton()->geometry().bottom()) << "the box overlaps the buttons";
+    EXPECT_GE(fresh->log()->y(), box->geometry().bottom()) << "the box overlaps the log";
+    EXPECT_GE(box->width(), box->sizeHint().width()) << "the caption is cut";
+
+    dialogs.files.push_back(QString::fromStdString(mod.string()));
+    click(fresh->startButton());
+    EXPECT_TRUE(logLines(*fresh).last().startsWith("--> Skipping: Sizes do not match: 4212/"))
+        << logLines(*fresh).join('\n').toStdString();
+    EXPECT_EQ(readWholeFile(hud), original);
+
+    click(box);
+    ASSERT_TRUE(box->isChecked());
+    dialogs.files.push_back(QString::fromStdString(mod.string()));
+    click(fresh->startButton());
+    EXPECT_EQ(logLines(*fresh).last(), "Resized radar_centre of hud.txd: 32x32 32bit -> 64x64 DXT1, 7 levels");
+    EXPECT_NE(readWholeFile(hud), original);
+    fresh.reset();
+
+    PatcherWindow again;
+    EXPECT_TRUE(again.resizeBox()->isChecked()) << "the choice is not remembered";
+    again.resizeBox()->setChecked(false);
+    EXPECT_FALSE(PatcherWindow().resizeBox()->isChecked());
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
+    QSettings().remove(key);
 }
 
 TEST_F(PatcherWindowTest, ExitClosesTheWindow)
