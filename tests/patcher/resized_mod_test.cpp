@@ -29,7 +29,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
+#include <ostream>
 
 namespace tr {
 namespace {
@@ -276,6 +278,11 @@ const ResizeCase resizeCases[] = {
      Placement::AtEnd,
      "Resized three of last.txd: 32x32 32bit -> 256x256 DXT1, 9 levels",
      true},
+    {"archive entry of the same length in another kind",
+     "models/gta3.dir",
+     {"generic.txd", "road", TextureKind::Dxt5, 128, 128, 1},
+     Placement::InPlace,
+     "Resized road of generic.txd: 64x64 32bit -> 128x128 DXT5"},
     {"San Andreas archive entry moves",
      "sa/models/gta3.img",
      {"generic.txd", "road", TextureKind::Dxt1, 256, 256, 9},
@@ -284,6 +291,62 @@ const ResizeCase resizeCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Targets, ResizedMods, ::testing::ValuesIn(resizeCases), testing_support::NameFromWhat());
+
+// What a texture is may not change, whatever its size: a record of another
+// name or platform, or one that is damaged, is skipped with the reason, and
+// nothing is written.
+struct RefusalCase {
+    const char* what;
+    std::function<Bytes(const ModItem& road)> bytes;
+    std::string line; // the last line of the log begins so
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.what; }
+
+class RefusedResizes : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(RefusedResizes, AreSkippedWithTheirReasonAndWriteNothing)
+{
+    const fs::path game = freshGame("game");
+    const Files pristine = gameFiles(game);
+    const fs::path mod = game / "refused.GTA3_Mod";
+    writeMod(mod, {itemFor(1, spotOf(game, "generic.txd", "road"))}, GetParam().bytes);
+    const Applied run = apply(mod, true);
+    EXPECT_FALSE(run.outcome.allWritten());
+    ASSERT_EQ(run.lines.size(), 4u) << testing::PrintToString(run.lines);
+    EXPECT_EQ(Lines(run.lines.begin(), run.lines.begin() + 3),
+              (Lines{"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 6 textures"}));
+    EXPECT_TRUE(run.lines.back().starts_with(GetParam().line)) << run.lines.back();
+    EXPECT_TRUE(gameFiles(game) == pristine);
+    EXPECT_FALSE(anyJournal(game));
+}
+
+// A record made for another texture, to the end of its last level.
+Bytes kindRecordBytes(const std::string& name, const sample::RecordShape& shape)
+{
+    Bytes record = sample::kindRecord(name, 128, 128, shape, 5);
+    record.resize(size_t(describeTextureRecord(std::span<const uint8_t>(record), 0, int64_t(record.size())).sizeBytes()));
+    return record;
+}
+
+const RefusalCase refusalCases[] = {
+    {"another platform",
+     [](const ModItem&) { return kindRecordBytes("road", {RasterLayout::Dxt1, 8, 9}); },
+     "--> Skipping: road: its record is of platform 9, the target of platform 8"},
+    {"another name",
+     [](const ModItem&) { return kindRecordBytes("avenue", {RasterLayout::Dxt1, 8}); },
+     "--> Skipping: road: its record is named avenue, the target's road"},
+    {"a damaged record",
+     [](const ModItem& road) {
+         Bytes bytes = modBytesLike(road, TextureKind::Dxt1, 128, 128, 8);
+         bytes.resize(bytes.size() - 100);
+         return bytes;
+     },
+     "--> Skipping: road: its record is damaged ("},
+};
+
+INSTANTIATE_TEST_SUITE_P(Records, RefusedResizes, ::testing::ValuesIn(refusalCases),
+                         testing_support::NameFromWhat());
 
 // A run of textures of both sorts: a resized one (its dictionary written
 // anew in its sectors), same-size ones of its dictionary before and after
