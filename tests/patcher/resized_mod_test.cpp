@@ -348,10 +348,10 @@ const RefusalCase refusalCases[] = {
 INSTANTIATE_TEST_SUITE_P(Records, RefusedResizes, ::testing::ValuesIn(refusalCases),
                          testing_support::NameFromWhat());
 
-// A run of textures of both sorts: a resized one (its dictionary written
-// anew in its sectors), same-size ones of its dictionary before and after
-// it, one of another dictionary of the same archive, one of a loose
-// dictionary. One edit per data file, which the mod's undo takes back whole.
+// A run of textures of both sorts: two resized ones of a dictionary (which
+// is written anew once, in its sectors), same-size ones of it before,
+// between and after them, one of another dictionary of the same archive,
+// one of a loose dictionary. One edit per data file, which the mod's undo takes back whole.
 TEST(ResizedMods, MixedWithSameSizeTexturesMakeOneEditPerDataFile)
 {
     const fs::path source = freshGame("source");
@@ -363,12 +363,14 @@ TEST(ResizedMods, MixedWithSameSizeTexturesMakeOneEditPerDataFile)
     for (const auto& [dictionary, texture] : repainted)
         repaint(spotOf(source, dictionary, texture), salt++);
     growTexture(source / "models" / "gta3.dir", {"generic.txd", "road", TextureKind::Dxt1, 128, 128, 8});
+    growTexture(source / "models" / "gta3.dir", {"generic.txd", "glass", TextureKind::Dxt1, 64, 64, 1});
 
     std::vector<ModItem> items;
     for (const auto& [dictionary, texture] :
          std::vector<std::pair<std::string, std::string>>{{"generic.txd", "wall_brick"},
                                                           {"generic.txd", "road"},
                                                           {"generic.txd", "sky"},
+                                                          {"generic.txd", "glass"},
                                                           {"vehicles.txd", "car_body"},
                                                           {"hud.txd", "crosshair"}})
         items.push_back(itemFor(int32_t(items.size()) + 1, spotOf(source, dictionary, texture)));
@@ -383,6 +385,8 @@ TEST(ResizedMods, MixedWithSameSizeTexturesMakeOneEditPerDataFile)
                                 "Check OK, Injecting generic.txd/road  - OK!",
                                 "Resized road of generic.txd: 64x64 32bit -> 128x128 DXT1, 8 levels",
                                 "Check OK, Injecting generic.txd/sky  - OK!",
+                                "Check OK, Injecting generic.txd/glass  - OK!",
+                                "Resized glass of generic.txd: 128x128 32bit -> 64x64 DXT1",
                                 "Check OK, Injecting vehicles.txd/car_body  - OK!",
                                 "Indexing txd/hud.txd",
                                 "Parsed 2 textures",
