@@ -3,11 +3,14 @@
 #include "editor/export_commands.h"
 #include "editor/edited_textures.h"
 #include "editor/export_list_file.h"
+#include "editor/dictionary_texture_edit.h"
+#include "edits/archive_compaction.h"
 #include "editor/mod_creation.h"
 #include "editor/resource_listing.h"
 #include "editor/texture_kind.h"
 #include "editor/undo_history.h"
 #include "formats/archive_directory.h"
+#include "formats/texture_kind_name.h"
 #include "formats/texture_lookup.h"
 #include "io/error.h"
 #include "io/file_lock.h"
@@ -152,6 +155,19 @@ int run(std::vector<std::string> args, PictureCommands pictures)
     } else if (command == "--history") {
         requireCount(args, 1, 1);
         return printHistory(existingDataFile(args[1]));
+    } else if (command == "--remove-texture") {
+        requireCount(args, 3, 3);
+        DictionaryTextureEdit edit(args[1], args[2]);
+        std::cout << escapedCell(edit.remove(edit.indexOf(args[3]))) << '\n';
+    } else if (command == "--rename-texture") {
+        const std::optional<std::string> mask = takeMaskOption(args);
+        requireCount(args, 4, 4);
+        DictionaryTextureEdit edit(args[1], args[2]);
+        std::cout << escapedCell(edit.rename(edit.indexOf(args[3]), args[4], mask)) << '\n';
+    } else if (command == "--compact") {
+        requireCount(args, 1, 1);
+        const CompactionOutcome outcome = compactArchive(args[1]);
+        std::cout << escapedCell(compactionLine(dataFileFor(args[1]), outcome)) << '\n';
     } else if (command == "--make-mod") {
         requireCount(args, 2, 2);
         makeMod(args[1], args[2]);
@@ -165,8 +181,10 @@ int run(std::vector<std::string> args, PictureCommands pictures)
 
 bool isPictureCommand(const std::vector<std::string>& arguments)
 {
-    static const std::set<std::string, std::less<>> commands = {"--save-png", "--save-alpha", "--export-all",
-                                                                 "--import", "--import-alpha", "--import-folder"};
+    static const std::set<std::string, std::less<>> commands = {"--save-png",     "--save-alpha",
+                                                                 "--export-all",   "--import",
+                                                                 "--import-alpha", "--import-folder",
+                                                                 "--add-texture"};
     return !arguments.empty() && commands.count(arguments[0]) > 0;
 }
 
@@ -187,6 +205,20 @@ void lockForReading(std::optional<ReadLock>& lock, const fs::path& chosen)
         lock.emplace(dataFile);
 }
 
+std::optional<std::string> takeMaskOption(std::vector<std::string>& args)
+{
+    for (size_t k = 1; k < args.size(); ++k) {
+        if (args[k] != "--mask")
+            continue;
+        if (k + 1 == args.size())
+            throw UsageError("--mask needs a value");
+        std::string mask = args[k + 1];
+        args.erase(args.begin() + long(k), args.begin() + long(k) + 2);
+        return mask;
+    }
+    return std::nullopt;
+}
+
 void requireCount(const std::vector<std::string>& args, size_t least, size_t most)
 {
     if (args.size() < least + 1 || args.size() > most + 1)
@@ -204,9 +236,15 @@ std::string headlessUsage()
            "       texrigger --export-all PATH ENTRY DIR [--format tga|png]\n"
            "       texrigger --export-all PATH - DIR [--format tga|png]\n"
            "       texrigger --import PATH ENTRY TEXTURE PICTURE [ALPHA_PICTURE]\n"
+           "                 [--size keep|picture|WxH] [--kind KIND] [--levels keep|full|N]\n"
            "       texrigger --import-alpha PATH ENTRY TEXTURE ALPHA_PICTURE\n"
            "       texrigger --import-folder PATH ENTRY DIR\n"
            "       texrigger --import-folder PATH - DIR\n"
+           "       texrigger --add-texture PATH ENTRY NAME PICTURE [--kind KIND] [--levels full|N]\n"
+           "                 [--mask MASK]\n"
+           "       texrigger --remove-texture PATH ENTRY TEXTURE\n"
+           "       texrigger --rename-texture PATH ENTRY TEXTURE NEWNAME [--mask MASK]\n"
+           "       texrigger --compact PATH\n"
            "       texrigger --undo PATH\n"
            "       texrigger --history PATH\n"
            "       texrigger --journal-reset PATH\n"
@@ -242,7 +280,22 @@ std::string headlessUsage()
            "to DIR/<dictionary>/, --import-folder reads pictures from such sub-folders.\n"
            "--import-folder imports every picture named after a texture (extension and\n"
            "letter case ignored) as one edit; --make-mod-from-edits packs every texture\n"
-           "the journal's edits changed into a mod.\n";
+           "the journal's edits changed into a mod.\n"
+           "--import with --size (keep, the default; picture: the picture's own size;\n"
+           "WxH), --kind (keep, the default, or a kind name) or --levels (keep, the\n"
+           "default: the texture's count as far as the size allows; full: down to 1x1;\n"
+           "N) writes the texture anew in that shape, its dictionary rebuilt around it\n"
+           "(moved to the archive's end when it outgrows its sectors). Sides are 1 to\n"
+           "4096, for DXT multiples of 4. Kinds: " + textureKindNames() + ".\n"
+           "--add-texture puts a texture made from PICTURE (at its own size) behind the\n"
+           "dictionary's last one: dxt1 for an opaque picture, dxt5 for one with alpha,\n"
+           "with every mip level down to 1x1 unless --kind or --levels say otherwise.\n"
+           "Names are 1 to 31 characters, unique in their dictionary ignoring letter\n"
+           "case. Each of --import (reshaping), --add-texture, --remove-texture and\n"
+           "--rename-texture is one edit, printed, and taken back by --undo.\n"
+           "--compact writes the archive anew with its entries in directory order and\n"
+           "no unused sectors between them, and prints the bytes it gave back; --undo\n"
+           "takes that back too.\n";
 }
 
 std::optional<int> runHeadless(const std::vector<std::string>& arguments, PictureCommands pictures)

@@ -59,6 +59,9 @@ RecordTable texturesListed(const std::filesystem::path& chosen, const std::strin
 // file that is not there (or no regular file) is left to the command, which
 // says so in its own words.
 void lockForReading(std::optional<ReadLock>& lock, const std::filesystem::path& chosen);
+// "--mask MASK" taken out of the arguments wherever it stands; empty when absent.
+std::optional<std::string> takeMaskOption(std::vector<std::string>& args);
+
 // Raises a UsageError unless the command has from least to most arguments.
 void requireCount(const std::vector<std::string>& args, size_t least, size_t most);
 

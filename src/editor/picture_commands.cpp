@@ -3,6 +3,7 @@
 #include "editor/export_commands.h"
 #include "editor/folder_import.h"
 #include "editor/picture_export.h"
+#include "editor/reshaped_import.h"
 #include "editor/resource_listing.h"
 #include "editor/texture_import.h"
 #include "editor/texture_kind.h"
@@ -137,7 +138,16 @@ int runPictureCommand(std::vector<std::string>& args)
         requireCount(args, 3, 3);
         return importFolder(args[1], args[2], args[3]);
     } else if (command == "--import") {
+        const ImportShape shape = takeImportShape(args);
         requireCount(args, 4, 5);
+        if (!shape.keepsEverything()) {
+            const RgbaImage colour = loadRgbaPicture(args[4]);
+            const std::optional<RgbaImage> alpha =
+                args.size() == 6 ? std::optional<RgbaImage>(loadRgbaPicture(args[5])) : std::nullopt;
+            std::cout << escapedCell(importReshaped(args[1], args[2], args[3], colour, alpha ? &*alpha : nullptr, shape))
+                      << '\n';
+            return ExitOk;
+        }
         const TextureLocation where = locateTexture(args[1], args[2], args[3]);
         std::optional<fs::path> alpha;
         if (args.size() == 6) {
@@ -149,6 +159,19 @@ int runPictureCommand(std::vector<std::string>& args)
             alpha = fs::path(args[5]);
         }
         runHeadlessImport(where, fs::path(args[4]), alpha);
+    } else if (command == "--add-texture") {
+        AddOptions options;
+        const ImportShape shape = takeImportShape(args);
+        if (shape.size != ImportShape::Size::Keep)
+            throw UsageError("--add-texture makes the texture at its picture's size; --size is for --import");
+        options.kind = shape.kind;
+        if (shape.levels == ImportShape::Levels::Given)
+            options.levels = shape.levelCount;
+        if (const auto mask = takeMaskOption(args))
+            options.mask = *mask;
+        requireCount(args, 4, 4);
+        std::cout << escapedCell(addTextureFromPicture(args[1], args[2], args[3], loadRgbaPicture(args[4]), options))
+                  << '\n';
     } else if (command == "--import-alpha") {
         requireCount(args, 4, 4);
         const TextureLocation where = locateTexture(args[1], args[2], args[3]);

@@ -48,11 +48,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int RowOffsetWordSize = 4;         // u32 sectors, both versions
-constexpr int FirstVersionSizeWordSize = 4;  // u32 sectors
-constexpr int SecondVersionSizeWordSize = 2; // u16 sectors
-constexpr int64_t LargestSecondVersionSectors = std::numeric_limits<uint16_t>::max();
-
 std::string changed(const std::string& what, const fs::path& file)
 {
     return what + " in " + file.string() + " has changed since it was read; nothing was rebuilt over it. Nothing was "
@@ -68,25 +63,15 @@ DictionaryRewrite::DictionaryRewrite(fs::path chosen) : chosen_(std::move(chosen
         version_ = 0;
         rows_.push_back({0, 0, chosen_.filename().string()});
     } else {
-        version_ = archiveVersionOf(chosen_);
-        rows_ = directoryRowsOf(readDirectoryEntries(chosen_));
-        directoryBytes_ = readDirectoryBytes();
+        directory_ = readStoredDirectory(chosen_);
+        version_ = directory_.version;
+        rows_ = directory_.rows;
     }
     std::error_code ec;
     const auto size = fs::file_size(dataFile_, ec);
     if (ec)
         throwCannotOpen(dataFile_.string());
     dataLength_ = int64_t(size);
-}
-
-std::vector<uint8_t> DictionaryRewrite::readDirectoryBytes() const
-{
-    if (version_ == 1)
-        return readWholeFile(chosen_);
-    File data(dataFile_, File::Mode::Read);
-    std::vector<uint8_t> bytes(size_t(VersionTwoHeaderSize) + rows_.size() * VersionTwoRowSize);
-    data.readAt(0, bytes.data(), bytes.size());
-    return bytes;
 }
 
 int DictionaryRewrite::indexOf(const std::string& name) const
@@ -154,14 +139,16 @@ std::vector<DictionaryPlaced> DictionaryRewrite::addTo(JournaledWrite& write)
     for (const auto& [index, bytes] : queued_) {
         const EntryPlacementPlan plan = planEntryPlacement(rows, length, index, int64_t(bytes.size()));
         const std::string& name = rows[size_t(index)].name;
-        if (version_ == 2 && plan.row.size > LargestSecondVersionSectors)
-            throw Error("Entry " + name + " would take " + std::to_string(plan.row.size) +
-                        " sectors; a San Andreas archive's row holds at most " +
-                        std::to_string(LargestSecondVersionSectors) + ". Nothing was written.");
-        write.add(plan.writeAt, bytes, name);
-        for (const ByteRange& zeros : plan.zeroRanges)
-            write.add(zeros.offset, std::vector<uint8_t>(size_t(zeros.length), 0),
-                      name + " (its sectors' unused bytes)");
+        // The zeros that fill the sectors around the bytes join them in one
+        // range, so the journal and the history see one piece per dictionary.
+        int64_t from = plan.writeAt, to = plan.writeAt + int64_t(bytes.size());
+        for (const ZeroRange& zeros : plan.zeroRanges) {
+            from = std::min(from, zeros.offset);
+            to = std::max(to, zeros.offset + zeros.length);
+        }
+        std::vector<uint8_t> piece(size_t(to - from), 0);
+        std::copy(bytes.begin(), bytes.end(), piece.begin() + (plan.writeAt - from));
+        write.add(from, std::move(piece), name);
         const DirectoryRow& was = rows[size_t(index)];
         placed.push_back({index, name, plan.placement, was.endBytes() - was.offsetBytes(), int64_t(bytes.size()),
                           plan.row});
@@ -170,25 +157,7 @@ std::vector<DictionaryPlaced> DictionaryRewrite::addTo(JournaledWrite& write)
     }
     write.setLength(length);
 
-    for (size_t k = 0; k < rows.size(); ++k) {
-        if (rows[k].offset == rows_[k].offset && rows[k].size == rows_[k].size)
-            continue;
-        const bool second = version_ == 2;
-        const int64_t at =
-            second ? VersionTwoHeaderSize + int64_t(k) * VersionTwoRowSize : int64_t(k) * DirectoryEntrySize;
-        std::vector<uint8_t> words(
-            size_t(RowOffsetWordSize + (second ? SecondVersionSizeWordSize : FirstVersionSizeWordSize)));
-        putU32(words.data(), rows[k].offset);
-        if (second)
-            putU16(words.data() + RowOffsetWordSize, uint16_t(rows[k].size));
-        else
-            putU32(words.data() + RowOffsetWordSize, rows[k].size);
-        std::string name = "the directory row of " + rows[k].name;
-        if (second)
-            write.addAfterData(at, std::move(words), std::move(name));
-        else
-            write.addCompanion(chosen_, at, std::move(words), std::move(name));
-    }
+    addChangedRows(write, directory_, rows);
     return placed;
 }
 
@@ -196,7 +165,7 @@ void DictionaryRewrite::check(File& data) const
 {
     if (data.size() != dataLength_)
         throw Error(changed(dataFile_.filename().string() + "'s length", dataFile_));
-    if (version_ != 0 && readDirectoryBytes() != directoryBytes_)
+    if (version_ != 0 && directoryBytesNow(directory_) != directory_.bytes)
         throw Error(changed("The directory", chosen_));
     std::vector<uint8_t> now;
     for (const auto& [index, bytes] : queued_) {

@@ -6,6 +6,7 @@
 // The editor's imports, adds, removes and renames and the patcher's mods
 // that change a texture's size all write through here. How the bytes are
 // ordered on disk, and why, is explained in dictionary_rewrite.cpp.
+#include "edits/directory_rows.h"
 #include "formats/dictionary_rebuild.h"
 #include "formats/entry_placement.h"
 #include "journal/edit_journal.h"
@@ -74,12 +75,11 @@ public:
     std::vector<DictionaryPlaced> commit(const std::string& label);
 
 private:
-    std::vector<uint8_t> readDirectoryBytes() const;
     std::filesystem::path chosen_;
     std::filesystem::path dataFile_;
     int version_ = 0;
     std::vector<DirectoryRow> rows_;
-    std::vector<uint8_t> directoryBytes_; // the .dir, or a version-2 archive's header and rows
+    StoredDirectory directory_; // archives only
     int64_t dataLength_ = 0;
     std::map<int, std::vector<uint8_t>> read_;  // entries read, by index
     std::vector<std::pair<int, DictionaryBytes>> queued_;

@@ -38,7 +38,7 @@ constexpr int64_t LargestSectorCount = std::numeric_limits<uint32_t>::max();
 
 int64_t roundUpToSector(int64_t bytes) { return (bytes + SectorSize - 1) / SectorSize * SectorSize; }
 
-void addRange(std::vector<ByteRange>& ranges, int64_t from, int64_t to)
+void addRange(std::vector<ZeroRange>& ranges, int64_t from, int64_t to)
 {
     if (to > from)
         ranges.push_back({from, to - from});
@@ -116,11 +116,11 @@ EntryPlacementPlan planEntryPlacement(std::span<const DirectoryRow> rows, int64_
     return plan;
 }
 
-CompactionPlan planCompaction(std::span<const DirectoryRow> rows, int64_t dataFileLength)
+CompactionPlan planCompaction(std::span<const DirectoryRow> rows, int64_t dataFileLength, uint32_t firstSector)
 {
     CompactionPlan plan;
     plan.rows.assign(rows.begin(), rows.end());
-    int64_t next = 0; // sectors
+    int64_t next = firstSector; // sectors
     for (size_t k = 0; k < rows.size(); ++k) {
         if (next > LargestSectorCount)
             throw Error("The archive cannot be packed: its entries pass the offsets a directory row can hold");

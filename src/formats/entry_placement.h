@@ -36,7 +36,8 @@ std::array<uint8_t, DirectoryEntrySize> encodeDirectoryRow(const DirectoryRow& r
 // Sectors that hold newLength bytes.
 uint32_t sectorsFor(int64_t newLength);
 
-struct ByteRange {
+// Bytes of the data file a placement fills with zeros.
+struct ZeroRange {
     int64_t offset = 0;
     int64_t length = 0;
 };
@@ -52,7 +53,7 @@ struct EntryPlacementPlan {
     int64_t newLength = 0;   // bytes of the new dictionary
     DirectoryRow row;        // the entry's new row, its name kept
     int64_t writeAt = 0;     // byte offset of the new bytes in the data file
-    std::vector<ByteRange> zeroRanges; // bytes to zero once they are written
+    std::vector<ZeroRange> zeroRanges; // bytes to zero once they are written
     int64_t dataFileLength = 0;        // the data file's length afterwards
     // The sectors the entry no longer uses: its old row (AtEnd), or the
     // tail of its old sectors (InPlace; size 0 when it fills them).
@@ -83,7 +84,9 @@ struct CompactionPlan {
     int64_t reclaimedBytes = 0; // the data file's length less that (negative when entries shared sectors)
 };
 
-// Every entry in directory order, back to back from sector 0.
-CompactionPlan planCompaction(std::span<const DirectoryRow> rows, int64_t dataFileLength);
+// Every entry in directory order, back to back from firstSector (0 for a
+// ".img" beside its ".dir"; a version-2 archive's own rows take the sectors
+// before its first entry).
+CompactionPlan planCompaction(std::span<const DirectoryRow> rows, int64_t dataFileLength, uint32_t firstSector = 0);
 
 } // namespace tr

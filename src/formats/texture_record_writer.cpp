@@ -126,6 +126,18 @@ bool depthAllowed(RasterLayout layout, int depth)
 
 } // namespace
 
+void checkTextureSides(const std::string& name, TextureKind kind, int width, int height)
+{
+    const std::string sides = std::to_string(width) + "x" + std::to_string(height);
+    if (width < 1 || height < 1 || width > LargestTextureSide || height > LargestTextureSide)
+        throw Error("Texture " + quoted(name) + " cannot be " + sides + " pixels: each side is 1 to " +
+                    std::to_string(LargestTextureSide));
+    if (isDxt(layoutOfKind(kind)) && (width % DxtBlockSide || height % DxtBlockSide))
+        throw Error("Texture " + quoted(name) + " cannot be " + std::string(textureKindName(kind)) + " at " + sides +
+                    " pixels: DXT sides are multiples of 4; the next size up is " +
+                    std::to_string(nextMultipleOf4(width)) + "x" + std::to_string(nextMultipleOf4(height)));
+}
+
 RecordBytes assembleTextureRecord(const TextureRecordFields& f)
 {
     size_t bodySize = f.palette.size();
@@ -214,14 +226,8 @@ RecordBytes writeTextureRecord(const NewTextureRecord& t)
         throw Error("Texture " + label + ": platform " + std::to_string(t.platform) +
                     " is none of the PC games' (8 GTA3 and Vice City, 9 San Andreas)");
     const std::string sides = std::to_string(t.width) + "x" + std::to_string(t.height);
-    if (t.width < 1 || t.height < 1 || t.width > LargestTextureSide || t.height > LargestTextureSide)
-        throw Error("Texture " + label + " cannot be " + sides + " pixels: each side is 1 to " +
-                    std::to_string(LargestTextureSide));
+    checkTextureSides(t.name, t.kind, t.width, t.height);
     const RasterLayout layout = layoutOfKind(t.kind);
-    if (isDxt(layout) && (t.width % DxtBlockSide || t.height % DxtBlockSide))
-        throw Error("Texture " + label + " cannot be " + std::string(textureKindName(t.kind)) + " at " + sides +
-                    " pixels: DXT sides are multiples of 4; the next size up is " +
-                    std::to_string(nextMultipleOf4(t.width)) + "x" + std::to_string(nextMultipleOf4(t.height)));
     const int most = mostLevelsFor(t.width, t.height);
     const int count = int(t.levels.size());
     if (count < 1 || count > most)

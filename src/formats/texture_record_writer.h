@@ -75,6 +75,12 @@ struct NewTextureRecord {
 // The most mip levels a texture of these sides can have: halving down to 1x1.
 int mostLevelsFor(int width, int height);
 
+// Refuses (tr::Error naming the texture) sides out of 1..4096 and, for a
+// DXT kind, sides that are no multiple of 4, naming the next size that is:
+// the check writeTextureRecord makes, for callers that want it before they
+// encode any pixels.
+void checkTextureSides(const std::string& name, TextureKind kind, int width, int height);
+
 // The whole record, or a tr::Error naming the texture and what is wrong
 // (a name too long, a side out of range or, for DXT, not a multiple of 4
 // with the next size that is, too many levels, a palette or a level whose

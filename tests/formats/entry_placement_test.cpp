@@ -32,7 +32,7 @@ struct PlacementCase {
     int64_t newLength;
     Placement placement;
     Sectors row;
-    std::vector<ByteRange> zeroRanges;
+    std::vector<ZeroRange> zeroRanges;
     int64_t dataFileLength;
     Sectors hole;
 };
