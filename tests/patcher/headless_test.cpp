@@ -132,6 +132,46 @@ TEST(Headless, AllowResizeLetsATextureOfAnotherSizeInAndUndoTakesItBack)
     EXPECT_EQ(readWholeFile(hud), original) << "the undo left other bytes or another length";
 }
 
+// The whole road through the programs: a growing import in the editor,
+// --make-mod-from-edits, and the mod applied to a pristine game.
+TEST(Headless, AModOfAGrowingImportNeedsAllowResizeAndLeavesTheGameAsImported)
+{
+    const fs::path source = caseFolder("source");
+    sample::makeSampleGame(source);
+    const fs::path target = freshGame("target");
+    const fs::path dir = target / "models" / "gta3.dir";
+    const fs::path img = target / "models" / "gta3.img";
+    const std::vector<uint8_t> pristineDir = readWholeFile(dir);
+    const std::vector<uint8_t> pristineImg = readWholeFile(img);
+    const ProgramRun import = testing_support::runProgram(
+        "texrigger", {"--import", q(source / "models" / "gta3.dir"), "generic.txd", "road",
+                      q(source / "pictures" / "photo.png"), "--size", "256x256", "--kind", "dxt1", "--levels", "full"},
+        120000);
+    ASSERT_EQ(import.exitCode, 0) << import.out << import.err;
+    ASSERT_NE(fs::file_size(source / "models" / "gta3.img"), pristineImg.size()) << "the import did not grow";
+    const fs::path mod = target / "models" / "photo.GTA3_Mod";
+    const ProgramRun made = testing_support::runProgram(
+        "texrigger", {"--make-mod-from-edits", q(source / "models" / "gta3.dir"), q(mod)}, 120000);
+    ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
+
+    ProgramRun run = modsplicer({"--apply", q(mod)});
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    EXPECT_EQ(readWholeFile(img), pristineImg);
+
+    run = modsplicer({"--apply", q(mod), "--allow-resize"});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("\nResized road of generic.txd: 64x64 32bit -> 256x256 DXT1, 9 levels\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(readWholeFile(dir), readWholeFile(source / "models" / "gta3.dir"));
+    EXPECT_EQ(readWholeFile(img), readWholeFile(source / "models" / "gta3.img"));
+
+    run = modsplicer({"--undo", q(mod)});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(readWholeFile(dir), pristineDir);
+    EXPECT_EQ(readWholeFile(img), pristineImg) << "the undo left other bytes or another length";
+}
+
 TEST(Headless, ListPrintsTheFileListInFileOrder)
 {
     const fs::path game = freshGame("game");
