@@ -336,6 +336,8 @@ void ArchiveComponent::writeEntryAndHeader(File& file, int64_t entryStart, const
         file.writeAt(entryStart, entry.data(), entry.size());
         if (header)
             file.writeAt(0, raw, sizeof raw);
+    } catch (const WriteFailedError& failed) {
+        throw EInsufficientDiskSpace(failed.systemError());
     } catch (const Error&) {
         throw EInsufficientDiskSpace();
     }
@@ -366,6 +368,8 @@ void ArchiveComponent::finishArchive(File& archive)
     encodeArchiveHeader(held_.header, raw);
     try {
         archive.writeAt(0, raw, sizeof raw);
+    } catch (const WriteFailedError& failed) {
+        throw EInsufficientDiskSpace(failed.systemError());
     } catch (const Error&) {
         throw EInsufficientDiskSpace();
     }
@@ -435,7 +439,8 @@ void ArchiveComponent::expandEntry(Stream& file, Stream& dest, const EntryHeader
         const auto started = Clock::now();
         try {
             const int32_t produced = state_.RunCoder(dest, file, e.CompressedSize, e.UncompressedSize, e.Method,
-                                                     CoderDirection::Expand, e.LockFlag == Locked, checksum);
+                                                     CoderDirection::Expand, e.LockFlag == Locked, checksum,
+                                                     /*limitOutput=*/true, /*boundByDestLength=*/true);
             // The LZ coders produce exactly the entry's length from intact
             // data; fewer bytes mean the data ran out, whatever the sum says.
             if ((e.Method == methodLH5 || e.Method == methodLZH) && produced < e.UncompressedSize)

@@ -70,16 +70,18 @@ void matchFolder(const fs::path& dataFile, const ResourceEntry& dictionary, cons
                  FolderImportPlan& plan)
 {
     const std::vector<TextureEntry> textures = texturesOf(dataFile, dictionary);
+    // The names an export gives the textures, each unique ignoring case.
+    const std::vector<std::string> stems = textureFileStems(textures);
     std::map<size_t, fs::path> byTexture; // texture index -> picture
     for (const fs::path& picture : picturesIn(folder, &plan.skipped)) {
         const std::string stem = picture.stem().string();
-        const auto found = std::find_if(textures.begin(), textures.end(),
-                                        [&](const TextureEntry& t) { return equalsNoCase(t.name, stem); });
-        if (found == textures.end() || byTexture.count(size_t(found - textures.begin()))) {
+        const auto found = std::find_if(stems.begin(), stems.end(),
+                                        [&](const std::string& s) { return equalsNoCase(s, stem); });
+        if (found == stems.end() || byTexture.count(size_t(found - stems.begin()))) {
             plan.unmatched.push_back(picture);
             continue;
         }
-        byTexture[size_t(found - textures.begin())] = picture;
+        byTexture[size_t(found - stems.begin())] = picture;
     }
     for (const auto& [index, picture] : byTexture)
         plan.matched.push_back({picture, dictionary, textures[index], sizeDiffers(picture, textures[index])});
@@ -90,12 +92,6 @@ void matchFolder(const fs::path& dataFile, const ResourceEntry& dictionary, cons
 size_t FolderImportPlan::resampledCount() const
 {
     return size_t(std::count_if(matched.begin(), matched.end(), [](const FolderMatch& m) { return m.resampled; }));
-}
-
-std::string dictionaryFolderName(const std::string& dictionaryName)
-{
-    const size_t dot = dictionaryName.rfind('.');
-    return dot == std::string::npos || dot == 0 ? dictionaryName : dictionaryName.substr(0, dot);
 }
 
 namespace {
@@ -130,6 +126,9 @@ FolderImportPlan planArchiveFolderImport(const fs::path& chosen, const fs::path&
     for (const ResourceEntry& entry : readDirectoryEntries(chosen))
         if (isTextureDictionaryName(entry.name))
             dictionaries.push_back(entry);
+    // The folders an export gives the dictionaries, each unique ignoring
+    // case; a folder may also carry a dictionary's whole name.
+    const std::vector<std::string> folderNames = dictionaryFolderNames(dictionaries);
     std::set<const ResourceEntry*> taken;
     std::vector<fs::path> folders;
     std::error_code error;
@@ -139,9 +138,12 @@ FolderImportPlan planArchiveFolderImport(const fs::path& chosen, const fs::path&
     std::sort(folders.begin(), folders.end());
     for (const fs::path& sub : folders) {
         const std::string name = sub.filename().string();
-        const auto found = std::find_if(dictionaries.begin(), dictionaries.end(), [&](const ResourceEntry& d) {
-            return !taken.count(&d) && (equalsNoCase(d.name, name) || equalsNoCase(dictionaryFolderName(d.name), name));
+        auto found = std::find_if(dictionaries.begin(), dictionaries.end(), [&](const ResourceEntry& d) {
+            return !taken.count(&d) && equalsNoCase(folderNames[size_t(&d - dictionaries.data())], name);
         });
+        if (found == dictionaries.end())
+            found = std::find_if(dictionaries.begin(), dictionaries.end(),
+                                 [&](const ResourceEntry& d) { return !taken.count(&d) && equalsNoCase(d.name, name); });
         if (found == dictionaries.end()) {
             for (const fs::path& picture : picturesIn(sub, &plan.skipped))
                 plan.unmatched.push_back(picture);

@@ -43,10 +43,6 @@ FolderImportPlan planFolderImport(const std::filesystem::path& dataFile, const R
 // sub-folders naming no dictionary are unmatched.
 FolderImportPlan planArchiveFolderImport(const std::filesystem::path& chosen, const std::filesystem::path& folder);
 
-// The sub-folder a whole archive's export writes a dictionary's textures
-// to: its name without the extension.
-std::string dictionaryFolderName(const std::string& dictionaryName);
-
 struct FolderImportOutcome {
     struct Item {
         const FolderMatch* match = nullptr;

@@ -106,6 +106,24 @@ void makeModFromEdits(const fs::path& chosen, const fs::path& target)
               << '\n';
 }
 
+// A reset is for a damaged journal; one that reads whole holds the only way
+// back from its edits, so it is kept unless the user insists.
+void refuseSoundJournalReset(const std::filesystem::path& dataFile)
+{
+    JournalContents contents;
+    try {
+        contents = readJournal(dataFile);
+    } catch (const Error&) {
+        return; // unreadable: damaged, and the reset's own checks speak
+    }
+    if (!contents.problem.empty() || !std::filesystem::exists(journalPathFor(dataFile)))
+        return;
+    const size_t edits = contents.edits.size();
+    throw Error("The undo journal " + journalPathFor(dataFile).string() + " is sound; a reset would throw away " +
+                std::to_string(edits) + (edits == 1 ? " edit" : " edits") +
+                " that can be undone. Give --force to reset it anyway. Nothing was changed.");
+}
+
 int run(std::vector<std::string> args, PictureCommands pictures)
 {
     const std::string& command = args[0];
@@ -150,8 +168,14 @@ int run(std::vector<std::string> args, PictureCommands pictures)
         requireCount(args, 1, 1);
         std::cout << escapedCell(undoneLine(undoNewestEdit(existingDataFile(args[1])))) << '\n';
     } else if (command == "--journal-reset") {
-        requireCount(args, 1, 1);
-        std::cout << escapedCell(resetJournal(existingDataFile(args[1])).string()) << '\n';
+        requireCount(args, 1, 2);
+        const bool force = args.size() == 3;
+        if (force && args[2] != "--force")
+            throw UsageError("Unknown option " + args[2]);
+        const std::filesystem::path dataFile = existingDataFile(args[1]);
+        if (!force)
+            refuseSoundJournalReset(dataFile);
+        std::cout << escapedCell(resetJournal(dataFile).string()) << '\n';
     } else if (command == "--history") {
         requireCount(args, 1, 1);
         return printHistory(existingDataFile(args[1]));
@@ -233,8 +257,8 @@ std::string headlessUsage()
            "       texrigger --save-png PATH ENTRY TEXTURE OUT\n"
            "       texrigger --save-alpha PATH ENTRY TEXTURE OUT\n"
            "       texrigger --extract PATH ENTRY OUT\n"
-           "       texrigger --export-all PATH ENTRY DIR [--format tga|png]\n"
-           "       texrigger --export-all PATH - DIR [--format tga|png]\n"
+           "       texrigger --export-all PATH ENTRY DIR [--format tga|png] [--jobs N]\n"
+           "       texrigger --export-all PATH - DIR [--format tga|png] [--jobs N]\n"
            "       texrigger --import PATH ENTRY TEXTURE PICTURE [ALPHA_PICTURE]\n"
            "                 [--size keep|picture|WxH] [--kind KIND] [--levels keep|full|N]\n"
            "       texrigger --import-alpha PATH ENTRY TEXTURE ALPHA_PICTURE\n"
@@ -247,14 +271,15 @@ std::string headlessUsage()
            "       texrigger --compact PATH\n"
            "       texrigger --undo PATH\n"
            "       texrigger --history PATH\n"
-           "       texrigger --journal-reset PATH\n"
+           "       texrigger --journal-reset PATH [--force]   (--force: a sound journal too)\n"
            "       texrigger --make-mod LIST.txt OUT.GTA3_Mod\n"
            "       texrigger --make-mod-from-edits PATH OUT.GTA3_Mod\n"
            "\n"
            "Without an option the editor window starts, opening PATH when given.\n"
            "PATH is an archive directory (.dir), a San Andreas archive (a .img holding\n"
            "its own directory) or a loose texture dictionary (.txd);\n"
-           "ENTRY and TEXTURE are matched ignoring letter case. ALPHA_PICTURE with\n"
+           "ENTRY and TEXTURE are matched ignoring letter case; either may also be #N,\n"
+           "the one at place N (1 first, as --list's Pos). ALPHA_PICTURE with\n"
            "--import is for 8-bit textures (colour and alpha together); a 32-bit\n"
            "texture keeps its colours and takes an alpha picture with --import-alpha.\n"
            "Textures of every kind are saved and exported; a kind beyond 8-bit paletted,\n"
@@ -278,6 +303,9 @@ std::string headlessUsage()
            "starts a new history; the edits it held can no longer be undone.\n"
            "ENTRY - stands for every dictionary of the archive: --export-all writes each\n"
            "to DIR/<dictionary>/, --import-folder reads pictures from such sub-folders.\n"
+           "Names from the game become safe file names (a line says which); a second\n"
+           "name equal ignoring case gets #2, #3, ... --jobs N encodes on N threads\n"
+           "(default: all the machine has); the files are the same for any N.\n"
            "--import-folder imports every picture named after a texture (extension and\n"
            "letter case ignored) as one edit; --make-mod-from-edits packs every texture\n"
            "the journal's edits changed into a mod.\n"

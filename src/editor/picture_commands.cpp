@@ -2,12 +2,14 @@
 
 #include "editor/export_commands.h"
 #include "editor/folder_import.h"
+#include "editor/picture_batch.h"
 #include "editor/picture_export.h"
 #include "editor/reshaped_import.h"
 #include "editor/resource_listing.h"
 #include "editor/texture_import.h"
 #include "editor/texture_kind.h"
 #include "formats/archive_directory.h"
+#include "formats/safe_name.h"
 #include "formats/texture_lookup.h"
 #include "io/text.h"
 #include "pixels/preview/png_file.h"
@@ -17,7 +19,6 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
-#include <set>
 
 namespace tr {
 
@@ -25,16 +26,33 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// "--format tga|png" at the end of --export-all, taken off the arguments.
-PictureFormat exportFormatOf(std::vector<std::string>& args)
+// "--format tga|png" and "--jobs N" at the end of --export-all, in either
+// order, taken off the arguments.
+struct ExportOptions {
+    PictureFormat format = PictureFormat::Tga;
+    unsigned threads = 0; // all the machine has
+};
+
+ExportOptions exportOptionsOf(std::vector<std::string>& args)
 {
-    if (args.size() < 3 || args[args.size() - 2] != "--format")
-        return PictureFormat::Tga;
-    const std::string name = toLowerAscii(args.back());
-    if (name != "tga" && name != "png")
-        throw UsageError("Unknown picture format " + args.back() + " (tga or png)");
-    args.resize(args.size() - 2);
-    return name == "png" ? PictureFormat::Png : PictureFormat::Tga;
+    ExportOptions options;
+    while (args.size() >= 3 && (args[args.size() - 2] == "--format" || args[args.size() - 2] == "--jobs")) {
+        const std::string value = args.back();
+        if (args[args.size() - 2] == "--format") {
+            const std::string name = toLowerAscii(value);
+            if (name != "tga" && name != "png")
+                throw UsageError("Unknown picture format " + value + " (tga or png)");
+            options.format = name == "png" ? PictureFormat::Png : PictureFormat::Tga;
+        } else {
+            const bool digits = !value.empty() && value.size() <= 4 &&
+                                value.find_first_not_of("0123456789") == std::string::npos;
+            if (!digits || std::stoi(value) < 1)
+                throw UsageError("--jobs takes a number of threads from 1 to 9999, not " + value);
+            options.threads = unsigned(std::stoi(value));
+        }
+        args.resize(args.size() - 2);
+    }
+    return options;
 }
 
 fs::path createdFolder(const fs::path& folder)
@@ -46,12 +64,14 @@ fs::path createdFolder(const fs::path& folder)
     return folder;
 }
 
-// One dictionary's textures into folder; false when some were left out.
-bool exportDictionary(const fs::path& dataFile, const RecordTable& textures, const fs::path& folder,
-                      PictureFormat format)
+// Plans one dictionary's export into folder, saying what it leaves out and
+// renames, and adds its files to jobs; false when some were left out.
+bool planDictionary(const fs::path& dataFile, const RecordTable& textures, const fs::path& folder,
+                    PictureFormat format, std::vector<PictureJob>& jobs)
 {
     const TextureExportPlan plan = planTextureExport(dataFile, texturesInTableOrder(textures), format);
-    exportAllTextures(dataFile, plan.exported, createdFolder(folder), {}, format);
+    for (size_t i = 0; i < plan.exported.size(); ++i)
+        jobs.push_back({plan.exported[i], pathInside(folder, plan.files[i])});
     for (const std::string& note : plan.renamed)
         std::cout << note << '\n';
     for (const LeftOutTexture& left : plan.leftOut)
@@ -59,27 +79,53 @@ bool exportDictionary(const fs::path& dataFile, const RecordTable& textures, con
     return plan.leftOut.empty();
 }
 
+// Writes the planned files, naming on stderr each one that failed; false
+// when some did.
+bool writeJobs(const fs::path& dataFile, const std::vector<PictureJob>& jobs, const ExportOptions& options)
+{
+    bool complete = true;
+    ExportTargets targets(dataFile);
+    writePictureBatch(dataFile, jobs, options.format, targets, options.threads, {},
+                      [&](const PictureJob&, const std::string& reason) {
+                          std::cerr << "texrigger: not exported: " << reason << '\n';
+                          complete = false;
+                      });
+    return complete;
+}
+
 // --export-all PATH - DIR: every dictionary into a folder named after it,
-// as --import-folder PATH - DIR reads them back. Two dictionaries whose
-// folder names differ only in letter case get "_2", ... as textures do.
-int exportWholeArchive(const fs::path& chosen, const fs::path& folder, PictureFormat format)
+// as --import-folder PATH - DIR reads them back (dictionaryFolderNames).
+// A damaged dictionary is named and the others are exported all the same.
+int exportWholeArchive(const fs::path& chosen, const fs::path& folder, const ExportOptions& options)
 {
     const fs::path dataFile = dataFileFor(chosen);
     createdFolder(folder);
+    std::vector<ResourceEntry> dictionaries;
+    for (const ResourceEntry& entry : readDirectoryEntries(chosen))
+        if (isTextureDictionaryName(entry.name))
+            dictionaries.push_back(entry);
+    const std::vector<std::string> names = dictionaryFolderNames(dictionaries);
     bool complete = true;
-    std::set<std::string> taken;
-    for (const ResourceEntry& entry : readDirectoryEntries(chosen)) {
-        if (!isTextureDictionaryName(entry.name))
-            continue;
-        std::string name = dictionaryFolderName(entry.name);
-        for (int n = 2; taken.count(toLowerAscii(name)); ++n)
-            name = dictionaryFolderName(entry.name) + "_" + std::to_string(n);
-        taken.insert(toLowerAscii(name));
-        RecordTable textures = makeTextureTable();
-        listTextures(dataFile, entry, textures, DefaultTextureSortField);
-        complete = exportDictionary(dataFile, textures, folder / name, format) && complete;
+    std::vector<PictureJob> jobs;
+    for (size_t i = 0; i < dictionaries.size(); ++i) {
+        const ResourceEntry& entry = dictionaries[i];
+        const fs::path into = pathInside(folder, names[i]);
+        if (names[i] != dictionaryFolderName(entry.name))
+            std::cout << "Dictionary " << entry.name
+                      << (safeFileComponent(dictionaryFolderName(entry.name)) != dictionaryFolderName(entry.name)
+                              ? " cannot be a folder name as it is and was written to "
+                              : " has the folder name of a dictionary before it and was written to ")
+                      << names[i] << '\n';
+        try {
+            RecordTable textures = makeTextureTable();
+            listTextures(dataFile, entry, textures, DefaultTextureSortField);
+            complete = planDictionary(dataFile, textures, createdFolder(into), options.format, jobs) && complete;
+        } catch (const Error& error) {
+            std::cerr << "texrigger: not exported: dictionary " << entry.name << ": " << error.what() << '\n';
+            complete = false;
+        }
     }
-    return complete ? ExitOk : ExitFailure;
+    return writeJobs(dataFile, jobs, options) && complete ? ExitOk : ExitFailure;
 }
 
 // --import-folder: a line per texture on stdout, the pictures that went
@@ -126,13 +172,16 @@ int runPictureCommand(std::vector<std::string>& args)
                                    alphaTargetFor(args[4]), where.dataFile);
         }
     } else if (command == "--export-all") {
-        const PictureFormat format = exportFormatOf(args);
+        const ExportOptions options = exportOptionsOf(args);
         requireCount(args, 3, 3);
         lockForReading(reading, args[1]);
         if (args[2] == "-")
-            return exportWholeArchive(args[1], args[3], format);
+            return exportWholeArchive(args[1], args[3], options);
         const RecordTable textures = texturesListed(args[1], args[2]);
-        if (!exportDictionary(dataFileFor(args[1]), textures, args[3], format))
+        const fs::path dataFile = dataFileFor(args[1]);
+        std::vector<PictureJob> jobs;
+        const bool planned = planDictionary(dataFile, textures, createdFolder(args[3]), options.format, jobs);
+        if (!writeJobs(dataFile, jobs, options) || !planned)
             return ExitFailure;
     } else if (command == "--import-folder") {
         requireCount(args, 3, 3);

@@ -256,7 +256,11 @@ bool KindImport::hasAlpha() const { return described_.target.keepsAlpha; }
 EncodedTexture KindImport::encode(const RgbaImage& colour, const RgbaImage* alpha) const
 {
     const int count = int(record_.levels.size());
-    std::vector<RgbaImage> levels = makeLevelPictures(colour, record_.width, record_.height, count);
+    // A picture's own alpha cut to one bit keeps level 0's share of opaque
+    // pixels on every level; an alpha picture's grey levels are cut by the
+    // encoder, level by level.
+    const LevelAlpha cut = alpha ? LevelAlpha::Smooth : levelAlphaFor(*record_.layout, record_.oneBitAlpha);
+    std::vector<RgbaImage> levels = makeLevelPictures(colour, record_.width, record_.height, count, cut);
     if (alpha) {
         const std::vector<RgbaImage> alphas = makeLevelPictures(*alpha, record_.width, record_.height, count);
         for (int k = 0; k < count; ++k) {
@@ -287,7 +291,8 @@ EncodedTexture KindImport::encodeAlpha(const RgbaImage& alpha) const
     }
     // Level 0 keeps its decoded colours as they are (resampling it to its
     // own size would soften them); the smaller levels come from it.
-    std::vector<RgbaImage> levels = makeLevelPictures(merged, record_.width, record_.height, int(record_.levels.size()));
+    std::vector<RgbaImage> levels = makeLevelPictures(merged, record_.width, record_.height, int(record_.levels.size()),
+                                                      levelAlphaFor(*record_.layout, record_.oneBitAlpha));
     levels.front() = std::move(merged);
     EncodedTexture encoded = finished(std::move(levels));
     encoded.made = ImportedPicture::Alpha;

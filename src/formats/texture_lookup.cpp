@@ -21,7 +21,15 @@ std::optional<ResourceEntry> findEntry(const std::vector<ResourceEntry>& entries
 
 ResourceEntry entryNamed(const std::filesystem::path& chosen, std::string_view name)
 {
-    if (std::optional<ResourceEntry> found = findEntry(readDirectoryEntries(chosen), name))
+    const std::vector<ResourceEntry> entries = readDirectoryEntries(chosen);
+    if (const std::optional<int> place = texturePlaceOf(name)) {
+        for (const ResourceEntry& e : entries)
+            if (e.pos == *place)
+                return e;
+        throw Error("No entry at place " + std::to_string(*place) + " in " + chosen.string() + " (it holds " +
+                    std::to_string(entries.size()) + ")");
+    }
+    if (std::optional<ResourceEntry> found = findEntry(entries, name))
         return *found;
     throw Error("No entry named " + std::string(name) + " in " + chosen.string());
 }
@@ -43,10 +51,30 @@ std::optional<TextureEntry> findTexture(const std::vector<TextureEntry>& texture
     return std::nullopt;
 }
 
+std::optional<int> texturePlaceOf(std::string_view name)
+{
+    constexpr size_t MostDigits = 6; // far beyond any dictionary, far below overflow
+    if (name.size() < 2 || name.size() > MostDigits + 1 || name[0] != TexturePlaceMark ||
+        name.find_first_not_of("0123456789", 1) != std::string_view::npos)
+        return std::nullopt;
+    int place = 0;
+    for (char digit : name.substr(1))
+        place = place * 10 + (digit - '0');
+    return place;
+}
+
 TextureEntry textureNamed(const std::filesystem::path& dataFile, const ResourceEntry& dictionary,
                           std::string_view name)
 {
-    if (std::optional<TextureEntry> found = findTexture(texturesOf(dataFile, dictionary), name))
+    const std::vector<TextureEntry> textures = texturesOf(dataFile, dictionary);
+    if (const std::optional<int> place = texturePlaceOf(name)) {
+        for (const TextureEntry& t : textures)
+            if (t.pos == *place)
+                return t;
+        throw Error("No texture at place " + std::to_string(*place) + " in " + dictionary.name + " (it holds " +
+                    std::to_string(textures.size()) + ")");
+    }
+    if (std::optional<TextureEntry> found = findTexture(textures, name))
         return *found;
     throw Error("No texture named " + std::string(name) + " in " + dictionary.name);
 }

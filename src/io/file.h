@@ -4,6 +4,8 @@
 // than asked for raises "Stream read error", so a reader never works on
 // bytes it did not get. Offsets and sizes are 64-bit; the formats narrow
 // them where their own fields are 32-bit.
+#include "io/error.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -62,6 +64,8 @@ public:
 
 private:
     void close() noexcept;
+    // The failure of a write to this file: a full disk names the file.
+    WriteFailedError writeFailure(int systemError) const;
     std::filesystem::path path_;
     std::FILE* file_ = nullptr;
     bool writable_ = false;

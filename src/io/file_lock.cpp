@@ -69,10 +69,14 @@ EditLock::EditLock(const std::filesystem::path& file, std::chrono::milliseconds 
     const auto giveUp = std::chrono::steady_clock::now() + wait;
     while (::flock(fd, (writer ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         if (std::chrono::steady_clock::now() >= giveUp) {
+            // Only readers share: a reader's lock that can be had now means
+            // no writer holds the file, so readers are what blocked.
+            const bool readersHold = writer && ::flock(fd, LOCK_SH | LOCK_NB) == 0;
             ::close(fd);
             heldByThisThread().erase({device_, inode_});
-            throw FileBusyError(file.string(), writer ? FileBusyError::Waiting::ToWrite
-                                                      : FileBusyError::Waiting::ToRead);
+            throw FileBusyError(file.string(),
+                                writer ? FileBusyError::Waiting::ToWrite : FileBusyError::Waiting::ToRead,
+                                readersHold ? FileBusyError::Holder::Reader : FileBusyError::Holder::Writer);
         }
         std::this_thread::sleep_for(RetryEvery);
     }

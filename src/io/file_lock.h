@@ -21,13 +21,15 @@
 namespace tr {
 
 // Another program holds the lock for longer than a writer (or a reader)
-// waits.
+// waits. holder says what that program does: a writer blocked by readers is
+// told they read, not that they change the file.
 class FileBusyError : public Error {
 public:
     enum class Waiting { ToWrite, ToRead };
-    explicit FileBusyError(const std::string& path, Waiting who = Waiting::ToWrite)
-        : Error("Another program is changing " + path + " right now; try again when it has finished." +
-                (who == Waiting::ToWrite ? " Nothing was written." : ""))
+    enum class Holder { Writer, Reader };
+    explicit FileBusyError(const std::string& path, Waiting who = Waiting::ToWrite, Holder holder = Holder::Writer)
+        : Error(std::string("Another program is ") + (holder == Holder::Reader ? "reading " : "changing ") + path +
+                " right now; try again when it has finished." + (who == Waiting::ToWrite ? " Nothing was written." : ""))
     {
     }
 };

@@ -11,6 +11,8 @@ inline constexpr const char* LetsStart = "Let's start modding :)";
 
 // %1: the resolved target path, lower-cased.
 inline constexpr const char* CannotFind = "Cannot find %1";
+// %1: the target's data file, as found: it exists but may not be written.
+inline constexpr const char* ReadOnly = "Cannot write %1: it is read-only";
 // Followed directly by the resolved target path, lower-cased.
 inline constexpr const char* Indexing = "Indexing ";
 // %1: the resolved target path, letter case unchanged.
@@ -35,6 +37,10 @@ inline constexpr const char* SkippingSizes = "--> Skipping: Sizes do not match: 
 inline constexpr const char* Injecting = "Check OK, Injecting %1/%2 ";
 // %1 the texture name, %2 how the mod's record differs from the target's.
 inline constexpr const char* SkippingRecord = "--> Skipping: %1: %2";
+// %1 TXDName lower-cased, %2 the name read from the target lower-cased: an
+// earlier item of the mod gave this texture other bytes.
+inline constexpr const char* SkippingNamedTwice =
+    "--> Skipping: %1/%2: the mod names this texture twice, with other bytes the second time";
 // %1 the texture name: its bytes differ from the CRC-32 Create Mod noted.
 inline constexpr const char* SkippingChecksum = "--> Skipping: Checksum error at image %1";
 // Appended to the last line once the bytes are written.
@@ -50,6 +56,8 @@ inline constexpr const char* FileListCut = "The file list ends before its record
 inline constexpr const char* ChecksumsMiscounted = "The mod's checksums are %1 for %2 records";
 // %1 the bytes the list claims.
 inline constexpr const char* FileListTooLong = "The file list is too long: %1 bytes";
+// %1 why its data cannot be expanded.
+inline constexpr const char* FileListDamaged = "The file list is damaged: %1";
 // %1 records announced, %2 bytes behind the count, %3 bytes per record.
 inline constexpr const char* FileListMiscounted =
     "The file list announces %1 records but holds %2 bytes of records behind its count (%3 bytes each)";

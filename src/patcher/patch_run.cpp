@@ -16,6 +16,7 @@
 #include "patcher/target_location.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <utility>
@@ -34,7 +35,7 @@ std::string recordMismatch(const TextureRecord& target, const TextureRecord& off
     if (!offered.sound())
         return "its record is damaged (" + offered.damage + ")";
     if (!equalsNoCase(offered.name, target.name))
-        return "its record is named " + offered.name + ", the target's " + target.name;
+        return "its record is named " + escapedCell(offered.name) + ", the target's " + escapedCell(target.name);
     if (offered.platform != target.platform || offered.typeWord != target.typeWord ||
         offered.rasterFormat != target.rasterFormat)
         return "its record is of another kind (" + kindTextOf(offered) + ", the target " + kindTextOf(target) + ")";
@@ -56,6 +57,13 @@ std::string recordMismatch(const TextureRecord& target, const TextureRecord& off
 
 std::string decimal(int64_t n) { return std::to_string(n); }
 
+std::string hex(uint32_t n)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%x", unsigned(n));
+    return text;
+}
+
 // Restores the run's end state however it ends: an error that leaves the
 // run early still closes the target and leaves no mod file open.
 template <class Step>
@@ -70,7 +78,44 @@ private:
     Step step_;
 };
 
+// Lines to a held log, the progress bar's moves straight to the window.
+class LinesHeld : public PatchReporter {
+public:
+    LinesHeld(HeldLog& lines, PatchReporter& bar) : lines_(lines), bar_(bar) {}
+    void logLine(const std::string& line) override { lines_.logLine(line); }
+    void appendToLastLine(const std::string& text) override { lines_.appendToLastLine(text); }
+    void setProgressRange(int maximum) override { bar_.setProgressRange(maximum); }
+    void setProgressPosition(int position) override { bar_.setProgressPosition(position); }
+
+private:
+    HeldLog& lines_;
+    PatchReporter& bar_;
+};
+
 } // namespace
+
+// Why the mod's record, as a chunk, cannot stand where the target's does,
+// or empty. Its chunk header decides where the walk of the dictionary goes
+// on behind it: a record of another chunk type, or of a chunk size one byte
+// off, would leave the records behind it unreadable.
+std::string Patcher::chunkMismatch(const ItemTarget& target, const std::vector<uint8_t>& written,
+                                   const TextureRecord& offered)
+{
+    const uint32_t targetType = getU32(target.record.data() + TextureHeader::ChunkTypeOffset);
+    const uint32_t offeredType = getU32(written.data() + TextureHeader::ChunkTypeOffset);
+    if (offeredType != targetType)
+        return targetType == ChunkTextureNative
+                   ? "its chunk is of type " + hex(offeredType) + ", not a texture's (" + hex(ChunkTextureNative) + ")"
+                   : "its chunk is of type " + hex(offeredType) + ", the target's " + hex(targetType);
+    const uint32_t targetSize = getU32(target.record.data() + TextureHeader::ChunkSizeOffset);
+    const uint32_t offeredSize = getU32(written.data() + TextureHeader::ChunkSizeOffset);
+    if (offeredSize != targetSize)
+        return "its chunk size is " + decimal(offeredSize) + " bytes, the target's " + decimal(targetSize);
+    if (offered.next != target.described.next)
+        return "its record ends at byte " + decimal(offered.next) + ", the target's at " +
+               decimal(target.described.next);
+    return {};
+}
 
 fs::path searchFolderOf(const fs::path& mod) { return mod.parent_path(); }
 
@@ -85,12 +130,12 @@ Patcher::Patcher() : patchList_(makePatchList())
 
 void Patcher::closeTarget(PatchReporter& reporter)
 {
+    std::vector<bool> written;
+    std::string failure;
     if (target_) {
         // Taken out first: whatever finish() does, this target is done.
         TargetWriter target = std::move(*target_);
         target_.reset();
-        std::vector<bool> written;
-        std::string failure;
         const bool rewriting = target.rewriting();
         try {
             written = target.finish();
@@ -99,12 +144,17 @@ void Patcher::closeTarget(PatchReporter& reporter)
         } catch (const std::exception& error) {
             failure = error.what();
         }
-        written_ += held_.release(reporter, written, PatchMessage::WrittenOk);
-        if (!failure.empty())
-            reporter.logLine(FillPlaceholders(PatchMessage::ErrorWriting, {dataFileShown_, failure}));
     }
     index_.releaseData();
     targetLock_.reset();
+    writtenAt_.clear();
+    resizedAt_.clear();
+    view_ = DictionaryView();
+    // Only now, with the game's file let go: a reader of the log that stops
+    // reading (a full pipe) must not keep the file locked.
+    written_ += held_.release(reporter, written, PatchMessage::WrittenOk);
+    if (!failure.empty())
+        reporter.logLine(FillPlaceholders(PatchMessage::ErrorWriting, {dataFileShown_, failure}));
 }
 
 bool Patcher::readFileList(const fs::path& mod, PatchReporter& reporter)
@@ -200,27 +250,36 @@ void Patcher::startTarget(const std::string& imgName, const fs::path& searchFold
         target_ && !where.refused && fs::equivalent(dataFileFor(where.path), target_->path(), ec);
     if (!sameData)
         closeTarget(reporter);
-    PatchReporter& log = target_ ? static_cast<PatchReporter&>(held_) : reporter;
-    const auto drop = [&] {
-        if (target_)
-            closeTarget(reporter);
-        targetLock_.reset();
-    };
+    // Lines are held from here on, also without an open target: a target's
+    // lines come out once its lock is let go. The bar still moves while it
+    // indexes, unless an open target's run holds it back too.
+    LinesHeld linesHeld(held_, reporter);
+    PatchReporter& log = target_ ? static_cast<PatchReporter&>(held_) : linesHeld;
+    const auto drop = [&] { closeTarget(reporter); };
     targetShown_ = where.shown;
     if (where.refused) {
-        log.logLine(FillPlaceholders(PatchMessage::CannotFind, {toLowerAscii(where.shown)}));
+        log.logLine(FillPlaceholders(PatchMessage::CannotFind, {escapedCell(toLowerAscii(where.shown))}));
         return drop();
     }
     try {
         // Only proves that the file is there and its data file may be
         // written (the .dir of an archive is only read).
         File probe(where.path, File::Mode::Read);
-        std::error_code missing;
-        if (fs::exists(dataFileFor(where.path), missing)) // a missing one is indexing's error
-            File dataProbe(dataFileFor(where.path), File::Mode::ReadWrite);
     } catch (const Error&) {
-        log.logLine(FillPlaceholders(PatchMessage::CannotFind, {toLowerAscii(where.shown)}));
+        log.logLine(FillPlaceholders(PatchMessage::CannotFind, {escapedCell(toLowerAscii(where.shown))}));
         return drop();
+    }
+    std::error_code missing;
+    if (fs::exists(dataFileFor(where.path), missing)) { // a missing one is indexing's error
+        try {
+            File dataProbe(dataFileFor(where.path), File::Mode::ReadWrite);
+        } catch (const Error&) {
+            // There, but not to be written: "Cannot find" would send the
+            // user looking for a file they can see.
+            const fs::path shownData = fs::path(where.shown).parent_path() / dataFileFor(where.path).filename();
+            log.logLine(FillPlaceholders(PatchMessage::ReadOnly, {escapedCell(shownData.string())}));
+            return drop();
+        }
     }
     if (!target_ && fs::exists(dataFileFor(where.path), ec)) {
         try {
@@ -230,12 +289,12 @@ void Patcher::startTarget(const std::string& imgName, const fs::path& searchFold
             return drop();
         }
     }
-    log.logLine(PatchMessage::Indexing + toLowerAscii(where.shown));
+    log.logLine(PatchMessage::Indexing + escapedCell(toLowerAscii(where.shown)));
     try {
         index_.IndexDirectory(where.path);
         index_.IndexTextures(log, dictionariesNamedFor(imgName));
     } catch (const std::exception&) {
-        log.logLine(FillPlaceholders(PatchMessage::ErrorParsing, {where.shown}));
+        log.logLine(FillPlaceholders(PatchMessage::ErrorParsing, {escapedCell(where.shown)}));
         return drop();
     }
     const int textures = index_.TextureIndex().count();
@@ -259,136 +318,45 @@ void Patcher::applyItem(int row, PatchReporter& reporter)
     const std::string& arcName = patchList_.text(row, PatchField::ArcName);
     if (!target_) {
         reporter.logLine(
-            FillPlaceholders(PatchMessage::SkippingNoTarget, {toLowerAscii(txdName), toLowerAscii(imageName)}));
+            FillPlaceholders(PatchMessage::SkippingNoTarget, {escapedCell(toLowerAscii(txdName)), escapedCell(toLowerAscii(imageName))}));
         return;
     }
     HeldLog& log = held_; // the target's writes come when it ends
     const std::optional<int> found = index_.findKombi(txdName, imageName);
     if (!found) {
-        log.logLine(FillPlaceholders(PatchMessage::SkippingNotFound, {txdName, imageName}));
+        log.logLine(FillPlaceholders(PatchMessage::SkippingNotFound, {escapedCell(txdName), escapedCell(imageName)}));
         log.setProgressPosition(row + 1);
         return;
     }
-
-    // The record as it is now: its header (as earlier items of the run
-    // leave it), and its layout, from which the length the mod's bytes must
-    // have follows: every level of every kind, inside the dictionary's
-    // entry. Earlier writes of the run passed the same layout check, so the
-    // file's bytes as indexed describe the same layout.
-    // The record's bytes are read once, from where it begins to where the
-    // index's walk went on behind it, and described from offset 0. In a
-    // dictionary an earlier item of the run wrote anew (a texture of another
-    // size) the record is the one of those new bytes.
-    const int64_t fpos = index_.TextureIndex().integer(*found, TextureField::FPos);
-    const int dictionary = index_.TextureIndex().integer(*found, TextureField::DirID) - 1;
-    const DictionaryBytes* rewritten = target_->rewritten(dictionary);
-    uint8_t header[TextureHeader::Size];
-    TextureRecord target;
-    std::vector<uint8_t> record;
-    int recordIndex = 0; // in a dictionary written anew
-    try {
-        if (rewritten) {
-            const DictionaryParts parts = splitDictionary(*rewritten);
-            recordIndex = index_.TextureIndex().integer(*found, TextureField::Pos) - 1;
-            if (recordIndex < 0 || size_t(recordIndex) >= parts.records.size())
-                throw Error("the texture's record is gone from its dictionary");
-            const DictionaryRecordSpan& span = parts.records[size_t(recordIndex)];
-            record.assign(rewritten->begin() + span.begin, rewritten->begin() + span.end);
-        } else {
-            record.resize(size_t(index_.recordEnd(*found) - fpos));
-            index_.readData(fpos, record.data(), record.size());
-        }
-        // The header as the run's earlier writes leave it: the file's bytes
-        // just read, with the queued writes laid over them.
-        if (record.size() >= sizeof header) {
-            std::memcpy(header, record.data(), sizeof header);
-            if (!rewritten)
-                target_->overlay(fpos, header, sizeof header);
-        } else {
-            target_->readAt(fpos, header, sizeof header);
-        }
-        target = describeTextureRecord(std::span<const uint8_t>(record), 0, int64_t(record.size()));
-        if (!target.sound())
-            throw Error(target.damage);
-    } catch (const Error&) {
-        log.logLine(FillPlaceholders(PatchMessage::ErrorParsing, {targetShown_}));
+    std::optional<ItemTarget> target = readItemTarget(*found);
+    if (!target) {
+        log.logLine(FillPlaceholders(PatchMessage::ErrorParsing, {escapedCell(targetShown_)}));
         return;
     }
-    const int64_t expected = target.sizeBytes();
-
-    const char* nameField = reinterpret_cast<const char*>(header + TextureHeader::NameOffset);
-    const std::string nameRead(nameField, strnlen(nameField, TextureHeader::NameSize));
-    if (toLowerAscii(nameRead) != toLowerAscii(imageName)) {
-        log.logLine(FillPlaceholders(PatchMessage::SkippingNames, {toLowerAscii(nameRead), imageName}));
+    if (toLowerAscii(target->nameRead) != toLowerAscii(imageName)) {
+        log.logLine(FillPlaceholders(PatchMessage::SkippingNames, {escapedCell(toLowerAscii(target->nameRead)), escapedCell(imageName)}));
         return;
     }
-
-    const int64_t intact = mod_->intactLength(arcName);
-    if (intact > (allowResize_ ? LargestResizedRecord : expected)) {
-        // Longer than the record even when intact: refused unexpanded.
-        log.logLine(FillPlaceholders(PatchMessage::SkippingSizes, {decimal(expected), decimal(intact)}));
+    std::optional<std::vector<uint8_t>> bytes = modBytesFor(arcName, imageName, target->described.sizeBytes());
+    if (!bytes)
         return;
-    }
-    std::vector<uint8_t> bytes;
-    try {
-        bytes = mod_->expand(arcName);
-    } catch (const std::exception&) {
-        log.logLine(FillPlaceholders(PatchMessage::SkippingCompression, {imageName}));
-        return;
-    }
-    const auto resize = [&] {
-        ResizedRecord resized = resizedRecordFor(record, target, bytes);
-        if (!resized.refusal.empty()) {
-            log.logLine(FillPlaceholders(PatchMessage::SkippingRecord, {imageName, resized.refusal}));
-            return;
-        }
-        if (!checksumHolds(arcName, bytes, imageName))
-            return;
-        const std::string entry = index_.DirIndex().text(dictionary, DirIndexField::Name);
-        rewriteRecord(dictionary, fpos, recordIndex, std::move(resized.bytes), txdName, imageName, nameRead,
-                      resizedLine(nameRead, entry, target, resized.offered));
-        log.setProgressPosition(row + 1);
-    };
-    if (int64_t(bytes.size()) != expected) {
-        if (allowResize_)
-            return resize();
-        log.logLine(
-            FillPlaceholders(PatchMessage::SkippingSizes, {decimal(expected), decimal(int64_t(bytes.size()))}));
-        return;
-    }
-    // A mod carries a record up to the end of its last level; the record's
-    // own chunk goes on over the target's extension chunk, which stays. The
-    // record is judged as it will stand once written: the mod's bytes
-    // followed by that tail.
-    std::vector<uint8_t> written(bytes);
-    if (target.next > expected && target.next <= int64_t(record.size()))
-        written.insert(written.end(), record.begin() + expected, record.begin() + target.next);
-    const TextureRecord offered = describeTextureRecord(std::span<const uint8_t>(written), 0, int64_t(written.size()));
-    if (const std::string why = recordMismatch(target, offered); !why.empty()) {
-        if (allowResize_)
-            return resize();
-        log.logLine(FillPlaceholders(PatchMessage::SkippingRecord, {imageName, why}));
-        return;
-    }
-    if (rewritten) {
-        // The same size in a dictionary written anew: it goes into those
-        // bytes, as any record of it does.
-        if (!checksumHolds(arcName, bytes, imageName))
-            return;
-        rewriteRecord(dictionary, fpos, recordIndex, resizedRecordFor(record, target, bytes).bytes, txdName, imageName,
-                      nameRead, {});
+    if (allowResize_ && (target->rewritten || changesShape(*target, *bytes))) {
+        resizeItem(*target, *bytes, txdName, imageName, arcName);
         log.setProgressPosition(row + 1);
         return;
     }
-    if (!checksumHolds(arcName, bytes, imageName))
+    if (!offeredFits(*target, *bytes, txdName, imageName, arcName))
         return;
 
-    log.logLine(FillPlaceholders(PatchMessage::Injecting, {toLowerAscii(txdName), toLowerAscii(nameRead)}));
+    log.logLine(FillPlaceholders(PatchMessage::Injecting, {escapedCell(toLowerAscii(txdName)), escapedCell(toLowerAscii(target->nameRead))}));
     // A texture that already holds the mod's bytes (the mod applied again)
     // is neither journaled nor written, once the commit has seen it so.
-    const bool inPlace = int64_t(record.size()) >= expected && std::equal(bytes.begin(), bytes.end(), record.begin());
+    const std::vector<uint8_t>& record = target->record;
+    const bool inPlace =
+        record.size() >= bytes->size() && std::equal(bytes->begin(), bytes->end(), record.begin());
     try {
-        const size_t write = target_->writeAt(fpos, std::move(bytes), nameRead, inPlace);
+        const size_t write = target_->writeAt(target->fpos, std::move(*bytes), target->nameRead, inPlace);
+        writtenAt_.insert(target->fpos);
         log.writeOutcome(write, FillPlaceholders(PatchMessage::ErrorWriting,
                                                  {dataFileShown_, std::string(WriteFailedError().what())}));
     } catch (const Error& error) {
@@ -397,51 +365,262 @@ void Patcher::applyItem(int row, PatchReporter& reporter)
     log.setProgressPosition(row + 1);
 }
 
-bool Patcher::checksumHolds(const std::string& arcName, const std::vector<uint8_t>& bytes,
-                            const std::string& imageName)
+// The record as it is now: its header (as earlier items of the run leave
+// it), and its layout, from which the length the mod's bytes must have
+// follows: every level of every kind, inside the dictionary's entry.
+// Earlier writes of the run passed the same layout check, so the file's
+// bytes as indexed describe the same layout. The record's bytes are read
+// once, from where it begins to where the index's walk went on behind it,
+// and described from offset 0.
+std::optional<Patcher::ItemTarget> Patcher::readItemTarget(int textureRow)
 {
+    ItemTarget t;
+    t.row = textureRow;
+    t.fpos = index_.TextureIndex().integer(textureRow, TextureField::FPos);
+    t.dictionary = index_.dictionaryOf(textureRow).pos - 1;
+    t.rewritten = target_->rewritten(t.dictionary);
+    uint8_t header[TextureHeader::Size];
+    try {
+        if (t.rewritten) {
+            // A dictionary an earlier item of the run wrote anew: the record
+            // is the one of those bytes, at its place among their records.
+            const DictionaryParts parts = splitDictionary(*t.rewritten);
+            t.recordIndex = index_.TextureIndex().integer(textureRow, TextureField::Pos) - 1;
+            if (t.recordIndex < 0 || size_t(t.recordIndex) >= parts.records.size())
+                return std::nullopt;
+            const DictionaryRecordSpan& span = parts.records[size_t(t.recordIndex)];
+            t.record.assign(t.rewritten->begin() + span.begin, t.rewritten->begin() + span.end);
+        } else {
+            t.record.resize(size_t(index_.recordEnd(textureRow) - t.fpos));
+            index_.readData(t.fpos, t.record.data(), t.record.size());
+        }
+        // The header as the run's earlier writes leave it: the file's bytes
+        // just read, with the queued writes laid over them.
+        if (t.record.size() >= sizeof header) {
+            std::memcpy(header, t.record.data(), sizeof header);
+            if (!t.rewritten)
+                target_->overlay(t.fpos, header, sizeof header);
+        } else {
+            target_->readAt(t.fpos, header, sizeof header);
+        }
+        t.described = describeTextureRecord(std::span<const uint8_t>(t.record), 0, int64_t(t.record.size()));
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+    if (!t.described.sound())
+        return std::nullopt;
+    const char* nameField = reinterpret_cast<const char*>(header + TextureHeader::NameOffset);
+    t.nameRead.assign(nameField, strnlen(nameField, TextureHeader::NameSize));
+    return t;
+}
+
+// The mod's bytes of an item, or nothing when they cannot be the record's
+// (the reason logged): a claim longer than the record is refused
+// unexpanded, so a small mod cannot make the run allocate gigabytes.
+std::optional<std::vector<uint8_t>> Patcher::modBytesFor(const std::string& arcName, const std::string& imageName,
+                                                         int64_t expected)
+{
+    const int64_t intact = mod_->intactLength(arcName);
+    if (intact > (allowResize_ ? LargestResizedRecord : expected)) {
+        held_.logLine(FillPlaceholders(PatchMessage::SkippingSizes, {decimal(expected), decimal(intact)}));
+        return std::nullopt;
+    }
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = mod_->expand(arcName);
+    } catch (const std::exception&) {
+        held_.logLine(FillPlaceholders(PatchMessage::SkippingCompression, {escapedCell(imageName)}));
+        return std::nullopt;
+    }
+    if (int64_t(bytes.size()) != expected && !allowResize_) {
+        held_.logLine(
+            FillPlaceholders(PatchMessage::SkippingSizes, {decimal(expected), decimal(int64_t(bytes.size()))}));
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// Whether the mod's bytes may stand where the target's record is: the same
+// texture as a whole chunk, bytes the mod's checksum vouches for, no other
+// bytes for a texture an earlier item of the mod gave, and a dictionary
+// that still walks whole with them. The reason is logged when not.
+bool Patcher::offeredFits(const ItemTarget& target, const std::vector<uint8_t>& bytes, const std::string& txdName,
+                          const std::string& imageName, const std::string& arcName)
+{
+    // A mod carries a record up to the end of its last level; the record's
+    // own chunk goes on over the target's extension chunk, which stays. The
+    // record is judged as it will stand once written: the mod's bytes
+    // followed by that tail.
+    const int64_t expected = int64_t(bytes.size());
+    const std::vector<uint8_t>& record = target.record;
+    std::vector<uint8_t> written(bytes);
+    if (target.described.next > expected && target.described.next <= int64_t(record.size()))
+        written.insert(written.end(), record.begin() + expected, record.begin() + target.described.next);
+    const TextureRecord offered = describeTextureRecord(std::span<const uint8_t>(written), 0, int64_t(written.size()));
+    std::string why = recordMismatch(target.described, offered);
+    if (why.empty())
+        why = chunkMismatch(target, written, offered);
+    if (!why.empty()) {
+        held_.logLine(FillPlaceholders(PatchMessage::SkippingRecord, {escapedCell(imageName), why}));
+        return false;
+    }
     const auto noted = checksums_.find(toLowerAscii(arcName));
     if (noted != checksums_.end() && noted->second != crc32Of(bytes.data(), bytes.size())) {
-        held_.logLine(FillPlaceholders(PatchMessage::SkippingChecksum, {imageName}));
+        held_.logLine(FillPlaceholders(PatchMessage::SkippingChecksum, {escapedCell(imageName)}));
+        return false;
+    }
+    if (writtenAt_.contains(target.fpos)) {
+        // Only the second would stand, though both would log "OK!".
+        std::vector<uint8_t> first(bytes.size());
+        target_->readAt(target.fpos, first.data(), first.size());
+        if (first != bytes) {
+            held_.logLine(FillPlaceholders(PatchMessage::SkippingNamedTwice,
+                                           {escapedCell(toLowerAscii(txdName)), escapedCell(toLowerAscii(target.nameRead))}));
+            return false;
+        }
+    }
+    if (const std::string broken = dictionaryBreak(target, bytes); !broken.empty()) {
+        held_.logLine(FillPlaceholders(PatchMessage::SkippingRecord,
+                                       {escapedCell(imageName), "written over its dictionary it would leave " + broken}));
         return false;
     }
     return true;
 }
 
-// The record replaced in its dictionary, which is then written anew when
-// the target ends (TargetWriter::rewriteDictionary): from the bytes on disk
-// with the run's in-place writes laid over them, or from the bytes an
-// earlier item of the run made.
-void Patcher::rewriteRecord(int dictionary, int64_t fpos, int recordIndex, RecordBytes newRecord,
-                            const std::string& txdName, const std::string& imageName, const std::string& nameRead,
-                            const std::string& resized)
+// Why the dictionary of the target's record would no longer walk as it
+// does with bytes laid over the record (on top of the run's earlier
+// writes), or empty: every record must still be found where it was, and
+// none that was sound may turn damaged. The walk reads only headers and
+// size words, so it costs little beside the copy, which is kept for the
+// dictionary's next item.
+std::string Patcher::dictionaryBreak(const ItemTarget& target, const std::vector<uint8_t>& bytes)
 {
-    try {
-        DictionaryBytes current;
-        if (const DictionaryBytes* rewritten = target_->rewritten(dictionary)) {
-            current = *rewritten;
-        } else {
-            const int64_t entryStart = index_.DirIndex().largeInteger(dictionary, DirIndexField::FPos);
-            current = target_->entryBytes(targetChosen_, dictionary);
-            target_->overlay(entryStart, current.data(), current.size());
-            const DictionaryParts parts = splitDictionary(current);
-            recordIndex = -1;
-            for (size_t k = 0; k < parts.records.size(); ++k)
-                if (entryStart + parts.records[k].begin == fpos)
-                    recordIndex = int(k);
-            if (recordIndex < 0)
-                throw Error("the dictionary holds no record at byte " + decimal(fpos));
+    const ResourceEntry& dictionary = index_.dictionaryOf(target.row);
+    if (view_.fpos != dictionary.fpos) {
+        view_ = DictionaryView();
+        const int64_t end = std::min(index_.dataSize(), dictionary.fpos + dictionary.size);
+        view_.bytes.resize(size_t(std::max<int64_t>(0, end - dictionary.fpos)));
+        index_.readData(dictionary.fpos, view_.bytes.data(), view_.bytes.size());
+        target_->overlay(dictionary.fpos, view_.bytes.data(), view_.bytes.size());
+        try {
+            view_.rows = walkRows(view_.bytes, dictionary.name);
+        } catch (const Error& error) {
+            view_ = DictionaryView();
+            return std::string("a dictionary that cannot be read (") + error.what() + ")";
         }
-        target_->rewriteDictionary(targetChosen_, dictionary,
-                                   replaceDictionaryTexture(current, recordIndex, newRecord));
+        view_.fpos = dictionary.fpos;
+    }
+    const size_t at = size_t(target.fpos - dictionary.fpos);
+    if (at + bytes.size() > view_.bytes.size())
+        return "a record reaching past its entry";
+    std::vector<uint8_t> before(view_.bytes.begin() + int64_t(at), view_.bytes.begin() + int64_t(at + bytes.size()));
+    std::copy(bytes.begin(), bytes.end(), view_.bytes.begin() + int64_t(at));
+    std::string why;
+    std::vector<WalkedRow> after;
+    try {
+        after = walkRows(view_.bytes, dictionary.name);
     } catch (const Error& error) {
-        held_.logLine(FillPlaceholders(PatchMessage::SkippingRecord, {imageName, std::string(error.what())}));
+        why = std::string("a dictionary that cannot be read (") + error.what() + ")";
+    }
+    if (why.empty() && after.size() != view_.rows.size())
+        why = "a dictionary of " + std::to_string(after.size()) + " textures where " +
+              std::to_string(view_.rows.size()) + " were";
+    for (size_t k = 0; why.empty() && k < after.size(); ++k) {
+        if (after[k].fpos != view_.rows[k].fpos)
+            why = "its texture " + std::to_string(k + 1) + " at another place";
+        else if (view_.rows[k].sound && !after[k].sound)
+            why = "its texture " + std::to_string(k + 1) + " damaged";
+    }
+    if (!why.empty()) {
+        std::copy(before.begin(), before.end(), view_.bytes.begin() + int64_t(at));
+        return why;
+    }
+    view_.rows = std::move(after);
+    return {};
+}
+
+// Whether the mod's record is of another length, kind, size or level count
+// than the target's, or otherwise would not stand where it is as it is.
+bool Patcher::changesShape(const ItemTarget& target, const std::vector<uint8_t>& bytes)
+{
+    const int64_t expected = target.described.sizeBytes();
+    if (int64_t(bytes.size()) != expected)
+        return true;
+    std::vector<uint8_t> written(bytes);
+    if (target.described.next > expected && target.described.next <= int64_t(target.record.size()))
+        written.insert(written.end(), target.record.begin() + expected, target.record.begin() + target.described.next);
+    const TextureRecord offered = describeTextureRecord(std::span<const uint8_t>(written), 0, int64_t(written.size()));
+    return !recordMismatch(target.described, offered).empty() || !chunkMismatch(target, written, offered).empty();
+}
+
+// A record of another shape (or any record of a dictionary already written
+// anew) replaces the target's in its dictionary, which is written anew
+// when the target ends (TargetWriter::rewriteDictionary): from the bytes on
+// disk with the run's in-place writes laid over them, or from the bytes an
+// earlier item of the run made. The reason is logged when it may not.
+void Patcher::resizeItem(const ItemTarget& target, const std::vector<uint8_t>& bytes, const std::string& txdName,
+                         const std::string& imageName, const std::string& arcName)
+{
+    ResizedRecord resized = resizedRecordFor(target.record, target.described, bytes);
+    if (!resized.refusal.empty()) {
+        held_.logLine(FillPlaceholders(PatchMessage::SkippingRecord, {escapedCell(imageName), resized.refusal}));
         return;
     }
-    held_.logLine(FillPlaceholders(PatchMessage::Injecting, {toLowerAscii(txdName), toLowerAscii(nameRead)}));
+    const auto noted = checksums_.find(toLowerAscii(arcName));
+    if (noted != checksums_.end() && noted->second != crc32Of(bytes.data(), bytes.size())) {
+        held_.logLine(FillPlaceholders(PatchMessage::SkippingChecksum, {escapedCell(imageName)}));
+        return;
+    }
+    const ResourceEntry& entry = index_.dictionaryOf(target.row);
+    // Only the second would stand, though both would log "OK!".
+    const bool givenBefore = writtenAt_.contains(target.fpos) ||
+                             (target.rewritten && resizedAt_.contains(target.recordIndex + (int64_t(target.dictionary) << 32)));
+    if (givenBefore && resized.bytes != target.record) {
+        held_.logLine(FillPlaceholders(PatchMessage::SkippingNamedTwice,
+                                       {escapedCell(toLowerAscii(txdName)), escapedCell(toLowerAscii(target.nameRead))}));
+        return;
+    }
+    int recordIndex = target.recordIndex;
+    try {
+        DictionaryBytes current;
+        if (target.rewritten) {
+            current = *target.rewritten;
+        } else {
+            current = target_->entryBytes(targetChosen_, target.dictionary);
+            target_->overlay(entry.fpos, current.data(), current.size());
+            const DictionaryParts parts = splitDictionary(current);
+            for (size_t k = 0; k < parts.records.size(); ++k)
+                if (entry.fpos + parts.records[k].begin == target.fpos)
+                    recordIndex = int(k);
+            if (recordIndex < 0)
+                throw Error("its dictionary holds no record at byte " + decimal(target.fpos));
+        }
+        target_->rewriteDictionary(targetChosen_, target.dictionary,
+                                   replaceDictionaryTexture(current, recordIndex, resized.bytes));
+    } catch (const Error& error) {
+        held_.logLine(FillPlaceholders(PatchMessage::SkippingRecord, {escapedCell(imageName), std::string(error.what())}));
+        return;
+    }
+    resizedAt_.insert(recordIndex + (int64_t(target.dictionary) << 32));
+    const bool sameShape = resized.offered.width == target.described.width &&
+                           resized.offered.height == target.described.height &&
+                           kindTextOf(resized.offered) == kindTextOf(target.described) &&
+                           resized.offered.sizeBytes() == target.described.sizeBytes();
+    held_.logLine(FillPlaceholders(PatchMessage::Injecting,
+                                   {escapedCell(toLowerAscii(txdName)), escapedCell(toLowerAscii(target.nameRead))}));
     held_.writeOutcome(HeldLog::Deferred,
                        FillPlaceholders(PatchMessage::ErrorWriting, {dataFileShown_, std::string(WriteFailedError().what())}),
-                       resized);
+                       sameShape ? std::string()
+                                 : resizedLine(escapedCell(target.nameRead), escapedCell(entry.name), target.described,
+                                               resized.offered));
+}
+
+std::vector<Patcher::WalkedRow> Patcher::walkRows(const std::vector<uint8_t>& dictionary, const std::string& name)
+{
+    std::vector<WalkedRow> rows;
+    listDictionaryTextures(std::span<const uint8_t>(dictionary), 0, 0, int64_t(dictionary.size()), name,
+                           [&](const TextureEntry& t) { rows.push_back({t.fpos, t.problem.empty()}); });
+    return rows;
 }
 
 } // namespace tr

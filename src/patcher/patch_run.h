@@ -11,20 +11,26 @@
 // file. Then, per item, it finds the texture by dictionary and texture
 // name, re-reads the record's header, and writes the mod's bytes over the
 // record only when the name read there is the item's and the mod's bytes
-// are exactly as long as the record. Nothing of a target is written when
-// it cannot be found or indexed, and no file changes its length, unless
-// the run is asked to let textures change size (setAllowResize): then a
-// record of another length or kind replaces the target's, and its
-// dictionary is written anew. Later items of that dictionary go into the
-// new bytes, so it is written once, when the target ends.
+// are exactly as long as the record, stand as a whole chunk where the
+// record's does (its type, size and end), leave the dictionary walking
+// whole, and are the same bytes any earlier item gave the texture. Nothing
+// of a target is written when it cannot be found or indexed, and no file
+// changes its length, unless the run is asked to let textures change size
+// (setAllowResize): then a record of another length or kind replaces the
+// target's, and its dictionary is written anew. Later items of that
+// dictionary go into the new bytes, so it is written once, when the target
+// ends.
 //
 // The writes to one data file are one journaled edit labelled with the
 // mod's file name (TargetWriter), made when the run leaves that data file;
 // its log lines are held until then (HeldLog), so they read as if each
-// texture had been written at its item. A change of letter case in IMGName
+// texture had been written at its item, and are passed on only once the
+// target's lock is let go (a log nobody reads on must not keep the game's
+// file locked). A change of letter case in IMGName
 // that finds the same data file again goes on with the same edit: one run
 // makes at most one edit per data file, which "Undo last mod" takes back.
 #include "container/archive_component.h"
+#include "formats/texture_record.h"
 #include "formats/texture_record_writer.h"
 #include "io/file_lock.h"
 #include "patcher/held_log.h"
@@ -40,6 +46,8 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace tr {
 
@@ -93,9 +101,42 @@ private:
     void startTarget(const std::string& imgName, const std::filesystem::path& searchFolder,
                      PatchReporter& reporter);
     void applyItem(int row, PatchReporter& reporter);
-    bool checksumHolds(const std::string& arcName, const std::vector<uint8_t>& bytes, const std::string& imageName);
-    void rewriteRecord(int dictionary, int64_t fpos, int recordIndex, RecordBytes newRecord, const std::string& txdName,
-                       const std::string& imageName, const std::string& nameRead, const std::string& resized);
+
+    // The steps of one item, each logging why it refuses.
+    struct ItemTarget {
+        int row = 0;              // in TextureIndex
+        int64_t fpos = 0;
+        std::vector<uint8_t> record; // from fpos to where the index's walk went on
+        TextureRecord described;     // of record, from offset 0
+        std::string nameRead;        // the header's name as the run's writes leave it
+        int dictionary = 0;          // its entry, directory order
+        const DictionaryBytes* rewritten = nullptr; // that dictionary as an earlier item wrote it anew
+        int recordIndex = -1;        // the record's place in it
+    };
+    std::optional<ItemTarget> readItemTarget(int textureRow);
+    std::optional<std::vector<uint8_t>> modBytesFor(const std::string& arcName, const std::string& imageName,
+                                                    int64_t expected);
+    bool offeredFits(const ItemTarget& target, const std::vector<uint8_t>& bytes, const std::string& txdName,
+                     const std::string& imageName, const std::string& arcName);
+    static std::string chunkMismatch(const ItemTarget& target, const std::vector<uint8_t>& written,
+                                     const TextureRecord& offered);
+    static bool changesShape(const ItemTarget& target, const std::vector<uint8_t>& bytes);
+    void resizeItem(const ItemTarget& target, const std::vector<uint8_t>& bytes, const std::string& txdName,
+                    const std::string& imageName, const std::string& arcName);
+
+    // One dictionary of the open target as the run's accepted writes leave
+    // it, and the records its walk finds there.
+    struct WalkedRow {
+        int64_t fpos = 0;
+        bool sound = false;
+    };
+    struct DictionaryView {
+        int64_t fpos = -1; // of the dictionary in the data file; -1: none
+        std::vector<uint8_t> bytes;
+        std::vector<WalkedRow> rows;
+    };
+    std::string dictionaryBreak(const ItemTarget& target, const std::vector<uint8_t>& bytes);
+    static std::vector<WalkedRow> walkRows(const std::vector<uint8_t>& dictionary, const std::string& name);
 
     RecordTable patchList_;
     TargetIndex index_;
@@ -108,10 +149,13 @@ private:
     std::string label_;           // the mod's file name: the journal's label of the run's edits
     int written_ = 0;             // writes of this run that reached the files
     Journaling journaling_ = Journaling::On;
-    bool allowResize_ = false;
-    std::filesystem::path targetChosen_; // the open target as found: its .dir, San Andreas' .img or the .txd
     std::string targetShown_;     // the target as the log shows it
     std::string dataFileShown_;   // its data file, likewise
+    std::unordered_set<int64_t> writtenAt_; // records the open target's queued writes begin at
+    DictionaryView view_;         // the dictionary the last item checked its walk in
+    bool allowResize_ = false;
+    std::filesystem::path targetChosen_;  // the open target as found: its .dir, San Andreas' .img or the .txd
+    std::unordered_set<int64_t> resizedAt_; // records given anew: dictionary << 32 | place in it
 };
 
 } // namespace tr

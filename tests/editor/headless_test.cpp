@@ -9,6 +9,8 @@
 #include "pixels/preview/preview_image.h"
 #include "sample_game/sample_game.h"
 
+#include "io/text.h"
+
 #include <QColor>
 #include <QImage>
 #include <QProcess>
@@ -18,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <set>
 #include <cstdlib>
 #include <thread>
 
@@ -172,6 +176,157 @@ TEST(Headless, ExportAllWritesWhatItCanAndNamesWhatItLeftOut)
     EXPECT_FALSE(std::filesystem::exists(out / "mip.tga"));
 }
 
+// Every path below folder, for telling what a command wrote.
+std::set<std::filesystem::path> treeOf(const std::filesystem::path& folder)
+{
+    std::set<std::filesystem::path> paths;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        paths.insert(entry.path());
+    return paths;
+}
+
+// Names from the archive that would leave the export folder, name a device
+// or a file system cannot hold: each becomes one file or folder inside DIR,
+// a line says which, and nothing appears beside DIR.
+TEST(Headless, ExportAllWritesHostileNamesAsSafeFilesInsideTheFolder)
+{
+    struct Case {
+        std::string dictionary, texture; // in the archive
+        std::string folder, file;        // written under DIR
+    };
+    const std::vector<Case> cases = {
+        {"../x.txd", "../esc", ".._x", ".._esc.tga"},
+        {"a/../../../y.txd", "a\\b", "a_.._.._.._y", "a_b.tga"},
+        {"...txd", "..", "__", "__.tga"},
+        {"/tr-absolute.txd", "/etc/pw", "_tr-absolute", "_etc_pw.tga"},
+        {"CON.txd", "nul.x", "_CON", "_nul.x.tga"},
+        {"com7.TXD", "LPT9", "_com7", "_LPT9.tga"},
+        {"c:d.txd", "t\x01\x7f", "c_d", "t__.tga"},
+        {"end. .txd", "dots..", "end__", "dots__.tga"},
+        {"a#b.txd", "#3", "a_b", "_3.tga"},
+        {"plain.txd", "fine", "plain", "fine.tga"},
+    };
+    const std::filesystem::path root = freshFolder("headless-hostile");
+    std::vector<sample::ArchiveEntry> entries;
+    for (const Case& c : cases)
+        entries.push_back({c.dictionary, sample::dictionary({sample::colour32Record(c.texture, "", 1, 1, {1, 2, 3, 4})})});
+    std::filesystem::create_directories(root / "game");
+    sample::writeArchive(root / "game" / "gta3.dir", entries);
+    const std::filesystem::path out = root / "out" / "dir";
+    std::filesystem::create_directories(out);
+    const std::set<std::filesystem::path> before = treeOf(root);
+
+    const ProgramRun run = texrigger({"--export-all", q(root / "game" / "gta3.dir"), "-", q(out)});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::set<std::filesystem::path> expected = before;
+    for (const Case& c : cases) {
+        expected.insert(out / c.folder);
+        expected.insert(out / c.folder / c.file);
+        // Names are printed escaped, as --list prints them.
+        const std::string folderLine = "Dictionary " + tr::escapedCell(c.dictionary) +
+                                       " cannot be a folder name as it is and was written to " + c.folder + "\n";
+        const std::string fileLine = "Texture " + tr::escapedCell(c.texture) + " cannot be a file name as it is and was written as " +
+                                     c.file + "\n";
+        const bool renamed = c.dictionary != "plain.txd";
+        EXPECT_EQ(run.out.find(folderLine) != std::string::npos, renamed) << run.out;
+        EXPECT_EQ(run.out.find(fileLine) != std::string::npos, renamed) << run.out;
+    }
+    EXPECT_EQ(treeOf(root), expected);
+    EXPECT_FALSE(std::filesystem::exists("/tr-absolute"));
+    // The folders and files lead back to their textures.
+    const ProgramRun back = texrigger({"--import-folder", q(root / "game" / "gta3.dir"), "-", q(out)});
+    ASSERT_EQ(back.exitCode, 0) << back.err;
+    EXPECT_EQ(lines(back.out).size(), cases.size()) << back.out;
+}
+
+// Names equal but for letter case, beside a name like the copy a plain
+// "_2" would make: each export file leads back to the texture it came
+// from, and "#N" reaches each of them by place.
+TEST(Headless, NamesDifferingInCaseExportAndImportBackTextureForTexture)
+{
+    const std::filesystem::path root = freshFolder("headless-case");
+    std::vector<sample::ArchiveEntry> entries;
+    uint8_t shade = 1;
+    for (const char* dictionary : {"gen.txd", "GEN.txd", "gen_2.txd"}) {
+        std::vector<sample::Bytes> records;
+        for (const char* texture : {"road", "ROAD", "road_2"}) {
+            records.push_back(sample::colour32Record(texture, "", 1, 1, {shade, shade, shade, 255}));
+            ++shade;
+        }
+        entries.push_back({dictionary, sample::dictionary(records)});
+    }
+    std::filesystem::create_directories(root / "game");
+    const std::filesystem::path dir = root / "game" / "gta3.dir";
+    sample::writeArchive(dir, entries);
+    const std::filesystem::path out = root / "out";
+    const ProgramRun run = texrigger({"--export-all", q(dir), "-", q(out)});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Dictionary GEN.txd has the folder name of a dictionary before it and was written to GEN#2\n"),
+              std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Texture ROAD has the name of a texture before it and was written as ROAD#2.tga\n"),
+              std::string::npos) << run.out;
+
+    const std::vector<std::string> folders = {"gen", "GEN#2", "gen_2"}, files = {"road", "ROAD#2", "road_2"};
+    std::vector<std::string> expectedLines;
+    for (size_t d = 0; d < folders.size(); ++d)
+        for (size_t t = 0; t < files.size(); ++t) {
+            const std::filesystem::path written = out / folders[d] / (files[t] + ".tga");
+            const std::string place = "#" + std::to_string(t + 1);
+            const std::filesystem::path saved = root / ("saved" + std::to_string(d) + std::to_string(t) + ".tga");
+            const QString entry = q("#" + std::to_string(d + 1));
+            ASSERT_EQ(texrigger({"--save-tga", q(dir), entry, q(place), q(saved)}).exitCode, 0);
+            EXPECT_EQ(fileBytes(written), fileBytes(saved)) << written;
+            expectedLines.push_back(entries[d].name + "\t" + std::string(t == 0 ? "road" : t == 1 ? "ROAD" : "road_2") +
+                                    "\timported\t" + files[t] + ".tga");
+        }
+    const ProgramRun back = texrigger({"--import-folder", q(dir), "-", q(out)});
+    ASSERT_EQ(back.exitCode, 0) << back.err;
+    std::vector<std::string> said = lines(back.out);
+    std::sort(said.begin(), said.end());
+    std::sort(expectedLines.begin(), expectedLines.end());
+    EXPECT_EQ(said, expectedLines);
+    EXPECT_EQ(texrigger({"--save-tga", q(dir), "gen.txd", "#4", q(root / "none.tga")}).err,
+              "texrigger: No texture at place 4 in gen.txd (it holds 3)\n");
+}
+
+// Any number of threads writes the same files, byte for byte, and says
+// the same lines in the same order as one.
+TEST(Headless, ExportAllWritesTheSameWithOneThreadAndWithFour)
+{
+    const std::filesystem::path root = freshFolder("headless-jobs");
+    sample::makeLargeArchive(root / "large.dir", 120, 40, 400, 30);
+    for (const char* format : {"tga", "png"}) {
+        std::vector<ProgramRun> runs;
+        for (const char* jobs : {"1", "4"}) {
+            const std::filesystem::path out = root / (std::string(format) + jobs);
+            runs.push_back(texrigger({"--export-all", q(editorFixture().dir), "-", q(out / "fixture"), "--jobs", jobs,
+                                      "--format", format}));
+            EXPECT_EQ(runs.back().exitCode, 1) << runs.back().err; // the fixture's unknown kind
+            const ProgramRun large =
+                texrigger({"--export-all", q(root / "large.dir"), "-", q(out / "large"), "--format", format, "--jobs", jobs});
+            EXPECT_EQ(large.exitCode, 0) << large.err;
+            runs.back().out += large.out;
+            runs.back().err += large.err;
+        }
+        EXPECT_EQ(runs[0].out, runs[1].out);
+        EXPECT_EQ(runs[0].err, runs[1].err);
+        const std::filesystem::path one = root / (std::string(format) + "1"), four = root / (std::string(format) + "4");
+        std::set<std::filesystem::path> names;
+        for (const std::filesystem::path& path : treeOf(one))
+            names.insert(path.lexically_relative(one));
+        std::set<std::filesystem::path> namesFour;
+        for (const std::filesystem::path& path : treeOf(four))
+            namesFour.insert(path.lexically_relative(four));
+        ASSERT_EQ(names, namesFour);
+        EXPECT_GT(names.size(), 400u);
+        for (const std::filesystem::path& name : names) {
+            if (std::filesystem::is_regular_file(one / name)) {
+                EXPECT_EQ(fileBytes(one / name), fileBytes(four / name)) << name;
+            }
+        }
+    }
+}
+
 TEST(Headless, FailuresExitNonZeroWithAMessage)
 {
     const auto& f = editorFixture();
@@ -186,7 +341,6 @@ TEST(Headless, FailuresExitNonZeroWithAMessage)
              {{"--list", q(f.dir), "nosuch.txd"}, 1, "nosuch.txd"},
              {{"--save-tga", q(f.dir), "road.txd", "nosuch", q(out / "n.tga")}, 1, "nosuch"},
              {{"--save-tga", q(f.dir), "road.txd", "mip", q(out / "mip.tga")}, 1, "mip"},
-             {{"--export-all", q(f.dir), "../up.txd", q(out / "up")}, 1, "../esc"},
              {{"--save-alpha", q(f.dir), "road.txd", "road", q(out / "a.tga.nope")}, 1, "nope"},
              {{"--list"}, 2, "Usage"},
              {{"--extract", q(f.dir), "noext"}, 2, "Usage"},
@@ -197,7 +351,6 @@ TEST(Headless, FailuresExitNonZeroWithAMessage)
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
     // Refused and failed commands leave nothing behind.
-    EXPECT_TRUE(std::filesystem::is_empty(out / "up"));
     EXPECT_FALSE(std::filesystem::exists(out / "n.tga") || std::filesystem::exists(out / "a.tga.nope"));
     const ProgramRun help = texrigger({"--help"});
     EXPECT_EQ(help.exitCode, 0);

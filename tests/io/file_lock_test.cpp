@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <stdexcept>
 
 namespace tr {
@@ -70,6 +71,34 @@ TEST(FileLock, AReaderRefusedSaysWhoHoldsTheFileAndNothingOfWriting)
         }
     }).get();
     EXPECT_EQ(said, "Another program is changing " + file.string() + " right now; try again when it has finished.");
+}
+
+// A writer refused says what the holder does: readers only read.
+TEST(FileLock, AWriterRefusedSaysWhetherTheHolderReadsOrChanges)
+{
+    const struct {
+        bool holderWrites;
+        const char* doing;
+    } cases[] = {{false, "reading "}, {true, "changing "}};
+    for (const auto& c : cases) {
+        const fs::path file = dataFile("held.img");
+        std::optional<EditLock> writer;
+        std::optional<ReadLock> reader;
+        if (c.holderWrites)
+            writer.emplace(file);
+        else
+            reader.emplace(file);
+        std::string said;
+        std::async(std::launch::async, [&] {
+            try {
+                EditLock lock(file, 100ms);
+            } catch (const FileBusyError& busy) {
+                said = busy.what();
+            }
+        }).get();
+        EXPECT_EQ(said, "Another program is " + std::string(c.doing) + file.string() +
+                            " right now; try again when it has finished. Nothing was written.");
+    }
 }
 
 TEST(FileLock, AThreadReadsUnderItsOwnWriterButMayNotWriteUnderItsOwnReader)

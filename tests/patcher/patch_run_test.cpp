@@ -10,6 +10,7 @@
 #include "formats/archive_directory.h"
 #include "formats/texture_dictionary.h"
 #include "io/file.h"
+#include "io/file_lock.h"
 #include "journal/edit_journal.h"
 #include "patcher/patch_list.h"
 #include "patcher/patch_run.h"
@@ -18,6 +19,7 @@
 
 #include <cstring>
 #include <functional>
+#include <future>
 #include <unistd.h>
 
 namespace tr {
@@ -289,6 +291,14 @@ const MessageCase messageCases[] = {
      },
      {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 6 textures",
       "--> Skipping:  not found : generic.txd/NoSuch"}},
+    {"control bytes of a name are logged escaped",
+     [](const fs::path& game) {
+         ModItem a = itemOf(game, 1, "generic.txd", "road");
+         a.ImageName = "No\tSuch\x01";
+         return modOf(game, {a});
+     },
+     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 6 textures",
+      "--> Skipping:  not found : generic.txd/No\\tSuch\\x01"}},
     {"a dictionary without textures",
      [](const fs::path& game) {
          writeWholeFile(game / "txd" / "Empty.txd", sample::dictionary({}));
@@ -330,6 +340,21 @@ const MessageCase messageCases[] = {
      },
      {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 6 textures",
       "--> Skipping: Compression error at image Road"}},
+    {"file list that expands far past its claim",
+     [](const fs::path& game) {
+         const fs::path mod = game / "bomb.GTA3_Mod";
+         ArchiveComponent compress;
+         MemoryStream list(std::vector<uint8_t>(4 << 20, 0)); // runs: a few bytes packed
+         compress.AppendStreamEntry(mod, list, FileListEntry, methodRLE);
+         const ArchiveComponent::ListedEntry e = listedEntry(mod, FileListEntry);
+         File f(mod, File::Mode::ReadWrite);
+         f.seek(8); // TotalUncompressedSize
+         f.writeU32(172);
+         f.seek(e.dataStart - int64_t(e.name.size()) - EntryHeader::Size + 8); // its UncompressedSize
+         f.writeU32(172);
+         return Scene{game, mod};
+     },
+     {"Error opening mod-file", "The file list is damaged: Bad checksum during expansion -- data may be invalid"}},
     {"mod bytes of another length, and an entry that is missing",
      [](const fs::path& game) {
          const ModItem road = itemOf(game, 1, "generic.txd", "road"); // 32 bits, 64 x 64
@@ -543,13 +568,53 @@ const EdgeCase edgeCases[] = {
          EXPECT_EQ(readWholeFile(game / "models" / "gta3.img"), readWholeFile(game / "before.img"));
          EXPECT_NE(readWholeFile(game / "GTA3.IMG"), readWholeFile(game / "before.img"));
      }},
-    {"a data file that may not be written counts as not found",
+    // A mod's record is checked as a whole chunk: one the walk of the
+    // dictionary would step over differently is refused, the file unchanged.
+    {"a mod record of another chunk type is refused",
+     [](const fs::path& game) {
+         replaceArchive(game, {{"a.txd", sample::dictionary({goodOld, sameA})}});
+         writeWholeFile(game / "before.img", readWholeFile(game / "models" / "gta3.img"));
+         Bytes bytes = modBytesOf(goodNew);
+         putU32(&bytes[TextureHeader::ChunkTypeOffset], 0x16);
+         return rawMod(game, {{record("gta3.dir", "a.txd", "good", 1), bytes}});
+     },
+     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 2 textures",
+      "--> Skipping: good: its chunk is of type 0x16, not a texture's (0x15)"},
+     [](const fs::path& game, const Scene&) {
+         EXPECT_EQ(readWholeFile(game / "models" / "gta3.img"), readWholeFile(game / "before.img"));
+     }},
+    {"a classic mod record whose chunk size is one too large is refused",
+     [](const fs::path& game) {
+         replaceArchive(game, {{"a.txd", sample::dictionary({goodOld, sameA})}});
+         Bytes bytes = modBytesOf(goodNew);
+         putU32(&bytes[TextureHeader::ChunkSizeOffset], getU32(&bytes[TextureHeader::ChunkSizeOffset]) + 1);
+         return rawMod(game, {{record("gta3.dir", "a.txd", "good", 1), bytes}});
+     },
+     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 2 textures",
+      "--> Skipping: good: its chunk size is 373 bytes, the target's 372"},
+     [](const fs::path& game, const Scene&) {
+         EXPECT_EQ(bytesInGame(game, "a.txd", "good"), modBytesOf(goodOld));
+         EXPECT_EQ(bytesInGame(game, "a.txd", "same"), modBytesOf(sameA));
+     }},
+    {"a texture named twice with other bytes keeps the first",
+     [](const fs::path& game) {
+         replaceArchive(game, {{"a.txd", sample::dictionary({goodOld})}});
+         return rawMod(game, {{record("gta3.dir", "a.txd", "good", 1), modBytesOf(goodNew)},
+                              {record("gta3.dir", "A.txd", "GOOD", 2), modBytesOf(goodOld)}});
+     },
+     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 1 texture",
+      "Check OK, Injecting a.txd/good  - OK!",
+      "--> Skipping: a.txd/good: the mod names this texture twice, with other bytes the second time"},
+     [](const fs::path& game, const Scene&) {
+         EXPECT_EQ(bytesInGame(game, "a.txd", "good"), modBytesOf(goodNew));
+     }},
+    {"a data file that may not be written is said to be read-only",
      [](const fs::path& game) {
          const Scene scene = modOf(game, {itemOf(game, 1, "generic.txd", "road"), itemOf(game, 2, "generic.txd", "sky")});
          fs::permissions(game / "models" / "gta3.img", fs::perms::owner_read | fs::perms::group_read);
          return scene;
      },
-     {"Let's start modding :)", "Cannot find models/gta3.dir", "--> Skipping generic.txd/sky"},
+     {"Let's start modding :)", "Cannot write models/gta3.img: it is read-only", "--> Skipping generic.txd/sky"},
      {},
      true},
 };
@@ -578,6 +643,50 @@ TEST(PatchRun, MovesTheProgressBarAsTheWindowShowsIt)
                                                     "range 3", "at 1", "at 2",
                                                     "range 1", "at 1", "at 0",
                                                     "range 3", "at 3", "at 0"}));
+}
+
+} // namespace
+} // namespace tr
+
+namespace tr {
+namespace {
+
+// A log whose reader stops reading (a full pipe) must not keep the game's
+// file locked: every line comes out with the data file free to another
+// writer.
+class LockProbingLog : public test::RecordedLog {
+public:
+    explicit LockProbingLog(fs::path dataFile) : dataFile_(std::move(dataFile)) {}
+    void logLine(const std::string& line) override
+    {
+        RecordedLog::logLine(line);
+        const bool free = std::async(std::launch::async, [&] {
+                              try {
+                                  EditLock other(dataFile_, std::chrono::milliseconds(0));
+                                  return true;
+                              } catch (const FileBusyError&) {
+                                  return false;
+                              }
+                          }).get();
+        if (!free)
+            underLock.push_back(line);
+    }
+    std::vector<std::string> underLock;
+
+private:
+    fs::path dataFile_;
+};
+
+TEST(PatchRun, LogsNoLineWhileItHoldsTheGameFile)
+{
+    const fs::path game = test::freshGame("game");
+    const fs::path mod = game / "two.GTA3_Mod";
+    test::writeMod(mod, {itemOf(game, 1, "generic.txd", "road"), itemOf(game, 2, "generic.txd", "sky")});
+    Patcher patcher;
+    LockProbingLog log(game / "models" / "gta3.img");
+    EXPECT_TRUE(patcher.applyMod(mod, searchFolderOf(mod), log).allWritten());
+    EXPECT_EQ(log.lines.size(), 5u);
+    EXPECT_EQ(log.underLock, std::vector<std::string>{});
 }
 
 } // namespace
