@@ -348,6 +348,35 @@ const RefusalCase refusalCases[] = {
 INSTANTIATE_TEST_SUITE_P(Records, RefusedResizes, ::testing::ValuesIn(refusalCases),
                          testing_support::NameFromWhat());
 
+// One texture given twice with other bytes: only the first stands, resized
+// or not, and the same bytes again are welcome.
+TEST(ResizedMods, ATextureResizedTwiceOtherwiseKeepsTheFirst)
+{
+    const fs::path game = freshGame("game");
+    const ModItem road = itemFor(1, spotOf(game, "generic.txd", "road"));
+    const Bytes first = modBytesLike(road, TextureKind::Dxt1, 128, 128, 8);
+    const Bytes second = modBytesLike(road, TextureKind::Dxt5, 64, 64, 1);
+    std::vector<ModItem> items = {road, road, road};
+    for (size_t k = 0; k < items.size(); ++k)
+        items[k].Pos = int32_t(k) + 1;
+    const fs::path mod = game / "twice.GTA3_Mod";
+    writeMod(mod, items, [&](const ModItem& item) { return item.Pos == 2 ? second : first; });
+
+    const Applied run = apply(mod, true);
+    EXPECT_EQ(run.lines,
+              (Lines{"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 6 textures",
+                     "Check OK, Injecting generic.txd/road  - OK!",
+                     "Resized road of generic.txd: 64x64 32bit -> 128x128 DXT1, 8 levels",
+                     "--> Skipping: generic.txd/road: the mod names this texture twice, with other bytes the second time",
+                     "Check OK, Injecting generic.txd/road  - OK!"}));
+    const Listed now = listed(game / "models" / "gta3.dir", "generic.txd", "road");
+    EXPECT_EQ(now.sizeBytes, int64_t(first.size()));
+    File data(game / "models" / "gta3.img", File::Mode::Read);
+    Bytes stored(first.size());
+    data.readAt(now.fpos, stored.data(), stored.size());
+    EXPECT_EQ(stored, first);
+}
+
 // A run of textures of both sorts: two resized ones of a dictionary (which
 // is written anew once, in its sectors), same-size ones of it before,
 // between and after them, one of another dictionary of the same archive,
