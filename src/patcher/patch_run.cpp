@@ -300,6 +300,7 @@ void Patcher::startTarget(const std::string& imgName, const fs::path& searchFold
     const int textures = index_.TextureIndex().count();
     log.logLine(PatchMessage::Parsed + decimal(textures) +
                 (textures == 1 ? PatchMessage::TextureSingular : PatchMessage::TexturePlural));
+    indexedChosen_ = where.path;
     if (target_) {
         target_->rebind(index_.dataSize());
         return;
@@ -572,6 +573,19 @@ void Patcher::resizeItem(const ItemTarget& target, const std::vector<uint8_t>& b
         return;
     }
     const ResourceEntry& entry = index_.dictionaryOf(target.row);
+    // A dictionary is written anew by its place in the directory it was
+    // first read through; the same data file reached through another
+    // directory (San Andreas' .img named beside a .dir of it) counts its
+    // entries otherwise.
+    std::error_code ec;
+    if (!fs::equivalent(indexedChosen_, targetChosen_, ec)) {
+        held_.logLine(FillPlaceholders(PatchMessage::SkippingRecord,
+                                       {escapedCell(imageName), "its data file is open through " +
+                                                                    escapedCell(targetChosen_.filename().string()) +
+                                                                    " in this run, not " +
+                                                                    escapedCell(indexedChosen_.filename().string())}));
+        return;
+    }
     // Only the second would stand, though both would log "OK!".
     const bool givenBefore = writtenAt_.contains(target.fpos) ||
                              (target.rewritten && resizedAt_.contains(target.recordIndex + (int64_t(target.dictionary) << 32)));

@@ -155,6 +155,7 @@ private:
     DictionaryView view_;         // the dictionary the last item checked its walk in
     bool allowResize_ = false;
     std::filesystem::path targetChosen_;  // the open target as found: its .dir, San Andreas' .img or the .txd
+    std::filesystem::path indexedChosen_; // the same of the target indexed last (another spelling, maybe another directory)
     std::unordered_set<int64_t> resizedAt_; // records given anew: dictionary << 32 | place in it
 };
 
