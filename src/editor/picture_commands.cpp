@@ -130,11 +130,12 @@ int exportWholeArchive(const fs::path& chosen, const fs::path& folder, const Exp
 
 // --import-folder: a line per texture on stdout, the pictures that went
 // nowhere on stderr.
-int importFolder(const fs::path& chosen, const std::string& entry, const fs::path& folder)
+int importFolder(const fs::path& chosen, const std::string& entry, const fs::path& folder, const ImportShape& shape)
 {
     const FolderImportPlan plan = entry == "-" ? planArchiveFolderImport(chosen, folder)
                                                : planFolderImport(dataFileFor(chosen), entryNamed(chosen, entry), folder);
-    const FolderImportOutcome outcome = runFolderImport(plan);
+    const FolderImportOutcome outcome =
+        shape.keepsEverything() ? runFolderImport(plan) : runShapedFolderImport(chosen, plan, shape);
     bool complete = plan.unmatched.empty() && plan.skipped.empty();
     for (const FolderImportOutcome::Item& item : outcome.items) {
         const std::string where = escapedCell(item.match->dictionary.name) + '\t' + escapedCell(item.match->texture.name);
@@ -184,8 +185,9 @@ int runPictureCommand(std::vector<std::string>& args)
         if (!writeJobs(dataFile, jobs, options) || !planned)
             return ExitFailure;
     } else if (command == "--import-folder") {
+        const ImportShape shape = takeImportShape(args);
         requireCount(args, 3, 3);
-        return importFolder(args[1], args[2], args[3]);
+        return importFolder(args[1], args[2], args[3], shape);
     } else if (command == "--import") {
         const ImportShape shape = takeImportShape(args);
         requireCount(args, 4, 5);

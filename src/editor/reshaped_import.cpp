@@ -1,13 +1,17 @@
 #include "editor/reshaped_import.h"
 
 #include "editor/headless.h"
+#include "editor/texture_import.h"
+#include "edits/dictionary_rewrite.h"
 #include "io/error.h"
 #include "io/text.h"
 #include "pixels/import/level_encoders.h"
 #include "pixels/import/texture_encoders.h"
+#include "pixels/preview/tga_file.h"
 
 #include <algorithm>
 #include <charconv>
+#include <map>
 
 namespace tr {
 
@@ -38,8 +42,6 @@ std::optional<std::string> takeOption(std::vector<std::string>& args, const std:
     }
     return std::nullopt;
 }
-
-uint8_t grey(const uint8_t* p) { return uint8_t((p[0] * 77 + p[1] * 150 + p[2] * 29 + 128) >> 8); }
 
 } // namespace
 
@@ -117,7 +119,8 @@ RecordBytes recordFromPicture(NewTextureRecord like, const TextureShape& shape, 
         const std::vector<RgbaImage> alphas = makeLevelPictures(*alpha, shape.width, shape.height, shape.levels);
         for (size_t k = 0; k < levels.size(); ++k)
             for (size_t i = 0; i < levels[k].pixelCount(); ++i)
-                levels[k].rgba[4 * i + 3] = grey(&alphas[k].rgba[4 * i]);
+                levels[k].rgba[4 * i + 3] =
+                    greyLevel(alphas[k].rgba[4 * i], alphas[k].rgba[4 * i + 1], alphas[k].rgba[4 * i + 2]);
     }
     const KindWords words = kindWordsFor(shape.kind, like.platform, shape.levels, depth);
     TextureTarget target;
@@ -188,6 +191,51 @@ std::string addTextureFromPicture(const fs::path& chosen, const std::string& ent
                     std::to_string(shape.width) + "x" + std::to_string(shape.height) + " pixels: 1 to " +
                     std::to_string(most));
     return edit.add(recordFromPicture(std::move(like), shape, picture));
+}
+
+FolderImportOutcome runShapedFolderImport(const fs::path& chosen, const FolderImportPlan& plan,
+                                          const ImportShape& shape)
+{
+    DictionaryRewrite rewrite(chosen);
+    std::map<int, DictionaryBytes> rebuilt; // by entry, as the textures so far left it
+    FolderImportOutcome outcome;
+    for (const FolderMatch& match : plan.matched) {
+        FolderImportOutcome::Item item{&match, {}};
+        try {
+            const int entry = rewrite.archiveVersion() == 0 ? 0 : match.dictionary.pos - 1;
+            auto found = rebuilt.find(entry);
+            if (found == rebuilt.end()) {
+                const std::vector<uint8_t>& stored = rewrite.entryBytes(entry);
+                found = rebuilt.emplace(entry, DictionaryBytes(stored.begin(), stored.end())).first;
+            }
+            DictionaryBytes& dictionary = found->second;
+            const DictionaryParts parts = splitDictionary(dictionary);
+            const int index = match.texture.pos - 1;
+            if (index < 0 || size_t(index) >= parts.records.size() ||
+                !equalsNoCase(parts.records[size_t(index)].name, match.texture.name))
+                throw Error("No texture named " + match.texture.name + " in " + match.dictionary.name);
+            const DictionaryRecordSpan& span = parts.records[size_t(index)];
+            const std::span<const uint8_t> record(dictionary.data() + span.begin, size_t(span.end - span.begin));
+            const TextureRecord stored = describeTextureRecord(record, 0, int64_t(record.size()));
+            const RgbaImage colour = loadRgbaPicture(match.picture);
+            const TextureShape made = resolveImportShape(stored, shape, colour.width, colour.height);
+            const bool kindKept = !shape.kind || layoutOfKind(*shape.kind) == *stored.layout;
+            const RecordBytes fresh =
+                recordFromPicture(newRecordLike(record), made, colour, nullptr, kindKept ? stored.depth : 0);
+            dictionary = replaceDictionaryTexture(dictionary, index, fresh);
+            ++outcome.imported;
+        } catch (const Error& e) {
+            item.refusal = e.what();
+        }
+        outcome.items.push_back(std::move(item));
+    }
+    if (outcome.imported == 0)
+        return outcome;
+    for (auto& [entry, bytes] : rebuilt)
+        rewrite.replace(entry, std::move(bytes));
+    outcome.label = folderImportLabel(outcome.imported, plan.folderName);
+    rewrite.commit(outcome.label);
+    return outcome;
 }
 
 } // namespace tr

@@ -6,6 +6,7 @@
 // import whose every choice is "keep" is none of these: it stays the
 // in-place import of texture_import.h, byte for byte.
 #include "editor/dictionary_texture_edit.h"
+#include "editor/folder_import.h"
 #include "formats/texture_kind_name.h"
 #include "formats/texture_record_writer.h"
 #include "pixels/import/rgba_image.h"
@@ -77,5 +78,14 @@ bool opaquePicture(const RgbaImage& picture);
 // dictionary's version when it holds none). One edit; returns its label.
 std::string addTextureFromPicture(const std::filesystem::path& chosen, const std::string& entry,
                                   const std::string& name, const RgbaImage& picture, const AddOptions& options);
+
+// texrigger --import-folder with a shape other than keep-everything: every
+// matched texture made anew in that shape, each dictionary rebuilt once
+// around all of its textures, the whole run one edit ("Import N pictures
+// from <folder>"). A texture whose picture or shape is refused is noted and
+// left as it is; the dictionaries read when the plan was made are checked
+// again under the edit's lock.
+FolderImportOutcome runShapedFolderImport(const std::filesystem::path& chosen, const FolderImportPlan& plan,
+                                          const ImportShape& shape);
 
 } // namespace tr

@@ -40,7 +40,6 @@
 #include "io/text.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace tr {
 
@@ -48,10 +47,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string changed(const std::string& what, const fs::path& file)
+// The refusal of an edit planned from bytes another program changed since.
+std::string changed(const fs::path& file, const std::string& what)
 {
-    return what + " in " + file.string() + " has changed since it was read; nothing was rebuilt over it. Nothing was "
-                                           "written.";
+    return file.string() + " has changed since it was read (" + what + "). Nothing was written.";
 }
 
 } // namespace
@@ -164,16 +163,16 @@ std::vector<DictionaryPlaced> DictionaryRewrite::addTo(JournaledWrite& write)
 void DictionaryRewrite::check(File& data) const
 {
     if (data.size() != dataLength_)
-        throw Error(changed(dataFile_.filename().string() + "'s length", dataFile_));
+        throw Error(changed(dataFile_, "its length"));
     if (version_ != 0 && directoryBytesNow(directory_) != directory_.bytes)
-        throw Error(changed("The directory", chosen_));
+        throw Error(changed(chosen_, "its directory"));
     std::vector<uint8_t> now;
     for (const auto& [index, bytes] : queued_) {
         const std::vector<uint8_t>& old = read_.at(index);
         now.resize(old.size());
         data.readAt(version_ == 0 ? 0 : rows_[size_t(index)].offsetBytes(), now.data(), now.size());
         if (now != old)
-            throw Error(changed("Entry " + rows_[size_t(index)].name, dataFile_));
+            throw Error(changed(dataFile_, "entry " + rows_[size_t(index)].name));
     }
 }
 
