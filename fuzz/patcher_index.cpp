@@ -3,6 +3,9 @@
 // the index of an archive or loose dictionary, the checks and the in-place
 // writes. A run may refuse anything with a log line or a tr::Error; any
 // other failure is a finding, and so is a target that changed its length.
+// The same mod is then applied to the same files letting textures change
+// size, which rebuilds dictionaries and moves entries; its undo must give
+// back every file as it was, byte for byte and length for length.
 //
 // Input: u16 dirLength, u16 listLength, two u16 pairs [begin, end) and then
 // the directory bytes, the file list bytes and the data bytes. The data go
@@ -15,7 +18,9 @@
 #include "container/archive_component.h"
 #include "io/error.h"
 #include "io/file.h"
+#include "journal/edit_journal.h"
 #include "patcher/patch_run.h"
+#include "patcher/undo_run.h"
 
 #include <unistd.h>
 
@@ -62,9 +67,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t* img = list + listLength;
     const size_t imgLength = size - Head - dirLength - listLength;
 
-    tr::writeWholeFile(game() / "models" / "gta3.dir", dir, dirLength);
-    tr::writeWholeFile(game() / "models" / "gta3.img", img, imgLength);
-    tr::writeWholeFile(game() / "txd" / "loose.txd", img, imgLength);
+    const auto lay = [&] {
+        tr::writeWholeFile(game() / "models" / "gta3.dir", dir, dirLength);
+        tr::writeWholeFile(game() / "models" / "gta3.img", img, imgLength);
+        tr::writeWholeFile(game() / "txd" / "loose.txd", img, imgLength);
+        for (const char* file : {"models/gta3.img", "txd/loose.txd"})
+            fs::remove(tr::journalPathFor(game() / file));
+    };
+    lay();
     const fs::path mod = game() / "fuzz.GTA3_Mod";
     fs::remove(mod);
     tr::ArchiveComponent compress;
@@ -77,15 +87,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         compress.AppendStreamEntry(mod, bytes, "pos" + std::to_string(k + 1), tr::methodNON);
     }
 
-    try {
-        tr::Patcher patcher;
-        NoLog log;
-        patcher.applyMod(mod, game(), log);
-    } catch (const tr::Error&) {
-    }
+    const auto apply = [&](bool allowResize) {
+        try {
+            tr::Patcher patcher;
+            patcher.setAllowResize(allowResize);
+            NoLog log;
+            patcher.applyMod(mod, game(), log);
+        } catch (const tr::Error&) {
+        }
+    };
+    apply(false);
     if (fs::file_size(game() / "models" / "gta3.img") != imgLength ||
         fs::file_size(game() / "txd" / "loose.txd") != imgLength ||
         fs::file_size(game() / "models" / "gta3.dir") != dirLength)
         std::abort(); // a target changed its length
+
+    lay();
+    apply(true);
+    try {
+        NoLog log;
+        tr::undoMod(mod, game(), log);
+    } catch (const tr::Error&) {
+    }
+    const std::vector<uint8_t> dirBytes(dir, dir + dirLength), imgBytes(img, img + imgLength);
+    if (tr::readWholeFile(game() / "models" / "gta3.dir") != dirBytes ||
+        tr::readWholeFile(game() / "models" / "gta3.img") != imgBytes ||
+        tr::readWholeFile(game() / "txd" / "loose.txd") != imgBytes)
+        std::abort(); // the undo did not give back what the run changed
     return 0;
 }

@@ -39,7 +39,7 @@ struct CommandUsage {
     std::string_view arguments;
 };
 constexpr CommandUsage Commands[] = {
-    {"--apply", "MOD [--game-dir DIR]"},
+    {"--apply", "MOD [--game-dir DIR] [--allow-resize]"},
     {"--check", "MOD [--game-dir DIR]"},
     {"--applied", "[--game-dir DIR]"},
     {"--undo", "MOD [--game-dir DIR]"},
@@ -105,18 +105,22 @@ private:
 };
 
 // MOD [--game-dir DIR] of --apply and --undo: the mod, and the folder its
-// targets are searched from.
+// targets are searched from; --apply also takes --allow-resize.
 struct ModAndFolder {
     fs::path mod;
     fs::path searchFolder;
+    bool allowResize = false;
 };
 
 ModAndFolder modAndFolder(const std::vector<std::string>& args)
 {
     fs::path mod;
     std::optional<fs::path> gameDir;
+    bool allowResize = false;
     for (size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--game-dir") {
+        if (args[i] == "--allow-resize" && args[0] == "--apply" && !allowResize) {
+            allowResize = true;
+        } else if (args[i] == "--game-dir") {
             if (gameDir || i + 1 == args.size())
                 throw UsageError("--game-dir takes one folder", args[0]);
             gameDir = fs::path(args[++i]);
@@ -128,13 +132,14 @@ ModAndFolder modAndFolder(const std::vector<std::string>& args)
     }
     if (mod.empty())
         throw UsageError(args[0] + " needs a mod file", args[0]);
-    return {mod, gameDir ? *gameDir : searchFolderOf(mod)};
+    return {mod, gameDir ? *gameDir : searchFolderOf(mod), allowResize};
 }
 
 int apply(const std::vector<std::string>& args)
 {
     const ModAndFolder where = modAndFolder(args);
     Patcher patcher;
+    patcher.setAllowResize(where.allowResize);
     PrintedLog log;
     try {
         const PatchOutcome outcome = patcher.applyMod(where.mod, where.searchFolder, log);
@@ -292,6 +297,10 @@ std::string usage()
            "without it), newest first, from the journals of its data files: name (an\n"
            "editor's import as \"import: LABEL\"), local time, textures, and whether it can\n"
            "be undone alone or which later edits to undo first.\n"
+           "A texture whose record in MOD has another length, size, kind or level count\n"
+           "than the game's is skipped, unless --allow-resize is given: then its dictionary\n"
+           "is written anew around it (in its own sectors when it fits, else at the end of\n"
+           "the archive), in the same undoable edit.\n"
            "--undo takes back, on each target of MOD found as --apply finds it, the newest\n"
            "edit that MOD made there (kept in the journal <data file>.undo beside it), also\n"
            "under later edits that left its textures alone, and prints what it restored.\n"

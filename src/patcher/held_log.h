@@ -8,6 +8,7 @@
 // write's outcome belongs, and passed on once the outcomes are known.
 #include "patcher/patch_reporter.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,10 +27,22 @@ public:
     // Where the outcome of the target's write number `write` goes: " - OK!"
     // on the last line when it was written, else failedLine as a new line.
     // A line that says itself that the texture holds its bytes already
-    // (inPlace) gets nothing appended.
-    void writeOutcome(size_t write, std::string failedLine, bool inPlace = false)
+    // (inPlace) gets nothing appended; writtenLine, when given, follows
+    // " - OK!" as a line of its own.
+    void writeOutcome(size_t write, std::string failedLine, bool inPlace = false, std::string writtenLine = {})
     {
-        events_.push_back({Kind::Write, std::move(failedLine), write, inPlace});
+        events_.push_back({Kind::Write, std::move(failedLine), write, inPlace, std::move(writtenLine)});
+    }
+
+    // A dictionary written anew gets its write number only when the target
+    // ends, after the items that changed it: their outcomes are held under
+    // Deferred until resolveDeferred names the write.
+    static constexpr size_t Deferred = SIZE_MAX;
+    void resolveDeferred(size_t write)
+    {
+        for (Event& e : events_)
+            if (e.kind == Kind::Write && e.number == Deferred)
+                e.number = write;
     }
 
     // Passes everything held on to out, in order, and forgets it. written
@@ -46,7 +59,8 @@ private:
         Kind kind;
         std::string text;
         size_t number; // range, position, or write number
-        bool inPlace;  // a write whose line needs no " - OK!"
+        bool inPlace = false; // a write whose line needs no " - OK!"
+        std::string writtenText = {}; // a write's line once it is written
     };
     std::vector<Event> events_;
 };
@@ -66,6 +80,8 @@ inline int HeldLog::release(PatchReporter& out, const std::vector<bool>& written
             if (e.number < written.size() && written[e.number]) {
                 if (!e.inPlace)
                     out.appendToLastLine(okText);
+                if (!e.writtenText.empty())
+                    out.logLine(e.writtenText);
                 ++ok;
             } else if (e.number < written.size()) {
                 out.logLine(e.text);

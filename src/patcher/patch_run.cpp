@@ -2,6 +2,7 @@
 
 #include "container/mod_package.h"
 #include "formats/archive_directory.h"
+#include "formats/dictionary_rebuild.h"
 #include "formats/texture_dictionary.h"
 #include "formats/texture_record.h"
 #include "io/error.h"
@@ -11,6 +12,7 @@
 #include "patcher/mod_file_list.h"
 #include "patcher/patch_list.h"
 #include "patcher/patch_messages.h"
+#include "patcher/resized_record.h"
 #include "patcher/target_location.h"
 
 #include <algorithm>
@@ -132,8 +134,11 @@ void Patcher::closeTarget(PatchReporter& reporter)
         // Taken out first: whatever finish() does, this target is done.
         TargetWriter target = std::move(*target_);
         target_.reset();
+        const bool rewriting = target.rewriting();
         try {
             written = target.finish();
+            if (rewriting && !written.empty())
+                held_.resolveDeferred(written.size() - 1);
         } catch (const std::exception& error) {
             failure = error.what();
         }
@@ -141,6 +146,7 @@ void Patcher::closeTarget(PatchReporter& reporter)
     index_.releaseData();
     targetLock_.reset();
     writtenAt_.clear();
+    resizedAt_.clear();
     view_ = DictionaryView();
     // Only now, with the game's file let go: a reader of the log that stops
     // reading (a full pipe) must not keep the file locked.
@@ -398,11 +404,13 @@ void Patcher::startTarget(const std::string& imgName, const fs::path& searchFold
     const int textures = index_.TextureIndex().count();
     log.logLine(PatchMessage::Parsed + decimal(textures) +
                 (textures == 1 ? PatchMessage::TextureSingular : PatchMessage::TexturePlural));
+    indexedChosen_ = where.path;
     if (target_) {
         target_->rebind(index_.dataSize());
         return;
     }
     dataFileShown_ = (fs::path(where.shown).parent_path() / index_.dataFile().filename()).string();
+    targetChosen_ = where.path;
     // Not caught: a data file that indexing could read but that cannot be
     // written ends the run with the file layer's message.
     target_.emplace(index_.dataFile(), index_.dataSize(), label_, journaling_);
@@ -437,6 +445,11 @@ void Patcher::applyItem(int row, PatchReporter& reporter)
     std::optional<std::vector<uint8_t>> bytes = modBytesFor(row, *target, arcName, imageName, checkedFirst);
     if (!bytes)
         return;
+    if (allowResize_ && (target->rewritten || changesShape(*target, *bytes))) {
+        resizeItem(*target, *bytes, txdName, imageName, arcName);
+        log.setProgressPosition(row + 1);
+        return;
+    }
     if (!offeredFits(row, *target, *bytes, checkedFirst, txdName, imageName, arcName))
         return;
 
@@ -480,15 +493,29 @@ std::optional<Patcher::ItemTarget> Patcher::readItemTarget(int textureRow)
     ItemTarget t;
     t.row = textureRow;
     t.fpos = index_.TextureIndex().integer(textureRow, TextureField::FPos);
+    t.dictionary = index_.dictionaryOf(textureRow).pos - 1;
+    t.rewritten = target_->rewritten(t.dictionary);
     uint8_t header[TextureHeader::Size];
     try {
-        t.record.resize(size_t(index_.recordEnd(textureRow) - t.fpos));
-        index_.readData(t.fpos, t.record.data(), t.record.size());
+        if (t.rewritten) {
+            // A dictionary an earlier item of the run wrote anew: the record
+            // is the one of those bytes, at its place among their records.
+            const DictionaryParts parts = splitDictionary(*t.rewritten);
+            t.recordIndex = index_.TextureIndex().integer(textureRow, TextureField::Pos) - 1;
+            if (t.recordIndex < 0 || size_t(t.recordIndex) >= parts.records.size())
+                return std::nullopt;
+            const DictionaryRecordSpan& span = parts.records[size_t(t.recordIndex)];
+            t.record.assign(t.rewritten->begin() + span.begin, t.rewritten->begin() + span.end);
+        } else {
+            t.record.resize(size_t(index_.recordEnd(textureRow) - t.fpos));
+            index_.readData(t.fpos, t.record.data(), t.record.size());
+        }
         // The header as the run's earlier writes leave it: the file's bytes
         // just read, with the queued writes laid over them.
         if (t.record.size() >= sizeof header) {
             std::memcpy(header, t.record.data(), sizeof header);
-            target_->overlay(t.fpos, header, sizeof header);
+            if (!t.rewritten)
+                target_->overlay(t.fpos, header, sizeof header);
         } else {
             target_->readAt(t.fpos, header, sizeof header);
         }
@@ -515,7 +542,9 @@ std::optional<std::vector<uint8_t>> Patcher::modBytesFor(int row, const ItemTarg
         return std::nullopt;
     };
     const int64_t intact = mod_->intactLength(arcName);
-    if (intact > expected) // longer than the record even when intact: refused unexpanded
+    // Longer than the record even when intact (or, letting textures change
+    // size, than any texture can be): refused unexpanded.
+    if (intact > (allowResize_ ? LargestResizedRecord : expected))
         return skip(FillPlaceholders(PatchMessage::SkippingSizes, {decimal(expected), decimal(intact)}));
     std::vector<uint8_t> bytes;
     checkedFirst = expandedFirst_.at(size_t(row)); // its checksum too
@@ -529,7 +558,7 @@ std::optional<std::vector<uint8_t>> Patcher::modBytesFor(int row, const ItemTarg
             return skip(FillPlaceholders(PatchMessage::SkippingCompression, {escapedCell(imageName)}));
         }
     }
-    if (int64_t(bytes.size()) != expected)
+    if (int64_t(bytes.size()) != expected && !allowResize_)
         return skip(FillPlaceholders(PatchMessage::SkippingSizes, {decimal(expected), decimal(int64_t(bytes.size()))}));
     return bytes;
 }
@@ -627,6 +656,96 @@ std::string Patcher::dictionaryBreak(const ItemTarget& target, const std::vector
     }
     view_.rows = std::move(after);
     return {};
+}
+
+// Whether the mod's record is of another length, kind, size or level count
+// than the target's, or otherwise would not stand where it is as it is.
+bool Patcher::changesShape(const ItemTarget& target, const std::vector<uint8_t>& bytes)
+{
+    const int64_t expected = target.described.sizeBytes();
+    if (int64_t(bytes.size()) != expected)
+        return true;
+    std::vector<uint8_t> written(bytes);
+    if (target.described.next > expected && target.described.next <= int64_t(target.record.size()))
+        written.insert(written.end(), target.record.begin() + expected, target.record.begin() + target.described.next);
+    const TextureRecord offered = describeTextureRecord(std::span<const uint8_t>(written), 0, int64_t(written.size()));
+    return !recordMismatch(target.described, offered).empty() || !chunkMismatch(target, written, offered).empty();
+}
+
+// A record of another shape (or any record of a dictionary already written
+// anew) replaces the target's in its dictionary, which is written anew
+// when the target ends (TargetWriter::rewriteDictionary): from the bytes on
+// disk with the run's in-place writes laid over them, or from the bytes an
+// earlier item of the run made. The reason is logged when it may not.
+void Patcher::resizeItem(const ItemTarget& target, const std::vector<uint8_t>& bytes, const std::string& txdName,
+                         const std::string& imageName, const std::string& arcName)
+{
+    ResizedRecord resized = resizedRecordFor(target.record, target.described, bytes);
+    if (!resized.refusal.empty()) {
+        held_.logLine(FillPlaceholders(PatchMessage::SkippingRecord, {escapedCell(imageName), resized.refusal}));
+        return;
+    }
+    const auto noted = checksums_.find(toLowerAscii(arcName));
+    if (noted != checksums_.end() && noted->second != crc32Of(bytes.data(), bytes.size())) {
+        held_.logLine(FillPlaceholders(PatchMessage::SkippingChecksum, {escapedCell(imageName)}));
+        return;
+    }
+    const ResourceEntry& entry = index_.dictionaryOf(target.row);
+    // A dictionary is written anew by its place in the directory it was
+    // first read through; the same data file reached through another
+    // directory (San Andreas' .img named beside a .dir of it) counts its
+    // entries otherwise.
+    std::error_code ec;
+    if (!fs::equivalent(indexedChosen_, targetChosen_, ec)) {
+        held_.logLine(FillPlaceholders(PatchMessage::SkippingRecord,
+                                       {escapedCell(imageName), "its data file is open through " +
+                                                                    escapedCell(targetChosen_.filename().string()) +
+                                                                    " in this run, not " +
+                                                                    escapedCell(indexedChosen_.filename().string())}));
+        return;
+    }
+    // Only the second would stand, though both would log "OK!".
+    const bool givenBefore = writtenAt_.contains(target.fpos) ||
+                             (target.rewritten && resizedAt_.contains(target.recordIndex + (int64_t(target.dictionary) << 32)));
+    if (givenBefore && resized.bytes != target.record) {
+        held_.logLine(FillPlaceholders(PatchMessage::SkippingNamedTwice,
+                                       {escapedCell(toLowerAscii(txdName)), escapedCell(toLowerAscii(target.nameRead))}));
+        return;
+    }
+    int recordIndex = target.recordIndex;
+    try {
+        DictionaryBytes current;
+        if (target.rewritten) {
+            current = *target.rewritten;
+        } else {
+            current = target_->entryBytes(targetChosen_, target.dictionary);
+            target_->overlay(entry.fpos, current.data(), current.size());
+            const DictionaryParts parts = splitDictionary(current);
+            for (size_t k = 0; k < parts.records.size(); ++k)
+                if (entry.fpos + parts.records[k].begin == target.fpos)
+                    recordIndex = int(k);
+            if (recordIndex < 0)
+                throw Error("its dictionary holds no record at byte " + decimal(target.fpos));
+        }
+        target_->rewriteDictionary(targetChosen_, target.dictionary,
+                                   replaceDictionaryTexture(current, recordIndex, resized.bytes));
+    } catch (const Error& error) {
+        held_.logLine(FillPlaceholders(PatchMessage::SkippingRecord, {escapedCell(imageName), std::string(error.what())}));
+        return;
+    }
+    resizedAt_.insert(recordIndex + (int64_t(target.dictionary) << 32));
+    const bool sameShape = resized.offered.width == target.described.width &&
+                           resized.offered.height == target.described.height &&
+                           kindTextOf(resized.offered) == kindTextOf(target.described) &&
+                           resized.offered.sizeBytes() == target.described.sizeBytes();
+    held_.logLine(FillPlaceholders(PatchMessage::Injecting,
+                                   {escapedCell(toLowerAscii(txdName)), escapedCell(toLowerAscii(target.nameRead))}));
+    held_.writeOutcome(HeldLog::Deferred,
+                       FillPlaceholders(PatchMessage::ErrorWriting, {dataFileShown_, std::string(WriteFailedError().what())}),
+                       false,
+                       sameShape ? std::string()
+                                 : resizedLine(escapedCell(target.nameRead), escapedCell(entry.name), target.described,
+                                               resized.offered));
 }
 
 std::vector<Patcher::WalkedRow> Patcher::walkRows(const std::vector<uint8_t>& dictionary, const std::string& name)

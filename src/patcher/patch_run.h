@@ -15,10 +15,13 @@
 // record's does (its type, size and end), leave the dictionary walking
 // whole, and are the same bytes any earlier item gave the texture. Nothing
 // of a target is written when it cannot be found or indexed, and no file
-// ever changes its length. Before any of that, every entry of the mod is
-// expanded and checked against the checksum Create Mod noted: a mod that
-// cannot be read whole (a download cut short) writes nothing and names the
-// damaged entry.
+// ever changes its length, unless the run is asked to let textures change
+// size (setAllowResize): then a record of another length or kind replaces
+// the target's, and its dictionary is written anew. Later items of that
+// dictionary go into the new bytes, so it is written once, when the target
+// ends. Before any of that, every entry of the mod is expanded and checked
+// against the checksum Create Mod noted: a mod that cannot be read whole (a
+// download cut short) writes nothing and names the damaged entry.
 //
 // The writes to one data file are one journaled edit labelled with the
 // mod's file name (TargetWriter), made when the run leaves that data file;
@@ -30,6 +33,7 @@
 // makes at most one edit per data file, which "Undo last mod" takes back.
 #include "container/archive_component.h"
 #include "formats/texture_record.h"
+#include "formats/texture_record_writer.h"
 #include "io/file_lock.h"
 #include "patcher/held_log.h"
 #include "patcher/mod_reader.h"
@@ -115,6 +119,14 @@ public:
     // Runs that only check: nothing is queued or written, and every item's
     // verdict goes to observer (no "Check OK, Injecting" lines).
     void setCheckOnly(ItemObserver observer) { checkOnly_ = std::move(observer); }
+    // On: a mod's record of another length, size, kind or level count than
+    // the target's replaces it all the same, its dictionary written anew
+    // (in place when it fits the entry's sectors, else at the archive's
+    // end) in the same edit as the run's other writes to that data file,
+    // logged as "Resized TEXTURE of DICTIONARY: WxH KIND -> WxH KIND". Off
+    // (the default), such a record is skipped.
+    void setAllowResize(bool allow) { allowResize_ = allow; }
+    bool allowResize() const { return allowResize_; }
 
 private:
     bool readFileList(const std::filesystem::path& mod, PatchReporter& reporter);
@@ -133,6 +145,9 @@ private:
         std::vector<uint8_t> record; // from fpos to where the index's walk went on
         TextureRecord described;     // of record, from offset 0
         std::string nameRead;        // the header's name as the run's writes leave it
+        int dictionary = 0;          // its entry, directory order
+        const DictionaryBytes* rewritten = nullptr; // that dictionary as an earlier item wrote it anew
+        int recordIndex = -1;        // the record's place in it
     };
     std::optional<ItemTarget> readItemTarget(int textureRow);
     // The item's bytes: those the whole-mod check expanded (and checked
@@ -143,6 +158,9 @@ private:
                      const std::string& txdName, const std::string& imageName, const std::string& arcName);
     static std::string chunkMismatch(const ItemTarget& target, const std::vector<uint8_t>& written,
                                      const TextureRecord& offered);
+    static bool changesShape(const ItemTarget& target, const std::vector<uint8_t>& bytes);
+    void resizeItem(const ItemTarget& target, const std::vector<uint8_t>& bytes, const std::string& txdName,
+                    const std::string& imageName, const std::string& arcName);
 
     // One dictionary of the open target as the run's accepted writes leave
     // it, and the records its walk finds there.
@@ -180,6 +198,10 @@ private:
     std::future<std::string> wholeModCheck_;     // expandWholeMod under way
     int inPlace_ = 0;
     std::vector<std::string> missing_;
+    bool allowResize_ = false;
+    std::filesystem::path targetChosen_;  // the open target as found: its .dir, San Andreas' .img or the .txd
+    std::filesystem::path indexedChosen_; // the same of the target indexed last (another spelling, maybe another directory)
+    std::unordered_set<int64_t> resizedAt_; // records given anew: dictionary << 32 | place in it
 };
 
 } // namespace tr

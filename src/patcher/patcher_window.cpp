@@ -9,6 +9,7 @@
 #include "patcher/run_summary.h"
 #include "patcher/undo_run.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -40,7 +41,10 @@ constexpr int ButtonHeight = 25;
 constexpr int StartButtonWidth = 165;
 constexpr int UndoButtonWidth = 90;
 constexpr int ExitButtonWidth = 64;
-constexpr int LogTop = Margin + ButtonHeight + Margin;
+// "Let textures change size" below them.
+constexpr int CheckBoxTop = Margin + ButtonHeight + Margin / 2;
+constexpr int CheckBoxHeight = 20;
+constexpr int LogTop = CheckBoxTop + CheckBoxHeight + Margin / 2;
 constexpr int ProgressHeight = 16;
 // The pane of the game folder and its applied mods, right of the log.
 constexpr int GamePaneWidth = 300;
@@ -54,6 +58,8 @@ const char* const GeometryKey = "PatcherWindow/geometry";
 const char* const LastModKey = "PatcherWindow/lastMod";
 // The game folder the user chose, which runs search their targets from.
 const char* const GameFolderKey = "PatcherWindow/gameFolder";
+// Whether "Let textures change size" is ticked.
+const char* const AllowResizeKey = "PatcherWindow/allowResize";
 
 std::optional<QString> droppedMod(const QMimeData* data)
 {
@@ -111,6 +117,16 @@ PatcherWindow::PatcherWindow(QWidget* parent)
     start_->setGeometry(Margin, Margin, startWidth, ButtonHeight);
     undo_->setGeometry(Margin + startWidth + Margin, Margin, undoWidth, ButtonHeight);
     exit_->setGeometry(width - Margin - exitWidth, Margin, exitWidth, ButtonHeight);
+
+    resize_ = new QCheckBox("Let textures change size", this);
+    resize_->setObjectName("AllowResizeBox");
+    resize_->setChecked(QSettings().value(AllowResizeKey, false).toBool());
+    resize_->setGeometry(Margin, CheckBoxTop, resize_->sizeHint().width(), CheckBoxHeight);
+    patcher_.setAllowResize(resize_->isChecked());
+    connect(resize_, &QCheckBox::toggled, this, [this](bool on) {
+        patcher_.setAllowResize(on);
+        QSettings().setValue(AllowResizeKey, on);
+    });
 
     log_ = new QPlainTextEdit(this);
     log_->setObjectName("Memo1");

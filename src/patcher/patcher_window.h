@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+class QCheckBox;
 class QDragEnterEvent;
 class QDropEvent;
 class QLabel;
@@ -77,6 +78,9 @@ public:
     QPushButton* startButton() const { return start_; }
     QPushButton* exitButton() const { return exit_; }
     QPushButton* undoButton() const { return undo_; }
+    // "Let textures change size": the runs' --allow-resize, off until the
+    // user turns it on, and then remembered.
+    QCheckBox* resizeBox() const { return resize_; }
     QPlainTextEdit* log() const { return log_; }
     QPushButton* gameFolderButton() const { return gameFolderButton_; }
     QLabel* gameFolderLabel() const { return gameFolderLabel_; }
@@ -103,6 +107,7 @@ private:
     QPushButton* start_ = nullptr;
     QPushButton* exit_ = nullptr;
     QPushButton* undo_ = nullptr;
+    QCheckBox* resize_ = nullptr;
     QPlainTextEdit* log_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QPushButton* gameFolderButton_ = nullptr;

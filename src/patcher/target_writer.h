@@ -14,9 +14,16 @@
 // file's bytes with the queued bytes laid over them.
 //
 // A write never changes the file's length: bytes that would reach past the
-// end are refused at writeAt, before anything is queued.
+// end are refused at writeAt, before anything is queued. Only a dictionary
+// written anew around a texture of another size (rewriteDictionary) may
+// move or grow, through the shared edit of dictionary_rewrite.h, added to
+// the same journaled edit behind every in-place write.
+#include "formats/dictionary_rebuild.h"
 #include "io/file.h"
 #include "journal/edit_journal.h"
+
+#include <map>
+#include <memory>
 
 #include <cstdint>
 #include <filesystem>
@@ -26,6 +33,8 @@
 #include <vector>
 
 namespace tr {
+
+class DictionaryRewrite;
 
 // Off only to measure what the journal costs (the patcher benchmark): the
 // queued bytes then go straight to the file, without a way back.
@@ -39,6 +48,9 @@ public:
     // journal (the mod's file name).
     TargetWriter(const std::filesystem::path& dataFile, int64_t indexedSize, std::string label = {},
                  Journaling journaling = Journaling::On);
+    ~TargetWriter();
+    TargetWriter(TargetWriter&&) noexcept;
+    TargetWriter& operator=(TargetWriter&&) noexcept;
 
     const std::filesystem::path& path() const { return file_.path(); }
     int64_t size() const { return size_; }
@@ -61,6 +73,22 @@ public:
     size_t writeAt(int64_t offset, std::vector<uint8_t> bytes, std::string name = {}, bool seenInPlace = false);
     size_t queued() const { return queued_.size(); }
 
+    // Queues the dictionary at index (directory order) of the target chosen
+    // (its .dir, San Andreas' .img or the loose .txd) to be written anew as
+    // dictionary; queued again, the later bytes win. finish() adds it to the
+    // edit, where it goes in place or moves to the archive's end, and first
+    // checks under the edit's lock that the directory and the entry are
+    // still as read. Raises tr::Error, queuing nothing, when the target
+    // cannot be read.
+    void rewriteDictionary(const std::filesystem::path& chosen, int index, DictionaryBytes dictionary);
+    // The dictionary at index as it was queued to be written anew, or null.
+    const DictionaryBytes* rewritten(int index) const;
+    // Whether finish() reports a rewrite: as one more write behind all
+    // others, written only when every one of its dictionaries and rows was.
+    bool rewriting() const { return !rewritten_.empty(); }
+    // The entry's bytes as they are on disk, read once by the rewrite.
+    const std::vector<uint8_t>& entryBytes(const std::filesystem::path& chosen, int index);
+
     // Journals and writes everything queued and puts it on the disk; for
     // each write whether its bytes reached the file. Raises tr::Error, with
     // nothing of the data file changed, when the journal cannot take the
@@ -73,6 +101,9 @@ private:
     std::string label_;
     Journaling journaling_;
     JournaledWrite queued_; // the writes so far, joined where they overlap
+    std::unique_ptr<DictionaryRewrite> rewrite_;   // the target's directory, once a dictionary is rewritten
+    std::map<int, DictionaryBytes> rewritten_;      // the dictionaries to be written anew, by index
+    DictionaryRewrite& rewriteOf(const std::filesystem::path& chosen);
 };
 
 } // namespace tr

@@ -181,6 +181,75 @@ TEST(Headless, CheckAppliedAndUndoAll)
     EXPECT_EQ(modsplicer({"--check", q(downloads / "broken.GTA3_Mod")}).exitCode, 2);
 }
 
+TEST(Headless, AllowResizeLetsATextureOfAnotherSizeInAndUndoTakesItBack)
+{
+    const fs::path game = freshGame("game");
+    const fs::path hud = game / "txd" / "hud.txd";
+    const std::vector<uint8_t> original = readWholeFile(hud);
+    const fs::path mod = game / "txd" / "bigger.GTA3_Mod";
+    writeMod(mod, {item(game, 1, "hud.txd", "radar_centre")},
+             [](const ModItem& i) { return modBytesLike(i, TextureKind::Dxt1, 64, 64, 7); });
+
+    ProgramRun run = modsplicer({"--apply", q(mod)});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.out.find("--> Skipping: Sizes do not match: 4212/"), std::string::npos) << run.out;
+    EXPECT_EQ(readWholeFile(hud), original);
+
+    run = modsplicer({"--apply", q(mod), "--allow-resize"});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, "Let's start modding :)\n"
+                       "Indexing hud.txd\n"
+                       "Parsed 2 textures\n"
+                       "Check OK, Injecting hud.txd/radar_centre  - OK!\n"
+                       "Resized radar_centre of hud.txd: 32x32 32bit -> 64x64 DXT1, 7 levels\n"
+                       "Done: 1 written, 0 already in place, 0 skipped\n");
+    EXPECT_NE(fs::file_size(hud), original.size());
+
+    run = modsplicer({"--undo", q(mod)});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(readWholeFile(hud), original) << "the undo left other bytes or another length";
+}
+
+// The whole road through the programs: a growing import in the editor,
+// --make-mod-from-edits, and the mod applied to a pristine game.
+TEST(Headless, AModOfAGrowingImportNeedsAllowResizeAndLeavesTheGameAsImported)
+{
+    const fs::path source = caseFolder("source");
+    sample::makeSampleGame(source);
+    const fs::path target = freshGame("target");
+    const fs::path dir = target / "models" / "gta3.dir";
+    const fs::path img = target / "models" / "gta3.img";
+    const std::vector<uint8_t> pristineDir = readWholeFile(dir);
+    const std::vector<uint8_t> pristineImg = readWholeFile(img);
+    const ProgramRun import = testing_support::runProgram(
+        "texrigger", {"--import", q(source / "models" / "gta3.dir"), "generic.txd", "road",
+                      q(source / "pictures" / "photo.png"), "--size", "256x256", "--kind", "dxt1", "--levels", "full"},
+        120000);
+    ASSERT_EQ(import.exitCode, 0) << import.out << import.err;
+    ASSERT_NE(fs::file_size(source / "models" / "gta3.img"), pristineImg.size()) << "the import did not grow";
+    const fs::path mod = target / "models" / "photo.GTA3_Mod";
+    const ProgramRun made = testing_support::runProgram(
+        "texrigger", {"--make-mod-from-edits", q(source / "models" / "gta3.dir"), q(mod)}, 120000);
+    ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
+
+    ProgramRun run = modsplicer({"--apply", q(mod)});
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    EXPECT_EQ(readWholeFile(img), pristineImg);
+
+    run = modsplicer({"--apply", q(mod), "--allow-resize"});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("\nResized road of generic.txd: 64x64 32bit -> 256x256 DXT1, 9 levels\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(readWholeFile(dir), readWholeFile(source / "models" / "gta3.dir"));
+    EXPECT_EQ(readWholeFile(img), readWholeFile(source / "models" / "gta3.img"));
+
+    run = modsplicer({"--undo", q(mod)});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(readWholeFile(dir), pristineDir);
+    EXPECT_EQ(readWholeFile(img), pristineImg) << "the undo left other bytes or another length";
+}
+
 TEST(Headless, ListPrintsTheFileListInFileOrder)
 {
     const fs::path game = freshGame("game");
@@ -218,7 +287,9 @@ TEST(Headless, HelpAndUsageErrors)
 
     for (const QStringList& wrong : {QStringList{"--apply"}, QStringList{"--apply", "a", "b"},
                                      QStringList{"--apply", "a", "--game-dir"}, QStringList{"--undo"},
-                                     QStringList{"--undo", "a", "b"}, QStringList{"--list"}, QStringList{"--check"},
+                                     QStringList{"--undo", "a", "b"}, QStringList{"--undo", "a", "--allow-resize"},
+                                     QStringList{"--apply", "a", "--allow-resize", "--allow-resize"},
+                                     QStringList{"--list"}, QStringList{"--check"},
                                      QStringList{"--applied", "x"}, QStringList{"--undo-all", "--game-dir"},
                                      QStringList{"--frobnicate"}}) {
         const ProgramRun run = modsplicer(wrong);
@@ -229,6 +300,8 @@ TEST(Headless, HelpAndUsageErrors)
                                  : wrong[0] == "--applied" || wrong[0] == "--undo-all"
                                      ? "\nusage: modsplicer " + wrong[0].toStdString() +
                                            " [--game-dir DIR] (see modsplicer --help)\n"
+                                 : wrong[0] == "--apply"
+                                     ? "\nusage: modsplicer --apply MOD [--game-dir DIR] [--allow-resize] (see modsplicer --help)\n"
                                      : "\nusage: modsplicer " + wrong[0].toStdString() +
                                            " MOD [--game-dir DIR] (see modsplicer --help)\n";
         EXPECT_TRUE(run.err.starts_with("modsplicer: ") && run.err.ends_with(hint) &&

@@ -3,6 +3,7 @@
 #include "editor/mod_creation.h"
 #include "formats/archive_directory.h"
 #include "formats/texture_lookup.h"
+#include "formats/texture_record.h"
 #include "io/file.h"
 #include "io/text.h"
 
@@ -121,6 +122,46 @@ void repaint(const TextureSpot& spot, uint8_t salt)
     file.seek(pixels);
     file.write(bytes.data(), bytes.size());
     file.flush();
+}
+
+namespace {
+
+// The bytes a level of a kind needs at w x h, as a pattern: any bits are
+// pixels of these kinds.
+std::vector<uint8_t> levelBytes(TextureKind kind, int w, int h, uint8_t seed)
+{
+    const size_t blocks = size_t(std::max(1, (w + 3) / 4)) * size_t(std::max(1, (h + 3) / 4));
+    size_t size = size_t(w) * size_t(h) * 4;
+    if (kind == TextureKind::Dxt1)
+        size = blocks * 8;
+    else if (kind == TextureKind::Dxt5)
+        size = blocks * 16;
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = uint8_t(seed + i * 7 + i / 251);
+    return bytes;
+}
+
+} // namespace
+
+RecordBytes recordLike(std::span<const uint8_t> old, TextureKind kind, int width, int height, int levels, uint8_t seed)
+{
+    std::vector<RecordBytes> pixels;
+    for (int k = 0; k < levels; ++k)
+        pixels.push_back(levelBytes(kind, std::max(1, width >> k), std::max(1, height >> k), uint8_t(seed + k)));
+    return writeTextureRecordLike(old, kind, width, height, {}, std::move(pixels));
+}
+
+std::vector<uint8_t> modBytesLike(const ModItem& item, TextureKind kind, int width, int height, int levels)
+{
+    File f(item.IMGNameDir, File::Mode::Read);
+    f.seek(item.FPos);
+    // The whole old record: its levels and the extension chunk behind them.
+    const std::vector<uint8_t> old = f.readBytes(size_t(item.Size) + RecordChunkHeaderSize);
+    RecordBytes record = recordLike(old, kind, width, height, levels, 77);
+    const TextureRecord described = describeTextureRecord(std::span<const uint8_t>(record), 0, int64_t(record.size()));
+    record.resize(size_t(described.sizeBytes()));
+    return record;
 }
 
 } // namespace tr::test

@@ -4,12 +4,14 @@
 // that records the log and the progress bar.
 #include "container/mod_package.h"
 #include "formats/texture_entry.h"
+#include "formats/texture_record_writer.h"
 #include "patcher/patch_reporter.h"
 #include "sample_game.h"
 
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,15 @@ std::map<std::string, std::vector<uint8_t>> snapshot(const std::filesystem::path
 
 // Changes the pixels of a texture in place (its length stays).
 void repaint(const TextureSpot& spot, uint8_t salt);
+
+// A record written anew like old (name, mask, flags, platform kept) in
+// another kind (DXT1, DXT5 or 32-bit), size and level count, its pixels a
+// pattern from seed.
+RecordBytes recordLike(std::span<const uint8_t> old, TextureKind kind, int width, int height, int levels,
+                       uint8_t seed);
+// What a mod made from such a record carries for the item's texture: the
+// record to the end of its last level.
+std::vector<uint8_t> modBytesLike(const ModItem& item, TextureKind kind, int width, int height, int levels);
 
 class RecordedLog : public PatchReporter {
 public:

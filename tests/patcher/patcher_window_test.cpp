@@ -1,8 +1,8 @@
 // The patcher window driven as a user drives it, headless: its controls as
 // they stand, a run started with the button and the mod chosen in the
 // scripted open dialog, a cancelled dialog, a mod that cannot be read,
-// "Undo last mod", "Exit"; the game folder, the applied mods with Check...,
-// Uninstall and Uninstall all.
+// "Undo last mod", "Let textures change size", "Exit"; the game folder, the
+// applied mods with Check..., Uninstall and Uninstall all.
 #include "patcher_fixture.h"
 
 #include "desktop/scripted_dialogs.h"
@@ -10,6 +10,7 @@
 #include "patcher/patcher_window.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QRegularExpression>
@@ -17,8 +18,11 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace tr {
 namespace {
@@ -38,7 +42,7 @@ protected:
         window.show();
         QApplication::processEvents();
     }
-    void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    void click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
     ScriptedDialogs dialogs;
     PatcherWindow window;
@@ -257,6 +261,51 @@ TEST_F(PatcherWindowTest, GameFolderAppliedModsCheckAndUninstall)
     EXPECT_EQ(readWholeFile(game / "txd" / "hud.txd"), hud);
     EXPECT_EQ(dialogs.messages.size(), 3) << "the request for a selection and two questions";
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
+}
+
+TEST_F(PatcherWindowTest, LetTexturesChangeSizeIsOffUntilTickedAndThenRemembered)
+{
+    const char* const key = "PatcherWindow/allowResize";
+    QSettings().remove(key);
+    const fs::path game = freshGame("game");
+    const fs::path hud = game / "txd" / "hud.txd";
+    const std::vector<uint8_t> original = readWholeFile(hud);
+    const fs::path mod = game / "bigger.GTA3_Mod";
+    writeMod(mod, {itemFor(1, spotOf(game, "hud.txd", "radar_centre"))},
+             [](const ModItem& i) { return modBytesLike(i, TextureKind::Dxt1, 64, 64, 7); });
+
+    auto fresh = std::make_unique<PatcherWindow>();
+    fresh->show();
+    QCheckBox* box = fresh->findChild<QCheckBox*>("AllowResizeBox");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box, fresh->resizeBox());
+    EXPECT_EQ(box->text(), "Let textures change size");
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_GE(box->y(), fresh->startButton()->geometry().bottom()) << "the box overlaps the buttons";
+    EXPECT_GE(fresh->log()->y(), box->geometry().bottom()) << "the box overlaps the log";
+    EXPECT_GE(box->width(), box->sizeHint().width()) << "the caption is cut";
+
+    dialogs.files.push_back(QString::fromStdString(mod.string()));
+    click(fresh->startButton());
+    EXPECT_TRUE(logLines(*fresh).at(logLines(*fresh).size() - 2).startsWith("--> Skipping: Sizes do not match: 4212/"))
+        << logLines(*fresh).join('\n').toStdString();
+    EXPECT_EQ(readWholeFile(hud), original);
+
+    click(box);
+    ASSERT_TRUE(box->isChecked());
+    dialogs.files.push_back(QString::fromStdString(mod.string()));
+    click(fresh->startButton());
+    EXPECT_EQ(logLines(*fresh).at(logLines(*fresh).size() - 2),
+              "Resized radar_centre of hud.txd: 32x32 32bit -> 64x64 DXT1, 7 levels");
+    EXPECT_NE(readWholeFile(hud), original);
+    fresh.reset();
+
+    PatcherWindow again;
+    EXPECT_TRUE(again.resizeBox()->isChecked()) << "the choice is not remembered";
+    again.resizeBox()->setChecked(false);
+    EXPECT_FALSE(PatcherWindow().resizeBox()->isChecked());
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
+    QSettings().remove(key);
 }
 
 TEST_F(PatcherWindowTest, ExitClosesTheWindow)
