@@ -21,6 +21,8 @@ DataGrid::DataGrid(RecordTable& table, std::vector<RecordTableModel::Column> col
 {
     setModel(model_);
     setEditTriggers(NoEditTriggers);
+    // Tab and Shift+Tab move the focus to the next control, not the next cell.
+    setTabKeyNavigation(false);
     setSelectionBehavior(SelectRows);
     setSelectionMode(SingleSelection);
     setShowGrid(true);

@@ -46,8 +46,6 @@ constexpr int PreviewPanelHeight = 151;
 constexpr int AlphaViewStartWidth = 229;
 constexpr int LevelBoxMargin = 4;      // pixels between the level box and the colour view's corner
 constexpr int SplitterWidth = 2;
-// The window's font: Arial, 8 point.
-constexpr int FontPoints = 8;
 
 RecordTableModel::Column column(FieldId field, int width)
 {
@@ -75,17 +73,21 @@ MainWindow::MainWindow(QWidget* parent)
 {
     setObjectName("TForm1");
     setWindowTitle(Caption);
-    setFont(QFont("Arial", FontPoints));
-    resize(StartWidth, StartHeight);
+    // The desktop's own font, so the window reads as every other one does.
     setMinimumSize(StartWidth, StartHeight);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - rect().center());
+    resize(StartWidth, StartHeight);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect room = screen->availableGeometry();
+        resize(std::max(StartWidth, int(room.width() * StartShare)), std::max(StartHeight, int(room.height() * StartShare)));
+        move(room.center() - rect().center());
+    }
 
     // FormCreate
     findText_.clear();
     txdSortField_ = std::string(DefaultTextureSortField);
 
     menus_ = buildMainMenus(*this);
+    menuBar_ = buildMenuBar(*this, menus_);
     buildLayout();
     restoreLayout();
     connectCommands();
@@ -102,6 +104,13 @@ MainWindow::MainWindow(QWidget* parent)
     // A character typed in a grid opens the quick search.
     grid_->installEventFilter(this);
     gridTxd_->installEventFilter(this);
+}
+
+QString MainWindow::captionFor(const std::filesystem::path& file)
+{
+    if (file.empty())
+        return Caption;
+    return shownPath(file.filename()) + " - " + QString(Caption).trimmed();
 }
 
 MainWindow::~MainWindow()
@@ -150,6 +159,20 @@ void MainWindow::connectCommands()
         connect(action(name), &QAction::triggered, this, [this, handler] { run([this, handler] { (this->*handler)(); }); });
     connect(action("TBXItem1"), &QAction::triggered, this, &QWidget::close);
     connect(action("BtnFind"), &QAction::triggered, this, [this] { run([this] { BtnFindClick(true); }); });
+    connect(action("MenuFind"), &QAction::triggered, this, [this] { run([this] { BtnFindClick(true); }); });
+    connect(action("MenuFindNext"), &QAction::triggered, this,
+            [this] { run([this] { BtnFindClick(findText_.empty()); }); });
+    connect(action("MenuReplace"), &QAction::triggered, this, [this] { run([this] { BtnReplaceClick(); }); });
+    // The menu bar's items take the states the drop-downs give theirs
+    // before they open.
+    connect(menuBar_.file, &QMenu::aboutToShow, this, [this] {
+        run([this] {
+            ExportSubmenuPopup();
+            PopUpDirPopup();
+        });
+    });
+    for (QMenu* menu : {menuBar_.edit, menuBar_.texture})
+        connect(menu, &QMenu::aboutToShow, this, [this] { run([this] { ImportSubmenuPopup(); }); });
     connect(menus_.exportMenu, &QMenu::aboutToShow, this, [this] { run([this] { ExportSubmenuPopup(); }); });
     connect(menus_.importMenu, &QMenu::aboutToShow, this, [this] { run([this] { ImportSubmenuPopup(); }); });
     connect(menus_.directoryMenu, &QMenu::aboutToShow, this, [this] { run([this] { PopUpDirPopup(); }); });
@@ -459,7 +482,8 @@ void MainWindow::ExportSubmenuPopup()
 
 void MainWindow::ImportSubmenuPopup()
 {
-    action("BtnImportAlpha")->setEnabled(action("BtnAlpha")->isChecked() && !queryTxd_.isEmpty());
+    // Importing an alpha picture needs no view of the alpha.
+    action("BtnImportAlpha")->setEnabled(!queryTxd_.isEmpty());
     action("BtnImportFolder")->setEnabled(!queryTxd_.isEmpty());
     // The patcher may have written the file while the editor kept it open.
     updateUndoItem();
@@ -535,7 +559,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     if (watched == grid_ || watched == gridTxd_) {
         auto* grid = static_cast<DataGrid*>(watched);
         const QString text = key->text();
-        if (grid->table().isEmpty() || text.isEmpty() || text == QString(QChar(0x1b)))
+        // Tab and Shift+Tab move the focus on, Escape stays the grid's.
+        const bool focusKey = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (grid->table().isEmpty() || text.isEmpty() || text == QString(QChar(0x1b)) || focusKey)
             return false;
         run([this, grid, key] { GridKeyDown(*grid, *key); });
         return true;

@@ -1,12 +1,13 @@
 #pragma once
 // The editor's main window (object name "TForm1"): the directory grid on the
-// left, the texture grid and the two preview views on the right, one toolbar
-// that serves as the menu bar. Each command's work lives in plain functions
+// left, the texture grid and the two preview views on the right, a menu bar
+// and a toolbar whose items it mirrors (see main_menu_bar). Each command's work lives in plain functions
 // (resource_listing, export_commands, import_command); the window asks the
 // user through userDialogs(), keeps the state between commands and runs
 // every command inside runCommand, whose guards put the cursor, the locks
 // and the table views back however the command ends.
 #include "editor/image_view.h"
+#include "editor/main_menu_bar.h"
 #include "editor/main_toolbar.h"
 #include "formats/texture_entry.h"
 #include "table/record_table.h"
@@ -43,10 +44,14 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // The window's caption, and its start and smallest size.
+    // The window's caption (the open file's name goes before it), and its
+    // smallest size; it starts at StartShare of the screen, centred.
     static constexpr const char* Caption = "Texrigger Beta3 ";
     static constexpr int StartWidth = 720;
     static constexpr int StartHeight = 444;
+    static constexpr double StartShare = 2.0 / 3.0;
+    // The caption while `file` is open (empty: none).
+    static QString captionFor(const std::filesystem::path& file);
 
     // Open without the dialog (the program's file argument; tests). A file
     // that opens joins the recent files.
@@ -74,6 +79,7 @@ public:
     QToolBar* toolbar() const { return menus_.toolbar; }
     QMenu* directoryMenu() const { return menus_.directoryMenu; }
     QMenu* recentMenu() const { return menus_.recentMenu; }
+    const MenuBarMenus& menuBarMenus() const { return menuBar_; }
     QToolButton* exportMenuButton() const { return menus_.exportButton; }
     QSpinBox* levelBox() const { return levelBox_; }
     QLabel* gameVersionLabel() const { return gameVersion_; }
@@ -189,6 +195,7 @@ private:
     RecordTable queryTxd_;
 
     MainMenus menus_;
+    MenuBarMenus menuBar_;
     DataGrid* grid_ = nullptr;
     DataGrid* gridTxd_ = nullptr;
     QSplitter* textureSplitter_ = nullptr;

@@ -55,6 +55,7 @@ void MainWindow::openPath(const std::filesystem::path& chosen)
     rxm_.clear();
     queryTxd_.clear();
     colourView_->clear();
+    setWindowTitle(Caption);
     {
         TableSuspend suspended(rxm_);
         LockGuard dirLock(dirLock_);
@@ -64,6 +65,7 @@ void MainWindow::openPath(const std::filesystem::path& chosen)
         openResource(chosen, rxm_);
         archiveVersion_ = archiveVersionOf(chosen);
     }
+    setWindowTitle(captionFor(chosen));
     // A path given relative to where the program started is kept whole.
     RecentFiles().add(QFileInfo(shownPath(chosen)).absoluteFilePath());
     grid_->setFocus();

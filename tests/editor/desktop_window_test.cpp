@@ -10,6 +10,7 @@
 #include "editor/editor_fixture.h"
 #include "editor/main_window.h"
 #include "editor/resource_listing.h"
+#include "editor/window_checks.h"
 #include "formats/resource_entry.h"
 #include "formats/texture_entry.h"
 #include "sample_game.h"
@@ -278,7 +279,7 @@ TEST_F(DesktopEditor, LayoutIsRememberedAcrossRunsAndBuiltInWithoutSettings)
         return sizes;
     };
     // No settings: the built-in layout.
-    EXPECT_EQ(window->size(), QSize(720, 444));
+    EXPECT_EQ(window->size(), test::mainWindowStartSize());
     EXPECT_EQ(window->directorySplitter()->sizes().at(0), 265);
     EXPECT_EQ(window->previewPanel()->height(), 151);
 

@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
@@ -117,7 +118,10 @@ protected:
 TEST_F(EditorWindow, StartsWithItsCaptionLayoutAndItemStates)
 {
     EXPECT_EQ(window.windowTitle(), "Texrigger Beta3 ");
-    EXPECT_EQ(window.size(), QSize(720, 444));
+    EXPECT_EQ(window.size(), test::mainWindowStartSize());
+    const QPoint offCentre = window.geometry().center() - window.screen()->availableGeometry().center();
+    EXPECT_LE(offCentre.manhattanLength(), 4) << "centred on the screen";
+    EXPECT_EQ(window.font(), QApplication::font()) << "the desktop's font";
     window.resize(300, 200);
     EXPECT_EQ(window.size(), QSize(720, 444));
     EXPECT_EQ(window.dataFile(), std::filesystem::path());
@@ -162,12 +166,76 @@ TEST_F(EditorWindow, StartsWithItsCaptionLayoutAndItemStates)
     EXPECT_EQ(titles.join(','), "Name,FPos,Size,Pos,Name,Size,Type,Dimensions,Desc");
 }
 
+// A menu's items as the user reads them: caption and, in brackets, the key.
+QString menuListing(const QMenu* menu)
+{
+    QStringList shown;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator())
+            shown << a->text() + (a->shortcut().isEmpty() ? "" : " [" + a->shortcut().toString() + "]");
+    return shown.join(", ");
+}
+
+TEST_F(EditorWindow, MenuBarCarriesTheCommandsWithMnemonicsAndTheStandardKeys)
+{
+    QStringList titles;
+    for (QAction* a : window.menuBar()->actions())
+        titles << a->text();
+    EXPECT_EQ(titles.join(", "), "&File, &Edit, &Texture, &View");
+    const MenuBarMenus& menus = window.menuBarMenus();
+    EXPECT_EQ(menuListing(menus.file).toStdString(), "&Open... [Ctrl+O], &Recent files, &Save Texture... [Ctrl+S], "
+                                       "Save &Alpha-Channel..., &Export all textures..., &Mass Extract TXDs..., "
+                                       "&Quit [Ctrl+Q]");
+    EXPECT_EQ(menuListing(menus.edit).toStdString(), "&Undo import [Ctrl+Z], &Find in the directory...\tF4, Find &next\tF3, "
+                                       "&Replace in the directory...\tF5, &Sort on extension");
+    EXPECT_EQ(menuListing(menus.texture).toStdString(), "&Import..., Import &alpha..., Import &folder..., Add to e&xport list, "
+                                          "Add my e&dits to the export list, Show export &window");
+
+    // Each mirror follows its item's state and runs its item.
+    QAction* save = window.action("MenuBtnSaveTGA");
+    EXPECT_FALSE(save->isEnabled());
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    dialogs.files.push_back(q(editorFixture().dir));
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(window.dataFile(), editorFixture().img);
+    EXPECT_TRUE(save->isEnabled());
+    const std::filesystem::path saved = freshFolder("menu-keys") / "by-key.tga";
+    dialogs.files.push_back(q(saved));
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(std::filesystem::exists(saved));
+    QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(window.isVisible());
+    window.show();
+    QApplication::processEvents();
+    window.action("MenuBtnAlpha")->trigger();
+    EXPECT_TRUE(window.action("BtnAlpha")->isChecked());
+    EXPECT_TRUE(window.action("MenuBtnAlpha")->isChecked());
+    EXPECT_TRUE(window.alphaView()->isVisible());
+    trigger("BtnAlpha");
+    EXPECT_FALSE(window.action("MenuBtnAlpha")->isChecked());
+
+    // Tab moves the focus on; a letter still opens the quick search.
+    window.directoryGrid()->setFocus();
+    QTest::keyClick(window.directoryGrid(), Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), window.directoryGrid());
+    EXPECT_EQ(dialogs.dialogsShown, 0) << "Tab opens no quick search";
+    QTest::keyClick(window.textureGrid(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(dialogs.dialogsShown, 0);
+    dialogs.dialogScripts.push_back([](QDialog& popup) { popup.reject(); });
+    QTest::keyClick(window.directoryGrid(), Qt::Key_R);
+    EXPECT_EQ(dialogs.dialogsShown, 1);
+
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
+}
+
 TEST_F(EditorWindow, OpenListsEntriesByNameAndTheFirstDictionary)
 {
     open(editorFixture().dir);
     ASSERT_EQ(dialogs.fileRequests.size(), 1u);
     EXPECT_EQ(dialogs.fileRequests[0].filter, "GTA3 Resources (*.dir *.img *.txd)");
     EXPECT_EQ(window.dataFile(), editorFixture().img);
+    EXPECT_EQ(window.windowTitle(), "gta3.dir - Texrigger Beta3");
     EXPECT_EQ(names(window.RxM()), test::namesInOpenOrder());
     EXPECT_EQ(currentName(window.RxM()), "../up.txd");
     EXPECT_EQ(names(window.QueryTXD()), std::vector<std::string>{"../esc"});
@@ -178,6 +246,7 @@ TEST_F(EditorWindow, OpenListsEntriesByNameAndTheFirstDictionary)
     // A second Open keeps nothing of the first.
     open(editorFixture().looseTxd);
     EXPECT_EQ(window.dataFile(), editorFixture().looseTxd);
+    EXPECT_EQ(window.windowTitle(), "loose.txd - Texrigger Beta3");
     EXPECT_EQ(names(window.RxM()), std::vector<std::string>{"loose.txd"});
     EXPECT_EQ(names(window.QueryTXD()), (std::vector<std::string>{"a.b", "mip", "road", "Zeta"}));
     EXPECT_EQ(window.colourView()->picture().width, 2);
@@ -196,6 +265,7 @@ TEST_F(EditorWindow, FailuresAreShownAndLeaveLocksCursorAndViewsRestored)
     open(folder / "missing.dir");
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_EQ(dialogs.messages[0], "Cannot open file " + q(folder / "missing.dir"));
+    EXPECT_EQ(window.windowTitle(), "Texrigger Beta3 ") << "no file is open";
     EXPECT_EQ(window.dataFile(), folder / "missing.img");
     EXPECT_TRUE(window.RxM().isEmpty());
     EXPECT_FALSE(window.action("BtnSortExt")->isEnabled());
@@ -373,7 +443,7 @@ TEST_F(EditorWindow, MenusSetTheirItemsBeforeOpening)
         openAndClose(exportMenu);
         openAndClose(importMenu);
         EXPECT_EQ(window.action("BtnSaveAlpha")->isEnabled(), alphaShown);
-        EXPECT_EQ(window.action("BtnImportAlpha")->isEnabled(), alphaShown);
+        EXPECT_TRUE(window.action("BtnImportAlpha")->isEnabled()) << "whatever the views show";
     }
     openAndClose(window.directoryMenu());
     EXPECT_EQ(window.action("BtnExportSingle")->text(), "Extract road.txd");
