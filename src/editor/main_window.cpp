@@ -7,6 +7,7 @@
 
 #include "desktop/command_guards.h"
 #include "desktop/user_dialogs.h"
+#include "desktop/window_place.h"
 #include "editor/data_grid.h"
 #include "editor/export_list_window.h"
 #include "editor/import_preview_dialog.h"
@@ -256,7 +257,8 @@ void MainWindow::restoreLayout()
     const QSettings settings;
     // Each piece stands alone: what is missing or unreadable keeps its
     // built-in value.
-    restoreGeometry(settings.value(GeometryKey).toByteArray());
+    if (restoreGeometry(settings.value(GeometryKey).toByteArray()))
+        keepInsideScreen(*this);
     directorySplitter_->restoreState(settings.value(DirectorySplitterKey).toByteArray());
     textureSplitter_->restoreState(settings.value(TextureSplitterKey).toByteArray());
     // The two view choices take effect as their items would; the alpha view

@@ -4,6 +4,7 @@
 // every question answered by scripted dialogs.
 #include "container/mod_package.h"
 #include "desktop/scripted_dialogs.h"
+#include "desktop/window_place.h"
 #include "editor/data_grid.h"
 #include "editor/editor_fixture.h"
 #include "editor/export_list_window.h"
@@ -453,6 +454,21 @@ TEST_F(ExportWindow, ThePlaceTheUserGaveTheWindowIsKeptForTheNextRun)
     QApplication::processEvents();
     EXPECT_EQ(next.exportWindow()->pos(), place);
     next.exportWindow()->close();
+    QSettings().remove("ExportListWindow/geometry");
+}
+
+TEST_F(ExportWindow, BesideAMaximisedEditorItStaysOnTheScreenTitleBarAndAll)
+{
+    QSettings().remove("ExportListWindow/geometry");
+    const QRect room = window.screen()->availableGeometry();
+    window.setGeometry(room);
+    QApplication::processEvents();
+    exportWindow().show();
+    QApplication::processEvents();
+    const QRect frame = expectedFrame(exportWindow());
+    EXPECT_TRUE(room.contains(frame)) << "frame at " << frame.x() << "," << frame.y();
+    EXPECT_EQ(frame.right(), room.right()) << "over the editor's right part";
+    exportWindow().close();
     QSettings().remove("ExportListWindow/geometry");
 }
 
