@@ -283,11 +283,12 @@ TEST_F(DesktopEditor, LayoutIsRememberedAcrossRunsAndBuiltInWithoutSettings)
     EXPECT_EQ(window->directorySplitter()->sizes().at(0), 265);
     EXPECT_EQ(window->previewPanel()->height(), 151);
 
-    window->resize(900, 600);
+    // A size the screen holds, title bar and all (a larger one is shrunk).
+    window->resize(760, 540);
     QApplication::processEvents();
-    window->directorySplitter()->setSizes({320, 578});
+    window->directorySplitter()->setSizes({320, 438});
     auto* textureSplitter = window->findChild<QSplitter*>("Splitter1");
-    textureSplitter->setSizes({300, 230});
+    textureSplitter->setSizes({270, 200});
     QApplication::processEvents();
     const QList<QList<int>> left = splitterSizes(*window);
     window->close();
@@ -295,7 +296,7 @@ TEST_F(DesktopEditor, LayoutIsRememberedAcrossRunsAndBuiltInWithoutSettings)
     window = std::make_unique<MainWindow>();
     window->show();
     QApplication::processEvents();
-    EXPECT_EQ(window->size(), QSize(900, 600));
+    EXPECT_EQ(window->size(), QSize(760, 540));
     EXPECT_EQ(splitterSizes(*window), left);
     EXPECT_EQ(window->directorySplitter()->sizes().at(0), 320);
 }
