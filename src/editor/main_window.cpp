@@ -16,6 +16,7 @@
 #include "editor/texture_kind.h"
 #include "formats/archive_directory.h"
 #include "formats/game_version.h"
+#include "io/error.h"
 #include "io/file_lock.h"
 #include "pixels/preview/preview_image.h"
 
@@ -313,6 +314,8 @@ void MainWindow::RxMAfterScroll()
         queryTxd_.clear();
     }
     showGameVersion();
+    listingFailure_.clear();
+    statusBar()->clearMessage();
     const std::string name = rxm_.current() >= 0 ? rxm_.text(ResourceField::Name) : std::string();
     if (!isTextureDictionaryName(name)) {
         setTextureItemsEnabled(false);
@@ -324,16 +327,46 @@ void MainWindow::RxMAfterScroll()
     {
         LockGuard textureLock(txdLock_);
         AtScopeEnd itemsFollowRows([this] { setTextureItemsEnabled(!queryTxd_.isEmpty()); });
+        // The rows read before a failure stay listed; the status bar says
+        // what ended the list, the message box repeats it.
+        AtScopeEnd sayWhatIsDamaged([this, name] { showDamage(name); });
         HourglassCursor hourglass;
         TableSuspend suspended(queryTxd_);
         const ReadLock reading(dataFile_); // never a list of a half-written edit
-        listTextures(dataFile_, resourceEntryAt(rxm_, rxm_.current()), queryTxd_, txdSortField_);
+        try {
+            listTextures(dataFile_, resourceEntryAt(rxm_, rxm_.current()), queryTxd_, txdSortField_);
+        } catch (const Error& error) {
+            listingFailure_ = error.what();
+            throw;
+        }
     }
     if (queryTxd_.isEmpty()) {
         colourView_->clear();
         return;
     }
     ShowPic();
+}
+
+void MainWindow::showDamage(const std::string& dictionary)
+{
+    std::string text = listingFailure_;
+    int damaged = 0;
+    std::string first;
+    for (int row = 0; row < queryTxd_.count(); ++row) {
+        const std::string& problem = queryTxd_.text(row, TextureField::Problem);
+        if (problem.empty())
+            continue;
+        if (damaged++ == 0)
+            first = queryTxd_.text(row, TextureField::Name) + ": " + problem;
+    }
+    if (damaged > 0) {
+        std::string line = dictionary + ": texture " + first;
+        if (damaged > 1)
+            line += " (and " + std::to_string(damaged - 1) + " more damaged)";
+        text = text.empty() ? line : text + "; " + line;
+    }
+    if (!text.empty())
+        statusBar()->showMessage(latin1(text));
 }
 
 void MainWindow::QueryTXDAfterScroll()
@@ -365,15 +398,7 @@ void MainWindow::ShowPic()
     if (!isShownKind(texture)) {
         // Neither view keeps a picture of another texture; the colour view
         // says why there is none.
-        colourView_->clear();
-        alphaView_->clear();
-        alphaViewTexture_.clear();
-        {
-            const QSignalBlocker quiet(levelBox_);
-            levelBox_->setRange(0, 0);
-            levelBox_->hide();
-            levelTexture_.clear();
-        }
+        clearViews();
         colourView_->showNotice(latin1(unshownKindNotice(dataFile_, texture)));
         return;
     }
@@ -385,6 +410,17 @@ void MainWindow::ShowPic()
     }
     if (action("BtnAlpha")->isChecked())
         ShowAlpha();
+}
+
+void MainWindow::clearViews()
+{
+    colourView_->clear();
+    alphaView_->clear();
+    alphaViewTexture_.clear();
+    const QSignalBlocker quiet(levelBox_);
+    levelBox_->setRange(0, 0);
+    levelBox_->hide();
+    levelTexture_.clear();
 }
 
 int MainWindow::levelToShow(const TextureEntry& texture)

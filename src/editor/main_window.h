@@ -167,6 +167,9 @@ private:
     void GridKeyDown(DataGrid& grid, const QKeyEvent& key);
 
     void ShowPic();
+    // Both views, the level box and what they remember emptied: nothing of
+    // another texture or file stays on screen.
+    void clearViews();
     // The level box set up for the texture: its levels counted anew when
     // the texture is another one than it counted last.
     int levelToShow(const TextureEntry& texture);
@@ -182,6 +185,9 @@ private:
     // The status bar's word on the game the open archive and the current
     // dictionary are of.
     void showGameVersion();
+    // The status bar's line on a dictionary that did not list whole: what
+    // ended the listing, and the first damaged row.
+    void showDamage(const std::string& dictionary);
     void fitAlphaView();
     std::optional<std::filesystem::path> chooseExportFolder();
     bool hasCurrentTexture() const { return queryTxd_.current() >= 0; }
@@ -211,6 +217,7 @@ private:
     ExportListWindow* exportWindow_ = nullptr;
     QLabel* gameVersion_ = nullptr;  // "GameVersion", in the status bar
     int archiveVersion_ = 0;         // of the open archive; 0 for a loose dictionary or none
+    std::string listingFailure_;     // why the current dictionary's listing ended early; empty when it did not
 };
 
 } // namespace tr

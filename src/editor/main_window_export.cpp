@@ -190,8 +190,15 @@ void MainWindow::BtnExportClick()
 {
     if (!hasCurrentTexture() || rxm_.current() < 0)
         return;
-    exportWindow_->addTexture(
-        exportItemFor(dataFile_, resourceEntryAt(rxm_, rxm_.current()), textureEntryAt(queryTxd_, queryTxd_.current())));
+    const TextureEntry texture = textureEntryAt(queryTxd_, queryTxd_.current());
+    // A mod carries whole records; Create Mod would refuse this one later,
+    // with less to say about why.
+    if (!texture.problem.empty()) {
+        userDialogs().message(this, "The texture " + latin1(texture.name) + " is damaged and cannot go on the "
+                                    "export list: " + latin1(texture.problem));
+        return;
+    }
+    exportWindow_->addTexture(exportItemFor(dataFile_, resourceEntryAt(rxm_, rxm_.current()), texture));
 }
 
 void MainWindow::BtnExportShowClick()

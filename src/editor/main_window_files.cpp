@@ -54,7 +54,7 @@ void MainWindow::openPath(const std::filesystem::path& chosen)
 {
     rxm_.clear();
     queryTxd_.clear();
-    colourView_->clear();
+    clearViews();
     setWindowTitle(Caption);
     {
         TableSuspend suspended(rxm_);
@@ -66,8 +66,10 @@ void MainWindow::openPath(const std::filesystem::path& chosen)
         archiveVersion_ = archiveVersionOf(chosen);
     }
     setWindowTitle(captionFor(chosen));
-    // A path given relative to where the program started is kept whole.
-    RecentFiles().add(QFileInfo(shownPath(chosen)).absoluteFilePath());
+    // A path given relative to where the program started is kept whole. A
+    // directory whose data file is missing lists, but did not open.
+    if (std::filesystem::is_regular_file(dataFile_))
+        RecentFiles().add(QFileInfo(shownPath(chosen)).absoluteFilePath());
     grid_->setFocus();
     RxMAfterScroll();
     const bool hasRows = !rxm_.isEmpty();

@@ -25,6 +25,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -173,14 +174,30 @@ TEST_F(DesktopEditor, SanAndreasArchiveOpensByDropAndRecentFilesAndTheStatusBarN
 
 TEST_F(DesktopEditor, AFileThatCannotBeOpenedIsShownAsOpenShowsIt)
 {
-    const fs::path gone = test::freshFolder("gone") / "gta3.dir";
-    EXPECT_TRUE(dropOn(window->directoryGrid()->viewport(), {url(gone)}));
+    open(editorFixture().looseTxd);
+    window->action("BtnAlpha")->trigger();
+    ASSERT_TRUE(window->alphaView()->hasPicture());
+    const QStringList opened = recentEntries();
+    ASSERT_EQ(opened.size(), 1);
+
+    const fs::path folder = test::freshFolder("gone");
+    EXPECT_TRUE(dropOn(window->directoryGrid()->viewport(), {url(folder / "gta3.dir")}));
     ASSERT_EQ(dialogs.errors.size(), 1);
     EXPECT_TRUE(dialogs.errors[0].startsWith("Cannot open file")) << dialogs.errors[0].toStdString();
     EXPECT_FALSE(window->dirLock());
     EXPECT_EQ(window->RxM().count(), 0);
-    // A file that did not open is no recent file.
-    EXPECT_TRUE(recentEntries().isEmpty());
+    // Nothing of the file open before stays on screen.
+    EXPECT_FALSE(window->colourView()->hasPicture());
+    EXPECT_FALSE(window->alphaView()->hasPicture());
+    EXPECT_FALSE(window->levelBox()->isVisible());
+    // A file that did not open is no recent file; nor is a directory whose
+    // data file is missing, though its entries list.
+    EXPECT_EQ(recentEntries(), opened);
+    fs::copy_file(editorFixture().dir, folder / "gta3.dir");
+    EXPECT_TRUE(dropOn(window->directoryGrid()->viewport(), {url(folder / "gta3.dir")}));
+    EXPECT_EQ(dialogs.errors.size(), 2);
+    EXPECT_GT(window->RxM().count(), 0);
+    EXPECT_EQ(recentEntries(), opened);
 }
 
 TEST_F(DesktopEditor, APictureDroppedOnThePreviewImportsThroughThePreviewDialog)

@@ -5,6 +5,7 @@
 #include "editor/resource_chooser_dialog.h"
 #include "editor/editor_fixture.h"
 #include "editor/export_commands.h"
+#include "editor/export_list_window.h"
 #include "editor/main_window.h"
 #include "editor/window_checks.h"
 #include "editor/application_identity.h"
@@ -34,6 +35,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -282,6 +284,45 @@ TEST_F(EditorWindow, FailuresAreShownAndLeaveLocksCursorAndViewsRestored)
     EXPECT_FALSE(window.action("BtnSortExt")->isEnabled()) << "the items of a failed Open keep their state";
     selectEntry("road.txd");
     EXPECT_EQ(dialogs.messages.size(), 3);
+}
+
+TEST_F(EditorWindow, ADictionaryCutShortSaysSoAndKeepsItsDamagedTextureOffTheExportList)
+{
+    const std::filesystem::path folder = freshFolder("cut-short");
+    sample::Bytes cut = sample::dictionary({sample::kindRecord("first", 8, 8, {RasterLayout::Rgb565, 1}, 1),
+                                            sample::kindRecord("second", 32, 32, {RasterLayout::Rgb565, 1}, 2)});
+    cut.resize(cut.size() - 1000); // half of second's pixels
+    writeWholeFile(folder / "cut.txd", cut);
+    open(folder / "cut.txd");
+    EXPECT_EQ(names(window.QueryTXD()), (std::vector<std::string>{"first", "second"}));
+    const QString line = window.statusBar()->currentMessage();
+    EXPECT_TRUE(line.startsWith("cut.txd: texture second: ")) << line.toStdString();
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+
+    selectTexture("second");
+    trigger("BtnExport");
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].startsWith("The texture second is damaged and cannot go on the export list: "))
+        << dialogs.messages[0].toStdString();
+    EXPECT_TRUE(window.exportWindow()->Ex().isEmpty());
+    selectTexture("first");
+    trigger("BtnExport");
+    EXPECT_EQ(window.exportWindow()->Ex().count(), 1);
+    window.exportWindow()->close();
+
+    // A count that claims more records than there are: the rows before
+    // the end stay listed and the status bar says where it ended.
+    writeWholeFile(folder / "short.txd",
+                   sample::dictionaryWithCount({sample::kindRecord("only", 8, 8, {RasterLayout::Rgb565, 1}, 3)}, 2));
+    open(folder / "short.txd");
+    const QString ended = "Texture dictionary short.txd claims 2 textures but ends after 1";
+    EXPECT_EQ(dialogs.errors, QStringList{ended});
+    EXPECT_EQ(window.statusBar()->currentMessage(), ended);
+    EXPECT_EQ(names(window.QueryTXD()), std::vector<std::string>{"only"});
+
+    // A sound dictionary clears the line.
+    open(editorFixture().looseTxd);
+    EXPECT_EQ(window.statusBar()->currentMessage(), "");
 }
 
 TEST_F(EditorWindow, APictureIsNotReadWhileAnotherProgramChangesTheFile)
