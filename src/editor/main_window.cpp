@@ -17,6 +17,7 @@
 #include "formats/archive_directory.h"
 #include "formats/game_version.h"
 #include "io/error.h"
+#include "io/text.h"
 #include "io/file_lock.h"
 #include "pixels/preview/preview_image.h"
 
@@ -101,6 +102,9 @@ MainWindow::MainWindow(QWidget* parent)
     ImportPreviewDialog::instance();
     exportWindow_ = new ExportListWindow(*this);
 
+    textureSortColumn_ = gridTxd_->recordModel()->columnOfField(queryTxd_.fieldIndex(txdSortField_));
+    gridTxd_->showSortMarker(textureSortColumn_, false);
+
     rxm_.afterScroll = [this] { RxMAfterScroll(); };
     queryTxd_.afterScroll = [this] { QueryTXDAfterScroll(); };
     // A character typed in a grid opens the quick search.
@@ -160,6 +164,7 @@ void MainWindow::connectCommands()
     for (const auto& [name, handler] : commands)
         connect(action(name), &QAction::triggered, this, [this, handler] { run([this, handler] { (this->*handler)(); }); });
     connect(action("TBXItem1"), &QAction::triggered, this, &QWidget::close);
+    connect(action("BtnSaveSelected"), &QAction::triggered, this, [this] { run([this] { saveSelectedTextures(); }); });
     connect(action("BtnFind"), &QAction::triggered, this, [this] { run([this] { BtnFindClick(true); }); });
     connect(action("MenuFind"), &QAction::triggered, this, [this] { run([this] { BtnFindClick(true); }); });
     connect(action("MenuFindNext"), &QAction::triggered, this,
@@ -197,6 +202,23 @@ void MainWindow::buildLayout()
     connect(grid_, &DataGrid::titleClicked, this, [this](int column) { run([=, this] { GridTitleBtnClick(column); }); });
     connect(gridTxd_, &DataGrid::titleClicked, this,
             [this](int column) { run([=, this] { GridTXDTitleBtnClick(column); }); });
+    gridTxd_->allowSeveralRows();
+    // The texture grid's own menu, on the row under the mouse: the
+    // commands of the selected textures.
+    textureMenu_ = new QMenu(this);
+    textureMenu_->setObjectName("TextureGridMenu");
+    auto* saveSelected = new QAction("&Save selected...", this);
+    saveSelected->setObjectName("BtnSaveSelected");
+    textureMenu_->addAction(saveSelected);
+    textureMenu_->addSeparator();
+    for (const char* name : {"BtnExport", "BtnImport", "BtnImportAlpha"})
+        textureMenu_->addAction(action(name));
+    gridTxd_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(gridTxd_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        run([this] { ImportSubmenuPopup(); });
+        action("BtnSaveSelected")->setEnabled(hasCurrentTexture());
+        textureMenu_->popup(gridTxd_->viewport()->mapToGlobal(at));
+    });
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grid_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { menus_.directoryMenu->popup(grid_->viewport()->mapToGlobal(at)); });
@@ -459,18 +481,50 @@ void MainWindow::ShowAlpha()
 
 // -------------------------------------------------------------- sorting
 
+namespace {
+
+// The sort keys a column's title click stands for: its field, except that
+// the text "128x32" sorts by its numbers, width and then height.
+std::string sortKeysFor(const std::string& field, bool descending)
+{
+    const std::string mark = descending ? std::string(1, DescendingMark) : std::string();
+    if (equalsNoCase(field, TextureField::Dimensions.name))
+        return mark + std::string(TextureField::Width.name) + ";" + mark + std::string(TextureField::Height.name);
+    return mark + field;
+}
+
+// A second click on the column sorted last turns its order round.
+bool nextDescending(int column, int& sortedColumn, bool& descending)
+{
+    descending = column == sortedColumn && !descending;
+    sortedColumn = column;
+    return descending;
+}
+
+} // namespace
+
 void MainWindow::GridTitleBtnClick(int column)
 {
     const std::string& field = rxm_.fields()[size_t(grid_->recordModel()->fieldOfColumn(column))].name;
-    rxm_.sort(field + ";Pos");
+    const bool down = nextDescending(column, directorySortColumn_, directorySortDescending_);
+    rxm_.sort(sortKeysFor(field, down) + ";Pos");
+    grid_->showSortMarker(column, down);
 }
 
-void MainWindow::BtnSortExtClick() { rxm_.sort(DirectoryExtensionOrder); }
+void MainWindow::BtnSortExtClick()
+{
+    rxm_.sort(DirectoryExtensionOrder);
+    directorySortColumn_ = -1;
+    grid_->showSortMarker(-1, false);
+}
 
 void MainWindow::GridTXDTitleBtnClick(int column)
 {
-    txdSortField_ = queryTxd_.fields()[size_t(gridTxd_->recordModel()->fieldOfColumn(column))].name;
-    queryTxd_.sort(txdSortField_);
+    const std::string& field = queryTxd_.fields()[size_t(gridTxd_->recordModel()->fieldOfColumn(column))].name;
+    const bool down = nextDescending(column, textureSortColumn_, textureSortDescending_);
+    txdSortField_ = sortKeysFor(field, down);
+    queryTxd_.sort(textureSortOrder(txdSortField_));
+    gridTxd_->showSortMarker(column, down);
 }
 
 // ------------------------------------------------------------ the views

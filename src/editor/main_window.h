@@ -78,6 +78,7 @@ public:
     QSplitter* directorySplitter() const { return directorySplitter_; }
     QToolBar* toolbar() const { return menus_.toolbar; }
     QMenu* directoryMenu() const { return menus_.directoryMenu; }
+    QMenu* textureMenu() const { return textureMenu_; }
     QMenu* recentMenu() const { return menus_.recentMenu; }
     const MenuBarMenus& menuBarMenus() const { return menuBar_; }
     QToolButton* exportMenuButton() const { return menus_.exportButton; }
@@ -139,6 +140,10 @@ private:
     void BtnExportSingleClick();
     void BtnMassExportClick();
     void BtnExtractTGAClick();
+    // "Save selected...": one texture as Save Texture saves it, several
+    // into a folder as Export all textures writes them.
+    void saveSelectedTextures();
+    void exportTextures(const std::vector<TextureEntry>& textures, const QString& caption);
     void BtnSortExtClick();
     void BtnZoomClick();
     void BtnAlphaClick();
@@ -216,6 +221,13 @@ private:
     QSpinBox* levelBox_ = nullptr;   // "LevelBox": the mip level the views show, 0 the full size
     ExportListWindow* exportWindow_ = nullptr;
     QLabel* gameVersion_ = nullptr;  // "GameVersion", in the status bar
+    QMenu* textureMenu_ = nullptr;   // the texture grid's context menu
+    // The columns the grids were sorted on last by a title click (-1: by a
+    // command's order), and whether downwards.
+    int directorySortColumn_ = -1;
+    bool directorySortDescending_ = false;
+    int textureSortColumn_ = -1;
+    bool textureSortDescending_ = false;
     int archiveVersion_ = 0;         // of the open archive; 0 for a loose dictionary or none
     std::string listingFailure_;     // why the current dictionary's listing ended early; empty when it did not
 };

@@ -6,6 +6,7 @@
 #include "desktop/command_guards.h"
 #include "desktop/user_dialogs.h"
 #include "editor/command_progress.h"
+#include "editor/data_grid.h"
 #include "editor/export_commands.h"
 #include "editor/picture_export.h"
 #include "editor/export_item.h"
@@ -147,6 +148,24 @@ void MainWindow::BtnExtractTGAClick()
 {
     if (rxm_.isEmpty() || queryTxd_.isEmpty())
         return;
+    exportTextures(texturesInTableOrder(queryTxd_), "Export all textures");
+}
+
+void MainWindow::saveSelectedTextures()
+{
+    const std::vector<int> rows = gridTxd_->selectedRowsInOrder();
+    if (rows.size() <= 1) {
+        BtnSaveTGAClick();
+        return;
+    }
+    std::vector<TextureEntry> textures;
+    for (int row : rows)
+        textures.push_back(textureEntryAt(queryTxd_, row));
+    exportTextures(textures, "Save selected textures");
+}
+
+void MainWindow::exportTextures(const std::vector<TextureEntry>& textures, const QString& caption)
+{
     const int rememberedPos = queryTxd_.integer(TextureField::Pos);
     TableSuspend suspended(queryTxd_);
     LockGuard dirLock(dirLock_);
@@ -156,7 +175,7 @@ void MainWindow::BtnExtractTGAClick()
     queryTxd_.first();
     // Textures without a picture are named, and the user decides, before
     // a folder is chosen or anything is written.
-    const TextureExportPlan plan = planTextureExport(dataFile_, texturesInTableOrder(queryTxd_));
+    const TextureExportPlan plan = planTextureExport(dataFile_, textures);
     if (!plan.leftOut.empty()) {
         QString reasons;
         for (const LeftOutTexture& left : plan.leftOut)
@@ -175,7 +194,7 @@ void MainWindow::BtnExtractTGAClick()
     if (!folder)
         return;
     size_t written = 0;
-    CommandProgress progress(this, "Export all textures", plan.exported.size());
+    CommandProgress progress(this, caption, plan.exported.size());
     {
         HourglassCursor hourglass;
         const ReadLock reading(dataFile_);
@@ -190,15 +209,22 @@ void MainWindow::BtnExportClick()
 {
     if (!hasCurrentTexture() || rxm_.current() < 0)
         return;
-    const TextureEntry texture = textureEntryAt(queryTxd_, queryTxd_.current());
-    // A mod carries whole records; Create Mod would refuse this one later,
-    // with less to say about why.
-    if (!texture.problem.empty()) {
-        userDialogs().message(this, "The texture " + latin1(texture.name) + " is damaged and cannot go on the "
-                                    "export list: " + latin1(texture.problem));
-        return;
+    // Every selected texture, in the grid's order. A mod carries whole
+    // records; Create Mod would refuse a damaged one later, with less to
+    // say about why.
+    QString refused;
+    for (int row : gridTxd_->selectedRowsInOrder()) {
+        const TextureEntry texture = textureEntryAt(queryTxd_, row);
+        if (!texture.problem.empty()) {
+            refused += (refused.isEmpty() ? "" : "\n") + ("The texture " + latin1(texture.name) +
+                                                          " is damaged and cannot go on the export list: " +
+                                                          latin1(texture.problem));
+            continue;
+        }
+        exportWindow_->addTexture(exportItemFor(dataFile_, resourceEntryAt(rxm_, rxm_.current()), texture));
     }
-    exportWindow_->addTexture(exportItemFor(dataFile_, resourceEntryAt(rxm_, rxm_.current()), texture));
+    if (!refused.isEmpty())
+        userDialogs().message(this, refused);
 }
 
 void MainWindow::BtnExportShowClick()

@@ -65,6 +65,10 @@ void MainWindow::openPath(const std::filesystem::path& chosen)
         openResource(chosen, rxm_);
         archiveVersion_ = archiveVersionOf(chosen);
     }
+    // Opened in name order: the marker says so.
+    directorySortColumn_ = grid_->recordModel()->columnOfField(rxm_.fieldIndex(ResourceField::Name.name));
+    directorySortDescending_ = false;
+    grid_->showSortMarker(directorySortColumn_, false);
     setWindowTitle(captionFor(chosen));
     // A path given relative to where the program started is kept whole. A
     // directory whose data file is missing lists, but did not open.

@@ -369,6 +369,96 @@ TEST_F(EditorWindow, TitleClicksAndSortOnExtensionKeepTheCurrentEntry)
     EXPECT_EQ(window.directoryGrid()->currentIndex().row(), 0);
 }
 
+void clickTitle(DataGrid* grid, int column)
+{
+    QHeaderView* header = grid->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionPosition(column) + 5, 5));
+}
+
+TEST_F(EditorWindow, TitlesSortBothWaysUnderTheirArrowAndNumbersAsNumbers)
+{
+    const auto file = freshFolder("sorting") / "sizes.txd";
+    const sample::RecordShape shape{RasterLayout::Rgb565, 1};
+    writeWholeFile(file, sample::dictionary({sample::kindRecord("big", 128, 128, shape, 1),
+                                             sample::kindRecord("wide", 64, 8, shape, 2),
+                                             sample::kindRecord("small", 32, 32, shape, 3),
+                                             sample::kindRecord("tall", 32, 64, shape, 4)}));
+    open(file);
+    DataGrid* grid = window.textureGrid();
+    QHeaderView* header = grid->horizontalHeader();
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    EXPECT_EQ(header->sortIndicatorSection(), 1) << "listed by name";
+    struct Click {
+        int column;
+        std::vector<std::string> names;
+        Qt::SortOrder order;
+    };
+    using V = std::vector<std::string>;
+    const Click clicks[] = {
+        {4, V{"small", "tall", "wide", "big"}, Qt::AscendingOrder},  // Dimensions: width, then height
+        {4, V{"big", "wide", "tall", "small"}, Qt::DescendingOrder}, // the same title again
+        {2, V{"wide", "small", "tall", "big"}, Qt::AscendingOrder},  // Size: 1024 < 2048 < 4096 < 32768
+        {1, V{"big", "small", "tall", "wide"}, Qt::AscendingOrder},
+        {1, V{"wide", "tall", "small", "big"}, Qt::DescendingOrder},
+    };
+    for (const Click& c : clicks) {
+        clickTitle(grid, c.column);
+        EXPECT_EQ(names(window.QueryTXD()), c.names) << "column " << c.column;
+        EXPECT_EQ(header->sortIndicatorSection(), c.column);
+        EXPECT_EQ(header->sortIndicatorOrder(), c.order);
+    }
+    // Listed again, a dictionary keeps the order chosen.
+    window.directoryGrid()->selectRow(0);
+    window.RxM().setCurrent(0);
+    EXPECT_EQ(names(window.QueryTXD()), (V{"wide", "tall", "small", "big"}));
+
+    // The directory's titles too; Sort on extension takes the arrow away.
+    DataGrid* directory = window.directoryGrid();
+    clickTitle(directory, 0);
+    EXPECT_EQ(directory->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder) << "opened in name order";
+    openAndClose(window.directoryMenu());
+    trigger("BtnSortExt");
+    EXPECT_FALSE(directory->horizontalHeader()->isSortIndicatorShown());
+}
+
+TEST_F(EditorWindow, SeveralTexturesAreSelectedAndTheGridsMenuActsOnThemAll)
+{
+    open(editorFixture().looseTxd); // a.b, mip, road, Zeta
+    DataGrid* grid = window.textureGrid();
+    auto rowCentre = [grid](int row) { return grid->visualRect(grid->model()->index(row, 1)).center(); };
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rowCentre(0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, rowCentre(2));
+    EXPECT_EQ(grid->selectedRowsInOrder(), (std::vector<int>{0, 2}));
+    EXPECT_EQ(currentName(window.QueryTXD()), "road") << "the row reached last is shown";
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, rowCentre(3));
+    EXPECT_EQ(grid->selectedRowsInOrder(), (std::vector<int>{0, 2, 3}));
+
+    QMenu* menu = window.textureMenu();
+    QStringList items;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator())
+            items << a->text();
+    EXPECT_EQ(items.join(", ").toStdString(), "&Save selected..., Add to export list, Import Texture, Import Alpha");
+    grid->customContextMenuRequested(rowCentre(2));
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
+    for (const char* name : {"BtnSaveSelected", "BtnExport", "BtnImport"})
+        EXPECT_TRUE(window.action(name)->isEnabled()) << name;
+
+    trigger("BtnExport");
+    EXPECT_EQ(window.exportWindow()->Ex().count(), 3);
+    window.exportWindow()->close();
+    const std::filesystem::path folder = freshFolder("save-selected");
+    dialogs.folders.push_back(q(folder));
+    trigger("BtnSaveSelected");
+    for (const char* file : {"a.b.tga", "road.tga", "Zeta.tga"})
+        EXPECT_TRUE(std::filesystem::exists(folder / file)) << file;
+    EXPECT_FALSE(std::filesystem::exists(folder / "mip.tga"));
+    EXPECT_EQ(currentName(window.QueryTXD()), "Zeta") << "the texture shown before";
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].contains("3")) << dialogs.messages[0].toStdString();
+}
+
 TEST_F(EditorWindow, SelectionListsTexturesAndShowsThem)
 {
     open(editorFixture().dir);
