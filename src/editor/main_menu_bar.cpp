@@ -3,6 +3,7 @@
 #include "editor/main_toolbar.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QMenu>
@@ -102,8 +103,20 @@ MenuBarMenus buildMenuBar(QMainWindow& window, const MainMenus& toolbar)
     mirror(window, *m.texture, "BtnExportShow", "Show export &window");
 
     m.view = menuOf(window, "ViewMenu", "&View");
+    // The main view draws the colours either as stored or over checks.
+    auto* drawing = new QActionGroup(&window);
+    for (QAction* choice : {own(window, *m.view, "ViewColour", "&Colour"),
+                            own(window, *m.view, "ViewCombined", "Colour &over alpha (checkerboard)")}) {
+        choice->setCheckable(true);
+        drawing->addAction(choice);
+    }
+    windowItem(window, "ViewColour")->setChecked(true);
     mirror(window, *m.view, "BtnAlpha", "&Alpha beside");
+    m.view->addSeparator();
     mirror(window, *m.view, "BtnZoom", "&Fit Height");
+    own(window, *m.view, "ViewActualSize", "Actual &size (1:1)", QKeySequence("Ctrl+0"));
+    own(window, *m.view, "ViewZoomIn", "Zoom &in", standardKey(QKeySequence::ZoomIn, "Ctrl++"));
+    own(window, *m.view, "ViewZoomOut", "Zoom o&ut", standardKey(QKeySequence::ZoomOut, "Ctrl+-"));
     return m;
 }
 

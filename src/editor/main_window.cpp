@@ -47,7 +47,6 @@ namespace {
 constexpr int DirectoryGridWidth = 265;
 constexpr int PreviewPanelHeight = 151;
 constexpr int AlphaViewStartWidth = 229;
-constexpr int LevelBoxMargin = 4;      // pixels between the level box and the colour view's corner
 constexpr int SplitterWidth = 2;
 
 RecordTableModel::Column column(FieldId field, int width)
@@ -62,6 +61,7 @@ const char* const DirectorySplitterKey = "MainWindow/directorySplitter";
 const char* const TextureSplitterKey = "MainWindow/textureSplitter";
 const char* const ShowAlphaKey = "MainWindow/showAlpha";
 const char* const FitHeightKey = "MainWindow/fitHeight";
+const char* const CombinedKey = "MainWindow/combined";
 
 QString menuText(const std::string& text)
 {
@@ -184,6 +184,20 @@ void MainWindow::connectCommands()
     connect(menus_.importMenu, &QMenu::aboutToShow, this, [this] { run([this] { ImportSubmenuPopup(); }); });
     connect(menus_.directoryMenu, &QMenu::aboutToShow, this, [this] { run([this] { PopUpDirPopup(); }); });
     connect(menus_.recentMenu, &QMenu::aboutToShow, this, [this] { fillRecentMenu(); });
+    connect(action("ViewCombined"), &QAction::toggled, colourView_, &ImageView::setCombined);
+    connect(action("ViewActualSize"), &QAction::triggered, this, [this] { zoomViews(1); });
+    // Zoom steps double or halve, from what the colour view shows now.
+    auto zoomStep = [this](int step) {
+        const QRect shown = colourView_->pictureRect();
+        const double now = colourView_->fitHeight() && colourView_->hasPicture() && colourView_->image().height() > 0
+                               ? double(shown.height()) / colourView_->image().height()
+                               : colourView_->zoom();
+        zoomViews(step > 0 ? now * 2 : now / 2);
+    };
+    connect(action("ViewZoomIn"), &QAction::triggered, this, [zoomStep] { zoomStep(1); });
+    connect(action("ViewZoomOut"), &QAction::triggered, this, [zoomStep] { zoomStep(-1); });
+    for (ImageView* view : {colourView_, alphaView_})
+        connect(view, &ImageView::wheelZoom, this, zoomStep);
     connect(levelBox_, &QSpinBox::valueChanged, this, [this] { run([this] { ShowPic(); }); });
 }
 
@@ -237,14 +251,15 @@ void MainWindow::buildLayout()
     previews->addWidget(colourView_, 1);
     previews->addWidget(alphaView_, 0);
     // Most textures of the games carry mip levels. The box that steps both
-    // views through them sits in the colour view's corner, shown only for a
-    // texture of several levels, so the layout stays as it is.
-    levelBox_ = new QSpinBox(colourView_);
+    // views through them sits on the toolbar beside the view choices, off
+    // the picture, shown only for a texture of several levels.
+    levelBox_ = new QSpinBox;
     levelBox_->setObjectName("LevelBox");
     levelBox_->setPrefix("Level ");
     levelBox_->setRange(0, 0);
-    levelBox_->move(LevelBoxMargin, LevelBoxMargin);
-    levelBox_->hide();
+    levelItem_ = toolbar()->insertWidget(action("BtnExport"), levelBox_);
+    toolbar()->insertSeparator(action("BtnExport"));
+    setLevelBoxShown(false);
 
     textureSplitter_ = new QSplitter(Qt::Vertical);
     textureSplitter_->setObjectName("Splitter1");
@@ -293,6 +308,9 @@ void MainWindow::restoreLayout()
     action("BtnZoom")->setChecked(fitHeight);
     colourView_->setFitHeight(fitHeight);
     alphaView_->setFitHeight(fitHeight);
+    const bool combined = settings.value(CombinedKey, false).toBool();
+    action(combined ? "ViewCombined" : "ViewColour")->setChecked(true);
+    colourView_->setCombined(combined);
 }
 
 void MainWindow::saveLayout() const
@@ -303,6 +321,7 @@ void MainWindow::saveLayout() const
     settings.setValue(TextureSplitterKey, textureSplitter_->saveState());
     settings.setValue(ShowAlphaKey, action("BtnAlpha")->isChecked());
     settings.setValue(FitHeightKey, action("BtnZoom")->isChecked());
+    settings.setValue(CombinedKey, action("ViewCombined")->isChecked());
 }
 
 // ------------------------------------------------------ selection changes
@@ -441,7 +460,7 @@ void MainWindow::clearViews()
     alphaViewTexture_.clear();
     const QSignalBlocker quiet(levelBox_);
     levelBox_->setRange(0, 0);
-    levelBox_->hide();
+    setLevelBoxShown(false);
     levelTexture_.clear();
 }
 
@@ -454,7 +473,7 @@ int MainWindow::levelToShow(const TextureEntry& texture)
         const int levels = std::max(1, texture.levels.value_or(1));
         levelBox_->setRange(0, levels - 1);
         levelBox_->setValue(0);
-        levelBox_->setVisible(levels > 1);
+        setLevelBoxShown(levels > 1);
         levelBox_->setToolTip(QString("Mip level shown: 0 is the full size, each level half the one "
                                             "before; this texture has %1").arg(levels == 1 ? QString("one level")
                                                                                            : QString("%1 levels").arg(levels)));
@@ -534,6 +553,21 @@ void MainWindow::BtnZoomClick()
     const bool fit = action("BtnZoom")->isChecked();
     colourView_->setFitHeight(fit);
     alphaView_->setFitHeight(fit);
+}
+
+void MainWindow::setLevelBoxShown(bool shown)
+{
+    levelItem_->setVisible(shown);
+    levelBox_->setVisible(shown);
+}
+
+void MainWindow::zoomViews(double zoom)
+{
+    action("BtnZoom")->setChecked(false);
+    for (ImageView* view : {colourView_, alphaView_}) {
+        view->setFitHeight(false);
+        view->setZoom(zoom);
+    }
 }
 
 void MainWindow::fitAlphaView() { alphaView_->setFixedWidth(previewPanel_->width() / 2); }

@@ -146,6 +146,9 @@ private:
     void exportTextures(const std::vector<TextureEntry>& textures, const QString& caption);
     void BtnSortExtClick();
     void BtnZoomClick();
+    // Both views at a zoom (1 the actual size), out of Fit Height.
+    void zoomViews(double zoom);
+    void setLevelBoxShown(bool shown);
     void BtnAlphaClick();
     void BtnImportClick();
     void BtnImportAlphaClick();
@@ -219,6 +222,7 @@ private:
     std::string alphaViewTexture_;   // textureKey of the texture the alpha view shows
     std::string levelTexture_;       // textureKey of the texture whose levels the level box counts
     QSpinBox* levelBox_ = nullptr;   // "LevelBox": the mip level the views show, 0 the full size
+    QAction* levelItem_ = nullptr;   // the level box's place on the toolbar
     ExportListWindow* exportWindow_ = nullptr;
     QLabel* gameVersion_ = nullptr;  // "GameVersion", in the status bar
     QMenu* textureMenu_ = nullptr;   // the texture grid's context menu

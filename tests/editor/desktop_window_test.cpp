@@ -322,8 +322,10 @@ TEST_F(DesktopEditor, ShowAlphaAndFitHeightAreRememberedAcrossRuns)
 {
     EXPECT_FALSE(window->action("BtnAlpha")->isChecked());
     EXPECT_FALSE(window->alphaView()->isVisible());
+    EXPECT_FALSE(window->colourView()->combined());
     window->action("BtnAlpha")->trigger();
     window->action("BtnZoom")->trigger();
+    window->action("ViewCombined")->trigger();
     window->close();
 
     window = std::make_unique<MainWindow>();
@@ -333,6 +335,9 @@ TEST_F(DesktopEditor, ShowAlphaAndFitHeightAreRememberedAcrossRuns)
     EXPECT_TRUE(window->alphaView()->isVisible());
     EXPECT_TRUE(window->action("BtnZoom")->isChecked());
     EXPECT_TRUE(window->colourView()->fitHeight());
+    EXPECT_TRUE(window->action("ViewCombined")->isChecked());
+    EXPECT_TRUE(window->colourView()->combined());
+    window->action("ViewColour")->trigger();
 
     // Turned off again, they stay off.
     window->action("BtnAlpha")->trigger();
@@ -344,6 +349,7 @@ TEST_F(DesktopEditor, ShowAlphaAndFitHeightAreRememberedAcrossRuns)
     EXPECT_FALSE(window->action("BtnAlpha")->isChecked());
     EXPECT_FALSE(window->alphaView()->isVisible());
     EXPECT_FALSE(window->colourView()->fitHeight());
+    EXPECT_FALSE(window->colourView()->combined());
 }
 
 TEST(DesktopIdentity, TheEditorNamesItsDesktopEntryAndCarriesItsIcon)

@@ -37,6 +37,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidgetAction>
@@ -522,6 +523,9 @@ TEST_F(EditorWindow, LevelBoxStepsTheViewsThroughTheMipLevels)
     selectTexture("dxt5");
     QSpinBox* box = window.levelBox();
     EXPECT_TRUE(box->isVisible());
+    const QRect boxInWindow(box->mapTo(&window, QPoint(0, 0)), box->size());
+    const QRect previewInWindow(window.previewPanel()->mapTo(&window, QPoint(0, 0)), window.previewPanel()->size());
+    EXPECT_FALSE(boxInWindow.intersects(previewInWindow)) << "the box covers no picture";
     EXPECT_EQ(box->maximum(), 4);
     EXPECT_EQ(window.colourView()->picture().width, 20);
 
@@ -1168,6 +1172,52 @@ TEST_F(EditorWindow, ViewsDrawColoursAndAlphaOpaqueNotBlended)
     openAndClose(window.exportMenuButton()->menu());
     trigger("BtnSaveAlpha");
     EXPECT_EQ(window.alphaView()->grab().toImage(), before);
+}
+
+void turnWheel(QWidget* view, int notches)
+{
+    const QPointF at(view->width() / 2.0, view->height() / 2.0);
+    QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, notches * 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view, &wheel);
+}
+
+TEST_F(EditorWindow, TheCombinedViewLaysColoursOverChecksAndZoomedTexelsStaySharp)
+{
+    // second8: texel 0 black with alpha 255, texel 1 white with alpha 0.
+    open(editorFixture().dir);
+    selectEntry("Alpha.TXD");
+    selectTexture("second8");
+    ImageView* view = window.colourView();
+    trigger("ViewCombined");
+    QApplication::processEvents();
+    EXPECT_EQ(drawnTexel(view, 0), 0x000000u) << "opaque black stays black";
+    EXPECT_EQ(drawnTexel(view, 1), 0xccccccu) << "a transparent texel shows the light check";
+
+    // The wheel doubles and halves from 1:1, out of Fit Height.
+    trigger("BtnZoom");
+    trigger("ViewActualSize");
+    EXPECT_FALSE(window.action("BtnZoom")->isChecked());
+    EXPECT_EQ(view->pictureRect().size(), QSize(2, 1));
+    turnWheel(view, 2);
+    EXPECT_EQ(view->pictureRect().size(), QSize(8, 4));
+    EXPECT_EQ(window.alphaView()->zoom(), 4) << "both views zoom together";
+    QApplication::processEvents();
+    const QImage shot = view->grab().toImage();
+    const QRect at = view->pictureRect();
+    for (int x = 0; x < 8; ++x)
+        for (int y = 0; y < 4; ++y)
+            EXPECT_EQ(shot.pixel(at.left() + x, at.top() + y) & 0xffffff, x < 4 ? 0x000000u : 0xccccccu)
+                << "texel edges are not smoothed, at " << x << "," << y;
+    trigger("ViewZoomOut");
+    EXPECT_EQ(view->pictureRect().size(), QSize(4, 2));
+    turnWheel(view, -20);
+    EXPECT_EQ(view->zoom(), ImageView::MinimumZoom);
+
+    trigger("ViewColour");
+    trigger("ViewActualSize");
+    QApplication::processEvents();
+    EXPECT_EQ(drawnTexel(view, 1), 0xffffffu) << "the colour as stored again";
 }
 
 TEST_F(EditorWindow, SaveAlphaOnlyWhileTheAlphaViewShowsTheCurrentTexture)
