@@ -6,6 +6,7 @@
 #include "editor/mod_creation.h"
 #include "editor/resource_listing.h"
 #include "editor/texture_kind.h"
+#include "editor/texture_search.h"
 #include "editor/undo_history.h"
 #include "formats/archive_directory.h"
 #include "formats/texture_lookup.h"
@@ -103,6 +104,26 @@ void makeModFromEdits(const fs::path& chosen, const fs::path& target)
               << '\n';
 }
 
+// --find: every texture whose name contains the text, in every dictionary;
+// found or not decides the exit code, as grep's does.
+int printFound(const fs::path& chosen, const std::string& text)
+{
+    RecordTable directory = makeDirectoryTable();
+    openResource(chosen, directory);
+    std::vector<ResourceEntry> entries;
+    for (int row = 0; row < directory.count(); ++row)
+        entries.push_back(resourceEntryAt(directory, row));
+    const TextureIndex index = indexTextures(dataFileFor(chosen), entries);
+    for (const std::string& problem : index.problems)
+        std::cerr << "texrigger: " << problem << '\n';
+    const std::vector<FoundTexture> found = findTextures(index, text);
+    std::cout << "Dictionary\tTexture\tType\tDimensions\n";
+    for (const FoundTexture& f : found)
+        std::cout << escapedCell(f.dictionary) << '\t' << escapedCell(f.texture.name) << '\t'
+                  << escapedCell(f.texture.type) << '\t' << escapedCell(f.texture.dimensions) << '\n';
+    return found.empty() ? ExitFailure : ExitOk;
+}
+
 int run(std::vector<std::string> args, PictureCommands pictures)
 {
     const std::string& command = args[0];
@@ -126,6 +147,10 @@ int run(std::vector<std::string> args, PictureCommands pictures)
                        TextureField::ImagePos, TextureField::Bits, TextureField::Levels, TextureField::Format,
                        TextureField::Problem});
         }
+    } else if (command == "--find") {
+        requireCount(args, 2, 2);
+        lockForReading(reading, args[1]);
+        return printFound(args[1], args[2]);
     } else if (isPictureCommand(args)) {
         if (!pictures)
             throw Error("The command " + command + " needs the picture readers and writers, which this program has not loaded");
@@ -197,6 +222,7 @@ std::string headlessUsage()
 {
     return "Usage: texrigger [PATH]\n"
            "       texrigger --list PATH [ENTRY]\n"
+           "       texrigger --find PATH TEXT\n"
            "       texrigger --save-tga PATH ENTRY TEXTURE OUT\n"
            "       texrigger --save-png PATH ENTRY TEXTURE OUT\n"
            "       texrigger --save-alpha PATH ENTRY TEXTURE OUT\n"
@@ -240,6 +266,9 @@ std::string headlessUsage()
            "starts a new history; the edits it held can no longer be undone.\n"
            "ENTRY - stands for every dictionary of the archive: --export-all writes each\n"
            "to DIR/<dictionary>/, --import-folder reads pictures from such sub-folders.\n"
+           "--find lists the textures of every dictionary whose names contain TEXT\n"
+           "(letter case ignored): dictionary, texture, type, dimensions; it exits with\n"
+           "0 when it found one, 1 when not.\n"
            "--import-folder imports every picture named after a texture (extension and\n"
            "letter case ignored) as one edit; --make-mod-from-edits packs every texture\n"
            "the journal's edits changed into a mod.\n";

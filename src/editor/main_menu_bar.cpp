@@ -87,6 +87,7 @@ MenuBarMenus buildMenuBar(QMainWindow& window, const MainMenus& toolbar)
     m.edit->addSeparator();
     // Find and Replace keep their function keys, which the window itself
     // handles; the menu names the keys after a tab, as Qt draws shortcuts.
+    own(window, *m.edit, "BtnFindTexture", "Find &texture...", standardKey(QKeySequence::Find, "Ctrl+F"));
     own(window, *m.edit, "MenuFind", "&Find in the directory...\tF4");
     own(window, *m.edit, "MenuFindNext", "Find &next\tF3");
     own(window, *m.edit, "MenuReplace", "&Replace in the directory...\tF5");

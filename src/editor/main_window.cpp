@@ -166,6 +166,7 @@ void MainWindow::connectCommands()
     connect(action("TBXItem1"), &QAction::triggered, this, &QWidget::close);
     connect(action("BtnSaveSelected"), &QAction::triggered, this, [this] { run([this] { saveSelectedTextures(); }); });
     connect(action("BtnFind"), &QAction::triggered, this, [this] { run([this] { BtnFindClick(true); }); });
+    connect(action("BtnFindTexture"), &QAction::triggered, this, [this] { run([this] { findTexture(); }); });
     connect(action("MenuFind"), &QAction::triggered, this, [this] { run([this] { BtnFindClick(true); }); });
     connect(action("MenuFindNext"), &QAction::triggered, this,
             [this] { run([this] { BtnFindClick(findText_.empty()); }); });

@@ -9,6 +9,7 @@
 #include "editor/image_view.h"
 #include "editor/main_menu_bar.h"
 #include "editor/main_toolbar.h"
+#include "editor/texture_search.h"
 #include "formats/texture_entry.h"
 #include "table/record_table.h"
 
@@ -103,6 +104,9 @@ public:
     // Find (F3/F4); ask decides whether the search text is asked for.
     void BtnFindClick(bool ask);
     void BtnReplaceClick();
+    // "Find texture": the textures of every dictionary whose names contain
+    // the text asked for; the first search reads them all, with progress.
+    void findTexture();
 
     // True while the alpha view shows the alpha of the current texture
     // (not a picture left from another texture or file).
@@ -233,6 +237,8 @@ private:
     int textureSortColumn_ = -1;
     bool textureSortDescending_ = false;
     int archiveVersion_ = 0;         // of the open archive; 0 for a loose dictionary or none
+    std::optional<TextureIndex> textureIndex_; // of the open file, read by the first Find texture
+    std::string textureFindText_;
     std::string listingFailure_;     // why the current dictionary's listing ended early; empty when it did not
 };
 

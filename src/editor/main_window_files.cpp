@@ -54,6 +54,7 @@ void MainWindow::openPath(const std::filesystem::path& chosen)
 {
     rxm_.clear();
     queryTxd_.clear();
+    textureIndex_.reset();
     clearViews();
     setWindowTitle(Caption);
     {

@@ -156,6 +156,8 @@ void MainWindow::addEditsToExportList()
 
 void MainWindow::reloadTextures()
 {
+    // An edit may have changed what a dictionary holds.
+    textureIndex_.reset();
     if (rxm_.current() < 0)
         return;
     const std::optional<int32_t> shownPos =

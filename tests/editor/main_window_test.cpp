@@ -6,6 +6,7 @@
 #include "editor/editor_fixture.h"
 #include "editor/export_commands.h"
 #include "editor/export_list_window.h"
+#include "editor/found_textures_dialog.h"
 #include "editor/main_window.h"
 #include "editor/window_checks.h"
 #include "editor/application_identity.h"
@@ -35,6 +36,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
+#include <QTableWidget>
 #include <QStatusBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -189,7 +191,7 @@ TEST_F(EditorWindow, MenuBarCarriesTheCommandsWithMnemonicsAndTheStandardKeys)
     EXPECT_EQ(menuListing(menus.file).toStdString(), "&Open... [Ctrl+O], &Recent files, &Save Texture... [Ctrl+S], "
                                        "Save &Alpha-Channel..., &Export all textures..., &Mass Extract TXDs..., "
                                        "&Quit [Ctrl+Q]");
-    EXPECT_EQ(menuListing(menus.edit).toStdString(), "&Undo import [Ctrl+Z], &Find in the directory...\tF4, Find &next\tF3, "
+    EXPECT_EQ(menuListing(menus.edit).toStdString(), "&Undo import [Ctrl+Z], Find &texture... [Ctrl+F], &Find in the directory...\tF4, Find &next\tF3, "
                                        "&Replace in the directory...\tF5, &Sort on extension");
     EXPECT_EQ(menuListing(menus.texture).toStdString(), "&Import..., Import &alpha..., Import &folder..., Add to e&xport list, "
                                           "Add my e&dits to the export list, Show export &window");
@@ -285,6 +287,39 @@ TEST_F(EditorWindow, FailuresAreShownAndLeaveLocksCursorAndViewsRestored)
     EXPECT_FALSE(window.action("BtnSortExt")->isEnabled()) << "the items of a failed Open keep their state";
     selectEntry("road.txd");
     EXPECT_EQ(dialogs.messages.size(), 3);
+}
+
+TEST_F(EditorWindow, FindTextureReadsEveryDictionaryOnceAndGoesToTheRowChosen)
+{
+    open(editorFixture().dir);
+    selectEntry("Alpha.TXD");
+    dialogs.inputs.push_back(QString("ZET"));
+    int rows = 0;
+    dialogs.dialogScripts.push_back([&](QDialog& dialog) {
+        auto* list = dynamic_cast<FoundTexturesDialog*>(&dialog);
+        ASSERT_NE(list, nullptr);
+        rows = list->table()->rowCount();
+        ASSERT_GE(rows, 1);
+        EXPECT_EQ(list->table()->item(0, 0)->text(), "road.txd");
+        EXPECT_EQ(list->table()->item(0, 1)->text(), "Zeta");
+        list->table()->cellDoubleClicked(0, 1);
+    });
+    trigger("BtnFindTexture");
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(dialogs.inputPrompts, QStringList{"Texture name contains"});
+    EXPECT_EQ(currentName(window.RxM()), "road.txd");
+    EXPECT_EQ(currentName(window.QueryTXD()), "Zeta");
+
+    // Later searches filter what the first one read.
+    dialogs.inputs.push_back(QString("no such name"));
+    trigger("BtnFindTexture");
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0], "No texture of gta3.img has a name containing \"no such name\".");
+    dialogs.inputs.push_back(QString("road"));
+    dialogs.dialogScripts.push_back([](QDialog& dialog) { dialog.reject(); });
+    trigger("BtnFindTexture");
+    EXPECT_EQ(currentName(window.QueryTXD()), "Zeta") << "a closed list goes nowhere";
+    EXPECT_EQ(dialogs.dialogsShown, 2) << "a list for each search that found something";
 }
 
 TEST_F(EditorWindow, ADictionaryCutShortSaysSoAndKeepsItsDamagedTextureOffTheExportList)
