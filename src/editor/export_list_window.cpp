@@ -255,9 +255,18 @@ void ExportListWindow::addTexture(ExportItem item)
     ex_.post();
 }
 
-void ExportListWindow::ExAfterPost() { action("BtnExportPatch")->setEnabled(!ex_.isEmpty()); }
+// A line about the mod written last no longer speaks for a changed list.
+void ExportListWindow::ExAfterPost()
+{
+    action("BtnExportPatch")->setEnabled(!ex_.isEmpty());
+    status_->clear();
+}
 
-void ExportListWindow::ExAfterDelete() { action("BtnExportPatch")->setEnabled(!ex_.isEmpty()); }
+void ExportListWindow::ExAfterDelete()
+{
+    action("BtnExportPatch")->setEnabled(!ex_.isEmpty());
+    status_->clear();
+}
 
 void ExportListWindow::saveListFollowsRows() { action("BtnSaveList")->setEnabled(!ex_.isEmpty()); }
 

@@ -21,7 +21,8 @@ struct FolderMatch {
     std::filesystem::path picture;
     ResourceEntry dictionary;
     TextureEntry texture;
-    bool resampled = false; // the picture's size is not the texture's
+    bool resampled = false;  // the picture's size is not the texture's
+    bool unreadable = false; // no picture reader tells its size: the import will refuse it
 };
 
 // What a folder import will do, found before anything is written.
@@ -31,6 +32,7 @@ struct FolderImportPlan {
     std::vector<FolderMatch> matched;        // in dictionary order, then texture order
     std::vector<std::filesystem::path> unmatched; // pictures that name no texture (or one another picture took)
     size_t resampledCount() const;
+    std::vector<std::filesystem::path> unreadablePictures() const;
 };
 
 // The pictures directly in folder against the textures of one dictionary.

@@ -78,6 +78,7 @@ MenuBarMenus buildMenuBar(QMainWindow& window, const MainMenus& toolbar)
     mirror(window, *m.file, "BtnSaveTGA", "&Save Texture...", standardKey(QKeySequence::Save, "Ctrl+S"));
     mirror(window, *m.file, "BtnSaveAlpha", "Save &Alpha-Channel...");
     mirror(window, *m.file, "BtnExtractTGA", "&Export all textures...");
+    mirror(window, *m.file, "BtnExtractPNG", "Export all textures as &PNG...");
     mirror(window, *m.file, "BtnMassExport1", "&Mass Extract TXDs...");
     m.file->addSeparator();
     mirror(window, *m.file, "TBXItem1", "&Quit", standardKey(QKeySequence::Quit, "Ctrl+Q"));

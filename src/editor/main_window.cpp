@@ -160,6 +160,7 @@ void MainWindow::connectCommands()
         {"BtnExportSingle", &MainWindow::BtnExportSingleClick},
         {"BtnMassExport", &MainWindow::BtnMassExportClick},
         {"BtnExtractTGA", &MainWindow::BtnExtractTGAClick},
+        {"BtnExtractPNG", &MainWindow::exportAllAsPng},
     };
     for (const auto& [name, handler] : commands)
         connect(action(name), &QAction::triggered, this, [this, handler] { run([this, handler] { (this->*handler)(); }); });
@@ -259,7 +260,6 @@ void MainWindow::buildLayout()
     levelBox_->setPrefix("Level ");
     levelBox_->setRange(0, 0);
     levelItem_ = toolbar()->insertWidget(action("BtnExport"), levelBox_);
-    toolbar()->insertSeparator(action("BtnExport"));
     setLevelBoxShown(false);
 
     textureSplitter_ = new QSplitter(Qt::Vertical);
@@ -622,6 +622,7 @@ void MainWindow::PopUpDirPopup()
         return;
     action("BtnExportSingle")->setText("Extract " + menuText(rxm_.text(ResourceField::Name)));
     action("BtnExtractTGA")->setEnabled(!queryTxd_.isEmpty());
+    action("BtnExtractPNG")->setEnabled(!queryTxd_.isEmpty());
 }
 
 // ------------------------------------------------------------------ keys

@@ -147,7 +147,9 @@ private:
     // "Save selected...": one texture as Save Texture saves it, several
     // into a folder as Export all textures writes them.
     void saveSelectedTextures();
-    void exportTextures(const std::vector<TextureEntry>& textures, const QString& caption);
+    void exportTextures(const std::vector<TextureEntry>& textures, const QString& caption,
+                        PictureFormat format = PictureFormat::Tga);
+    void exportAllAsPng();
     void BtnSortExtClick();
     void BtnZoomClick();
     // Both views at a zoom (1 the actual size), out of Fit Height.

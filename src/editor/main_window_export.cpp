@@ -123,8 +123,10 @@ void MainWindow::BtnMassExportClick()
     LockGuard dirLock(dirLock_);
     AtScopeEnd backToEntry([&] { rxm_.locate(ResourceField::Pos, std::to_string(rememberedPos)); });
 
+    // A loose dictionary is its own one entry: nothing to choose among.
+    QListWidget* startList = rxm_.count() == 1 ? chooser.chosenList() : chooser.availableList();
     for (int row = 0; row < rxm_.count(); ++row)
-        chooser.availableList()->addItem(latin1(rxm_.text(row, ResourceField::Name)));
+        startList->addItem(latin1(rxm_.text(row, ResourceField::Name)));
     const int result = userDialogs().execDialog(chooser);
     if (chooser.chosenList()->count() == 0 || result != QDialog::Accepted)
         return;
@@ -151,6 +153,13 @@ void MainWindow::BtnExtractTGAClick()
     exportTextures(texturesInTableOrder(queryTxd_), "Export all textures");
 }
 
+void MainWindow::exportAllAsPng()
+{
+    if (rxm_.isEmpty() || queryTxd_.isEmpty())
+        return;
+    exportTextures(texturesInTableOrder(queryTxd_), "Export all textures", PictureFormat::Png);
+}
+
 void MainWindow::saveSelectedTextures()
 {
     const std::vector<int> rows = gridTxd_->selectedRowsInOrder();
@@ -164,7 +173,7 @@ void MainWindow::saveSelectedTextures()
     exportTextures(textures, "Save selected textures");
 }
 
-void MainWindow::exportTextures(const std::vector<TextureEntry>& textures, const QString& caption)
+void MainWindow::exportTextures(const std::vector<TextureEntry>& textures, const QString& caption, PictureFormat format)
 {
     const int rememberedPos = queryTxd_.integer(TextureField::Pos);
     TableSuspend suspended(queryTxd_);
@@ -175,7 +184,7 @@ void MainWindow::exportTextures(const std::vector<TextureEntry>& textures, const
     queryTxd_.first();
     // Textures without a picture are named, and the user decides, before
     // a folder is chosen or anything is written.
-    const TextureExportPlan plan = planTextureExport(dataFile_, textures);
+    const TextureExportPlan plan = planTextureExport(dataFile_, textures, format);
     if (!plan.leftOut.empty()) {
         QString reasons;
         for (const LeftOutTexture& left : plan.leftOut)
@@ -198,7 +207,7 @@ void MainWindow::exportTextures(const std::vector<TextureEntry>& textures, const
     {
         HourglassCursor hourglass;
         const ReadLock reading(dataFile_);
-        written = exportAllTextures(dataFile_, plan.exported, *folder, progress.step());
+        written = exportAllTextures(dataFile_, plan.exported, *folder, progress.step(), format);
     }
     reportFilesWritten(written, progress, *folder, plan.renamed);
 }

@@ -404,6 +404,11 @@ TEST_F(ExportWindow, CreateModWritesTheListAndShowsProgress)
                   std::vector<uint8_t>(whole.begin() + *i.fpos, whole.begin() + *i.fpos + *i.size));
     }
     EXPECT_EQ(filesIn(folder), 1u);
+
+    // The line spoke of the list as it was: a change of the list takes it away.
+    ASSERT_FALSE(exportWindow().statusLine()->text().isEmpty());
+    exportWindow().action("BtnDelItem")->trigger();
+    EXPECT_EQ(exportWindow().statusLine()->text(), "");
 }
 
 TEST_F(ExportWindow, AFailingCreateModNamesTheItemAndKeepsTheOldMod)

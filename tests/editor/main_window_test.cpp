@@ -148,8 +148,9 @@ TEST_F(EditorWindow, StartsWithItsCaptionLayoutAndItemStates)
         if (window.toolbar()->widgetForAction(a) && window.toolbar()->widgetForAction(a)->isVisible()
             && !qobject_cast<QWidgetAction*>(a))
             onToolbar << a;
-    EXPECT_EQ(reachable(onToolbar), "Exit*, Open*, Fit Height*, Show alpha*, Add to export list, Show export window*");
+    EXPECT_EQ(reachable(onToolbar).toStdString(), "Exit*, Open*, Fit Height*, Show alpha*, Add to export list, Show export window*");
     EXPECT_TRUE(window.exportMenuButton()->isVisible() && window.exportMenuButton()->isEnabled());
+    EXPECT_FALSE(window.exportMenuButton()->toolTip().isEmpty()) << "the picture alone names nothing";
     EXPECT_EQ(reachable(window.exportMenuButton()->menu()->actions()),
               "Save Texture, Save Alpha-Channel, Mass Extract TXDs");
     EXPECT_TRUE(window.importMenuButton()->isVisible() && window.importMenuButton()->isEnabled());
@@ -157,7 +158,7 @@ TEST_F(EditorWindow, StartsWithItsCaptionLayoutAndItemStates)
     EXPECT_EQ(reachable(window.importMenuButton()->menu()->actions()),
               "Import Texture, Import Texture + Alpha, Import folder..., Undo import, Add my edits to the export list");
     EXPECT_EQ(reachable(window.directoryMenu()->actions()),
-              "Sort on extension, Extract, Mass Extract TXDs, Export all textures");
+              "Sort on extension, Extract, Mass Extract TXDs, Export all textures, Export all textures as PNG");
     for (const char* name : {"BtnFind", "BtnReplace"}) {
         const QWidget* button = window.toolbar()->widgetForAction(window.action(name));
         EXPECT_FALSE(button && button->isVisible()) << name << " is reached by its key only";
@@ -189,7 +190,8 @@ TEST_F(EditorWindow, MenuBarCarriesTheCommandsWithMnemonicsAndTheStandardKeys)
     EXPECT_EQ(titles.join(", "), "&File, &Edit, &Texture, &View");
     const MenuBarMenus& menus = window.menuBarMenus();
     EXPECT_EQ(menuListing(menus.file).toStdString(), "&Open... [Ctrl+O], &Recent files, &Save Texture... [Ctrl+S], "
-                                       "Save &Alpha-Channel..., &Export all textures..., &Mass Extract TXDs..., "
+                                       "Save &Alpha-Channel..., &Export all textures..., Export all textures as &PNG..., "
+                                       "&Mass Extract TXDs..., "
                                        "&Quit [Ctrl+Q]");
     EXPECT_EQ(menuListing(menus.edit).toStdString(), "&Undo import [Ctrl+Z], Find &texture... [Ctrl+F], &Find in the directory...\tF4, Find &next\tF3, "
                                        "&Replace in the directory...\tF5, &Sort on extension");
@@ -830,6 +832,17 @@ TEST_F(EditorWindow, MassExtractCopiesTheChosenEntriesAndComesBack)
     });
     trigger("BtnMassExport");
     EXPECT_EQ(currentName(window.RxM()), "road.txd");
+
+    // A loose dictionary is its one entry, chosen already.
+    open(editorFixture().looseTxd);
+    dialogs.dialogScripts.push_back([](QDialog& dialog) {
+        auto& chooser = static_cast<ResourceChooserDialog&>(dialog);
+        EXPECT_EQ(chooser.chosenItems(), QStringList{"loose.txd"});
+        EXPECT_EQ(chooser.availableList()->count(), 0);
+        chooser.reject();
+    });
+    trigger("BtnMassExport1");
+    EXPECT_EQ(dialogs.dialogsShown, 3);
 }
 
 TEST_F(EditorWindow, ExportAllTexturesWritesEachAndReturnsToTheTexture)
@@ -857,6 +870,17 @@ TEST_F(EditorWindow, ExportAllTexturesWritesEachAndReturnsToTheTexture)
     dialogs.confirmations.push_back(false);
     trigger("BtnExtractTGA");
     EXPECT_FALSE(std::filesystem::exists(declined));
+
+    // As PNG: the same pictures, read back through Qt.
+    const std::filesystem::path png = freshFolder("gui-all-png");
+    dialogs.folders.push_back(q(png));
+    trigger("BtnExtractPNG");
+    for (const TextureEntry& t : texturesInTableOrder(window.QueryTXD())) {
+        const QImage written(q(png / (t.name + ".png")));
+        ASSERT_FALSE(written.isNull()) << t.name;
+        EXPECT_EQ(written.size(), QSize(t.width, t.height)) << t.name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(png / "second8.tga"));
 }
 
 TEST_F(EditorWindow, ExportAllTexturesAsksBeforeLeavingOutTexturesItCannotShow)
