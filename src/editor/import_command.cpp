@@ -125,22 +125,29 @@ bool runImportCommand(QWidget* parent, const fs::path& dataFile, const ResourceE
         return runKindImport(parent, dataFile, dictionary, texture, withAlpha, chosenPicture);
     const TextureImport import(dataFile, placeOf(texture, dictionary), withAlpha);
 
-    Pictures pictures;
+    // Both pictures are chosen before either preview is confirmed: the user
+    // judges the import with all it takes in hand.
+    std::optional<fs::path> colourPicture;
     if (wantsColourPicture(texture, withAlpha)) {
-        const std::optional<fs::path> picture =
-            chosenPicture ? chosenPicture
-                          : askForPicture(parent, withAlpha ? OpenColourPictureTitle : OpenPictureTitle);
-        if (!picture)
+        colourPicture = chosenPicture ? chosenPicture
+                                      : askForPicture(parent, withAlpha ? OpenColourPictureTitle : OpenPictureTitle);
+        if (!colourPicture)
             return false;
-        pictures.colour = preview(*picture, texture, colourReduction(texture, withAlpha), TexturePreviewCaption);
+    }
+    std::optional<fs::path> alphaPicture;
+    if (withAlpha) {
+        alphaPicture = askForPicture(parent, OpenAlphaPictureTitle);
+        if (!alphaPicture)
+            return false;
+    }
+    Pictures pictures;
+    if (colourPicture) {
+        pictures.colour = preview(*colourPicture, texture, colourReduction(texture, withAlpha), TexturePreviewCaption);
         if (!pictures.colour)
             return false;
     }
-    if (withAlpha) {
-        const std::optional<fs::path> picture = askForPicture(parent, OpenAlphaPictureTitle);
-        if (!picture)
-            return false;
-        pictures.alpha = preview(*picture, texture, Reduction::Grey, AlphaPreviewCaption);
+    if (alphaPicture) {
+        pictures.alpha = preview(*alphaPicture, texture, Reduction::Grey, AlphaPreviewCaption);
         if (!pictures.alpha)
             return false;
     }

@@ -126,8 +126,9 @@ TEST_F(ImportFromWindow, ImportTexturePlusAlphaAsksTwoPicturesForPaletted)
     dialogs.files.push_back(q(picture("alpha8", true)));
     QStringList captions;
     for (int i = 0; i < 2; ++i)
-        dialogs.dialogScripts.push_back([&captions](QDialog& d) {
+        dialogs.dialogScripts.push_back([&captions, this](QDialog& d) {
             captions << d.windowTitle();
+            EXPECT_EQ(dialogs.fileRequests.size(), 3u) << "both pictures are chosen before a preview";
             pressImport(d);
         });
     runFromMenu("BtnImportAlpha");
