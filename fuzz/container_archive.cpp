@@ -12,6 +12,8 @@
 #include "io/error.h"
 #include "io/file.h"
 
+#include "scratch_folder.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -23,8 +25,7 @@ namespace {
 
 const std::filesystem::path& archivePath()
 {
-    static const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("container_fuzz_" + std::to_string(getpid()) + ".mod");
+    static const std::filesystem::path path = fuzzfiles::scratchFolder("tr-fuzz-container-") / "archive.mod";
     return path;
 }
 

@@ -13,6 +13,8 @@
 #include "pixels/preview/preview_image.h"
 #include "pixels/preview/tga_file.h"
 
+#include "scratch_folder.h"
+
 #include <unistd.h>
 
 #include <cstdint>
@@ -23,12 +25,7 @@ namespace {
 
 const std::filesystem::path& workDir()
 {
-    static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("tr-fuzz-formats-" + std::to_string(getpid()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
-    return dir;
+    return fuzzfiles::scratchFolder("tr-fuzz-formats-");
 }
 
 void previewAll(const std::filesystem::path& dataFile, const tr::RecordTable& textures)

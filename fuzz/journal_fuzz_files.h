@@ -4,6 +4,8 @@
 // of either speak of the same file.
 #pragma once
 
+#include "scratch_folder.h"
+
 #include <unistd.h>
 
 #include <cstdint>
@@ -15,13 +17,8 @@ namespace fuzzfiles {
 
 constexpr size_t DataSize = 4096; // bytes of the data file the journal belongs to
 
-// A new folder named PREFIX and this process's id.
-inline std::filesystem::path makeWorkDir(const std::string& prefix)
-{
-    auto dir = std::filesystem::temp_directory_path() / (prefix + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    return dir;
-}
+// The folder named PREFIX and this process's id, removed at the end.
+inline std::filesystem::path makeWorkDir(const std::string& prefix) { return scratchFolder(prefix); }
 
 inline std::vector<uint8_t> dataBytes()
 {

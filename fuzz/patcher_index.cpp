@@ -9,6 +9,7 @@
 // to models/gta3.img and txd/loose.txd, the directory to models/gta3.dir;
 // the mod holds the file list and, stored, "pos1" and "pos2" cut from the
 // data by the two pairs (so their lengths can match a record's).
+#include "scratch_folder.h"
 #include "container/coder_frame.h"
 #include "container/stream.h"
 #include "container/archive_component.h"
@@ -37,7 +38,7 @@ class NoLog : public tr::PatchReporter {
 const fs::path& game()
 {
     static const fs::path dir = [] {
-        const fs::path d = fs::temp_directory_path() / ("tr-fuzz-patcher-" + std::to_string(getpid())) / "game";
+        const fs::path d = fuzzfiles::scratchFolder("tr-fuzz-patcher-") / "game";
         fs::create_directories(d / "models");
         fs::create_directories(d / "txd");
         return d;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds every fuzz target (clang, libFuzzer, ASan and UBSan) in build-fuzz/
 # and runs each for SECONDS, starting from its seed corpus. Prints the
-# executions of each run; exits non-zero when any target finds something.
+# executions of each run; exits non-zero when any target finds something:
+# a crash, or any sanitizer report in its log (undefined behaviour halts the
+# run; a report the fuzzer survived still counts).
 # A finding's input is kept in fuzz/findings/NAME/: once understood and
 # fixed, copy it into fuzz/corpus/NAME/ so the test suite replays it.
 # Usage: fuzz/run.sh SECONDS
@@ -12,6 +14,10 @@ scripts/install-deps.sh fuzz
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTR_FUZZ=ON -DTR_TESTS=OFF -DTR_GUI=OFF >/dev/null
 cmake --build build-fuzz -j "$(nproc)"
 
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}
+export ASAN_OPTIONS=detect_leaks=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}
+reports='runtime error:|ERROR: AddressSanitizer|ERROR: LeakSanitizer|LeakSanitizer|ERROR: UndefinedBehaviorSanitizer'
+
 found=0
 for fuzzer in build-fuzz/bin/*-fuzzer; do
   name=$(basename "$fuzzer" -fuzzer)
@@ -20,7 +26,7 @@ for fuzzer in build-fuzz/bin/*-fuzzer; do
   mkdir -p "$grown" "$findings"
   log=build-fuzz/$name.log
   if "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$findings/" \
-       "$grown" "fuzz/corpus/$name" >"$log" 2>&1; then
+       "$grown" "fuzz/corpus/$name" >"$log" 2>&1 && ! grep -qE "$reports" "$log"; then
     result=ok
   else
     result=FOUND

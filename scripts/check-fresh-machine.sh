@@ -48,7 +48,7 @@ if command -v update-desktop-database >/dev/null; then
 fi
 
 step "the Debian package installs into the bare system"
-apt-get install -y -qq ./build/texrigger_*_amd64.deb >/dev/null
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq ./build/texrigger_*_amd64.deb >/dev/null
 [[ -s /usr/share/doc/texrigger/copyright ]] || fail "no copyright file"
 for program in texrigger modsplicer; do
   [[ -s /usr/share/man/man1/$program.1.gz ]] || fail "no manual page for $program"

@@ -40,6 +40,12 @@ if [[ $(id -u) -ne 0 ]]; then
   sudo_cmd=(sudo)
 fi
 echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# Given to apt-get itself: sudo does not pass the caller's environment on.
+as_root=("${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive)
+"${as_root[@]}" apt-get update -qq
+# Without apt-utils debconf says on every install that it delays package
+# configuration; installed first (its own install says it once, unheard).
+if [[ $(dpkg-query -W -f='${Status}' apt-utils 2>/dev/null || true) != "install ok installed" ]]; then
+  "${as_root[@]}" apt-get install -y -qq --no-install-recommends apt-utils >/dev/null 2>&1 || true
+fi
+"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -2,6 +2,7 @@
 // Runs one of our programs from the build's bin folder as a user's shell
 // would, for tests of the headless commands: exit code and both outputs.
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -17,9 +18,11 @@ struct ProgramRun {
     std::string err;
 };
 
-inline ProgramRun runProgram(const QString& name, const QStringList& arguments, int timeoutMs = 60000)
+inline ProgramRun runProgram(const QString& name, const QStringList& arguments, int timeoutMs = 60000,
+                             const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.setProgram(QString::fromLocal8Bit(std::getenv("TR_BIN_DIR")) + "/" + name);
     process.setArguments(arguments);
     process.start();

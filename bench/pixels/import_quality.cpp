@@ -87,7 +87,15 @@ QImage toQImage(const tr::RgbaImage& image)
 
 bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
-std::string quote(const fs::path& p) { return "'" + p.string() + "'"; }
+// Appended piece by piece: "'" + p.string() + "'" draws a false overlap
+// warning from the compiler's inlined copy.
+std::string quote(const fs::path& p)
+{
+    std::string quoted(1, '\'');
+    quoted += p.string();
+    quoted += '\'';
+    return quoted;
+}
 
 struct Row {
     double ours256, ours16, oursGrey, im256, im16, pq256, pq16, agreement;

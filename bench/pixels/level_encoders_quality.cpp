@@ -12,7 +12,9 @@
 // The direct-colour layouts have no ImageMagick counterpart; their PSNR is
 // printed beside the aim (40 dB for 32-bit, 30 dB for 16-bit layouts), with
 // alpha where the layout keeps more than one bit of it, and LUM8's against
-// the picture's grey. PSNR is over R, G, B, and A where the kind keeps it.
+// the picture's grey. PSNR is the import's quality figure: over R, G, B for
+// an opaque kind, and where the kind keeps alpha over the colours weighted
+// by alpha and the alpha itself (what is seen, see importedLevelPsnr).
 // Our time is the best of three runs of the encoder alone; ImageMagick's is
 // one whole convert run (process start and PNG reading and writing
 // included), so it is shown only for scale.
@@ -267,7 +269,15 @@ bool runConvert(const std::string& args)
     return std::system(command.c_str()) == 0;
 }
 
-std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+// Appended piece by piece: "'" + p.string() + "'" draws a false overlap
+// warning from the compiler's inlined copy.
+std::string quoted(const fs::path& p)
+{
+    std::string quoted(1, '\'');
+    quoted += p.string();
+    quoted += '\'';
+    return quoted;
+}
 
 struct Row {
     double ours = 0, theirs = -1; // PSNR in dB; theirs < 0: no ImageMagick counterpart or it failed
@@ -313,7 +323,7 @@ Row measure(const Kind& kind, const RgbaImage& reference, const fs::path& scratc
         row.oursSeconds = bestSecondsOf([&] { bytes = tr::encodeDirectLevel(wanted, kind.layout, kind.depth); });
         ours = decodeDirect(bytes, kind.layout, w, h);
     }
-    row.ours = kind.layout == RasterLayout::Lum8 ? tr::psnr(grey(wanted), ours, false) : tr::psnr(wanted, ours, kind.alpha);
+    row.ours = kind.layout == RasterLayout::Lum8 ? tr::psnr(grey(wanted), ours, false) : tr::importedLevelPsnr(wanted, ours, kind.alpha);
 
     const fs::path in = scratch / "in.png";
     toQImage(wanted, kind.alpha).save(QString::fromStdString(in.string()));
@@ -331,7 +341,7 @@ Row measure(const Kind& kind, const RgbaImage& reference, const fs::path& scratc
         // another coder when it lacks one) is not counted.
         const std::string fourCC = std::string("DXT") + name[3];
         if (ok && dds.size() >= need && std::string(dds.begin() + DdsFourCCOffset, dds.begin() + DdsFourCCOffset + 4) == fourCC) {
-            row.theirs = tr::psnr(wanted, decodeDxt(dds.data() + DdsHeaderBytes, kind.layout, w, h), kind.alpha);
+            row.theirs = tr::importedLevelPsnr(wanted, decodeDxt(dds.data() + DdsHeaderBytes, kind.layout, w, h), kind.alpha);
         }
     } else if (tr::isPalette(kind.layout)) {
         const fs::path out = scratch / "out.png";
@@ -343,7 +353,7 @@ Row measure(const Kind& kind, const RgbaImage& reference, const fs::path& scratc
         const QImage back(QString::fromStdString(out.string()));
         if (ok && !back.isNull()) {
             const RgbaImage theirs = kind.alpha ? fromQImage(back) : opaque(fromQImage(back));
-            row.theirs = tr::psnr(wanted, theirs, kind.alpha);
+            row.theirs = tr::importedLevelPsnr(wanted, theirs, kind.alpha);
         }
     }
     return row;

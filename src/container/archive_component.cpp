@@ -193,7 +193,6 @@ ArchiveComponent::Placement ArchiveComponent::locate(File& file, const CoderMeth
 ArchiveComponent::CodedEntry ArchiveComponent::code(Stream& source, const std::string& name, int32_t length,
                                                     int method, ArchiveHeader& header, std::vector<uint8_t> storage)
 {
-    const auto started = Clock::now();
     storage.clear();
     MemoryStream entry(std::move(storage));
     writeProvisionalEntry(entry, name);
@@ -203,7 +202,6 @@ ArchiveComponent::CodedEntry ArchiveComponent::code(Stream& source, const std::s
     coded.method = method;
     coded.uncompressedSize = length;
     coded.compressedSize = data.size;
-    coded.elapsed = Clock::now() - started;
     coded.bytes = entry.takeBytes();
     return coded;
 }
@@ -212,7 +210,7 @@ void ArchiveComponent::place(File& file, Placement at, const CodedEntry& entry, 
 {
     at.header.TotalUncompressedSize =
         int32_t(uint32_t(at.header.TotalUncompressedSize) + uint32_t(entry.uncompressedSize));
-    recordStatus(entry.compressedSize, entry.uncompressedSize, entry.elapsed);
+    recordStatus(entry.compressedSize, entry.uncompressedSize);
     writeEntryAndHeader(file, at.entryStart, entry.bytes, at.deferred ? nullptr : &at.header);
     if (heldOpen)
         held_ = {&file, file.path(), at.entryStart + int64_t(entry.bytes.size()), at.header};
@@ -317,10 +315,9 @@ void ArchiveComponent::fillInEntryHeader(Stream& out, int64_t entryStart, int16_
     out.seek(entryEnd);
 }
 
-void ArchiveComponent::recordStatus(int32_t compressedSize, int32_t uncompressedSize, Clock::duration elapsed)
+void ArchiveComponent::recordStatus(int32_t compressedSize, int32_t uncompressedSize)
 {
     ratio_ = uncompressedSize == 0 ? 100 : PercentOf(compressedSize, uncompressedSize);
-    elapsedMs_ = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
 }
 
 // The header last, so that only a complete entry is ever counted by it;
@@ -336,6 +333,8 @@ void ArchiveComponent::writeEntryAndHeader(File& file, int64_t entryStart, const
         file.writeAt(entryStart, entry.data(), entry.size());
         if (header)
             file.writeAt(0, raw, sizeof raw);
+    } catch (const WriteFailedError& failed) {
+        throw EInsufficientDiskSpace(failed.systemError());
     } catch (const Error&) {
         throw EInsufficientDiskSpace();
     }
@@ -366,6 +365,8 @@ void ArchiveComponent::finishArchive(File& archive)
     encodeArchiveHeader(held_.header, raw);
     try {
         archive.writeAt(0, raw, sizeof raw);
+    } catch (const WriteFailedError& failed) {
+        throw EInsufficientDiskSpace(failed.systemError());
     } catch (const Error&) {
         throw EInsufficientDiskSpace();
     }
@@ -432,10 +433,10 @@ void ArchiveComponent::expandEntry(Stream& file, Stream& dest, const EntryHeader
     } else {
         state_.Key = Key;
         state_.OnShowProgress = OnShowProgress;
-        const auto started = Clock::now();
         try {
             const int32_t produced = state_.RunCoder(dest, file, e.CompressedSize, e.UncompressedSize, e.Method,
-                                                     CoderDirection::Expand, e.LockFlag == Locked, checksum);
+                                                     CoderDirection::Expand, e.LockFlag == Locked, checksum,
+                                                     /*limitOutput=*/true, /*boundByDestLength=*/true);
             // The LZ coders produce exactly the entry's length from intact
             // data; fewer bytes mean the data ran out, whatever the sum says.
             if ((e.Method == methodLH5 || e.Method == methodLZH) && produced < e.UncompressedSize)
@@ -445,8 +446,6 @@ void ArchiveComponent::expandEntry(Stream& file, Stream& dest, const EntryHeader
                 throw EInvalidKey();
             throw;
         }
-        elapsedMs_ = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started)
-                         .count();
     }
     if (complete && (checksum == e.Checksum || (e.Checksum == 0 && e.Method == methodNON)))
         return;

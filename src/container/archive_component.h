@@ -65,17 +65,7 @@ using TRecognizeEvent = std::function<void(const std::string& compressId, bool& 
 
 class ArchiveComponent {
 public:
-    // Settings. Both programs keep Key 0, the flags false, TargetPath empty
-    // and assign no handler; only Key and the handlers affect the two
-    // operations here.
-    bool MakeDirectories = false;
-    bool ExceptionOnFileError = false;
-    bool CheckSpaceBeforeExpand = false;
-    const std::string& TargetPath() const { return targetPath_; }
-    void setTargetPath(const std::string& path) // kept with a trailing backslash
-    {
-        targetPath_ = path.empty() || path.back() == '\\' ? path : path + '\\';
-    }
+    // Settings. Both programs keep Key 0 and assign no handler.
     int32_t Key = 0;
     TCompressEvent OnCompress;
     TExpandEvent OnExpand;
@@ -108,7 +98,6 @@ public:
         int method = 0;             // the method asked for
         int32_t uncompressedSize = 0;
         int32_t compressedSize = 0;
-        std::chrono::steady_clock::duration elapsed{};
     };
     CodedEntry codeEntry(Stream& source, const std::string& name, int method);
     void appendCodedEntry(File& archive, const CodedEntry& entry);
@@ -148,9 +137,8 @@ public:
     // the checks ExtractStreamEntry makes (lock, checksum, completeness).
     void expandListedEntry(Stream& archive, const ListedEntry& entry, Stream& dest);
 
-    // Status of the last coder run; nothing in the programs reads them.
+    // Status of the last coder run; nothing in the programs reads it.
     int32_t compressionRatio() const { return ratio_; }
-    int64_t elapsedMilliseconds() const { return elapsedMs_; }
 
     // Field forms, public for tests and tools.
     static void encodeArchiveHeader(const ArchiveHeader& h, uint8_t* out);
@@ -158,7 +146,6 @@ public:
     static EntryHeader decodeEntryHeader(const uint8_t* in);
 
 private:
-    using Clock = std::chrono::steady_clock;
 
     // What one compression of an entry's data produced.
     struct CompressedData {
@@ -196,7 +183,7 @@ private:
     CompressedData compressOnce(Stream& out, Stream& source, int32_t length, int method, ArchiveHeader& header);
     void fillInEntryHeader(Stream& out, int64_t entryStart, int16_t nameLength, int32_t uncompressedSize,
                            const CompressedData& data);
-    void recordStatus(int32_t compressedSize, int32_t uncompressedSize, Clock::duration elapsed);
+    void recordStatus(int32_t compressedSize, int32_t uncompressedSize);
     static void writeEntryAndHeader(File& file, int64_t entryStart, const std::vector<uint8_t>& entry,
                                     const ArchiveHeader* header);
 
@@ -211,13 +198,11 @@ private:
     };
     bool stillAsLeft(const File& file) const;
 
-    std::string targetPath_;
     CoderFrame state_;
     HeldArchive held_;
     const File* deferredFor_ = nullptr; // the held file whose header waits for finishArchive
     std::vector<uint8_t> entryStorage_; // an entry is built here, then written in one piece
     int32_t ratio_ = 0;
-    int64_t elapsedMs_ = 0;
 };
 
 } // namespace tr

@@ -89,8 +89,11 @@ void CoderFrame::setOutputStop()
 
 void CoderFrame::emitOutputByteSlow(uint8_t b)
 {
-    if (outputCount() >= outputLimit_)
+    if (outputCount() >= outputLimit_) {
+        if (expanding_)
+            throw EBadChecksum(); // more than the entry claims: its data are not what was packed
         throw EUnableToCompress();
+    }
     if (outPos_ == BufferSize) {
         pause();
         flushOutput();
@@ -138,7 +141,7 @@ void CoderFrame::scramble(uint8_t* bytes, int count)
 
 int32_t CoderFrame::RunCoder(Stream& dest, Stream& source, int32_t sourceLength, int32_t destLength,
                                     int method, CoderDirection direction, bool descramble, uint32_t& checksum,
-                                    bool limitOutput)
+                                    bool limitOutput, bool boundByDestLength)
 {
     if (OnShowProgress) {
         int percent = 0;
@@ -166,7 +169,14 @@ int32_t CoderFrame::RunCoder(Stream& dest, Stream& source, int32_t sourceLength,
     keyIndex_ = 0;
     for (int i = 0; i < 4; ++i)
         keyBytes_[i] = uint8_t(uint32_t(Key) >> (8 * i));
-    outputLimit_ = compressing && limitOutput ? std::max<int32_t>(sourceLength, 0) : INT64_MAX;
+    // An expansion may give what its entry claims and not one byte more: a
+    // few megabytes of runs must not grow into gigabytes the entry never
+    // announced.
+    if (compressing)
+        outputLimit_ = limitOutput ? std::max<int32_t>(sourceLength, 0) : INT64_MAX;
+    else
+        outputLimit_ = boundByDestLength ? std::max<int32_t>(destLength, 0) : INT64_MAX;
+    expanding_ = !compressing;
     scrambleOutput_ = compressing && Key != 0;
     descrambleInput_ = !compressing && Key != 0 && descramble;
     rle = RleRunState{};

@@ -12,7 +12,10 @@
 //    when compressing and the output sum when expanding;
 //  - the output limit: a compression may produce as many bytes as its source
 //    holds but not one more; the byte beyond raises EUnableToCompress and the
-//    container stores the entry instead;
+//    container stores the entry instead. An expansion of an entry may
+//    produce as many bytes as the entry claims (destLength) and not one
+//    more; the byte beyond raises EBadChecksum, so damaged or hostile data
+//    cannot grow into gigabytes the entry never announced;
 //  - scrambling with the component's Key (0 in both programs, so normally
 //    off): compressed bytes are XORed with the key bytes in turn;
 //  - progress reports and a short yield after each chunk read and before each
@@ -82,8 +85,8 @@ public:
     const uint8_t* inputPointer() const { return inBuf_ + inPos_; }
     void inputSkip(int n) { inPos_ += n; }
 
-    // Appends one byte to the output; raises EUnableToCompress at the first
-    // byte beyond the output limit.
+    // Appends one byte to the output; raises EUnableToCompress (compressing)
+    // or EBadChecksum (expanding) at the first byte beyond the output limit.
     void EmitOutputByte(uint8_t b)
     {
         if (outPos_ < outStop_) [[likely]] {
@@ -128,10 +131,13 @@ public:
     // bytes read; destLength is what an expansion must produce. Returns the
     // number of bytes output and the checksum through `checksum` (untouched
     // when a progress handler cancels at the start). limitOutput = false lifts
-    // the output limit of a compression (raw streams of the coder tool).
+    // the output limit of a compression (raw streams of the coder tool);
+    // boundByDestLength = true bounds an expansion by destLength (an
+    // archive's entries; raw streams are bounded by their callers).
     // Methods without a coder here (3 or unknown) run nothing.
     int32_t RunCoder(Stream& dest, Stream& source, int32_t sourceLength, int32_t destLength, int method,
-                     CoderDirection direction, bool descramble, uint32_t& checksum, bool limitOutput = true);
+                     CoderDirection direction, bool descramble, uint32_t& checksum, bool limitOutput = true,
+                     bool boundByDestLength = false);
 
 private:
     static constexpr int ReadsPastEndLimit = 4096; // calls after the end before giving up
@@ -162,6 +168,7 @@ private:
     int64_t outputLimit_ = 0;   // total bytes this run may output
     uint32_t inputSum_ = 0;     // sum of every chunk read (before descrambling)
     uint32_t outputSum_ = 0;    // sum of every byte written (after scrambling)
+    bool expanding_ = false;
     bool scrambleOutput_ = false;
     bool descrambleInput_ = false;
     uint8_t keyBytes_[4] = {};

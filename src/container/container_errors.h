@@ -33,7 +33,16 @@ public:
 
 class EInsufficientDiskSpace : public Error {
 public:
-    EInsufficientDiskSpace() : Error("Disk protected or full during compression") {}
+    // systemError: the write's reason (an errno value, 0 when not known),
+    // so a caller that knows the archive's name can name the full disk.
+    explicit EInsufficientDiskSpace(int systemError = 0)
+        : Error("Disk protected or full during compression"), systemError_(systemError)
+    {
+    }
+    int systemError() const { return systemError_; }
+
+private:
+    int systemError_;
 };
 
 class EBadChecksum : public Error {

@@ -58,8 +58,10 @@ std::vector<uint8_t> encodeFileList(const std::vector<ModFileRecord>& records)
 {
     std::vector<uint8_t> bytes(CountSize);
     putU32(bytes.data(), uint32_t(records.size()));
-    // One buffer for every record, as the original writer did: bytes behind a
-    // short string may keep characters of an earlier, longer value.
+    // One buffer for every record, not cleared between them: the bytes
+    // behind a short string keep characters of an earlier, longer value.
+    // Readers stop at each string's length byte, and the same records
+    // always give the same bytes, so a mod made twice is the same file.
     uint8_t record[ModFileRecord::RecordSize] = {};
     for (const ModFileRecord& r : records) {
         putShortString(record + IMGNameAt, r.IMGName);

@@ -1,5 +1,6 @@
 #include "desktop/window_module.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -60,6 +61,29 @@ std::vector<fs::path> candidates(const std::string& module, const char* argv0)
 bool asksForWindow(const std::vector<std::string>& args)
 {
     return args.empty() || args[0] == "--screenshot" || (args.size() == 1 && !args[0].starts_with("-"));
+}
+
+bool displayAvailable()
+{
+    const auto named = [](const char* variable) {
+        const char* value = std::getenv(variable);
+        return value && *value;
+    };
+    if (named("DISPLAY") || named("WAYLAND_DISPLAY"))
+        return true;
+    // "xcb" and "wayland" (also "wayland-egl", "xcb:option") need the
+    // display missing here; any other platform brings its own.
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (!platform || !*platform)
+        return false;
+    const std::string name(platform);
+    return !name.starts_with("xcb") && !name.starts_with("wayland");
+}
+
+std::string noDisplayMessage(const std::string& program)
+{
+    return program + ": there is no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set).\n" +
+           program + ": the commands that need no display are listed by " + program + " --help.";
 }
 
 int runWindowModule(const std::string& program, const std::string& module, int argc, char** argv)

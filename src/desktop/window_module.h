@@ -34,6 +34,21 @@ inline constexpr const char* WindowEntryName = "tr_window_main";
 // command, which a program does without a window (and which ends soon).
 bool asksForWindow(const std::vector<std::string>& args);
 
+// Whether a window can be shown at all: an X or Wayland display is named
+// (DISPLAY, WAYLAND_DISPLAY), or QT_QPA_PLATFORM asks for a platform that
+// needs none of them (offscreen, minimal, vnc, ...). Asked before the module
+// loads, because Qt's X and Wayland platforms abort the process when they
+// find no display, with a message that tells a user to reinstall.
+bool displayAvailable();
+
+// What a program says when its window is asked for and displayAvailable()
+// is false: that there is no display, and that its headless commands
+// (PROGRAM --help) need none.
+std::string noDisplayMessage(const std::string& program);
+
+// The exit code of a program whose window cannot be shown: as a usage error.
+inline constexpr int ExitNoDisplay = 2;
+
 // Loads the module named `module` (file name without folder or extension)
 // and runs its entry with argc and argv. When it cannot be loaded, prints
 // "PROGRAM: cannot load MODULE, which holds the window and the picture

@@ -8,8 +8,10 @@
 #include "pixels/preview/preview_image.h"
 #include "io/file.h"
 #include "io/replacing_file.h"
+#include "io/text.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace tr {
@@ -75,11 +77,17 @@ std::filesystem::path alphaTargetFor(const std::filesystem::path& chosen)
     return std::filesystem::path(text + std::string(TgaExtension));
 }
 
-void requireSafeName(std::string_view what, std::string_view name)
+std::string renamedNote(std::string_view what, std::string_view name, std::string_view stem,
+                        std::string_view written)
 {
-    if (!isSafeFileName(name))
-        throw Error(std::string(what) + " name \"" + std::string(name) +
-                    "\" cannot be used as a file name in the chosen folder; nothing was written");
+    if (stem == name)
+        return {};
+    // Names come from the file: printed escaped, as --list prints them.
+    const std::string subject = std::string(what) + " " + escapedCell(std::string(name));
+    if (safeFileComponent(name) != name)
+        return subject + " cannot be a file name as it is and was written as " + escapedCell(std::string(written));
+    return subject + " has the name of " + (what == "Texture" ? "a texture" : "an entry") +
+           " before it and was written as " + escapedCell(std::string(written));
 }
 
 void extractEntry(const std::filesystem::path& dataFile, const ResourceEntry& entry,
@@ -92,10 +100,8 @@ void extractEntry(const std::filesystem::path& dataFile, const ResourceEntry& en
 
 size_t extractEntries(const std::filesystem::path& dataFile, const RecordTable& directory,
                       const std::vector<std::string>& items, const std::filesystem::path& folder,
-                      const ProgressStep& progress)
+                      const ProgressStep& progress, std::vector<std::string>* renamed)
 {
-    for (const std::string& item : items)
-        requireSafeName("Entry", item);
     File source(dataFile, File::Mode::Read);
     std::vector<std::pair<ResourceEntry, std::string>> chosen;
     for (const std::string& item : items) {
@@ -105,11 +111,31 @@ size_t extractEntries(const std::filesystem::path& dataFile, const RecordTable& 
         chosen.emplace_back(resourceEntryAt(directory, row), item);
         requireEntryInside(source, chosen.back().first);
     }
-    std::set<std::filesystem::path> written;
+    // Copies of entries, not the game's data: each file written once,
+    // without a sync of its own (writeFileOnce), the game's files refused.
+    ExportTargets targets(dataFile);
+    std::set<std::string> names;
+    for (const auto& [entry, item] : chosen)
+        names.insert(safeFileComponent(item));
+    removeLeftoverTemporaries(folder, names);
+    std::map<std::filesystem::path, std::string> written; // file -> the item written to it
+    std::vector<uint8_t> bytes;
     size_t done = 0;
     for (const auto& [entry, item] : chosen) {
-        copyBytes(source, entry.fpos, entry.size, folder / item);
-        written.insert(folder / item);
+        const std::string file = safeFileComponent(item);
+        const std::filesystem::path target = pathInside(folder, file);
+        // The same item chosen twice writes its file again; two items that
+        // come to one file name would replace each other's file.
+        if (const auto earlier = written.find(target); earlier == written.end() || earlier->second != item)
+            targets.claim(target);
+        bytes.resize(size_t(entry.size));
+        source.seek(entry.fpos);
+        source.read(bytes.data(), bytes.size());
+        writeFileOnce(target, bytes.data(), bytes.size());
+        targets.wrote(target);
+        if (const std::string note = renamedNote("Entry", item, file, file); renamed && !note.empty())
+            renamed->push_back(note);
+        written.emplace(target, item);
         if (progress && !progress(++done, chosen.size()))
             break;
     }
@@ -119,46 +145,76 @@ size_t extractEntries(const std::filesystem::path& dataFile, const RecordTable& 
 TextureExportPlan planTextureExport(const std::filesystem::path& dataFile, const std::vector<TextureEntry>& textures,
                                     PictureFormat format)
 {
+    // Named among all the textures given, those left out too, so that a
+    // texture's file name does not depend on which others could be written.
+    const std::vector<std::string> stems = textureFileStems(textures);
+    const std::string extension(extensionOf(format));
     TextureExportPlan plan;
-    for (const TextureEntry& texture : textures) {
+    for (size_t i = 0; i < textures.size(); ++i) {
+        const TextureEntry& texture = textures[i];
         if (!texture.problem.empty()) {
-            plan.leftOut.push_back({texture, "Texture " + texture.name + " is damaged: " + texture.problem});
+            plan.leftOut.push_back({texture, "Texture " + escapedCell(texture.name) + " is damaged: " + texture.problem});
             continue;
         }
         if (!isShownKind(texture)) {
             const std::string what = texture.format.empty() ? unshownKindDescription(dataFile, texture) : texture.format;
-            plan.leftOut.push_back({texture, "Texture " + texture.name + " has a kind this editor cannot show (" + what + ")"});
+            plan.leftOut.push_back(
+                {texture, "Texture " + escapedCell(texture.name) + " has a kind this editor cannot show (" + what + ")"});
             continue;
         }
         try {
             requireSavableSize(texture);
-            plan.exported.push_back(texture);
         } catch (const Error& refused) {
             plan.leftOut.push_back({texture, refused.what()});
+            continue;
         }
+        plan.exported.push_back(texture);
+        plan.files.push_back(stems[i] + extension);
+        if (std::string note = renamedNote("Texture", texture.name, stems[i], plan.files.back()); !note.empty())
+            plan.renamed.push_back(std::move(note));
     }
-    const std::vector<std::string> files = textureExportFileNames(plan.exported, format);
-    for (size_t i = 0; i < files.size(); ++i)
-        if (files[i] != plan.exported[i].name + std::string(extensionOf(format)))
-            plan.renamed.push_back("Texture " + plan.exported[i].name +
-                                   " has the name of a texture before it and was written as " + files[i]);
     return plan;
+}
+
+std::vector<std::string> textureFileStems(const std::vector<TextureEntry>& textures)
+{
+    std::vector<size_t> order(textures.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return textures[a].pos < textures[b].pos; });
+    std::vector<std::string> names;
+    names.reserve(order.size());
+    for (size_t i : order)
+        names.push_back(textures[i].name);
+    const std::vector<std::string> stems = exportStems(names);
+    std::vector<std::string> byGiven(textures.size());
+    for (size_t k = 0; k < order.size(); ++k)
+        byGiven[order[k]] = stems[k];
+    return byGiven;
 }
 
 std::vector<std::string> textureExportFileNames(const std::vector<TextureEntry>& textures, PictureFormat format)
 {
-    const std::string extension(extensionOf(format));
-    std::set<std::string> taken; // lower-case file names
-    std::vector<std::string> names;
-    names.reserve(textures.size());
-    for (const TextureEntry& texture : textures) {
-        std::string name = texture.name + extension;
-        for (int copy = 2; taken.count(toLowerAscii(name)); ++copy)
-            name = texture.name + "_" + std::to_string(copy) + extension;
-        taken.insert(toLowerAscii(name));
-        names.push_back(std::move(name));
-    }
+    std::vector<std::string> names = textureFileStems(textures);
+    for (std::string& name : names)
+        name += extensionOf(format);
     return names;
+}
+
+std::string dictionaryFolderName(const std::string& dictionaryName)
+{
+    const size_t dot = dictionaryName.rfind('.');
+    return dot == std::string::npos || dot == 0 ? dictionaryName : dictionaryName.substr(0, dot);
+}
+
+std::vector<std::string> dictionaryFolderNames(const std::vector<ResourceEntry>& dictionaries)
+{
+    std::vector<std::string> names;
+    names.reserve(dictionaries.size());
+    for (const ResourceEntry& dictionary : dictionaries)
+        names.push_back(dictionaryFolderName(dictionary.name));
+    return exportStems(names);
 }
 
 std::vector<TextureEntry> texturesInTableOrder(const RecordTable& textures)

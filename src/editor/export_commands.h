@@ -6,7 +6,8 @@
 //
 // Names read from the archive or a dictionary become file names inside a
 // folder the user chose. A name that could leave that folder ("/", "\",
-// "..", NUL) is refused before anything is written, naming the culprit.
+// "..", NUL, a device name, ...) is made one safe file name in it
+// (safeFileComponent), and the command says which name became which file.
 #include "formats/resource_entry.h"
 #include "formats/texture_entry.h"
 #include "pixels/preview/tga_file.h"
@@ -42,9 +43,11 @@ std::string proposeAlphaFileName(std::string_view desc, std::string_view texture
 // appended unless its lower-case form already holds ".tga" or ends in ".png".
 std::filesystem::path alphaTargetFor(const std::filesystem::path& chosen);
 
-// Raises a tr::Error naming the name when it may not become a file name in
-// the chosen folder; what names the refused thing is e.g. "Texture".
-void requireSafeName(std::string_view what, std::string_view name);
+// The sentence a command says when the name of a thing (what: "Texture",
+// "Entry") had to be changed to become the file written; empty when the
+// file carries the name as it is (before the extension).
+std::string renamedNote(std::string_view what, std::string_view name, std::string_view stem,
+                        std::string_view written);
 
 // Copies an entry's bytes, exactly as stored, into target (created or
 // replaced).
@@ -57,11 +60,12 @@ using ProgressStep = std::function<bool(size_t done, size_t total)>;
 
 // "Mass Extract TXDs": for each item, the first row of the directory table
 // (in its current order) whose Name equals it ignoring case is copied to
-// folder/item; items without a row are skipped. Every item's name is
-// checked before the first file is written. Returns the files written.
+// folder/<item made safe>; items without a row are skipped. Each item whose
+// name had to change adds its sentence to renamed. Returns the files
+// written.
 size_t extractEntries(const std::filesystem::path& dataFile, const RecordTable& directory,
                       const std::vector<std::string>& items, const std::filesystem::path& folder,
-                      const ProgressStep& progress = {});
+                      const ProgressStep& progress = {}, std::vector<std::string>* renamed = nullptr);
 
 // "Export all textures" writes the textures it can and leaves out, before
 // anything is written, those it cannot: a kind the editor cannot show, or
@@ -74,20 +78,34 @@ struct LeftOutTexture {
 };
 struct TextureExportPlan {
     std::vector<TextureEntry> exported;
+    std::vector<std::string> files; // the file name of each exported texture
     std::vector<LeftOutTexture> leftOut;
     // One sentence for each exported texture whose name an earlier one
-    // already took (ignoring case), saying which file it goes to instead.
+    // already took (ignoring case), or that cannot be a file name as it is,
+    // saying which file it goes to instead.
     std::vector<std::string> renamed;
 };
 TextureExportPlan planTextureExport(const std::filesystem::path& dataFile, const std::vector<TextureEntry>& textures,
                                     PictureFormat format = PictureFormat::Tga);
 
+// The names (without extension) the textures of one dictionary are exported
+// under, in the order given: exportStems of their names taken in dictionary
+// order (by Pos), so the second "road" of the dictionary is "road#2"
+// whatever order a table shows them in. A folder import matches pictures
+// to textures through the same names.
+std::vector<std::string> textureFileStems(const std::vector<TextureEntry>& textures);
+
 // The file names "Export all textures" gives the textures, in their order:
-// <Name>.tga (or .png), except that a name an earlier texture already took (ignoring
-// case, as the game and some file systems do) becomes <Name>_2.tga,
-// <Name>_3.tga, ... so that no texture's file replaces another's.
+// textureFileStems with ".tga" (or ".png").
 std::vector<std::string> textureExportFileNames(const std::vector<TextureEntry>& textures,
                                                PictureFormat format = PictureFormat::Tga);
+
+// The sub-folder a whole archive's export writes a dictionary's textures
+// to: its name without the extension.
+std::string dictionaryFolderName(const std::string& dictionaryName);
+// The sub-folders of the dictionaries of a whole archive's export, in the
+// order given (directory order): exportStems of their dictionaryFolderName.
+std::vector<std::string> dictionaryFolderNames(const std::vector<ResourceEntry>& dictionaries);
 
 // The rows of the texture table, in its current order.
 std::vector<TextureEntry> texturesInTableOrder(const RecordTable& textures);

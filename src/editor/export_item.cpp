@@ -53,11 +53,12 @@ ExportItem exportItemFor(const std::filesystem::path& dataFile, const ResourceEn
     item.imgNameDir = dataFile.string();
     item.txdName = dictionary.name;
     item.imageName = texture.name;
-    // A texture of no known kind has no Bits; the item then holds 0, as
-    // the number field of the texture reads.
+    // A kind beyond the classic three has no Bits of its own; the item
+    // then holds the depth its record stores (0 when that is not known),
+    // as texrigger --list shows it and the mod carries it.
     item.fpos = texture.fpos;
     item.size = texture.sizeBytes;
-    item.bits = texture.bits.value_or(0);
+    item.bits = texture.bits.value_or(texture.depth);
     return item;
 }
 

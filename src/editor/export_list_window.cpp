@@ -98,12 +98,8 @@ ExportListWindow::ExportListWindow(MainWindow& mainWindow)
     setWindowTitle(Caption);
     resize(StartWidth, StartHeight);
 
-    // The component keeps the component's defaults: no key, no folders made,
-    // no space check, no handlers.
-    compress_.MakeDirectories = false;
-    compress_.ExceptionOnFileError = false;
+    // The component keeps its defaults: no key, no handlers.
     compress_.Key = 0;
-    compress_.CheckSpaceBeforeExpand = false;
 
     buildToolbar();
     grid_ = new DataGrid(ex_, {column(ExportField::Pos, "Pos", 40), column(ExportField::IMGName, "IMG/TXD", 110),
@@ -223,7 +219,7 @@ void ExportListWindow::showEvent(QShowEvent* event)
         placed_ = true;
     }
     QWidget::showEvent(event);
-    main_.action("BtnExportShow")->setChecked(true);
+    main_.setExportWindowShown(true);
     action("BtnExportPatch")->setEnabled(!ex_.isEmpty());
     action("BtnSaveList")->setEnabled(!ex_.isEmpty());
 }
@@ -235,7 +231,7 @@ void ExportListWindow::hideEvent(QHideEvent* event)
     // "Hide", the main window's item and a close by the window's frame all
     // end here; a hide the system makes on its own (minimising) does not.
     if (!event->spontaneous())
-        main_.action("BtnExportShow")->setChecked(false);
+        main_.setExportWindowShown(false);
 }
 
 void ExportListWindow::hideWindow() { close(); }

@@ -4,7 +4,10 @@
 // and collects the bytes, and only at the end writes them all as one
 // journaled edit. A stop or a texture that refuses its picture therefore
 // never leaves a half-written texture, and what was encoded is still
-// written, as one edit.
+// written, as one edit. Encoding a pack takes a while, and another program
+// may rebuild the archive meanwhile; so the edit checks every texture's
+// record again under its lock, and one that moved or changed refuses the
+// whole edit rather than have bytes land at stale offsets.
 #include "editor/folder_import.h"
 
 #include "editor/texture_import.h"
@@ -13,7 +16,7 @@
 #include "editor/resource_listing.h"
 #include "io/error.h"
 #include "io/text.h"
-#include "journal/edit_journal.h"
+#include "editor/texture_write.h"
 #include "pixels/import/picture_loader.h"
 #include "pixels/import/prepared_picture.h"
 
@@ -28,8 +31,10 @@ namespace tr {
 
 namespace {
 
-// The picture files directly in folder, by name.
-std::vector<fs::path> picturesIn(const fs::path& folder)
+// The picture files directly in folder, by name. A picture's name on
+// something that is no regular file (a FIFO, a device) goes to skipped:
+// reading it could block or never end.
+std::vector<fs::path> picturesIn(const fs::path& folder, std::vector<fs::path>* skipped = nullptr)
 {
     std::set<std::string> suffixes;
     for (const QString& suffix : pictureFileSuffixes())
@@ -37,22 +42,25 @@ std::vector<fs::path> picturesIn(const fs::path& folder)
     std::vector<fs::path> pictures;
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-        if (!entry.is_regular_file(error))
-            continue;
         const std::string extension = toLowerAscii(entry.path().extension().string());
-        if (extension.size() > 1 && suffixes.count(extension.substr(1)))
+        if (extension.size() <= 1 || !suffixes.count(extension.substr(1)) || entry.is_directory(error))
+            continue;
+        if (entry.is_regular_file(error))
             pictures.push_back(entry.path());
+        else if (skipped)
+            skipped->push_back(entry.path());
     }
     if (error)
         throw Error("Cannot read folder " + folder.string() + ": " + error.message());
     std::sort(pictures.begin(), pictures.end());
+    if (skipped)
+        std::sort(skipped->begin(), skipped->end());
     return pictures;
 }
 
 FolderMatch matchOf(const fs::path& picture, const ResourceEntry& dictionary, const TextureEntry& texture)
 {
-    QImageReader reader(QString::fromStdString(picture.string()));
-    const QSize size = reader.size();
+    const QSize size = pictureSize(picture);
     FolderMatch match{picture, dictionary, texture};
     match.unreadable = !size.isValid();
     match.resampled = !match.unreadable && (size.width() != texture.width || size.height() != texture.height);
@@ -64,16 +72,18 @@ void matchFolder(const fs::path& dataFile, const ResourceEntry& dictionary, cons
                  FolderImportPlan& plan)
 {
     const std::vector<TextureEntry> textures = texturesOf(dataFile, dictionary);
+    // The names an export gives the textures, each unique ignoring case.
+    const std::vector<std::string> stems = textureFileStems(textures);
     std::map<size_t, fs::path> byTexture; // texture index -> picture
-    for (const fs::path& picture : picturesIn(folder)) {
+    for (const fs::path& picture : picturesIn(folder, &plan.skipped)) {
         const std::string stem = picture.stem().string();
-        const auto found = std::find_if(textures.begin(), textures.end(),
-                                        [&](const TextureEntry& t) { return equalsNoCase(t.name, stem); });
-        if (found == textures.end() || byTexture.count(size_t(found - textures.begin()))) {
+        const auto found = std::find_if(stems.begin(), stems.end(),
+                                        [&](const std::string& s) { return equalsNoCase(s, stem); });
+        if (found == stems.end() || byTexture.count(size_t(found - stems.begin()))) {
             plan.unmatched.push_back(picture);
             continue;
         }
-        byTexture[size_t(found - textures.begin())] = picture;
+        byTexture[size_t(found - stems.begin())] = picture;
     }
     for (const auto& [index, picture] : byTexture)
         plan.matched.push_back(matchOf(picture, dictionary, textures[index]));
@@ -93,12 +103,6 @@ std::vector<fs::path> FolderImportPlan::unreadablePictures() const
         if (m.unreadable)
             pictures.push_back(m.picture);
     return pictures;
-}
-
-std::string dictionaryFolderName(const std::string& dictionaryName)
-{
-    const size_t dot = dictionaryName.rfind('.');
-    return dot == std::string::npos || dot == 0 ? dictionaryName : dictionaryName.substr(0, dot);
 }
 
 namespace {
@@ -128,11 +132,14 @@ FolderImportPlan planFolderImport(const fs::path& dataFile, const ResourceEntry&
 FolderImportPlan planArchiveFolderImport(const fs::path& chosen, const fs::path& folder)
 {
     FolderImportPlan plan = emptyPlan(dataFileFor(chosen), folder);
-    plan.unmatched = picturesIn(folder); // an archive's pictures lie in its dictionaries' folders
+    plan.unmatched = picturesIn(folder, &plan.skipped); // an archive's pictures lie in its dictionaries' folders
     std::vector<ResourceEntry> dictionaries;
     for (const ResourceEntry& entry : readDirectoryEntries(chosen))
         if (isTextureDictionaryName(entry.name))
             dictionaries.push_back(entry);
+    // The folders an export gives the dictionaries, each unique ignoring
+    // case; a folder may also carry a dictionary's whole name.
+    const std::vector<std::string> folderNames = dictionaryFolderNames(dictionaries);
     std::set<const ResourceEntry*> taken;
     std::vector<fs::path> folders;
     std::error_code error;
@@ -142,11 +149,14 @@ FolderImportPlan planArchiveFolderImport(const fs::path& chosen, const fs::path&
     std::sort(folders.begin(), folders.end());
     for (const fs::path& sub : folders) {
         const std::string name = sub.filename().string();
-        const auto found = std::find_if(dictionaries.begin(), dictionaries.end(), [&](const ResourceEntry& d) {
-            return !taken.count(&d) && (equalsNoCase(d.name, name) || equalsNoCase(dictionaryFolderName(d.name), name));
+        auto found = std::find_if(dictionaries.begin(), dictionaries.end(), [&](const ResourceEntry& d) {
+            return !taken.count(&d) && equalsNoCase(folderNames[size_t(&d - dictionaries.data())], name);
         });
+        if (found == dictionaries.end())
+            found = std::find_if(dictionaries.begin(), dictionaries.end(),
+                                 [&](const ResourceEntry& d) { return !taken.count(&d) && equalsNoCase(d.name, name); });
         if (found == dictionaries.end()) {
-            for (const fs::path& picture : picturesIn(sub))
+            for (const fs::path& picture : picturesIn(sub, &plan.skipped))
                 plan.unmatched.push_back(picture);
             continue;
         }
@@ -164,7 +174,7 @@ std::string folderImportLabel(size_t pictures, const std::string& folderName)
 FolderImportOutcome runFolderImport(const FolderImportPlan& plan, const ProgressStep& progress)
 {
     FolderImportOutcome outcome;
-    std::vector<PendingBytes> pending;
+    std::vector<TextureWrite> writes;
     for (size_t i = 0; i < plan.matched.size(); ++i) {
         const FolderMatch& match = plan.matched[i];
         FolderImportOutcome::Item item{&match, {}};
@@ -174,13 +184,13 @@ FolderImportOutcome runFolderImport(const FolderImportPlan& plan, const Progress
                 item.refusal = *why;
             } else if (importsByKind(texture)) {
                 const KindImport import(plan.dataFile, texture, match.dictionary);
-                pending.push_back(import.pendingBytes(import.encode(loadRgbaPicture(match.picture), nullptr)));
+                writes.push_back(import.textureWrite(import.encode(loadRgbaPicture(match.picture), nullptr)));
             } else {
                 const TextureImport import(plan.dataFile, placeOf(texture, match.dictionary), false);
                 Pictures pictures;
                 pictures.colour = PreparePicture(match.picture, texture.width, texture.height,
                                                  colourReduction(texture, false));
-                pending.push_back(import.pendingBytes(pictures));
+                writes.push_back(import.textureWrite(pictures));
             }
         } catch (const Error& error) {
             item.refusal = error.what();
@@ -191,15 +201,13 @@ FolderImportOutcome runFolderImport(const FolderImportPlan& plan, const Progress
             break;
         }
     }
-    if (pending.empty())
+    if (writes.empty())
         return outcome;
-    outcome.label = folderImportLabel(pending.size(), plan.folderName);
-    JournaledWrite edit(plan.dataFile, outcome.label);
-    for (PendingBytes& bytes : pending)
-        edit.add(bytes.offset, std::move(bytes.bytes), bytes.name);
-    const CommitResult written = edit.commit();
-    // A range whose write failed is still in the journal's edit, so undo
-    // takes back whatever part of it reached the disk.
+    const std::string label = folderImportLabel(writes.size(), plan.folderName);
+    // Every texture's record is checked again under the edit's lock; one
+    // that changed refuses the edit (tr::Error naming it), writing nothing.
+    const TexturesWritten written = writeTextures(plan.dataFile, label, std::move(writes));
+    outcome.label = label;
     size_t next = 0;
     for (FolderImportOutcome::Item& item : outcome.items) {
         if (!item.refusal.empty())

@@ -31,6 +31,7 @@ struct FolderImportPlan {
     std::string folderName;                  // for the edit's label
     std::vector<FolderMatch> matched;        // in dictionary order, then texture order
     std::vector<std::filesystem::path> unmatched; // pictures that name no texture (or one another picture took)
+    std::vector<std::filesystem::path> skipped;   // named as pictures but no regular file (a FIFO, a device)
     size_t resampledCount() const;
     std::vector<std::filesystem::path> unreadablePictures() const;
 };
@@ -43,10 +44,6 @@ FolderImportPlan planFolderImport(const std::filesystem::path& dataFile, const R
 // its extension, letter case ignored. Pictures directly in folder and
 // sub-folders naming no dictionary are unmatched.
 FolderImportPlan planArchiveFolderImport(const std::filesystem::path& chosen, const std::filesystem::path& folder);
-
-// The sub-folder a whole archive's export writes a dictionary's textures
-// to: its name without the extension.
-std::string dictionaryFolderName(const std::string& dictionaryName);
 
 struct FolderImportOutcome {
     struct Item {
@@ -65,6 +62,9 @@ std::string folderImportLabel(size_t pictures, const std::string& folderName);
 // Imports every matched picture, a texture that refuses its picture noted
 // and skipped, and writes all of them as one edit. progress is told after
 // each match; returning false stops there, and what was done is written.
+// Under the edit's lock every texture's record is checked again: when one
+// changed since it was read (another program rebuilt the archive), the
+// edit is refused as tr::Error naming the texture and nothing is written.
 FolderImportOutcome runFolderImport(const FolderImportPlan& plan, const ProgressStep& progress = {});
 
 } // namespace tr

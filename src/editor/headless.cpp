@@ -3,12 +3,15 @@
 #include "editor/export_commands.h"
 #include "editor/edited_textures.h"
 #include "editor/export_list_file.h"
+#include "editor/dictionary_texture_edit.h"
+#include "edits/archive_compaction.h"
 #include "editor/mod_creation.h"
 #include "editor/resource_listing.h"
 #include "editor/texture_kind.h"
 #include "editor/texture_search.h"
 #include "editor/undo_history.h"
 #include "formats/archive_directory.h"
+#include "formats/texture_kind_name.h"
 #include "formats/texture_lookup.h"
 #include "io/error.h"
 #include "io/file_lock.h"
@@ -20,8 +23,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <optional>
-#include <set>
 
 namespace tr {
 
@@ -49,6 +52,28 @@ void printRows(const RecordTable& table, const std::vector<FieldId>& fields)
     }
 }
 
+// The Bits column of a kind beyond the classic three, which the grid leaves
+// empty, shows the depth its record stores: what Create Mod puts into a mod
+// for it, and so what modsplicer --list shows.
+RecordTable withStoredDepths(const fs::path& chosen, const std::string& entryName, RecordTable textures)
+{
+    const ResourceEntry entry = entryNamed(chosen, entryName);
+    if (!isTextureDictionaryName(entry.name))
+        return textures;
+    std::map<int32_t, int32_t> depthAt; // record offset -> stored depth
+    for (const TextureEntry& t : texturesOf(dataFileFor(chosen), entry))
+        if (t.problem.empty() && t.depth > 0)
+            depthAt[t.fpos] = t.depth;
+    for (int row = 0; row < textures.count(); ++row) {
+        const auto depth = depthAt.find(textures.integer(row, TextureField::FPos));
+        if (textures.isNull(row, TextureField::Bits) && depth != depthAt.end()) {
+            textures.setCurrent(row);
+            textures.set(TextureField::Bits.index, Value(std::in_place_type<int32_t>, depth->second));
+        }
+    }
+    return textures;
+}
+
 // Progress of --make-mod on stderr: one line per this many textures.
 constexpr int ProgressLineEvery = 100;
 
@@ -63,6 +88,8 @@ void makeMod(const fs::path& list, const fs::path& target)
         if (done > 0 && done % ProgressLineEvery == 0)
             std::cerr << "texrigger: " << done << " of " << total << " textures written\n";
     });
+    std::cout << ex.count() << (ex.count() == 1 ? " texture" : " textures") << " written to " << target.string()
+              << '\n';
 }
 
 // The data file whose journal --undo and --history read: a missing one is
@@ -124,16 +151,41 @@ int printFound(const fs::path& chosen, const std::string& text)
     return found.empty() ? ExitFailure : ExitOk;
 }
 
+// A reset is for a damaged journal; one that reads whole holds the only way
+// back from its edits, so it is kept unless the user insists.
+void refuseSoundJournalReset(const std::filesystem::path& dataFile)
+{
+    JournalContents contents;
+    try {
+        contents = readJournal(dataFile);
+    } catch (const Error&) {
+        return; // unreadable: damaged, and the reset's own checks speak
+    }
+    if (!contents.problem.empty() || !std::filesystem::exists(journalPathFor(dataFile)))
+        return;
+    const size_t edits = contents.edits.size();
+    throw Error("The undo journal " + journalPathFor(dataFile).string() + " is sound; a reset would throw away " +
+                std::to_string(edits) + (edits == 1 ? " edit" : " edits") +
+                " that can be undone. Give --force to reset it anyway. Nothing was changed.");
+}
+
 int run(std::vector<std::string> args, PictureCommands pictures)
 {
-    const std::string& command = args[0];
-    if (command == "--help" || command == "-h") {
-        std::cout << headlessUsage();
-        return ExitOk;
+    const Command* command = commandNamed(args[0]);
+    if (!command)
+        throw UsageError("Unknown option " + args[0]);
+    requireCount(args);
+    if (command->picture) {
+        if (!pictures)
+            throw Error("The command " + args[0] + " needs the picture readers and writers, which this program has not loaded");
+        return pictures(args);
     }
     std::optional<ReadLock> reading;
-    if (command == "--list") {
-        requireCount(args, 1, 2);
+    switch (command->id) {
+    case CommandId::Help:
+        std::cout << headlessUsage();
+        break;
+    case CommandId::List:
         if (args.size() == 2) { // the entries come from the directory, which no edit writes
             RecordTable directory = makeDirectoryTable();
             openResource(args[1], directory);
@@ -141,47 +193,73 @@ int run(std::vector<std::string> args, PictureCommands pictures)
                                   ResourceField::Size, ResourceField::Ext});
         } else {
             lockForReading(reading, args[1]);
-            printRows(texturesListed(args[1], args[2]),
+            printRows(withStoredDepths(args[1], args[2], texturesListed(args[1], args[2])),
                       {TextureField::Pos, TextureField::Name, TextureField::Desc, TextureField::Type,
                        TextureField::Dimensions, TextureField::Size, TextureField::SizeBytes, TextureField::FPos,
                        TextureField::ImagePos, TextureField::Bits, TextureField::Levels, TextureField::Format,
                        TextureField::Problem});
         }
-    } else if (command == "--find") {
-        requireCount(args, 2, 2);
+        break;
+    case CommandId::Find:
         lockForReading(reading, args[1]);
         return printFound(args[1], args[2]);
-    } else if (isPictureCommand(args)) {
-        if (!pictures)
-            throw Error("The command " + command + " needs the picture readers and writers, which this program has not loaded");
-        return pictures(args);
-    } else if (command == "--save-tga") {
-        requireCount(args, 4, 4);
+    case CommandId::SaveTga: {
         lockForReading(reading, args[1]);
+        requireOwnExtension(args[4], "tga", args[0]);
         const TextureLocation where = locateTexture(args[1], args[2], args[3]);
         SaveTGA(where.dataFile, where.texture, args[4]);
-    } else if (command == "--extract") {
-        requireCount(args, 3, 3);
+        std::cout << "Saved " << escapedCell(where.texture.name) << " as " << args[4] << '\n';
+        break;
+    }
+    case CommandId::Extract:
         lockForReading(reading, args[1]);
-        extractEntry(dataFileFor(args[1]), entryNamed(args[1], args[2]), args[3]);
-    } else if (command == "--make-mod-from-edits") {
-        requireCount(args, 2, 2);
+    {
+        const ResourceEntry entry = entryNamed(args[1], args[2]);
+        extractEntry(dataFileFor(args[1]), entry, args[3]);
+        std::cout << "Extracted " << escapedCell(entry.name) << " as " << args[3] << '\n';
+        break;
+    }
+    case CommandId::MakeModFromEdits:
         lockForReading(reading, args[1]);
         makeModFromEdits(args[1], args[2]);
-    } else if (command == "--undo") {
-        requireCount(args, 1, 1);
+        break;
+    case CommandId::Undo:
         std::cout << escapedCell(undoneLine(undoNewestEdit(existingDataFile(args[1])))) << '\n';
-    } else if (command == "--journal-reset") {
-        requireCount(args, 1, 1);
-        std::cout << escapedCell(resetJournal(existingDataFile(args[1])).string()) << '\n';
-    } else if (command == "--history") {
-        requireCount(args, 1, 1);
+        break;
+    case CommandId::JournalReset: {
+        const bool force = args.size() == 3;
+        if (force && args[2] != "--force")
+            throw UsageError("Unknown option " + args[2], command);
+        const std::filesystem::path dataFile = existingDataFile(args[1]);
+        if (!force)
+            refuseSoundJournalReset(dataFile);
+        std::cout << escapedCell(resetJournal(dataFile).string()) << '\n';
+        break;
+    }
+    case CommandId::History:
         return printHistory(existingDataFile(args[1]));
-    } else if (command == "--make-mod") {
-        requireCount(args, 2, 2);
+    case CommandId::RemoveTexture: {
+        DictionaryTextureEdit edit(args[1], args[2]);
+        std::cout << escapedCell(edit.remove(edit.indexOf(args[3]))) << '\n';
+        break;
+    }
+    case CommandId::RenameTexture: {
+        const std::optional<std::string> mask = takeMaskOption(args);
+        requireCount(args, 4, 4);
+        DictionaryTextureEdit edit(args[1], args[2]);
+        std::cout << escapedCell(edit.rename(edit.indexOf(args[3]), args[4], mask)) << '\n';
+        break;
+    }
+    case CommandId::Compact: {
+        const CompactionOutcome outcome = compactArchive(args[1]);
+        std::cout << escapedCell(compactionLine(dataFileFor(args[1]), outcome)) << '\n';
+        break;
+    }
+    case CommandId::MakeMod:
         makeMod(args[1], args[2]);
-    } else {
-        throw UsageError("Unknown option " + command);
+        break;
+    default:
+        throw UsageError("Unknown option " + args[0]); // a picture command, sent on above
     }
     return ExitOk;
 }
@@ -190,9 +268,8 @@ int run(std::vector<std::string> args, PictureCommands pictures)
 
 bool isPictureCommand(const std::vector<std::string>& arguments)
 {
-    static const std::set<std::string, std::less<>> commands = {"--save-png", "--save-alpha", "--export-all",
-                                                                 "--import", "--import-alpha", "--import-folder"};
-    return !arguments.empty() && commands.count(arguments[0]) > 0;
+    const Command* command = arguments.empty() ? nullptr : commandNamed(arguments[0]);
+    return command && command->picture;
 }
 
 RecordTable texturesListed(const fs::path& chosen, const std::string& entryName)
@@ -212,39 +289,66 @@ void lockForReading(std::optional<ReadLock>& lock, const fs::path& chosen)
         lock.emplace(dataFile);
 }
 
+std::optional<std::string> takeMaskOption(std::vector<std::string>& args)
+{
+    for (size_t k = 1; k < args.size(); ++k) {
+        if (args[k] != "--mask")
+            continue;
+        if (k + 1 == args.size())
+            throw UsageError("--mask needs a value");
+        std::string mask = args[k + 1];
+        args.erase(args.begin() + long(k), args.begin() + long(k) + 2);
+        return mask;
+    }
+    return std::nullopt;
+}
+
 void requireCount(const std::vector<std::string>& args, size_t least, size_t most)
 {
     if (args.size() < least + 1 || args.size() > most + 1)
-        throw UsageError("Wrong number of arguments for " + args[0]);
+        throw UsageError("Wrong number of arguments for " + args[0], commandNamed(args[0]));
+}
+
+void requireOwnExtension(const fs::path& target, const std::string& extension, const std::string& command)
+{
+    // The kinds a picture file's extension commonly says.
+    static const std::map<std::string, std::string, std::less<>> kinds = {
+        {"tga", "TGA"},  {"png", "PNG"},  {"jpg", "JPEG"}, {"jpeg", "JPEG"}, {"bmp", "BMP"},
+        {"gif", "GIF"},  {"tif", "TIFF"}, {"tiff", "TIFF"}, {"webp", "WebP"}, {"ico", "ICO"},
+        {"dds", "DDS"},  {"pcx", "PCX"},  {"ppm", "PPM"},  {"pgm", "PGM"},  {"psd", "PSD"},
+    };
+    const std::string given = toLowerAscii(target.extension().string());
+    if (given.size() < 2 || given.substr(1) == extension)
+        return;
+    const auto kind = kinds.find(given.substr(1));
+    if (kind == kinds.end())
+        return;
+    throw Error("The name " + target.string() + " says a " + kind->second + " picture, but " + command + " writes " +
+                kinds.at(extension) + "; name it ." + extension + ". Nothing was written.");
+}
+
+void requireCount(const std::vector<std::string>& args)
+{
+    if (const Command* command = commandNamed(args[0]))
+        requireCount(args, command->least, command->most);
 }
 
 std::string headlessUsage()
 {
-    return "Usage: texrigger [PATH]\n"
-           "       texrigger --list PATH [ENTRY]\n"
-           "       texrigger --find PATH TEXT\n"
-           "       texrigger --save-tga PATH ENTRY TEXTURE OUT\n"
-           "       texrigger --save-png PATH ENTRY TEXTURE OUT\n"
-           "       texrigger --save-alpha PATH ENTRY TEXTURE OUT\n"
-           "       texrigger --extract PATH ENTRY OUT\n"
-           "       texrigger --export-all PATH ENTRY DIR [--format tga|png]\n"
-           "       texrigger --export-all PATH - DIR [--format tga|png]\n"
-           "       texrigger --import PATH ENTRY TEXTURE PICTURE [ALPHA_PICTURE]\n"
-           "       texrigger --import-alpha PATH ENTRY TEXTURE ALPHA_PICTURE\n"
-           "       texrigger --import-folder PATH ENTRY DIR\n"
-           "       texrigger --import-folder PATH - DIR\n"
-           "       texrigger --undo PATH\n"
-           "       texrigger --history PATH\n"
-           "       texrigger --journal-reset PATH\n"
-           "       texrigger --make-mod LIST.txt OUT.GTA3_Mod\n"
-           "       texrigger --make-mod-from-edits PATH OUT.GTA3_Mod\n"
+    std::string text = "Usage: texrigger [PATH]\n";
+    for (const Command& command : commands())
+        text += "       " + usageOf(command) + "\n";
+    return text +
            "\n"
            "Without an option the editor window starts, opening PATH when given.\n"
            "PATH is an archive directory (.dir), a San Andreas archive (a .img holding\n"
            "its own directory) or a loose texture dictionary (.txd);\n"
-           "ENTRY and TEXTURE are matched ignoring letter case. ALPHA_PICTURE with\n"
-           "--import is for 8-bit textures (colour and alpha together); a 32-bit\n"
-           "texture keeps its colours and takes an alpha picture with --import-alpha.\n"
+           "ENTRY and TEXTURE are matched ignoring letter case; either may also be #N,\n"
+           "the one at place N (1 first, as --list's Pos). ALPHA_PICTURE with\n"
+           "--import gives its grey levels as the alpha of any kind that has alpha\n"
+           "(8-bit paletted, DXT3/5, 16-bit 4444 and 1555, 32-bit 8888, ...); a classic\n"
+           "32-bit texture keeps its colours and takes an alpha picture alone with\n"
+           "--import-alpha.\n"
            "Textures of every kind are saved and exported; a kind beyond 8-bit paletted,\n"
            "16-bit and 32-bit (DXT, 4-bit palettes, mip levels, ...) as a 32-bit TGA of\n"
            "its full-size level. --save-png and --format png write PNG files instead.\n"
@@ -263,15 +367,34 @@ std::string headlessUsage()
            "lists the journal's edits newest first: label, local time, textures, bytes.\n"
            "--journal-reset keeps a damaged undo journal aside (moved to\n"
            "DATAFILE.undo.damaged-TIME, the new name printed) so that PATH's data file\n"
-           "starts a new history; the edits it held can no longer be undone.\n"
+           "starts a new history; the edits it held can no longer be undone. A journal\n"
+           "that reads whole is kept unless --force is given.\n"
            "ENTRY - stands for every dictionary of the archive: --export-all writes each\n"
            "to DIR/<dictionary>/, --import-folder reads pictures from such sub-folders.\n"
            "--find lists the textures of every dictionary whose names contain TEXT\n"
            "(letter case ignored): dictionary, texture, type, dimensions; it exits with\n"
            "0 when it found one, 1 when not.\n"
+           "Names from the game become safe file names (a line says which); a second\n"
+           "name equal ignoring case gets #2, #3, ... --jobs N encodes on N threads\n"
+           "(default: all the machine has); the files are the same for any N.\n"
            "--import-folder imports every picture named after a texture (extension and\n"
            "letter case ignored) as one edit; --make-mod-from-edits packs every texture\n"
-           "the journal's edits changed into a mod.\n";
+           "the journal's edits changed into a mod.\n"
+           "--import with --size (keep, the default; picture: the picture's own size;\n"
+           "WxH), --kind (keep, the default, or a kind name) or --levels (keep, the\n"
+           "default: the texture's count as far as the size allows; full: down to 1x1;\n"
+           "N) writes the texture anew in that shape, its dictionary rebuilt around it\n"
+           "(moved to the archive's end when it outgrows its sectors). Sides are 1 to\n"
+           "4096, for DXT multiples of 4. Kinds:\n  " + textureKindNames() + ".\n"
+           "--add-texture puts a texture made from PICTURE (at its own size) behind the\n"
+           "dictionary's last one: dxt1 for an opaque picture, dxt5 for one with alpha,\n"
+           "with every mip level down to 1x1 unless --kind or --levels say otherwise.\n"
+           "Names are 1 to 31 characters, unique in their dictionary ignoring letter\n"
+           "case. Each of --import (reshaping), --add-texture, --remove-texture and\n"
+           "--rename-texture is one edit, printed, and taken back by --undo.\n"
+           "--compact writes the archive anew with its entries in directory order and\n"
+           "no unused sectors between them, and prints the bytes it gave back; --undo\n"
+           "takes that back too.\n";
 }
 
 std::optional<int> runHeadless(const std::vector<std::string>& arguments, PictureCommands pictures)
@@ -281,7 +404,7 @@ std::optional<int> runHeadless(const std::vector<std::string>& arguments, Pictur
     try {
         return run(arguments, pictures);
     } catch (const UsageError& error) {
-        std::cerr << "texrigger: " << error.what() << "\n\n" << headlessUsage();
+        std::cerr << "texrigger: " << error.what() << '\n' << usageHint(error.command) << '\n';
         return ExitUsage;
     } catch (const std::exception& error) {
         std::cerr << "texrigger: " << error.what() << '\n';

@@ -9,6 +9,7 @@
 // handed in by the caller. The program runs the first half itself and
 // loads the second with its window module, so a mod or a listing starts
 // without Qt's start-up cost.
+#include "editor/command_table.h"
 #include "io/error.h"
 #include "io/file_lock.h"
 #include "table/record_table.h"
@@ -26,17 +27,22 @@ constexpr int ExitFailure = 1;
 constexpr int ExitUsage = 2;
 
 // A command line the commands cannot take (an unknown option, a wrong
-// number of arguments): the usage text follows the message.
+// number of arguments): the command's usage line follows the message. A
+// command that understood its arguments and will not do what they ask (a
+// picture for a texture that takes none) raises a plain Error instead.
 struct UsageError : Error {
-    using Error::Error;
+    explicit UsageError(const std::string& message, const Command* command = nullptr)
+        : Error(message), command(command)
+    {
+    }
+    const Command* command; // whose usage line to show; none for an unknown option
 };
 
 // The usage text --help prints.
 std::string headlessUsage();
 
-// True for the commands that stand on Qt's picture readers and writers:
-// --save-png, --save-alpha, --export-all, --import, --import-alpha and
-// --import-folder.
+// True for the commands that stand on Qt's picture readers and writers
+// (the table's picture commands).
 bool isPictureCommand(const std::vector<std::string>& arguments);
 
 // Runs one of those commands (arguments as runHeadless takes them) and
@@ -59,7 +65,17 @@ RecordTable texturesListed(const std::filesystem::path& chosen, const std::strin
 // file that is not there (or no regular file) is left to the command, which
 // says so in its own words.
 void lockForReading(std::optional<ReadLock>& lock, const std::filesystem::path& chosen);
-// Raises a UsageError unless the command has from least to most arguments.
+// "--mask MASK" taken out of the arguments wherever it stands; empty when absent.
+std::optional<std::string> takeMaskOption(std::vector<std::string>& args);
+
+// Refuses (tr::Error) an output name whose extension says a picture kind
+// other than the one the command writes ("x.jpg" for --save-png); a name
+// without an extension, or with one that is no picture kind, is taken.
+void requireOwnExtension(const std::filesystem::path& target, const std::string& extension,
+                         const std::string& command);
+// Raises a UsageError unless the command has from least to most arguments
+// (by default as many as the command table allows it).
 void requireCount(const std::vector<std::string>& args, size_t least, size_t most);
+void requireCount(const std::vector<std::string>& args);
 
 } // namespace tr

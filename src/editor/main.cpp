@@ -7,12 +7,17 @@
 #include "editor/headless.h"
 #include "io/large_heap.h"
 
+#include <iostream>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    if (tr::asksForWindow(args) && !tr::displayAvailable()) {
+        std::cerr << tr::noDisplayMessage("texrigger") << '\n';
+        return tr::ExitNoDisplay;
+    }
     if (!tr::asksForWindow(args)) {
         tr::useLargeHeapPages(); // a run, not a window kept open
         if (!tr::isPictureCommand(args))

@@ -138,6 +138,8 @@ QAction* MainWindow::action(const char* name) const
     return findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
 }
 
+void MainWindow::setExportWindowShown(bool shown) { action("BtnExportShow")->setChecked(shown); }
+
 void MainWindow::connectCommands()
 {
     using Handler = void (MainWindow::*)();

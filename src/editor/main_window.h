@@ -89,6 +89,9 @@ public:
     QuickSearchPopup* quickSearch() const { return quickSearch_; }
     ExportListWindow* exportWindow() const { return exportWindow_; }
     QAction* action(const char* name) const;
+    // Checks or unchecks the toolbar's button of the export window, as that
+    // window shows and hides.
+    void setExportWindowShown(bool shown);
 
     // The change-of-selection reactions (also called by other commands).
     void RxMAfterScroll();

@@ -13,6 +13,7 @@
 #include "editor/export_list_window.h"
 #include "editor/resource_chooser_dialog.h"
 #include "editor/resource_listing.h"
+#include "formats/safe_name.h"
 #include "io/error.h"
 #include "io/file_lock.h"
 #include "pixels/preview/preview_image.h"
@@ -34,7 +35,7 @@ void MainWindow::BtnSaveTGAClick()
     // PNG beside the classic TGA: a name ending in ".png" is written as PNG.
     request.filter = "Targa Image (*.tga);;PNG Image (*.png)";
     request.defaultSuffix = "tga";
-    request.proposedPath = latin1(proposeTextureFileName(texture.name));
+    request.proposedPath = latin1(safeFileComponent(proposeTextureFileName(texture.name)));
     request.confirmOverwrite = false;
     const std::optional<QString> chosen = userDialogs().saveFile(this, request);
     if (!chosen)
@@ -53,7 +54,7 @@ void MainWindow::BtnSaveAlphaClick()
     request.title = "Save Alpha-Channel";
     request.filter = "Targa Images (*.tga);;PNG Images (*.png)";
     request.defaultSuffix = "tga";
-    request.proposedPath = latin1(proposeAlphaFileName(texture.desc, texture.name));
+    request.proposedPath = latin1(safeFileComponent(proposeAlphaFileName(texture.desc, texture.name)));
     request.confirmOverwrite = true;
     const std::optional<QString> chosen = userDialogs().saveFile(this, request);
     if (!chosen)
@@ -72,7 +73,9 @@ void MainWindow::BtnExportSingleClick()
     request.title = "Extract";
     request.filter = "GTA3 Resources (*.txd *.dff)";
     request.defaultSuffix = "tga";
-    request.proposedPath = latin1(entry.name);
+    // The dialog joins the proposal to its folder: one safe name, like
+    // every export's.
+    request.proposedPath = latin1(safeFileComponent(entry.name));
     request.confirmOverwrite = true;
     const std::optional<QString> chosen = userDialogs().saveFile(this, request);
     if (!chosen)
@@ -137,13 +140,14 @@ void MainWindow::BtnMassExportClick()
     for (const QString& item : chooser.chosenItems())
         items.push_back(item.toLatin1().toStdString());
     size_t written = 0;
+    std::vector<std::string> renamed;
     CommandProgress progress(this, "Mass Extract TXDs", items.size());
     {
         HourglassCursor hourglass;
         const ReadLock reading(dataFile_);
-        written = extractEntries(dataFile_, rxm_, items, *folder, progress.step());
+        written = extractEntries(dataFile_, rxm_, items, *folder, progress.step(), &renamed);
     }
-    reportFilesWritten(written, progress, *folder);
+    reportFilesWritten(written, progress, *folder, renamed);
 }
 
 void MainWindow::BtnExtractTGAClick()
@@ -207,7 +211,7 @@ void MainWindow::exportTextures(const std::vector<TextureEntry>& textures, const
     {
         HourglassCursor hourglass;
         const ReadLock reading(dataFile_);
-        written = exportAllTextures(dataFile_, plan.exported, *folder, progress.step(), format);
+        written = exportAllTextures(dataFile_, plan, *folder, progress.step(), format);
     }
     reportFilesWritten(written, progress, *folder, plan.renamed);
 }

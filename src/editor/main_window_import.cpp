@@ -87,6 +87,14 @@ QString folderSummary(const FolderImportPlan& plan, const std::string& dictionar
         if (plan.unmatched.size() > 10)
             text += "\n    ...";
     }
+    if (!plan.skipped.empty()) {
+        text += "\n" + countText(plan.skipped.size(), "picture name is", "picture names are")
+                + " on no regular file (skipped):";
+        for (size_t i = 0; i < plan.skipped.size() && i < 10; ++i)
+            text += "\n    " + shownPath(plan.skipped[i].filename());
+        if (plan.skipped.size() > 10)
+            text += "\n    ...";
+    }
     const std::vector<std::filesystem::path> unreadable = plan.unreadablePictures();
     if (!unreadable.empty()) {
         text += "\n" + countText(unreadable.size(), "picture cannot be read", "pictures cannot be read")

@@ -1,6 +1,7 @@
 #include "editor/mod_creation.h"
 
 #include "container/coder_frame.h"
+#include "container/container_errors.h"
 #include "container/mod_package.h"
 #include "container/stream.h"
 #include "formats/archive_directory.h"
@@ -413,7 +414,40 @@ void createMod(ArchiveComponent& compress, const std::vector<ExportItem>& items,
         progress);
 }
 
+namespace {
+
+// A full disk is named by the mod's own file, not its temporary one, nor by
+// the item that happened to be written when the room ran out.
+void refuseFullDisk(int systemError, const std::filesystem::path& target)
+{
+    if (isDiskFull(systemError))
+        throw Error(diskFullText(target.string()) + ". The mod was not written.");
+}
+
+void writeModEntries(ArchiveComponent& compress, const std::vector<ExportItem>& items,
+                     const std::filesystem::path& target, const ModBytes& bytesOf, const ModProgress& progress,
+                     int codingThreads);
+
+} // namespace
+
 void writeModArchive(ArchiveComponent& compress, const std::vector<ExportItem>& items,
+                     const std::filesystem::path& target, const ModBytes& bytesOf, const ModProgress& progress,
+                     int codingThreads)
+{
+    try {
+        writeModEntries(compress, items, target, bytesOf, progress, codingThreads);
+    } catch (const EInsufficientDiskSpace& full) {
+        refuseFullDisk(full.systemError(), target);
+        throw;
+    } catch (const WriteFailedError& failed) {
+        refuseFullDisk(failed.systemError(), target);
+        throw;
+    }
+}
+
+namespace {
+
+void writeModEntries(ArchiveComponent& compress, const std::vector<ExportItem>& items,
                      const std::filesystem::path& target, const ModBytes& bytesOf, const ModProgress& progress,
                      int codingThreads)
 {
@@ -446,6 +480,12 @@ void writeModArchive(ArchiveComponent& compress, const std::vector<ExportItem>& 
                 std::rethrow_exception(texture.error);
             checksums.push_back(texture.checksum);
             compress.appendCodedEntry(archive, texture.entry);
+        } catch (const EInsufficientDiskSpace& full) {
+            refuseFullDisk(full.systemError(), target);
+            throw;
+        } catch (const WriteFailedError& failed) {
+            refuseFullDisk(failed.systemError(), target);
+            throw;
         } catch (const std::exception& error) {
             throw Error(describeExportItem(items[size_t(k)]) + ": " + error.what() + ". The mod was not written.");
         }
@@ -457,8 +497,6 @@ void writeModArchive(ArchiveComponent& compress, const std::vector<ExportItem>& 
     compress.finishArchive(archive);
     mod.commit();
 }
-
-namespace {
 
 std::vector<ModFileRecord> fileListRecords(const std::vector<ExportItem>& items)
 {

@@ -1,5 +1,7 @@
 #include "editor/picture_export.h"
 
+#include "editor/picture_batch.h"
+
 #include "formats/safe_name.h"
 #include "io/error.h"
 #include "io/replacing_file.h"
@@ -23,21 +25,28 @@ void saveTexturePicture(const std::filesystem::path& dataFile, const TextureEntr
 }
 
 size_t exportAllTextures(const std::filesystem::path& dataFile, const std::vector<TextureEntry>& textures,
+                         const std::vector<std::string>& files, const std::filesystem::path& folder,
+                         const ProgressStep& progress, PictureFormat format, unsigned threads)
+{
+    std::vector<PictureJob> jobs;
+    jobs.reserve(files.size());
+    for (size_t i = 0; i < textures.size() && i < files.size(); ++i)
+        jobs.push_back({textures[i], pathInside(folder, files[i])});
+    ExportTargets targets(dataFile);
+    return writePictureBatch(dataFile, jobs, format, targets, threads, progress);
+}
+
+size_t exportAllTextures(const std::filesystem::path& dataFile, const std::vector<TextureEntry>& textures,
                          const std::filesystem::path& folder, const ProgressStep& progress, PictureFormat format)
 {
-    const std::vector<std::string> names = textureExportFileNames(textures, format);
-    for (const std::string& name : names)
-        requireSafeName("Texture", name);
-    size_t done = 0;
-    for (size_t i = 0; i < textures.size(); ++i) {
-        if (format == PictureFormat::Png)
-            savePng(dataFile, textures[i], folder / names[i]);
-        else
-            SaveTGA(dataFile, textures[i], folder / names[i]);
-        if (progress && !progress(++done, textures.size()))
-            break;
-    }
-    return done;
+    return exportAllTextures(dataFile, textures, textureExportFileNames(textures, format), folder, progress, format);
+}
+
+size_t exportAllTextures(const std::filesystem::path& dataFile, const TextureExportPlan& plan,
+                         const std::filesystem::path& folder, const ProgressStep& progress, PictureFormat format,
+                         unsigned threads)
+{
+    return exportAllTextures(dataFile, plan.exported, plan.files, folder, progress, format, threads);
 }
 
 void savePictureByExtension(const DecodedImage& grey, const std::filesystem::path& target,

@@ -19,11 +19,22 @@ void saveTexturePicture(const std::filesystem::path& dataFile, const TextureEntr
                         const std::filesystem::path& target);
 
 // "Export all textures": each texture, in the order given, to the folder
-// under its name from textureExportFileNames. Every name is checked before
-// the first file is written. Returns the files written.
+// under its name in files (made by textureExportFileNames, or the plan's),
+// on threads worker threads (0: all the machine has; see picture_batch.h).
+// Every file is checked to lie inside the folder before the first is
+// written, and none may be a file of the game. Returns the files written.
+size_t exportAllTextures(const std::filesystem::path& dataFile, const std::vector<TextureEntry>& textures,
+                         const std::vector<std::string>& files, const std::filesystem::path& folder,
+                         const ProgressStep& progress = {}, PictureFormat format = PictureFormat::Tga,
+                         unsigned threads = 0);
+// The same named by textureExportFileNames of textures alone.
 size_t exportAllTextures(const std::filesystem::path& dataFile, const std::vector<TextureEntry>& textures,
                          const std::filesystem::path& folder, const ProgressStep& progress = {},
                          PictureFormat format = PictureFormat::Tga);
+// The plan's exported textures under the plan's file names.
+size_t exportAllTextures(const std::filesystem::path& dataFile, const TextureExportPlan& plan,
+                         const std::filesystem::path& folder, const ProgressStep& progress = {},
+                         PictureFormat format = PictureFormat::Tga, unsigned threads = 0);
 
 // Writes a grey picture in the format registered for the target's
 // extension: the grey TGA for ".tga", else the picture writers Qt offers.

@@ -1,14 +1,15 @@
 // Nothing is written before every picture is prepared (and, in the window,
-// accepted), and the write itself goes through the checked block writer,
-// which refuses (writing nothing) when the stored size word or the
-// dictionary's extent does not fit the texture. The same check runs when
-// the import begins, so a texture that cannot be written is refused before
-// the user picks pictures.
+// accepted). The import reads what it replaces once, when it begins, with
+// the checks the write makes again under its lock (texture_write), so a
+// texture that cannot be written is refused before the user picks
+// pictures, and a record that changed meanwhile refuses the write. Between
+// the two the work is bytes alone: the pictures encoded into the target
+// (the stored record's own description today) and put into the stored
+// record's pieces.
 #include "editor/texture_import.h"
 
 #include "io/error.h"
 #include "io/file.h"
-#include "journal/edit_journal.h"
 #include "pixels/import/level_encoders.h"
 #include "pixels/import/picture_loader.h"
 #include "pixels/import/texture_encoders.h"
@@ -55,7 +56,7 @@ TexturePlace placeOf(const TextureEntry& texture, const ResourceEntry& dictionar
 {
     const ByteRange range = entryRange(dictionary);
     return {texture.name, *texture.imagePos, texture.width, texture.height, *texture.bits,
-            range.begin, range.end, dictionary.name};
+            range.begin, range.end, dictionary.name, texture.fpos};
 }
 
 Reduction colourReduction(const TextureEntry& texture, bool withAlpha)
@@ -67,22 +68,46 @@ Reduction colourReduction(const TextureEntry& texture, bool withAlpha)
 
 bool wantsColourPicture(const TextureEntry& texture, bool withAlpha) { return !withAlpha || texture.bits == 8; }
 
+TextureTarget classicTarget(const TexturePlace& place)
+{
+    TextureTarget target;
+    const bool paletted = place.bits == 8;
+    target.layout = paletted ? RasterLayout::Palette8 : RasterLayout::Bgra8888;
+    target.width = place.width;
+    target.height = place.height;
+    target.levelCount = 1;
+    target.depth = place.bits;
+    target.paletteEntries = paletted ? Palette8Entries : 0;
+    return target;
+}
+
+DescribedTexture describeClassicTexture(const fs::path& dataFile, const TexturePlace& place)
+{
+    return {place.name, storedClassicRecord(place, readTextureBlock(dataFile, place)), classicTarget(place),
+            [place](File& data) { checkTexturePlace(data, place); }};
+}
+
 TextureImport::TextureImport(fs::path dataFile, TexturePlace place, bool withAlpha)
     : dataFile_(std::move(dataFile)), place_(std::move(place)), withAlpha_(withAlpha),
-      storedBlock_(readTextureBlock(dataFile_, place_))
+      described_(describeClassicTexture(dataFile_, place_))
 {
 }
 
-std::vector<uint8_t> TextureImport::block(const Pictures& pictures) const
+EncodedPixels TextureImport::encoded(const Pictures& pictures) const
 {
-    const int w = place_.width, h = place_.height;
-    if (!withAlpha_)
-        return place_.bits == 32 ? EncodeTrueColour(*pictures.colour, w, h) : EncodePaletted(*pictures.colour, w, h);
-    if (place_.bits == 8)
-        return MergeColourAndAlpha(*pictures.colour, *pictures.alpha, w, h);
-    std::vector<uint8_t> merged = storedBlock_;
-    ReplaceAlpha(*pictures.alpha, w, h, merged);
-    return merged;
+    const PreparedPicture* colour = pictures.colour ? &*pictures.colour : nullptr;
+    const PreparedPicture* alpha = withAlpha_ && pictures.alpha ? &*pictures.alpha : nullptr;
+    // The alpha import of a 32-bit texture keeps its colours: its colour
+    // picture, if any, is not the one written.
+    if (withAlpha_ && place_.bits == 32)
+        colour = nullptr;
+    return encodeClassicTexture(described_.target, colour, alpha,
+                                storedBytes(described_.stored, described_.stored.levels.front()));
+}
+
+TextureWrite TextureImport::textureWrite(const Pictures& pictures) const
+{
+    return importWrite(described_, encoded(pictures));
 }
 
 void TextureImport::write(const Pictures& pictures) const
@@ -90,18 +115,7 @@ void TextureImport::write(const Pictures& pictures) const
     const ImportedPicture what = !withAlpha_              ? ImportedPicture::Colour
                                  : pictures.colour.has_value() ? ImportedPicture::ColourAndAlpha
                                                                : ImportedPicture::Alpha;
-    writeTextureBlock(dataFile_, place_, block(pictures), what);
-}
-
-PendingBytes TextureImport::pendingBytes(const Pictures& pictures) const
-{
-    // The same checks the single write makes, against the file as it is now.
-    readTextureBlock(dataFile_, place_);
-    std::vector<uint8_t> bytes = block(pictures);
-    if (int64_t(bytes.size()) != textureBlockLength(place_))
-        throw Error("The texture " + place_.name + " cannot be written: the new pixel block has "
-                    + std::to_string(bytes.size()) + " bytes. Nothing was written.");
-    return {place_.imagePos, std::move(bytes), place_.name};
+    writeTexture(dataFile_, importEditLabel(dataFile_, place_, what), textureWrite(pictures));
 }
 
 // ------------------------------------------------------------- every kind
@@ -128,12 +142,6 @@ TextureRecord describeStored(File& file, const std::string& name, int64_t fpos, 
         refuseKind(name, "its record (byte " + std::to_string(fpos) + ") lies outside its dictionary");
     ByteWindow window(file, end);
     return describeTextureRecord(window, fpos, end);
-}
-
-TextureRecord describeStored(const fs::path& dataFile, const std::string& name, int64_t fpos, const ByteRange& entry)
-{
-    File file(dataFile, File::Mode::Read);
-    return describeStored(file, name, fpos, entry);
 }
 
 void checkWritable(const TextureRecord& r, const std::string& name)
@@ -171,28 +179,88 @@ bool sameLayout(const TextureRecord& a, const TextureRecord& b)
 int64_t firstWritten(const TextureRecord& r) { return r.paletteEntries > 0 ? r.palettePos : r.levels.front().pixelsPos(); }
 int64_t lastWritten(const TextureRecord& r) { return r.levels.back().pixelsPos() + neededLevelBytes(r, r.levels.back()); }
 
+// The pieces an import replaces, with the bytes from the first to the end
+// of the last as the file holds them now.
+StoredRecord readStoredPixels(File& file, const TextureRecord& r)
+{
+    StoredRecord stored;
+    stored.begin = firstWritten(r);
+    file.seek(stored.begin);
+    stored.bytes = file.readBytes(size_t(lastWritten(r) - stored.begin));
+    if (r.paletteEntries > 0)
+        stored.palette = FilePiece{r.palettePos, int64_t(r.paletteEntries) * PaletteEntryBytes};
+    for (const MipLevel& level : r.levels)
+        stored.levels.push_back({level.pixelsPos(), neededLevelBytes(r, level)});
+    return stored;
+}
+
+// The record's own layout, size and levels as the encoding step's target.
+TextureTarget targetOf(const TextureRecord& r, bool keepsAlpha)
+{
+    TextureTarget target;
+    target.layout = *r.layout;
+    target.width = r.width;
+    target.height = r.height;
+    target.levelCount = int(r.levels.size());
+    // A 4-bit palette stored with a byte per index (its size words say
+    // so) is encoded as such whatever the depth byte claims.
+    const MipLevel& l0 = r.levels.front();
+    target.depth = target.layout == RasterLayout::Palette4 && neededLevelBytes(r, l0) == int64_t(l0.width) * l0.height
+                       ? 8
+                       : r.depth;
+    target.paletteEntries = r.paletteEntries;
+    target.oneBitAlpha = r.oneBitAlpha;
+    target.keepsAlpha = keepsAlpha;
+    return target;
+}
+
+// Refuses, as tr::Error, when the record in data is no longer the one
+// described when the import began.
+void checkUnchanged(File& data, const std::string& name, const TextureRecord& described, const ByteRange& entry)
+{
+    const TextureRecord now = describeStored(data, name, described.fpos, entry);
+    checkWritable(now, name);
+    if (!sameLayout(now, described))
+        refuseKind(name, "its record changed since the import began");
+}
+
+// Whether the stored kind keeps alpha.
+bool keepsAlpha(const TextureRecord& r)
+{
+    // A palette of R, G, B entries (raster format 888) shows no alpha in
+    // the game, whatever its fourth bytes hold.
+    if (isPalette(*r.layout))
+        return (r.rasterFormat & RasterFormat::PixelFormatMask) != RasterFormat::Format888;
+    return r.hasAlpha();
+}
+
 } // namespace
 
 KindImport::KindImport(fs::path dataFile, const TextureEntry& texture, const ResourceEntry& dictionary)
     : dataFile_(std::move(dataFile)), name_(texture.name), dictionary_(dictionary.name),
-      entry_(entryRange(dictionary)), record_(describeStored(dataFile_, name_, texture.fpos, entry_))
+      entry_(entryRange(dictionary))
 {
+    // One look at the file: the record, and the pixels an alpha import
+    // keeps the colours of.
+    File file(dataFile_, File::Mode::Read);
+    record_ = describeStored(file, name_, texture.fpos, entry_);
     checkWritable(record_, name_);
+    described_ = {name_, readStoredPixels(file, record_), targetOf(record_, keepsAlpha(record_)),
+                  [name = name_, record = record_, entry = entry_](File& data) {
+                      checkUnchanged(data, name, record, entry);
+                  }};
 }
 
-bool KindImport::hasAlpha() const
-{
-    // A palette of R, G, B entries (raster format 888) shows no alpha in
-    // the game, whatever its fourth bytes hold.
-    if (isPalette(*record_.layout))
-        return (record_.rasterFormat & RasterFormat::PixelFormatMask) != RasterFormat::Format888;
-    return record_.hasAlpha();
-}
+bool KindImport::hasAlpha() const { return described_.target.keepsAlpha; }
 
 EncodedTexture KindImport::encode(const RgbaImage& colour, const RgbaImage* alpha) const
 {
     const int count = int(record_.levels.size());
-    std::vector<RgbaImage> levels = makeLevelPictures(colour, record_.width, record_.height, count);
+    // A picture's own alpha cut to one bit keeps level 0's share of opaque
+    // pixels on every level; an alpha picture's grey levels are cut by the
+    // encoder, level by level.
+    const LevelAlpha cut = alpha ? LevelAlpha::Smooth : levelAlphaFor(*record_.layout, record_.oneBitAlpha);
+    std::vector<RgbaImage> levels = makeLevelPictures(colour, record_.width, record_.height, count, cut);
     if (alpha) {
         const std::vector<RgbaImage> alphas = makeLevelPictures(*alpha, record_.width, record_.height, count);
         for (int k = 0; k < count; ++k) {
@@ -209,19 +277,10 @@ EncodedTexture KindImport::encode(const RgbaImage& colour, const RgbaImage* alph
 
 EncodedTexture KindImport::encodeAlpha(const RgbaImage& alpha) const
 {
-    const MipLevel& level0 = record_.levels.front();
-    DecodedImage stored;
-    {
-        File file(dataFile_, File::Mode::Read);
-        std::vector<uint8_t> palette;
-        if (record_.paletteEntries > 0) {
-            file.seek(record_.palettePos);
-            palette = file.readBytes(size_t(record_.paletteEntries) * PaletteEntryBytes);
-        }
-        file.seek(level0.pixelsPos());
-        const std::vector<uint8_t> pixels = file.readBytes(size_t(neededLevelBytes(record_, level0)));
-        stored = decodeLevelBytes(record_, 0, palette.data(), pixels.data(), pixels.size());
-    }
+    const StoredRecord& was = described_.stored;
+    const uint8_t* palette = was.palette ? storedBytes(was, *was.palette).data() : nullptr;
+    const std::span<const uint8_t> pixels = storedBytes(was, was.levels.front());
+    const DecodedImage stored = decodeLevelBytes(record_, 0, palette, pixels.data(), pixels.size());
     RgbaImage merged(stored.width, stored.height);
     const RgbaImage grey = makeLevelPictures(alpha, stored.width, stored.height, 1).front();
     for (size_t i = 0; i < merged.pixelCount(); ++i) {
@@ -232,7 +291,8 @@ EncodedTexture KindImport::encodeAlpha(const RgbaImage& alpha) const
     }
     // Level 0 keeps its decoded colours as they are (resampling it to its
     // own size would soften them); the smaller levels come from it.
-    std::vector<RgbaImage> levels = makeLevelPictures(merged, record_.width, record_.height, int(record_.levels.size()));
+    std::vector<RgbaImage> levels = makeLevelPictures(merged, record_.width, record_.height, int(record_.levels.size()),
+                                                      levelAlphaFor(*record_.layout, record_.oneBitAlpha));
     levels.front() = std::move(merged);
     EncodedTexture encoded = finished(std::move(levels));
     encoded.made = ImportedPicture::Alpha;
@@ -241,30 +301,8 @@ EncodedTexture KindImport::encodeAlpha(const RgbaImage& alpha) const
 
 EncodedTexture KindImport::finished(std::vector<RgbaImage> levels) const
 {
-    const RasterLayout layout = *record_.layout;
-    const bool alpha = hasAlpha();
-    if (!alpha)
-        for (RgbaImage& level : levels)
-            for (size_t i = 0; i < level.pixelCount(); ++i)
-                level.rgba[4 * i + 3] = 255;
     EncodedTexture out;
-    if (isDxt(layout)) {
-        for (const RgbaImage& level : levels)
-            out.levels.push_back(encodeDxtLevel(level, layout, record_.oneBitAlpha));
-    } else if (isPalette(layout)) {
-        // A 4-bit palette stored with a byte per index (its size words say
-        // so) is encoded as such whatever the depth byte claims.
-        const MipLevel& l0 = record_.levels.front();
-        const int depth = layout == RasterLayout::Palette4 && neededLevelBytes(record_, l0) == int64_t(l0.width) * l0.height
-                              ? 8
-                              : record_.depth;
-        PalettedLevels paletted = encodePalettedLevels(levels, layout, depth, alpha);
-        out.palette = std::move(paletted.palette);
-        out.levels = std::move(paletted.levels);
-    } else {
-        for (const RgbaImage& level : levels)
-            out.levels.push_back(encodeDirectLevel(level, layout, record_.depth));
-    }
+    static_cast<EncodedPixels&>(out) = encodeTexture(described_.target, std::move(levels));
     if (out.palette.size() != size_t(record_.paletteEntries) * PaletteEntryBytes)
         refuseKind(name_, "its palette holds " + std::to_string(record_.paletteEntries) + " entries, the encoder made "
                               + std::to_string(out.palette.size() / PaletteEntryBytes));
@@ -283,28 +321,9 @@ DecodedImage KindImport::preview(const EncodedTexture& encoded) const
                             encoded.levels.front().size());
 }
 
-void KindImport::checkUnchanged(File& data) const
+TextureWrite KindImport::textureWrite(const EncodedTexture& encoded) const
 {
-    const TextureRecord now = describeStored(data, name_, record_.fpos, entry_);
-    checkWritable(now, name_);
-    if (!sameLayout(now, record_))
-        refuseKind(name_, "its record changed since the import began");
-}
-
-PendingBytes KindImport::pendingBytes(const EncodedTexture& encoded) const
-{
-    File file(dataFile_, File::Mode::Read);
-    checkUnchanged(file);
-    // One range per texture, so the history counts textures.
-    const int64_t begin = firstWritten(record_);
-    file.seek(begin);
-    std::vector<uint8_t> bytes = file.readBytes(size_t(lastWritten(record_) - begin));
-    if (!encoded.palette.empty())
-        std::copy(encoded.palette.begin(), encoded.palette.end(), bytes.begin() + (record_.palettePos - begin));
-    for (size_t k = 0; k < record_.levels.size(); ++k)
-        std::copy(encoded.levels[k].begin(), encoded.levels[k].end(),
-                  bytes.begin() + (record_.levels[k].pixelsPos() - begin));
-    return {begin, std::move(bytes), name_};
+    return importWrite(described_, encoded);
 }
 
 void KindImport::write(const EncodedTexture& encoded) const
@@ -312,15 +331,7 @@ void KindImport::write(const EncodedTexture& encoded) const
     TexturePlace place;
     place.name = name_;
     place.dictionary = dictionary_;
-    JournaledWrite edit(dataFile_, importEditLabel(dataFile_, place, encoded.made));
-    PendingBytes pending = pendingBytes(encoded);
-    // Checked again under the edit's lock: the bytes between the levels
-    // were read without it.
-    edit.checkFirst([this](File& data) { checkUnchanged(data); });
-    edit.add(pending.offset, std::move(pending.bytes), pending.name);
-    const CommitResult written = edit.commit();
-    if (!written.front())
-        throw Error(written.failure); // names the file and the way back by undo
+    writeTexture(dataFile_, importEditLabel(dataFile_, place, encoded.made), textureWrite(encoded));
 }
 
 RgbaImage loadRgbaPicture(const fs::path& picture) { return toRgba(loadPicture(picture)); }

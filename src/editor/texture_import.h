@@ -1,8 +1,13 @@
 #pragma once
 // The window-free half of the two import commands: which textures take a
-// picture, where a texture's pixel block lies, and the write of prepared
-// pictures over it. The window's command adds its questions and previews;
-// the headless command (texrigger --import) is all of it.
+// picture, where a texture's pixel block lies, and the import itself, one
+// pipeline for every kind: the record described from the data file (read
+// once), each level made from the picture, encoded into the target layout
+// (pixels/import: texture_encoders.h), the new record's bytes
+// (texture_writer.h), and one journaled write that checks the record again
+// under the edit's lock (texture_write.h). The window's command adds its
+// questions and previews; the headless command (texrigger --import) is all
+// of it.
 #include "formats/resource_entry.h"
 #include "formats/texture_entry.h"
 #include "formats/texture_lookup.h"
@@ -11,7 +16,9 @@
 #include "pixels/import/rgba_image.h"
 #include "pixels/preview/tga_file.h"
 #include "pixels/import/prepared_picture.h"
+#include "pixels/import/texture_encoders.h"
 #include "pixels/import/texture_writer.h"
+#include "editor/texture_write.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -20,14 +27,6 @@
 #include <vector>
 
 namespace tr {
-
-// Bytes an import writes at an offset of the data file, named by their
-// texture: one range of an edit of the undo journal.
-struct PendingBytes {
-    int64_t offset = 0;
-    std::vector<uint8_t> bytes;
-    std::string name;
-};
 
 // Why the texture takes no picture (an import with withAlpha true takes an
 // alpha picture too), or nothing when it does.
@@ -52,27 +51,35 @@ struct Pictures {
     std::optional<PreparedPicture> alpha;
 };
 
-// One import of one texture: the block as stored is read (and the place
-// checked against the file) when the import begins, so a texture that cannot
-// be written is refused before any picture is asked for, and the alpha
-// import of a 32-bit texture merges into those bytes without reading the
-// file again.
+// The classic target of a place: Palette8 with 256 entries or Bgra8888,
+// one level of the place's size.
+TextureTarget classicTarget(const TexturePlace& place);
+
+// The classic texture at the place, its block read from the data file (one
+// look, the place checked as the write checks it again).
+DescribedTexture describeClassicTexture(const std::filesystem::path& dataFile, const TexturePlace& place);
+
+// One import of one classic texture: the block as stored is read (and the
+// place checked against the file) when the import begins, so a texture that
+// cannot be written is refused before any picture is asked for, and the
+// alpha import of a 32-bit texture merges into those bytes without reading
+// the file again.
 class TextureImport {
 public:
     TextureImport(std::filesystem::path dataFile, TexturePlace place, bool withAlpha);
 
     // Encodes the pictures and writes them over the block, as one edit of
-    // the data file's undo journal.
+    // the data file's undo journal (the place checked again under its lock).
     void write(const Pictures& pictures) const;
-    // The same bytes, for an edit of several textures.
-    PendingBytes pendingBytes(const Pictures& pictures) const;
+    // The same write, for an edit of several textures.
+    TextureWrite textureWrite(const Pictures& pictures) const;
 
 private:
-    std::vector<uint8_t> block(const Pictures& pictures) const;
+    EncodedPixels encoded(const Pictures& pictures) const;
     std::filesystem::path dataFile_;
     TexturePlace place_;
     bool withAlpha_;
-    std::vector<uint8_t> storedBlock_;
+    DescribedTexture described_;
 };
 
 // The kinds beyond the three classic ones (DXT, 4-bit palettes, every
@@ -82,9 +89,7 @@ bool importsByKind(const TextureEntry& texture);
 
 // The new pixels of a texture of any kind: the palette's bytes (paletted
 // kinds) and each level's pixel bytes, exactly as many as the level needs.
-struct EncodedTexture {
-    std::vector<uint8_t> palette;
-    std::vector<std::vector<uint8_t>> levels;
+struct EncodedTexture : EncodedPixels {
     ImportedPicture made = ImportedPicture::Colour; // what the import took, for the undo history
 };
 
@@ -92,8 +97,9 @@ struct EncodedTexture {
 // length and every size word; only its palette and the pixels of its
 // levels change. The record is described from the file when the import
 // begins (refused, as tr::Error, when damaged, of an unknown kind, outside
-// its dictionary or with a level shorter than its size needs) and again
-// before the write, which is refused when it changed in between.
+// its dictionary or with a level shorter than its size needs), its pixels
+// read in the same look, and again under the write's lock, which is refused
+// when it changed in between.
 class KindImport {
 public:
     KindImport(std::filesystem::path dataFile, const TextureEntry& texture, const ResourceEntry& dictionary);
@@ -113,23 +119,25 @@ public:
     // Level 0 as the encoded bytes show it.
     DecodedImage preview(const EncodedTexture& encoded) const;
 
-    // The bytes the import writes (after checking that the record is still
-    // the one described): one range from the palette through the last
-    // level's pixels, the size words between them unchanged.
-    PendingBytes pendingBytes(const EncodedTexture& encoded) const;
-    // The same as an edit of its own, labelled as the classic import (its
-    // record checked once more under the edit's lock).
+    // What the encoding step is asked for: the stored record's own layout,
+    // size and levels.
+    const TextureTarget& target() const { return described_.target; }
+
+    // The write of the encoded pixels, for an edit of several textures: one
+    // range from the palette through the last level's pixels, the size
+    // words between them unchanged, and the check under the edit's lock
+    // that the record is still the one described.
+    TextureWrite textureWrite(const EncodedTexture& encoded) const;
+    // The same as an edit of its own, labelled as the classic import.
     void write(const EncodedTexture& encoded) const;
 
 private:
-    // Refuses, as tr::Error, when the record in data is no longer the one
-    // described when the import began.
-    void checkUnchanged(File& data) const;
     std::filesystem::path dataFile_;
     std::string name_;
     std::string dictionary_;
     ByteRange entry_;
     TextureRecord record_;
+    DescribedTexture described_;
     EncodedTexture finished(std::vector<RgbaImage> levels) const;
 };
 

@@ -62,8 +62,20 @@ inline int paletteEntriesOf(RasterLayout l)
     return l == RasterLayout::Palette4 ? Palette4Entries : l == RasterLayout::Palette8 ? Palette8Entries : 0;
 }
 
-// Width or height of mip level k of a side of `side` pixels.
-inline int levelSide(int side, int k) { return std::max(1, side >> k); }
+// Mip levels a texture of these sides can have: halving the longer side
+// until it is 1 pixel. A record claiming more is damaged, and no level
+// number beyond this is ever shifted by.
+inline int mostLevelsOf(int width, int height)
+{
+    int levels = 1;
+    for (int side = std::max(width, height); side > 1; side >>= 1)
+        ++levels;
+    return levels;
+}
+
+// Width or height of mip level k of a side of `side` pixels (a shift of the
+// word's width or more would be undefined; such a level is 1 pixel).
+inline int levelSide(int side, int k) { return k >= 31 ? 1 : std::max(1, side >> k); }
 
 // Bytes of one level of width w and height h: depth is the record's depth
 // byte (it decides Palette4's packing and Bgr888's pixel size).

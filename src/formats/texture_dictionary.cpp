@@ -79,6 +79,7 @@ TextureEntry textureEntryOf(const TextureRecord& r, int32_t pos, int32_t diction
     t.imagePos = int32_t(r.imagePos());
     t.size = int32_t(r.levels.front().size);
     t.sizeBytes = int32_t(r.sizeBytes());
+    t.depth = r.depth;
     if (r.classic) {
         t.bits = r.typeWord == Paletted8 ? 8 : r.typeWord == Colour16 ? 16 : 32;
         t.paletted = r.typeWord == Paletted8;

@@ -31,6 +31,7 @@ struct TextureEntry {
     std::optional<int32_t> levels;   // mip levels stored
     std::string format;              // pixel layout: "DXT1", "PAL8", "565", ...
     std::string problem;             // why a damaged record cannot be used; empty when sound
+    int32_t depth = 0;               // bits per pixel the record stores, every sound kind (not a table field)
 
     // True for the three classic kinds (8-bit paletted, 16-bit, 32-bit, one
     // level), whose rows carry Bits, Paletted and ImagePos.

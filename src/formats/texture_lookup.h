@@ -33,16 +33,27 @@ ByteRange entryRange(const ResourceEntry& entry);
 
 // The first entry whose name equals name ignoring case, in directory order.
 std::optional<ResourceEntry> findEntry(const std::vector<ResourceEntry>& entries, std::string_view name);
-// The same read from the chosen ".dir" or ".txd"; raises
-// "No entry named <name> in <chosen>" when there is none.
+// The same read from the chosen ".dir" or ".txd", or by place as textures
+// are ("#2", the Pos of --list), where a name without a "." also finds the
+// one entry whose name less its extension it is ("generic" for
+// "GENERIC.TXD"; of several, the one dictionary among them, else refused),
+// and "-" the one entry of a loose dictionary. Raises "No entry named
+// <name> in <chosen>" when there is none.
 ResourceEntry entryNamed(const std::filesystem::path& chosen, std::string_view name);
 
 // Every texture of the dictionary, in dictionary order.
 std::vector<TextureEntry> texturesOf(const std::filesystem::path& dataFile, const ResourceEntry& dictionary);
 // The first texture whose name equals name ignoring case, in dictionary order.
 std::optional<TextureEntry> findTexture(const std::vector<TextureEntry>& textures, std::string_view name);
-// The same read from the dictionary; raises
-// "No texture named <name> in <dictionary name>" when there is none.
+// A command may name a texture by its place instead: "#3" is the third of
+// the dictionary (1 first, the Pos --list shows), the one way to reach each
+// of two textures whose names differ only in letter case. The place, when
+// name is of that form.
+inline constexpr char TexturePlaceMark = '#';
+std::optional<int> texturePlaceOf(std::string_view name);
+// The texture a command names, read from the dictionary: by place ("#3"),
+// else by name as findTexture; raises "No texture named <name> in
+// <dictionary name>" (or "No texture at place ...") when there is none.
 TextureEntry textureNamed(const std::filesystem::path& dataFile, const ResourceEntry& dictionary,
                           std::string_view name);
 

@@ -248,6 +248,10 @@ bool TextureRecord::hasAlpha() const
         return false;
     if (*layout == RasterLayout::Dxt1)
         return oneBitAlpha;
+    // A palette of 888 colours pads each entry to four bytes; the game draws
+    // it opaque, the classic 8-bit kind's too.
+    if (isPalette(*layout))
+        return (rasterFormat & RasterFormat::PixelFormatMask) != RasterFormat::Format888;
     return layoutHasAlpha(*layout);
 }
 
@@ -280,10 +284,18 @@ TextureRecord describeTextureRecord(ByteWindow& bytes, int64_t fpos, int64_t lim
         const int64_t byLevels = r.pixelsEnd + RecordChunkHeaderSize;
         // The chunk header is trusted only where it is one and leaves room
         // for the closing header; else the classic reading stands alone.
-        if (!r.sound())
+        if (!r.sound()) {
             r.next = chunkIsTexture ? byChunk : 0;
-        else
+        } else if (chunkIsTexture && byChunk != 0 && byChunk < byLevels) {
+            // A sound chunk header that ends before the size word's pixels
+            // is the better witness of where the next record begins; the
+            // size word is what lies.
+            r.next = byChunk;
+            r.damage = "its size word (" + std::to_string(r.levels.front().size) +
+                       " bytes) reaches past the end of its chunk";
+        } else {
             r.next = chunkIsTexture && byChunk >= byLevels ? byChunk : byLevels;
+        }
         return r;
     }
 
@@ -292,6 +304,16 @@ TextureRecord describeTextureRecord(ByteWindow& bytes, int64_t fpos, int64_t lim
                     ((r.rasterFormat & RasterFormat::PixelFormatMask) == RasterFormat::Format1555 ||
                      (r.platform == PlatformD3D9 && (compressionByte & 1)));
     const int levelCount = std::max<int>(1, header[TextureHeader::LevelsOffset]);
+    if (levelCount > mostLevelsOf(r.width, r.height)) {
+        // A level count the sides cannot have is a wild byte: its size
+        // words would be read from pixels. The chunk still tells the end.
+        r.pixelsEnd = r.imagePos();
+        r.next = byChunk;
+        r.damage = "it claims " + std::to_string(levelCount) + " mip levels, more than " +
+                   std::to_string(r.width) + "x" + std::to_string(r.height) + " pixels can have (" +
+                   std::to_string(mostLevelsOf(r.width, r.height)) + ")";
+        return r;
+    }
     r.damage = walkLevels(bytes, r, levelCount, byChunk ? byChunk : limit);
     if (byChunk == 0) {
         // Without a usable chunk size the record ends where its extension
@@ -309,7 +331,7 @@ TextureRecord describeTextureRecord(ByteWindow& bytes, int64_t fpos, int64_t lim
     r.next = byChunk;
     if (r.sound() && r.pixelsEnd + RecordChunkHeaderSize > byChunk)
         r.damage = "its pixels reach past the end of its chunk";
-    if (r.sound() && r.width * r.height == 0)
+    if (r.sound() && int64_t(r.width) * r.height == 0)
         r.damage = "it is " + std::to_string(r.width) + "x" + std::to_string(r.height) + " pixels";
     if (r.sound())
         r.damage = levelSizeDamage(r);

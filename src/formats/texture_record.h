@@ -106,6 +106,8 @@ struct TextureRecord {
     // The first byte behind the header (palette, or level 0's size word).
     int64_t imagePos() const { return fpos + TextureHeader::Size; }
     int64_t sizeBytes() const { return pixelsEnd - fpos; }
+    // True when the pixels can be anything but opaque: not for the layouts
+    // without alpha, a DXT1 without its alpha bit, or a palette of 888 colours.
     bool hasAlpha() const;
 };
 

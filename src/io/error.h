@@ -40,11 +40,21 @@ public:
 class WriteFailedError : public Error {
 public:
     explicit WriteFailedError(int systemError = 0) : Error("Stream write error"), systemError_(systemError) {}
+    // A failure whose message says more than the stream's (a full disk,
+    // naming the file).
+    WriteFailedError(int systemError, const std::string& message) : Error(message), systemError_(systemError) {}
     int systemError() const { return systemError_; }
 
 private:
     int systemError_;
 };
+
+// True when a system error means the disk (or the user's quota on it) has
+// no room left.
+bool isDiskFull(int systemError);
+
+// The message of a full disk: "Not enough space on the disk to write PATH".
+std::string diskFullText(const std::string& path);
 
 // "PATH: reason" for a failure of a file layer call, with the system's
 // reason when the failure carries one.

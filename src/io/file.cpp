@@ -110,7 +110,7 @@ int64_t File::size() const
     // which reads bytes nobody asked for and drops what was buffered.
     // Bytes written but still buffered count, so they go to the system first.
     if (writable_ && std::fflush(file_) != 0)
-        throw WriteFailedError(errno);
+        throw writeFailure(errno);
 #ifdef _WIN32
     struct _stat64 status;
     if (_fstat64(_fileno(file_), &status) != 0)
@@ -127,8 +127,21 @@ int64_t File::position() const { return ftello(file_); }
 
 void File::seek(int64_t offset)
 {
-    if (offset < 0 || fseeko(file_, offset, SEEK_SET) != 0)
+    if (offset < 0)
         throw SeekError();
+    // A seek first writes out what is buffered: its failure on a file being
+    // written is that write's (a full disk), not a bad position.
+    if (writable_ && std::fflush(file_) != 0)
+        throw writeFailure(errno);
+    if (fseeko(file_, offset, SEEK_SET) != 0)
+        throw SeekError();
+}
+
+WriteFailedError File::writeFailure(int systemError) const
+{
+    if (isDiskFull(systemError))
+        return WriteFailedError(systemError, diskFullText(path_.string()));
+    return WriteFailedError(systemError);
 }
 
 size_t File::readSome(void* buffer, size_t count)
@@ -182,7 +195,7 @@ int32_t File::readI32() { return int32_t(readU32()); }
 void File::write(const void* buffer, size_t count)
 {
     if (count && std::fwrite(buffer, 1, count, file_) != count)
-        throw WriteFailedError(errno);
+        throw writeFailure(errno);
 }
 
 void File::bufferReads(size_t bytes)
@@ -197,7 +210,7 @@ void File::readAt(int64_t offset, void* buffer, size_t count)
         throw SeekError();
     // Bytes still buffered for writing must be in the file to be read back.
     if (writable_ && std::fflush(file_) != 0)
-        throw WriteFailedError(errno);
+        throw writeFailure(errno);
 #ifdef _WIN32
     const int64_t here = position();
     seek(offset);
@@ -222,7 +235,7 @@ void File::writeAt(int64_t offset, const void* buffer, size_t count)
     if (offset < 0)
         throw SeekError();
     if (std::fflush(file_) != 0)
-        throw WriteFailedError(errno);
+        throw writeFailure(errno);
 #ifdef _WIN32
     const int64_t here = position();
     seek(offset);
@@ -237,7 +250,7 @@ void File::writeAt(int64_t offset, const void* buffer, size_t count)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            throw WriteFailedError(errno);
+            throw writeFailure(errno);
         done += size_t(n);
     }
 #endif
@@ -253,7 +266,7 @@ void File::writeU32(uint32_t value)
 void File::flush()
 {
     if (std::fflush(file_) != 0)
-        throw WriteFailedError(errno);
+        throw writeFailure(errno);
 }
 
 void File::sync()
@@ -265,8 +278,19 @@ void File::sync()
     const int failed = fsync(fileno(file_));
 #endif
     if (failed != 0)
-        throw WriteFailedError(errno);
+        throw writeFailure(errno);
 }
+
+bool isDiskFull(int systemError)
+{
+#ifdef EDQUOT
+    if (systemError == EDQUOT)
+        return true;
+#endif
+    return systemError == ENOSPC;
+}
+
+std::string diskFullText(const std::string& path) { return "Not enough space on the disk to write " + path; }
 
 std::string failureText(const std::string& path, const std::exception& error)
 {

@@ -4,6 +4,8 @@
 // than asked for raises "Stream read error", so a reader never works on
 // bytes it did not get. Offsets and sizes are 64-bit; the formats narrow
 // them where their own fields are 32-bit.
+#include "io/error.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -62,6 +64,8 @@ public:
 
 private:
     void close() noexcept;
+    // The failure of a write to this file: a full disk names the file.
+    WriteFailedError writeFailure(int systemError) const;
     std::filesystem::path path_;
     std::FILE* file_ = nullptr;
     bool writable_ = false;
@@ -93,6 +97,19 @@ inline void putU32(uint8_t* p, uint32_t v)
     p[1] = uint8_t(v >> 8);
     p[2] = uint8_t(v >> 16);
     p[3] = uint8_t(v >> 24);
+}
+inline uint64_t getU64(const uint8_t* p) { return uint64_t(getU32(p)) | uint64_t(getU32(p + 4)) << 32; }
+// The same words appended to a growing buffer (a record being built).
+inline void appendU32(std::vector<uint8_t>& out, uint32_t v)
+{
+    const size_t at = out.size();
+    out.resize(at + 4);
+    putU32(&out[at], v);
+}
+inline void appendU64(std::vector<uint8_t>& out, uint64_t v)
+{
+    appendU32(out, uint32_t(v));
+    appendU32(out, uint32_t(v >> 32));
 }
 
 } // namespace tr

@@ -1,5 +1,6 @@
 #include "io/file_lock.h"
 
+#include <cstdlib>
 #include <map>
 #include <stdexcept>
 #include <thread>
@@ -31,8 +32,31 @@ std::map<std::pair<unsigned long long, unsigned long long>, Held>& heldByThisThr
 }
 
 constexpr std::chrono::milliseconds RetryEvery{50};
+constexpr long long LongestWaitMs = 600000;
+
+std::chrono::milliseconds waitFromEnvironment()
+{
+    const char* text = std::getenv("TR_LOCK_WAIT_MS");
+    if (!text || !*text)
+        return EditLockWait;
+    long long ms = 0;
+    for (const char* c = text; *c; ++c) {
+        if (*c < '0' || *c > '9')
+            return EditLockWait;
+        ms = ms * 10 + (*c - '0');
+        if (ms > LongestWaitMs)
+            return EditLockWait;
+    }
+    return std::chrono::milliseconds(ms);
+}
 
 } // namespace
+
+std::chrono::milliseconds editLockWait()
+{
+    static const std::chrono::milliseconds wait = waitFromEnvironment();
+    return wait;
+}
 
 #ifndef _WIN32
 
@@ -69,10 +93,14 @@ EditLock::EditLock(const std::filesystem::path& file, std::chrono::milliseconds 
     const auto giveUp = std::chrono::steady_clock::now() + wait;
     while (::flock(fd, (writer ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         if (std::chrono::steady_clock::now() >= giveUp) {
+            // Only readers share: a reader's lock that can be had now means
+            // no writer holds the file, so readers are what blocked.
+            const bool readersHold = writer && ::flock(fd, LOCK_SH | LOCK_NB) == 0;
             ::close(fd);
             heldByThisThread().erase({device_, inode_});
-            throw FileBusyError(file.string(), writer ? FileBusyError::Waiting::ToWrite
-                                                      : FileBusyError::Waiting::ToRead);
+            throw FileBusyError(file.string(),
+                                writer ? FileBusyError::Waiting::ToWrite : FileBusyError::Waiting::ToRead,
+                                readersHold ? FileBusyError::Holder::Reader : FileBusyError::Holder::Writer);
         }
         std::this_thread::sleep_for(RetryEvery);
     }

@@ -21,25 +21,35 @@
 namespace tr {
 
 // Another program holds the lock for longer than a writer (or a reader)
-// waits.
+// waits. holder says what that program does: a writer blocked by readers is
+// told they read, not that they change the file.
 class FileBusyError : public Error {
 public:
     enum class Waiting { ToWrite, ToRead };
-    explicit FileBusyError(const std::string& path, Waiting who = Waiting::ToWrite)
-        : Error("Another program is changing " + path + " right now; try again when it has finished." +
-                (who == Waiting::ToWrite ? " Nothing was written." : ""))
+    enum class Holder { Writer, Reader };
+    explicit FileBusyError(const std::string& path, Waiting who = Waiting::ToWrite, Holder holder = Holder::Writer)
+        : Error(std::string("Another program is ") + (holder == Holder::Reader ? "reading " : "changing ") + path +
+                " right now; try again when it has finished." + (who == Waiting::ToWrite ? " Nothing was written." : ""))
     {
     }
 };
 
+// How long a writer or reader waits for another holder to let go.
 inline constexpr std::chrono::milliseconds EditLockWait{5000};
+
+// The wait every lock takes unless it is given one: EditLockWait, or the
+// milliseconds the environment variable TR_LOCK_WAIT_MS says (a decimal
+// number up to ten minutes; anything else is ignored). It is read once, by
+// the first lock a process takes. The test suite sets it short, so that its
+// cases of a busy file do not each wait out five seconds.
+std::chrono::milliseconds editLockWait();
 
 class EditLock {
 public:
     // Takes the lock, waiting up to wait for another holder to let go;
     // FileBusyError when it does not, CannotOpenError when the file cannot
     // be opened at all.
-    explicit EditLock(const std::filesystem::path& file, std::chrono::milliseconds wait = EditLockWait);
+    explicit EditLock(const std::filesystem::path& file, std::chrono::milliseconds wait = editLockWait());
     ~EditLock();
     EditLock(const EditLock&) = delete;
     EditLock& operator=(const EditLock&) = delete;
@@ -63,7 +73,7 @@ private:
 // lock must not ask for the writer's (it would wait for itself).
 class ReadLock {
 public:
-    explicit ReadLock(const std::filesystem::path& file, std::chrono::milliseconds wait = EditLockWait)
+    explicit ReadLock(const std::filesystem::path& file, std::chrono::milliseconds wait = editLockWait())
         : lock_(file, wait, EditLock::Sharing::Shared)
     {
     }

@@ -1,8 +1,10 @@
 #include "io/replacing_file.h"
 
 #include "io/error.h"
+#include "io/text.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -201,6 +203,80 @@ void replaceWholeFile(const fs::path& target, const void* data, size_t size)
     out.commit();
 }
 
+void writeFileOnce(const fs::path& target, const void* data, size_t size)
+{
+#ifndef _WIN32
+    for (int attempt = 0; attempt < NameAttempts; ++attempt) {
+        fs::path temporary = target;
+        temporary += ".";
+        temporary += uniqueSuffix();
+        temporary += ".part";
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            throwCannotOpen(target.string());
+        }
+        // Held until the rename, so another run's sweep leaves this file alone.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            continue;
+        }
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        size_t left = size;
+        while (left > 0) {
+            const ssize_t wrote = ::write(fd, bytes, left);
+            if (wrote < 0 && errno == EINTR)
+                continue;
+            if (wrote <= 0)
+                break;
+            bytes += wrote;
+            left -= size_t(wrote);
+        }
+        const bool complete = left == 0;
+        const int writeError = errno;
+        if (::close(fd) != 0 || !complete) {
+            ::unlink(temporary.c_str());
+            throw Error("Cannot write " + target.string() + ": " +
+                        std::error_code(complete ? errno : writeError, std::generic_category()).message());
+        }
+        if (::rename(temporary.c_str(), target.c_str()) != 0) {
+            const int renameError = errno;
+            ::unlink(temporary.c_str());
+            throw Error("Cannot write " + target.string() + ": " +
+                        std::error_code(renameError, std::generic_category()).message());
+        }
+        return;
+    }
+    throwCannotOpen(target.string());
+#else
+    replaceWholeFile(target, data, size);
+#endif
+}
+
+void removeLeftoverTemporaries(const fs::path& folder, const std::set<std::string>& names)
+{
+#ifndef _WIN32
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path found = it->path();
+        const std::string name = found.filename().string();
+        const size_t tail = name.size() > 5 ? name.rfind('.', name.size() - 6) : std::string::npos;
+        if (tail == std::string::npos || !names.count(name.substr(0, tail)) ||
+            !isTemporaryOf(name, name.substr(0, tail)))
+            continue;
+        const int fd = lockedIfStill(found, false);
+        if (fd < 0)
+            continue;
+        ::unlink(found.c_str());
+        ::close(fd);
+    }
+#else
+    (void)folder;
+    (void)names;
+#endif
+}
+
 bool isSameFile(const fs::path& a, const fs::path& b)
 {
     std::error_code ec;
@@ -208,10 +284,126 @@ bool isSameFile(const fs::path& a, const fs::path& b)
     return !ec && same;
 }
 
+namespace {
+
+// The journal's name beside its data file (journal/edit_journal.h).
+constexpr std::string_view JournalSuffix = ".undo";
+
+fs::path normalFolderOf(const fs::path& path)
+{
+    std::error_code ec;
+    fs::path absolute = fs::absolute(path, ec);
+    if (ec)
+        absolute = path;
+    absolute = absolute.lexically_normal();
+    if (absolute.filename().empty() && absolute.has_parent_path())
+        absolute = absolute.parent_path();
+    return absolute.parent_path();
+}
+
+bool identityOf(const fs::path& path, unsigned long long& device, unsigned long long& inode)
+{
+#ifndef _WIN32
+    struct stat status{};
+    if (::stat(path.c_str(), &status) != 0)
+        return false;
+    device = static_cast<unsigned long long>(status.st_dev);
+    inode = static_cast<unsigned long long>(status.st_ino);
+    return true;
+#else
+    (void)path;
+    (void)device;
+    (void)inode;
+    return false;
+#endif
+}
+
+// The file beside path whose name is path's stem with extension, in any
+// letter case (archives copied from Windows carry GTA3.DIR beside gta3.img).
+fs::path siblingWithExtension(const fs::path& path, std::string_view extension)
+{
+    fs::path plain = path;
+    plain.replace_extension(std::string(extension));
+    std::error_code ec;
+    if (fs::exists(plain, ec))
+        return plain;
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const std::string wanted = toLowerAscii(plain.filename().string());
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (toLowerAscii(it->path().filename().string()) == wanted)
+            return it->path();
+    return plain;
+}
+
+} // namespace
+
+GameFiles::GameFiles(const fs::path& source)
+{
+    add(source, "the file this command reads from");
+    fs::path journal = source;
+    journal += JournalSuffix;
+    add(journal, "the undo journal of " + source.string());
+    const std::string extension = toLowerAscii(source.extension().string());
+    if (extension == ".img" || extension == ".dir") {
+        const fs::path other = siblingWithExtension(source, extension == ".img" ? ".dir" : ".img");
+        add(other, extension == ".img" ? "the directory of the archive " + source.string()
+                                       : "the data file of the archive " + source.string());
+        fs::path otherJournal = other;
+        otherJournal += JournalSuffix;
+        add(otherJournal, "the undo journal of " + other.string());
+    }
+}
+
+void GameFiles::add(const fs::path& path, std::string what)
+{
+    Protected file;
+    file.folder = normalFolderOf(path);
+    file.name = toLowerAscii(path.filename().string());
+    file.what = std::move(what);
+    file.exists = identityOf(path, file.device, file.inode);
+    files_.push_back(std::move(file));
+}
+
+void GameFiles::refuse(const fs::path& target) const
+{
+    unsigned long long device = 0, inode = 0;
+    const bool exists = identityOf(target, device, inode);
+    refuse(target, exists, device, inode);
+}
+
+void GameFiles::refuse(const fs::path& target, bool exists, unsigned long long device, unsigned long long inode) const
+{
+    const fs::path folder = normalFolderOf(target);
+    const std::string name = toLowerAscii(target.filename().string());
+    for (const Protected& file : files_) {
+        const bool same = (exists && file.exists && device == file.device && inode == file.inode) ||
+                          (name == file.name && folder == file.folder);
+        if (same)
+            throw Error(target.string() + " is " + file.what + "; choose another name");
+    }
+}
+
 void refuseToOverwriteSource(const fs::path& output, const fs::path& source)
 {
-    if (isSameFile(output, source))
-        throw Error(output.string() + " is the file this command reads from; choose another name");
+    GameFiles(source).refuse(output);
+}
+
+void ExportTargets::claim(const fs::path& target)
+{
+    unsigned long long device = 0, inode = 0;
+    const bool exists = identityOf(target, device, inode);
+    game_.refuse(target, exists, device, inode);
+    if (names_.count(normalFolderOf(target) / target.filename()) || (exists && files_.count({device, inode})))
+        throw Error(target.string() + " was written already by this command, from another name; nothing was "
+                                      "written over it");
+}
+
+void ExportTargets::wrote(const fs::path& target)
+{
+    names_.insert(normalFolderOf(target) / target.filename());
+    unsigned long long device = 0, inode = 0;
+    if (identityOf(target, device, inode))
+        files_.insert({device, inode});
 }
 
 } // namespace tr

@@ -15,6 +15,9 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace tr {
 
@@ -55,12 +58,76 @@ private:
 // Writes bytes to target through a ReplacingFile.
 void replaceWholeFile(const std::filesystem::path& target, const void* data, size_t size);
 
+// Writes bytes to target once, for files that are copies of game data
+// rather than the data (an exported picture): through a temporary file
+// renamed over the name like a ReplacingFile, so a failure leaves no
+// cut-off file and a link in the target's place is replaced rather than
+// written through, but without syncing each file and without looking for
+// leftovers of a killed run first (a batch does that once per folder,
+// removeLeftoverTemporaries). A crash may lose the newest files; the export
+// is made again.
+void writeFileOnce(const std::filesystem::path& target, const void* data, size_t size);
+
+// Removes from folder the temporary files a killed run left for the given
+// file names: one listing of the folder for a whole batch.
+void removeLeftoverTemporaries(const std::filesystem::path& folder, const std::set<std::string>& names);
+
 // True when both paths name one existing file (the same inode, whatever the
 // spelling: "./a.img", a link, another letter case on a folding system).
 bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
+// The files of an open game that no export may write over: the data file
+// a command reads (the .img, or the .txd), the archive's directory beside
+// an .img (and the .img beside a .dir), and the undo journal of each
+// ("<file>.undo"). The lock that guards a data file is held on the data
+// file itself, so there is no lock file to add. They are found once, so a
+// batch of thousands of files asks the folder once; a file counts as one of
+// them when it is the same file (a link, another spelling) or, not yet
+// there, when it has the same folder and a name equal ignoring letter case
+// (a journal written by an export would be taken for the history).
+class GameFiles {
+public:
+    explicit GameFiles(const std::filesystem::path& source);
+    // Raises tr::Error "<target> is <what it is>; choose another name".
+    void refuse(const std::filesystem::path& target) const;
+    // The same for a target whose identity the caller found (exists: it
+    // is there, as device and inode).
+    void refuse(const std::filesystem::path& target, bool exists, unsigned long long device,
+                unsigned long long inode) const;
+
+private:
+    struct Protected {
+        std::filesystem::path folder; // absolute, lexically normal
+        std::string name;             // lower case
+        std::string what;
+        unsigned long long device = 0, inode = 0;
+        bool exists = false;
+    };
+    void add(const std::filesystem::path& path, std::string what);
+    std::vector<Protected> files_;
+};
+
 // Raises tr::Error "<output> is the file this command reads from; choose
-// another name" when output is source, so nothing is written over it.
+// another name" when output is source, and the like for the other files of
+// its game (GameFiles), so nothing is written over them.
 void refuseToOverwriteSource(const std::filesystem::path& output, const std::filesystem::path& source);
+
+// The targets of one command that writes many files: the game's own files
+// are refused, and so is a file the command itself wrote before, whether
+// by the same name or by one the file system takes for it (another letter
+// case on a folding system), instead of one picture replacing another.
+class ExportTargets {
+public:
+    explicit ExportTargets(const std::filesystem::path& source) : game_(source) {}
+    // Raises tr::Error naming target and why it may not be written.
+    void claim(const std::filesystem::path& target);
+    // Told after target was written, so a later claim knows the file.
+    void wrote(const std::filesystem::path& target);
+
+private:
+    GameFiles game_;
+    std::set<std::filesystem::path> names_;                          // absolute, lexically normal
+    std::set<std::pair<unsigned long long, unsigned long long>> files_; // device, inode
+};
 
 } // namespace tr

@@ -62,8 +62,7 @@ AppendPoint checkedAppendPoint(const fs::path& dataFile)
             throw DamagedJournalError(dataFile, contents.problem);
         truncateJournal(journalPath, contents.readableEnd);
     }
-    for (const JournalEdit& e : contents.edits)
-        point.lastNumber = std::max(point.lastNumber, e.number);
+    point.lastNumber = contents.lastNumber;
     point.end = std::max(contents.readableEnd, SignatureSize);
     if (!fs::exists(journalPath, ec))
         point.end = 0; // the cut left no record, and the journal went with it
@@ -300,7 +299,13 @@ std::vector<bool> JournaledWrite::writeWithoutJournal()
 void JournaledWrite::addCompanion(const fs::path& file, int64_t offset, std::vector<uint8_t> bytes, std::string name)
 {
     if (!bytes.empty())
-        companions_.push_back({fs::absolute(file), offset, std::move(bytes), std::move(name)});
+        companions_.push_back({fs::absolute(file), offset, std::move(bytes), std::move(name), false});
+}
+
+void JournaledWrite::addAfterData(int64_t offset, std::vector<uint8_t> bytes, std::string name)
+{
+    if (!bytes.empty())
+        companions_.push_back({fs::absolute(dataFile_), offset, std::move(bytes), std::move(name), true});
 }
 
 // An edit as commit carries it from step to step.
@@ -335,11 +340,25 @@ void JournaledWrite::checkBounds(const Plan& plan) const
     for (const Companion& c : companions_) {
         std::error_code ec;
         const bool plain = fs::is_regular_file(c.file, ec);
-        const int64_t size = plain ? int64_t(fs::file_size(c.file, ec)) : -1;
-        if (!plain || ec || fs::equivalent(c.file, dataFile_, ec) || c.offset < 0 ||
-            c.bytes.size() > uint64_t(UINT32_MAX) || c.offset > size || int64_t(c.bytes.size()) > size - c.offset)
+        int64_t size = plain ? int64_t(fs::file_size(c.file, ec)) : -1;
+        // A range written after the data (addAfterData) lies in the data file
+        // itself: it must stay clear of the data ranges, whose undo would
+        // otherwise put back bytes its own undo had just put back, and inside
+        // both lengths. Any other companion is another file.
+        bool refused = !plain || ec;
+        if (!refused && c.inDataFile) {
+            size = std::min(plan.oldLength, plan.newLength);
+            for (const auto& [offset, p] : plan.ranges)
+                refused = refused || (offset < c.offset + int64_t(c.bytes.size()) &&
+                                      c.offset < offset + int64_t(p->bytes.size()));
+        } else if (!refused) {
+            refused = fs::equivalent(c.file, dataFile_, ec);
+        }
+        if (refused || c.offset < 0 || c.bytes.size() > uint64_t(UINT32_MAX) || c.offset > size ||
+            int64_t(c.bytes.size()) > size - c.offset)
             throw Error("Cannot write " + c.name + " at byte " + std::to_string(c.offset) + ": it lies outside " +
-                        c.file.string() + ". Nothing was written.");
+                        c.file.string() + (c.inDataFile ? " or over the edit's other bytes" : "") +
+                        ". Nothing was written.");
     }
 }
 

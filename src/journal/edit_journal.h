@@ -15,6 +15,9 @@
 // every range still holds the bytes the edit wrote (or already the old
 // ones): a file changed since is refused whole, naming what changed. An
 // edit interrupted before its completion mark is undone the same way.
+// undoEdit also takes back an older edit alone, when no later edit touched
+// its bytes, its length or its companion ranges (editsInTheWay); the edit
+// is then marked undone in the journal and drops out of the history.
 //
 // The journal is "<data file>.undo" (gta3.img.undo, mytex.txd.undo).
 // Deleting it forgets the history and nothing else. Its bytes are read like
@@ -102,8 +105,18 @@ struct JournalEdit {
     bool lengthChanged() const { return oldLength != newLength; }
 };
 
+// An edit taken back while later edits stayed (see undoEdit): its record
+// and the mark that says so stay in the journal.
+struct JournalUndoneEdit {
+    uint64_t number = 0;
+    int64_t recordStart = 0; // where the edit's record begins
+    int64_t markStart = 0;   // where its undone mark begins
+};
+
 struct JournalContents {
-    std::vector<JournalEdit> edits; // oldest first
+    std::vector<JournalEdit> edits; // oldest first; an undone edit is none of them
+    std::vector<JournalUndoneEdit> undone;
+    uint64_t lastNumber = 0;        // the highest edit number given, undone edits too
     int64_t readableEnd = 0;        // end of the last record that reads whole
     std::string problem;            // why reading stopped early; empty when the journal reads whole
     bool cutShort = false;          // the problem is a last record that was never finished
@@ -190,6 +203,11 @@ public:
     // Bytes written over a range of a second file that belongs to the data file
     // (the archive's directory beside its .img): written after every byte of the
     // data file is on disk, undone before them. The range must lie inside that file.
+    // The same for a range of the data file itself (the rows at the head of a
+    // version-2 archive): written, like a companion range, only once every
+    // other byte of the edit is on disk, and undone first. It must lie inside
+    // both the file's old and new length and clear of every range added.
+    void addAfterData(int64_t offset, std::vector<uint8_t> bytes, std::string name);
     void addCompanion(const std::filesystem::path& file, int64_t offset, std::vector<uint8_t> bytes, std::string name);
 
     // A check of the data file as commit finds it, holding the lock, before
@@ -235,6 +253,7 @@ private:
         int64_t offset;
         std::vector<uint8_t> bytes;
         std::string name;
+        bool inDataFile; // added by addAfterData
     };
     std::vector<Range> ranges() const; // in journal order
     CommitResult perAdd(const std::vector<Range>& ranges, const std::vector<bool>& rangeWritten);
@@ -273,5 +292,20 @@ struct UndoResult {
 // bytes than the edit wrote.
 UndoResult undoNewestEdit(const std::filesystem::path& dataFile,
                           const std::optional<std::string>& requiredLabel = std::nullopt);
+
+// The later edits (indexes into contents.edits) that keep edits[index] from
+// being undone alone: those that wrote bytes it wrote, or that its change of
+// the data file's length moved or cut; any that changed the length too,
+// when it did; those that wrote over its companion ranges. Putting its old
+// bytes back would undo their bytes, or leave a length they do not expect.
+std::vector<size_t> editsInTheWay(const JournalContents& contents, size_t index);
+
+// Undoes the newest edit labelled label, whether or not later edits follow
+// it. An older one is undone only when editsInTheWay finds none; its old
+// bytes go back as undoNewestEdit puts them, and an undone mark in the
+// journal then takes it out of the history. Raises tr::Error, writing
+// nothing, when no edit carries the label, when later edits are in the way
+// (naming them), or for undoNewestEdit's reasons.
+UndoResult undoEdit(const std::filesystem::path& dataFile, const std::string& label);
 
 } // namespace tr

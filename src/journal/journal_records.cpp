@@ -9,7 +9,8 @@
 //   record offset 0    u32      kind: 1 an edit that kept the data file's
 //                               length (written by earlier versions, still
 //                               read), 2 the completion mark of an edit,
-//                               3 an edit (lengths and companion ranges)
+//                               3 an edit (lengths and companion ranges),
+//                               4 the undone mark of an edit
 //   record offset 4    u64      payload length in bytes
 //   record offset 12            payload
 //   behind the payload u64      journalHash of the 12 header bytes and the payload
@@ -32,6 +33,8 @@
 //                      its file (its name alone when it lies beside the
 //                      journal), then a range as above (all its old bytes).
 //   completion payload u64 number of the edit it completes
+//   undone payload     u64 number of the edit whose old bytes went back
+//                      while later edits stayed in the file
 //
 // All integers little-endian. Why it is shaped so: a record is appended and
 // synced before the data file is touched, so a record that does not read
@@ -45,6 +48,14 @@
 // take back a range that a crash left half written. An edit writes its data
 // ranges, then its length, syncs, and only then its companion ranges (the
 // directory rows that point at the new bytes); undo goes the other way.
+//
+// The newest edit is undone by cutting its record off. An older one whose
+// bytes no later edit touched can be undone too; its record then stays, for
+// the later records behind it, and an undone mark appended after its old
+// bytes are back on disk says that it no longer counts: the history, the
+// next append's numbering and every later undo pass over it. A crash before
+// the mark leaves the edit in the history with its old bytes in place,
+// which its undo, run again, finds and completes.
 #include "journal/journal_records.h"
 
 #include "io/error.h"
@@ -114,7 +125,7 @@ public:
     {
         uint8_t b[8];
         read(b, 8);
-        return get64(b);
+        return getU64(b);
     }
     std::string text()
     {
@@ -159,24 +170,6 @@ std::array<uint8_t, RecordHeaderSize> encodeHeader(uint32_t kind, uint64_t lengt
 
 } // namespace
 
-// Little-endian fields into a byte string.
-void put32(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(v >> (8 * i)));
-}
-void put64(std::vector<uint8_t>& out, uint64_t v)
-{
-    for (int i = 0; i < 8; ++i)
-        out.push_back(uint8_t(v >> (8 * i)));
-}
-uint64_t get64(const uint8_t* p)
-{
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = v << 8 | p[i];
-    return v;
-}
 
 // The segments of a range: [begin, end) offsets within it, cut at every
 // multiple of SegmentSize in the file.
@@ -316,7 +309,7 @@ RecordRead readRecord(File& file, int64_t fileSize, bool keepOldBytes)
         return cut();
     file.read(raw, sizeof raw);
     out.header.kind = getU32(raw);
-    out.header.length = get64(raw + 4);
+    out.header.length = getU64(raw + 4);
     if (out.header.length > uint64_t(fileSize - start - RecordHeaderSize) ||
         uint64_t(fileSize - start - RecordHeaderSize) - out.header.length < uint64_t(ChecksumSize))
         return cut();
@@ -327,7 +320,7 @@ RecordRead readRecord(File& file, int64_t fileSize, bool keepOldBytes)
         if (out.header.kind == KindEdit || out.header.kind == KindGrowingEdit) {
             out.edit.recordStart = start;
             readEdit(in, out.header.kind == KindGrowingEdit, keepOldBytes, out.edit, file.path());
-        } else if (out.header.kind == KindComplete) {
+        } else if (out.header.kind == KindComplete || out.header.kind == KindUndone) {
             out.completes = in.u64();
         } else {
             throw Error("unknown record kind");
@@ -340,7 +333,7 @@ RecordRead readRecord(File& file, int64_t fileSize, bool keepOldBytes)
     }
     uint8_t sum[ChecksumSize];
     file.read(sum, sizeof sum);
-    if (get64(sum) != hasher.digest()) {
+    if (getU64(sum) != hasher.digest()) {
         out.problem = "the record at byte " + std::to_string(start) + " fails its checksum";
         return out;
     }
@@ -378,14 +371,14 @@ bool writeRange(RecordWriter& record, File& source, const RecordRange& r, int64_
 {
     const std::vector<uint8_t>& bytes = *r.bytes;
     std::vector<uint8_t> fixed;
-    put64(fixed, uint64_t(r.offset));
-    put32(fixed, uint32_t(bytes.size()));
-    put32(fixed, uint32_t(r.name->size()));
+    appendU64(fixed, uint64_t(r.offset));
+    appendU32(fixed, uint32_t(bytes.size()));
+    appendU32(fixed, uint32_t(r.name->size()));
     record.write(fixed.data(), fixed.size());
     record.write(r.name->data(), r.name->size());
     fixed.clear();
     for (const uint64_t hash : segmentHashes(r.offset, bytes.data(), bytes.size()))
-        put64(fixed, hash);
+        appendU64(fixed, hash);
     record.write(fixed.data(), fixed.size());
     current.resize(oldBytesKept(r.offset, uint32_t(bytes.size()), oldLength));
     if (!current.empty())
@@ -413,21 +406,21 @@ std::vector<bool> writeEditRecord(File& journal, File& data, const EditRecordPla
     std::vector<uint8_t> current;
     RecordWriter record(journal, KindGrowingEdit, editPayloadLength(plan));
     std::vector<uint8_t> fixed;
-    put64(fixed, plan.number);
-    put64(fixed, uint64_t(plan.time));
-    put32(fixed, uint32_t(plan.label.size()));
+    appendU64(fixed, plan.number);
+    appendU64(fixed, uint64_t(plan.time));
+    appendU32(fixed, uint32_t(plan.label.size()));
     record.write(fixed.data(), fixed.size());
     record.write(plan.label.data(), plan.label.size());
     fixed.clear();
-    put64(fixed, uint64_t(plan.oldLength));
-    put64(fixed, uint64_t(plan.newLength));
-    put32(fixed, uint32_t(plan.ranges.size()));
+    appendU64(fixed, uint64_t(plan.oldLength));
+    appendU64(fixed, uint64_t(plan.newLength));
+    appendU32(fixed, uint32_t(plan.ranges.size()));
     record.write(fixed.data(), fixed.size());
     for (const RecordRange& r : plan.ranges)
         inPlace.push_back(writeRange(record, data, r, plan.oldLength, current));
     const uint64_t cut = uint64_t(std::max<int64_t>(plan.oldLength - plan.newLength, 0));
     fixed.clear();
-    put64(fixed, cut);
+    appendU64(fixed, cut);
     record.write(fixed.data(), fixed.size());
     for (uint64_t done = 0; done < cut;) {
         current.resize(size_t(std::min<uint64_t>(cut - done, ReadPiece)));
@@ -436,12 +429,12 @@ std::vector<bool> writeEditRecord(File& journal, File& data, const EditRecordPla
         done += current.size();
     }
     fixed.clear();
-    put32(fixed, uint32_t(plan.companions.size()));
+    appendU32(fixed, uint32_t(plan.companions.size()));
     record.write(fixed.data(), fixed.size());
     for (const RecordCompanion& c : plan.companions) {
         const std::string path = companionPathInRecord(plan.journal, c.file).string();
         fixed.clear();
-        put32(fixed, uint32_t(path.size()));
+        appendU32(fixed, uint32_t(path.size()));
         record.write(fixed.data(), fixed.size());
         record.write(path.data(), path.size());
         File companion(c.file, File::Mode::Read);
@@ -451,14 +444,21 @@ std::vector<bool> writeEditRecord(File& journal, File& data, const EditRecordPla
     return inPlace;
 }
 
-void writeCompletionMark(File& journal, uint64_t number)
+namespace {
+
+void writeMark(File& journal, uint32_t kind, uint64_t number)
 {
-    RecordWriter mark(journal, KindComplete, 8);
+    RecordWriter mark(journal, kind, 8);
     std::vector<uint8_t> payload;
-    put64(payload, number);
+    appendU64(payload, number);
     mark.write(payload.data(), payload.size());
     mark.finish();
 }
+
+} // namespace
+
+void writeCompletionMark(File& journal, uint64_t number) { writeMark(journal, KindComplete, number); }
+void writeUndoneMark(File& journal, uint64_t number) { writeMark(journal, KindUndone, number); }
 
 bool signatureOk(File& file)
 {
@@ -491,7 +491,18 @@ JournalContents readAll(const std::filesystem::path& journal, bool keepOldBytes)
             contents.cutShort = read.cutShort;
             break;
         }
-        if (read.header.kind != KindComplete) {
+        if (read.header.kind == KindUndone) {
+            auto it = std::find_if(contents.edits.begin(), contents.edits.end(),
+                                   [&](const JournalEdit& e) { return e.number == read.completes; });
+            if (it == contents.edits.end()) {
+                contents.problem = "an undone mark at byte " + std::to_string(contents.readableEnd) +
+                                   " names no edit";
+                break;
+            }
+            contents.undone.push_back({it->number, it->recordStart, contents.readableEnd});
+            contents.edits.erase(it);
+        } else if (read.header.kind != KindComplete) {
+            contents.lastNumber = std::max(contents.lastNumber, read.edit.number);
             contents.edits.push_back(std::move(read.edit));
         } else {
             auto it = std::find_if(contents.edits.begin(), contents.edits.end(),
@@ -554,7 +565,7 @@ void RecordWriter::write(const void* bytes, size_t count)
 
 void RecordWriter::finish()
 {
-    put64(buffer_, hasher_.digest());
+    appendU64(buffer_, hasher_.digest());
     drain();
 }
 
@@ -620,7 +631,7 @@ TornRecord readTornRecord(const std::filesystem::path& journal, int64_t start)
     // alone.
     const auto has = [&](uint64_t n) { return at <= tail.size() && tail.size() - at >= n; };
     const auto u32 = [&] { const uint32_t v = getU32(tail.data() + at); at += 4; return v; };
-    const auto u64 = [&] { const uint64_t v = get64(tail.data() + at); at += 8; return v; };
+    const auto u64 = [&] { const uint64_t v = getU64(tail.data() + at); at += 8; return v; };
     if (!has(4))
         return torn;
     torn.kind = getU32(tail.data());
@@ -668,7 +679,7 @@ TornRecord readTornRecord(const std::filesystem::path& journal, int64_t start)
 TornTail judgeTornTail(const std::filesystem::path& journal, int64_t start, const std::filesystem::path& dataFile)
 {
     const TornRecord torn = readTornRecord(journal, start);
-    if (torn.kind == 0 || torn.kind == KindComplete)
+    if (torn.kind == 0 || torn.kind == KindComplete || torn.kind == KindUndone)
         return TornTail::Crash;
     if (torn.kind != KindEdit && torn.kind != KindGrowingEdit)
         return TornTail::Unknown;

@@ -19,14 +19,12 @@ inline constexpr int64_t SignatureSize = int64_t(Signature.size());
 inline constexpr uint32_t KindEdit = 1;
 inline constexpr uint32_t KindComplete = 2;
 inline constexpr uint32_t KindGrowingEdit = 3; // an edit with the data file's lengths and companion ranges
+inline constexpr uint32_t KindUndone = 4;       // an edit taken back while later edits stayed
 inline constexpr int64_t RecordHeaderSize = 12; // kind u32, payload length u64
 inline constexpr int64_t ChecksumSize = 8;
 inline constexpr int64_t RangeFixedSize = 8 + 4 + 4; // offset, length, name length
 inline constexpr int64_t CompletionRecordSize = RecordHeaderSize + 8 + ChecksumSize;
 
-void put32(std::vector<uint8_t>& out, uint32_t v);
-void put64(std::vector<uint8_t>& out, uint64_t v);
-uint64_t get64(const uint8_t* p);
 
 // The segments of a range: [begin, end) offsets within it, cut at every
 // multiple of SegmentSize in the file.
@@ -52,7 +50,7 @@ struct RecordRead {
     bool ok = false;        // false: the journal ends inside it (cutShort) or it fails its checks
     RecordHeader header;
     JournalEdit edit;       // an edit record (either form)
-    uint64_t completes = 0; // a completion mark: the number of its edit
+    uint64_t completes = 0; // a completion mark or an undone mark: the number of its edit
     std::string problem;
     bool cutShort = false;
 };
@@ -87,6 +85,7 @@ uint64_t editPayloadLength(const EditRecordPlan& plan);
 // range, then each companion range, whether it already held its new bytes.
 std::vector<bool> writeEditRecord(File& journal, File& data, const EditRecordPlan& plan);
 void writeCompletionMark(File& journal, uint64_t number);
+void writeUndoneMark(File& journal, uint64_t number);
 
 bool signatureOk(File& file);
 // The journal holds fewer bytes than the signature, and those are its start

@@ -5,6 +5,10 @@
 //
 // Companion ranges (directory rows) go back first and are synced before
 // the data file is touched: a row never points at bytes that are gone.
+//
+// An older edit is undone alone only when no later edit shares its bytes:
+// its old bytes then lie under nobody else's, and the later edits still
+// find theirs where they wrote them.
 #include "journal/edit_journal.h"
 
 #include "io/error.h"
@@ -28,9 +32,11 @@ JournalContents trustedContents(const fs::path& dataFile, const fs::path& journa
     JournalContents contents = readAll(journalPath, false);
     if (!contents.problem.empty() && contents.cutShort) {
         const TornRecord torn = readTornRecord(journalPath, contents.readableEnd);
-        if (torn.kind == 0 || torn.kind == KindComplete) {
+        if (torn.kind == 0 || torn.kind == KindComplete || torn.kind == KindUndone) {
             // A completion mark that a crash cut: its edit is undone as an
-            // unmarked one, range by range as the file shows it.
+            // unmarked one, range by range as the file shows it. An undone
+            // mark that a crash cut: its edit's old bytes are back, and its
+            // undo, run again, finds them so and marks it.
             truncateJournal(journalPath, contents.readableEnd);
             contents = readAll(journalPath, false);
         } else {
@@ -63,7 +69,7 @@ JournalContents trustedContents(const fs::path& dataFile, const fs::path& journa
     return contents;
 }
 
-JournalEdit newestWithOldBytes(const fs::path& journalPath, const JournalEdit& newest)
+JournalEdit withOldBytes(const fs::path& journalPath, const JournalEdit& newest)
 {
     File journal(journalPath, File::Mode::Read);
     journal.bufferReads(JournalReadBuffer);
@@ -173,7 +179,9 @@ UndoPlan checkCompanions(const JournalEdit& edit)
 // cut bytes back left it.
 void checkLength(File& data, const JournalEdit& edit, int64_t size, const fs::path& dataFile)
 {
-    if (edit.oldLength < 0)
+    // An edit that kept the length asks only that its ranges lie inside:
+    // an older edit undone alone may since have given the file another.
+    if (!edit.lengthChanged())
         return;
     const int64_t low = std::min(edit.oldLength, edit.newLength), high = std::max(edit.oldLength, edit.newLength);
     bool fits = size == edit.oldLength || size == edit.newLength;
@@ -197,8 +205,8 @@ void checkData(File& data, const JournalEdit& edit, const fs::path& dataFile, Un
     checkLength(data, edit, plan.size, dataFile);
     for (size_t k = 0; k < edit.ranges.size(); ++k) {
         const JournalRange& r = edit.ranges[k];
-        // A record without lengths kept the file's length: its ranges lie inside.
-        if (edit.oldLength < 0 &&
+        // An edit that kept the file's length wrote inside it.
+        if (!edit.lengthChanged() &&
             (r.offset < 0 || r.offset > plan.size || int64_t(r.length) > plan.size - r.offset))
             throw Error("Cannot undo \"" + edit.label + "\": " + rangeText(r) + " lies outside " +
                         dataFile.string() + ", which has changed since. Nothing was written.");
@@ -234,12 +242,12 @@ void restoreData(File& data, const JournalEdit& edit, const UndoPlan& plan, cons
             data.writeAt(r.offset, r.oldBytes.data(), r.oldBytes.size());
         result.restored.push_back(r.name);
     }
-    if (edit.oldLength >= 0 && plan.size < edit.oldLength) {
+    if (edit.lengthChanged() && plan.size < edit.oldLength) {
         // The cut bytes go back behind what is left of them; a crash here
         // leaves a file that ends in a prefix of them, which undo accepts.
         const int64_t from = plan.size - edit.newLength;
         data.writeAt(plan.size, edit.cutBytes.data() + from, size_t(edit.oldLength - plan.size));
-    } else if (edit.oldLength >= 0 && plan.size > edit.oldLength) {
+    } else if (edit.lengthChanged() && plan.size > edit.oldLength) {
         std::error_code ec;
         fs::resize_file(dataFile, uint64_t(edit.oldLength), ec);
         if (ec)
@@ -249,7 +257,115 @@ void restoreData(File& data, const JournalEdit& edit, const UndoPlan& plan, cons
     data.sync();
 }
 
+// The journal once the edit at index is undone: the newest is cut off,
+// with the undone edits that no standing edit follows; an older one, or a
+// newest whose cut would drop the mark of an undone edit before it, gets
+// an undone mark.
+void forgetEdit(const fs::path& journalPath, const JournalContents& contents, size_t index)
+{
+    const JournalEdit& edit = contents.edits[index];
+    if (index + 1 == contents.edits.size()) {
+        int64_t cut = edit.recordStart;
+        const int64_t lastStanding = index > 0 ? contents.edits[index - 1].recordStart : -1;
+        for (const JournalUndoneEdit& u : contents.undone)
+            if (u.recordStart > lastStanding)
+                cut = std::min(cut, u.recordStart);
+        const bool dropsMark = std::any_of(contents.undone.begin(), contents.undone.end(), [&](const JournalUndoneEdit& u) {
+            return u.markStart >= cut && u.recordStart < cut;
+        });
+        if (!dropsMark) {
+            truncateJournal(journalPath, cut);
+            return;
+        }
+    }
+    File journal(journalPath, File::Mode::ReadWrite);
+    journal.seek(contents.readableEnd);
+    writeUndoneMark(journal, edit.number);
+    journal.sync();
+}
+
+UndoResult undoAt(const fs::path& dataFile, const fs::path& journalPath, const JournalContents& contents, size_t index)
+{
+    UndoResult result;
+    result.edit = withOldBytes(journalPath, contents.edits[index]);
+    // Every range is checked before any is written.
+    UndoPlan plan = checkCompanions(result.edit);
+    File data(dataFile, File::Mode::ReadWrite);
+    checkData(data, result.edit, dataFile, plan, result);
+    restoreCompanions(result.edit, plan);
+    restoreData(data, result.edit, plan, dataFile, result);
+    forgetEdit(journalPath, contents, index);
+    return result;
+}
+
+struct Span {
+    int64_t begin = 0, end = 0;
+    bool overlaps(const Span& other) const { return begin < other.end && other.begin < end; }
+};
+
+// The bytes of the data file an edit wrote, or moved or cut by its length.
+std::vector<Span> dataSpans(const JournalEdit& edit)
+{
+    std::vector<Span> spans;
+    for (const JournalRange& r : edit.ranges)
+        spans.push_back({r.offset, r.offset + int64_t(r.length)});
+    if (edit.lengthChanged())
+        spans.push_back({std::min(edit.oldLength, edit.newLength), std::max(edit.oldLength, edit.newLength)});
+    return spans;
+}
+
+bool sharesBytes(const JournalEdit& a, const JournalEdit& b)
+{
+    const std::vector<Span> spansA = dataSpans(a), spansB = dataSpans(b);
+    for (const Span& x : spansA)
+        for (const Span& y : spansB)
+            if (x.overlaps(y))
+                return true;
+    for (const JournalCompanionRange& x : a.companions)
+        for (const JournalCompanionRange& y : b.companions)
+            if (x.file.lexically_normal() == y.file.lexically_normal() &&
+                Span{x.range.offset, x.range.offset + int64_t(x.range.length)}.overlaps(
+                    {y.range.offset, y.range.offset + int64_t(y.range.length)}))
+                return true;
+    return false;
+}
+
 } // namespace
+
+std::vector<size_t> editsInTheWay(const JournalContents& contents, size_t index)
+{
+    std::vector<size_t> found;
+    const JournalEdit& edit = contents.edits.at(index);
+    for (size_t k = index + 1; k < contents.edits.size(); ++k) {
+        const JournalEdit& later = contents.edits[k];
+        if (sharesBytes(edit, later) || (edit.lengthChanged() && later.lengthChanged()))
+            found.push_back(k);
+    }
+    return found;
+}
+
+UndoResult undoEdit(const fs::path& dataFile, const std::string& label)
+{
+    const EditLock lock(dataFile);
+    const fs::path journalPath = journalPathFor(dataFile);
+    refuseJournalNotAPlainFile(journalPath);
+    const JournalContents contents = trustedContents(dataFile, journalPath);
+    size_t index = contents.edits.size();
+    while (index > 0 && contents.edits[index - 1].label != label)
+        --index;
+    if (index == 0)
+        throw Error("No edit of " + dataFile.string() + " is labelled \"" + label + "\". Nothing was written.");
+    --index;
+    if (const std::vector<size_t> later = editsInTheWay(contents, index); !later.empty()) {
+        std::string names;
+        for (size_t k : later)
+            names += (names.empty() ? "\"" : ", \"") + contents.edits[k].label + "\"";
+        throw Error("Cannot undo \"" + label + "\" alone: later edits of " + dataFile.string() +
+                    " changed the same bytes (" + names + "); undo " + (later.size() == 1 ? "it" : "them") +
+                    " first. Nothing was written.");
+    }
+    return undoAt(dataFile, journalPath, contents, index);
+}
 
 UndoResult undoNewestEdit(const fs::path& dataFile, const std::optional<std::string>& requiredLabel)
 {
@@ -262,16 +378,7 @@ UndoResult undoNewestEdit(const fs::path& dataFile, const std::optional<std::str
         throw Error("The newest edit of " + dataFile.string() + " is \"" + newest.label + "\", not \"" +
                     *requiredLabel + "\"; undo that one first. Nothing was written.");
 
-    UndoResult result;
-    result.edit = newestWithOldBytes(journalPath, newest);
-    // Every range is checked before any is written.
-    UndoPlan plan = checkCompanions(result.edit);
-    File data(dataFile, File::Mode::ReadWrite);
-    checkData(data, result.edit, dataFile, plan, result);
-    restoreCompanions(result.edit, plan);
-    restoreData(data, result.edit, plan, dataFile, result);
-    truncateJournal(journalPath, newest.recordStart);
-    return result;
+    return undoAt(dataFile, journalPath, contents, contents.edits.size() - 1);
 }
 
 } // namespace tr

@@ -10,6 +10,9 @@
 #include "patcher/patch_messages.h"
 #include "patcher/patch_run.h"
 #include "patcher/undo_run.h"
+#include "patcher/applied_mods.h"
+#include "patcher/check_run.h"
+#include "patcher/run_summary.h"
 
 #include <chrono>
 #include <iostream>
@@ -20,9 +23,46 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A command line the commands cannot take; command names the one whose
+// usage line follows the message (empty: no known command).
 struct UsageError : Error {
-    using Error::Error;
+    explicit UsageError(const std::string& message, std::string command = {})
+        : Error(message), command(std::move(command))
+    {
+    }
+    std::string command;
 };
+
+// Each command's arguments as its usage line and the help show them.
+struct CommandUsage {
+    std::string_view name;
+    std::string_view arguments;
+};
+constexpr CommandUsage Commands[] = {
+    {"--apply", "MOD [--game-dir DIR]"},
+    {"--check", "MOD [--game-dir DIR]"},
+    {"--applied", "[--game-dir DIR]"},
+    {"--undo", "MOD [--game-dir DIR]"},
+    {"--undo-all", "[--game-dir DIR]"},
+    {"--list", "MOD"},
+    {"--help", ""},
+};
+
+std::string usageOf(const CommandUsage& command)
+{
+    std::string line = "modsplicer " + std::string(command.name);
+    if (!command.arguments.empty())
+        line += " " + std::string(command.arguments);
+    return line;
+}
+
+std::string usageHint(const std::string& name)
+{
+    for (const CommandUsage& command : Commands)
+        if (command.name == name)
+            return "usage: " + usageOf(command) + " (see modsplicer --help)";
+    return "see modsplicer --help";
+}
 
 // The log on stdout, line for line as the window shows it: a line is ended
 // when the next one starts, so " - OK!" lands on the line it belongs to.
@@ -78,16 +118,16 @@ ModAndFolder modAndFolder(const std::vector<std::string>& args)
     for (size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--game-dir") {
             if (gameDir || i + 1 == args.size())
-                throw UsageError("--game-dir takes one folder");
+                throw UsageError("--game-dir takes one folder", args[0]);
             gameDir = fs::path(args[++i]);
         } else if (mod.empty() && !args[i].starts_with("--")) {
             mod = args[i];
         } else {
-            throw UsageError("Unexpected argument " + args[i]);
+            throw UsageError("Unexpected argument " + args[i], args[0]);
         }
     }
     if (mod.empty())
-        throw UsageError(args[0] + " needs a mod file");
+        throw UsageError(args[0] + " needs a mod file", args[0]);
     return {mod, gameDir ? *gameDir : searchFolderOf(mod)};
 }
 
@@ -98,6 +138,8 @@ int apply(const std::vector<std::string>& args)
     PrintedLog log;
     try {
         const PatchOutcome outcome = patcher.applyMod(where.mod, where.searchFolder, log);
+        for (const std::string& line : closingLines(outcome, where.searchFolder, PatchMessage::ChooseOnCommandLine))
+            log.logLine(line);
         if (!outcome.modRead)
             return ExitModUnreadable;
         return outcome.allWritten() ? ExitAllWritten : ExitSomeSkipped;
@@ -123,10 +165,67 @@ int undo(const std::vector<std::string>& args)
     return ExitSomeSkipped;
 }
 
+// [--game-dir DIR] alone: the game folder, the working directory without it.
+fs::path gameFolder(const std::vector<std::string>& args)
+{
+    if (args.size() == 1)
+        return fs::path(".");
+    if (args.size() == 3 && args[1] == "--game-dir")
+        return fs::path(args[2]);
+    throw UsageError(args[0] + " takes [--game-dir DIR] and nothing else", args[0]);
+}
+
+int check(const std::vector<std::string>& args)
+{
+    const ModAndFolder where = modAndFolder(args);
+    // The log's lines (an unreadable mod's reason) go to stderr: stdout is
+    // the check's table.
+    class ErrorLog : public PatchReporter {
+    public:
+        void logLine(const std::string& line) override { std::cerr << "modsplicer: " << line << '\n'; }
+        void appendToLastLine(const std::string&) override {}
+        void setProgressRange(int) override {}
+        void setProgressPosition(int) override {}
+    } log;
+    const CheckOutcome outcome =
+        checkMod(where.mod, where.searchFolder, [](const std::string& row) { std::cout << row << '\n'; }, log);
+    PatchOutcome asRun;
+    asRun.modRead = outcome.modRead;
+    asRun.missingTargets = outcome.missingTargets;
+    const std::vector<std::string> closing = closingLines(asRun, where.searchFolder, PatchMessage::ChooseOnCommandLine);
+    for (size_t i = 1; i < closing.size(); ++i)
+        std::cerr << "modsplicer: " << closing[i] << '\n';
+    if (!outcome.modRead)
+        return ExitModUnreadable;
+    return outcome.skipped == 0 ? ExitAllWritten : ExitSomeSkipped;
+}
+
+int applied(const std::vector<std::string>& args)
+{
+    const AppliedState state = appliedMods(gameFolder(args));
+    for (const AppliedMod& mod : state.mods)
+        std::cout << appliedRow(mod) << '\n';
+    for (const std::string& problem : state.problems)
+        std::cerr << "modsplicer: " << problem << '\n';
+    return state.problems.empty() ? 0 : 1;
+}
+
+int undoAll(const std::vector<std::string>& args)
+{
+    const fs::path folder = gameFolder(args);
+    PrintedLog log;
+    const UndoOutcome outcome = undoAllMods(folder, log);
+    log.end();
+    if (outcome.allUndone())
+        return ExitAllWritten;
+    std::cerr << "modsplicer: " << outcome.undone << " of " << outcome.targets << " edits undone\n";
+    return ExitSomeSkipped;
+}
+
 int list(const std::vector<std::string>& args)
 {
     if (args.size() != 2)
-        throw UsageError("--list takes one mod file");
+        throw UsageError("--list takes one mod file", args[0]);
     std::vector<ModFileRecord> records;
     try {
         ArchiveComponent compress;
@@ -151,7 +250,7 @@ int run(const std::vector<std::string>& args)
     const std::string& command = args[0];
     if (command == "--help" || command == "-h") {
         if (args.size() != 1)
-            throw UsageError("--help takes no arguments");
+            throw UsageError("--help takes no arguments", "--help");
         std::cout << usage();
         return 0;
     }
@@ -159,6 +258,12 @@ int run(const std::vector<std::string>& args)
         return apply(args);
     if (command == "--undo")
         return undo(args);
+    if (command == "--undo-all")
+        return undoAll(args);
+    if (command == "--check")
+        return check(args);
+    if (command == "--applied")
+        return applied(args);
     if (command == "--list")
         return list(args);
     throw UsageError("Unknown option " + command);
@@ -168,22 +273,33 @@ int run(const std::vector<std::string>& args)
 
 std::string usage()
 {
-    return "Usage: modsplicer [MOD]\n"
-           "       modsplicer --apply MOD [--game-dir DIR]\n"
-           "       modsplicer --undo MOD [--game-dir DIR]\n"
-           "       modsplicer --list MOD\n"
-           "       modsplicer --help\n"
-           "\n"
+    std::string text = "Usage: modsplicer [MOD]\n";
+    for (const CommandUsage& command : Commands)
+        text += "       " + usageOf(command) + "\n";
+    return text + "\n"
            "Without an option the patcher window starts; given a MOD it applies it at once.\n"
            "--apply applies MOD without a window and prints the log. Targets are searched\n"
            "for from the folder of MOD, or from DIR when given: there, then in models/,\n"
            "txd/, ../txd/ and ../models/ (letter case ignored). Exit code 0 when every\n"
-           "texture was written, 1 when some were skipped, 2 when MOD could not be read.\n"
+           "texture was written or found in place, 1 when some were skipped, 2 when MOD\n"
+           "could not be read (every entry is expanded before the first write: a damaged\n"
+           "mod writes nothing).\n"
+           "--check writes nothing and prints per texture of MOD, tab-separated: dictionary,\n"
+           "texture, \"would change\", \"already in place\" or \"skipped: REASON\", and\n"
+           "\"changed before by NAME (TIME)\" when an applied mod or an import did; then a\n"
+           "summary line. Exit codes as --apply's.\n"
+           "--applied lists the mods applied to the game in DIR (the working directory\n"
+           "without it), newest first, from the journals of its data files: name (an\n"
+           "editor's import as \"import: LABEL\"), local time, textures, and whether it can\n"
+           "be undone alone or which later edits to undo first.\n"
            "--undo takes back, on each target of MOD found as --apply finds it, the newest\n"
-           "edit that MOD made there (kept in the journal <data file>.undo beside it) and\n"
-           "prints what it restored. Exit code 0 when every target was undone, 1 when one\n"
-           "was not (another mod's edit is newer, or the file changed since: nothing is\n"
+           "edit that MOD made there (kept in the journal <data file>.undo beside it), also\n"
+           "under later edits that left its textures alone, and prints what it restored.\n"
+           "Exit code 0 when every target was undone, 1 when one was not (a later mod or\n"
+           "import changed the same textures, or the file changed since: nothing is\n"
            "written there), 2 when MOD could not be read.\n"
+           "--undo-all takes back every mod applied to the game in DIR, newest first; the\n"
+           "editor's imports stay. Exit code 0 when every mod was undone, 1 otherwise.\n"
            "--list prints the mod's file list, tab-separated, and changes nothing.\n";
 }
 
@@ -194,7 +310,7 @@ std::optional<int> runHeadless(const std::vector<std::string>& arguments)
     try {
         return run(arguments);
     } catch (const UsageError& error) {
-        std::cerr << "modsplicer: " << error.what() << "\n\n" << usage();
+        std::cerr << "modsplicer: " << error.what() << '\n' << usageHint(error.command) << '\n';
         return ExitUsage;
     }
 }

@@ -15,16 +15,21 @@ namespace tr {
 
 class HeldLog : public PatchReporter {
 public:
-    void logLine(const std::string& line) override { events_.push_back({Kind::Line, line, 0}); }
-    void appendToLastLine(const std::string& text) override { events_.push_back({Kind::Append, text, 0}); }
-    void setProgressRange(int maximum) override { events_.push_back({Kind::Range, {}, size_t(maximum)}); }
-    void setProgressPosition(int position) override { events_.push_back({Kind::Position, {}, size_t(position)}); }
+    void logLine(const std::string& line) override { events_.push_back({Kind::Line, line, 0, false}); }
+    void appendToLastLine(const std::string& text) override { events_.push_back({Kind::Append, text, 0, false}); }
+    void setProgressRange(int maximum) override { events_.push_back({Kind::Range, {}, size_t(maximum), false}); }
+    void setProgressPosition(int position) override
+    {
+        events_.push_back({Kind::Position, {}, size_t(position), false});
+    }
 
     // Where the outcome of the target's write number `write` goes: " - OK!"
     // on the last line when it was written, else failedLine as a new line.
-    void writeOutcome(size_t write, std::string failedLine)
+    // A line that says itself that the texture holds its bytes already
+    // (inPlace) gets nothing appended.
+    void writeOutcome(size_t write, std::string failedLine, bool inPlace = false)
     {
-        events_.push_back({Kind::Write, std::move(failedLine), write});
+        events_.push_back({Kind::Write, std::move(failedLine), write, inPlace});
     }
 
     // Passes everything held on to out, in order, and forgets it. written
@@ -41,6 +46,7 @@ private:
         Kind kind;
         std::string text;
         size_t number; // range, position, or write number
+        bool inPlace;  // a write whose line needs no " - OK!"
     };
     std::vector<Event> events_;
 };
@@ -58,7 +64,8 @@ inline int HeldLog::release(PatchReporter& out, const std::vector<bool>& written
         case Kind::Position: out.setProgressPosition(int(e.number)); break;
         case Kind::Write:
             if (e.number < written.size() && written[e.number]) {
-                out.appendToLastLine(okText);
+                if (!e.inPlace)
+                    out.appendToLastLine(okText);
                 ++ok;
             } else if (e.number < written.size()) {
                 out.logLine(e.text);

@@ -5,12 +5,17 @@
 #include "io/large_heap.h"
 #include "patcher/headless.h"
 
+#include <iostream>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    if (tr::asksForWindow(args) && !tr::displayAvailable()) {
+        std::cerr << tr::noDisplayMessage("modsplicer") << '\n';
+        return tr::ExitNoDisplay;
+    }
     if (!tr::asksForWindow(args)) {
         tr::useLargeHeapPages(); // a run, not a window kept open
         if (const std::optional<int> exitCode = tr::patcher::runHeadless(args))

@@ -59,7 +59,12 @@ std::vector<uint8_t> ModReader::fileListBytes()
     const int64_t claimed = intactLength(FileListEntry);
     if (claimed > LargestFileList)
         throw Error(FillPlaceholders(PatchMessage::FileListTooLong, {std::to_string(claimed)}));
-    std::vector<uint8_t> bytes = expand(FileListEntry);
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = expand(FileListEntry);
+    } catch (const Error& damaged) {
+        throw Error(FillPlaceholders(PatchMessage::FileListDamaged, {damaged.what()}));
+    }
     if (bytes.size() < sizeof(int32_t))
         throw Error(PatchMessage::FileListCut);
     return bytes;
@@ -176,6 +181,11 @@ void ModReader::expandInOrder(int32_t key)
 
 std::vector<uint8_t> ModReader::expand(std::string_view name)
 {
+    if (const int64_t claimed = intactLength(name); claimed > LargestTextureRecord &&
+                                                  !equalsNoCase(name, FileListEntry) &&
+                                                  !equalsNoCase(name, ChecksumsEntry))
+        throw Error("The mod's entry " + std::string(name) + " claims " + std::to_string(claimed) +
+                    " bytes, more than any texture record holds");
     if (aheadThread_.joinable()) {
         const std::string lower = toLowerAscii(name);
         std::unique_lock lock(aheadMutex_);

@@ -24,10 +24,19 @@
 
 namespace tr {
 
-// The longest file list taken in: 4 + 168 bytes per record, so some
-// hundred thousand records, far more than any mod holds. A list that
-// claims more is refused before it is expanded.
-constexpr int64_t LargestFileList = int64_t(64) << 20; // bytes
+// The most records a file list may hold: every texture of a game's
+// archives and loose dictionaries is some ten thousand, so this is far more
+// than any mod names.
+constexpr int64_t LargestModRecords = 100000;
+// The longest file list taken in: its count and 168 bytes per record. A
+// list that claims more is refused before it is expanded.
+constexpr int64_t LargestFileList = 4 + 168 * LargestModRecords; // bytes
+// The longest texture record an entry may claim: a 4096 x 4096 texture of
+// 4 bytes a pixel with every mip level (a third more), its palette, header
+// and a size word per level. A claim beyond it is damage, refused before
+// anything is expanded.
+constexpr int64_t LargestTextureRecord =
+    int64_t(4096) * 4096 * 4 * 4 / 3 + 112 + 256 * 4 + 13 * 4 + 12; // bytes
 
 class ModReader {
 public:
@@ -50,7 +59,10 @@ public:
     int64_t intactLength(std::string_view name) const;
 
     // The expanded bytes of every entry of that name, in file order (empty
-    // when there is none). Raises the container's errors for damaged data.
+    // when there is none), each bounded by the length it claims. Raises the
+    // container's errors for damaged data, and tr::Error naming the entry
+    // when its claim is more than LargestTextureRecord (the file list and
+    // checksums are bounded by their callers).
     std::vector<uint8_t> expand(std::string_view name);
 
     // Starts expanding, on a thread of its own, the entries of `names` (the

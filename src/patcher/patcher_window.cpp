@@ -3,6 +3,10 @@
 #include "desktop/command_guards.h"
 #include "desktop/dropped_files.h"
 #include "desktop/user_dialogs.h"
+#include "patcher/applied_mods.h"
+#include "patcher/check_run.h"
+#include "patcher/patch_messages.h"
+#include "patcher/run_summary.h"
 #include "patcher/undo_run.h"
 
 #include <QCloseEvent>
@@ -10,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -36,16 +42,25 @@ constexpr int UndoButtonWidth = 90;
 constexpr int ExitButtonWidth = 64;
 constexpr int LogTop = Margin + ButtonHeight + Margin;
 constexpr int ProgressHeight = 16;
+// The pane of the game folder and its applied mods, right of the log.
+constexpr int GamePaneWidth = 300;
+constexpr int GameFolderButtonWidth = 100;
+constexpr int AppliedLabelHeight = 18;
+constexpr int PaneButtonWidth = 90;
 
 // Where the window's place is kept among the user's settings.
 const char* const GeometryKey = "PatcherWindow/geometry";
 // The mod the window applied last, which "Undo last mod" offers first.
 const char* const LastModKey = "PatcherWindow/lastMod";
+// The game folder the user chose, which runs search their targets from.
+const char* const GameFolderKey = "PatcherWindow/gameFolder";
 
 std::optional<QString> droppedMod(const QMimeData* data)
 {
     return firstDroppedFile(data, [](const QString& path) { return hasSuffix(path, {PatcherWindow::ModSuffix}); });
 }
+
+QString qtPath(const std::filesystem::path& path) { return QFile::decodeName(path.string().c_str()); }
 
 std::filesystem::path pathOf(const QString& chosen)
 {
@@ -90,7 +105,9 @@ PatcherWindow::PatcherWindow(QWidget* parent)
     const int undoWidth = std::max(UndoButtonWidth, undo_->sizeHint().width());
     const int exitWidth = std::max(ExitButtonWidth, exit_->sizeHint().width());
     const int width = std::max(ClientWidth, Margin + startWidth + Margin + undoWidth + Margin + exitWidth + Margin);
-    setFixedSize(width, ClientHeight);
+    const int paneLeft = width + Margin;
+    const int paneWidth = std::max(GamePaneWidth, 3 * PaneButtonWidth + 2 * Margin);
+    setFixedSize(paneLeft + paneWidth + Margin, ClientHeight);
     start_->setGeometry(Margin, Margin, startWidth, ButtonHeight);
     undo_->setGeometry(Margin + startWidth + Margin, Margin, undoWidth, ButtonHeight);
     exit_->setGeometry(width - Margin - exitWidth, Margin, exitWidth, ButtonHeight);
@@ -108,6 +125,39 @@ PatcherWindow::PatcherWindow(QWidget* parent)
     progress_->setValue(0);
     progress_->setGeometry(0, ClientHeight - ProgressHeight, width, ProgressHeight);
 
+    gameFolderButton_ = new QPushButton("Game folder...", this);
+    gameFolderButton_->setObjectName("GameFolderButton");
+    connect(gameFolderButton_, &QPushButton::clicked, this, [this] { chooseGameFolder(); });
+    const int folderButtonWidth = std::max(GameFolderButtonWidth, gameFolderButton_->sizeHint().width());
+    gameFolderButton_->setGeometry(paneLeft, Margin, folderButtonWidth, ButtonHeight);
+    gameFolderLabel_ = new QLabel(this);
+    gameFolderLabel_->setObjectName("GameFolderLabel");
+    gameFolderLabel_->setGeometry(paneLeft + folderButtonWidth + Margin, Margin,
+                                  paneWidth - folderButtonWidth - Margin, ButtonHeight);
+
+    auto* appliedCaption = new QLabel("Applied mods", this);
+    appliedCaption->setObjectName("AppliedModsLabel");
+    appliedCaption->setGeometry(paneLeft, LogTop, paneWidth, AppliedLabelHeight);
+    applied_ = new QListWidget(this);
+    applied_->setObjectName("AppliedMods");
+    const int listTop = LogTop + AppliedLabelHeight;
+    const int buttonsTop = ClientHeight - Margin - ButtonHeight;
+    applied_->setGeometry(paneLeft, listTop, paneWidth, buttonsTop - Margin - listTop);
+
+    check_ = new QPushButton("Check...", this);
+    check_->setObjectName("CheckButton");
+    connect(check_, &QPushButton::clicked, this, [this] { checkModClick(); });
+    uninstall_ = new QPushButton("Uninstall", this);
+    uninstall_->setObjectName("UninstallButton");
+    connect(uninstall_, &QPushButton::clicked, this, [this] { uninstallSelected(); });
+    uninstallAll_ = new QPushButton("Uninstall all", this);
+    uninstallAll_->setObjectName("UninstallAllButton");
+    connect(uninstallAll_, &QPushButton::clicked, this, [this] { uninstallAll(); });
+    const int paneButton = (paneWidth - 2 * Margin) / 3;
+    check_->setGeometry(paneLeft, buttonsTop, paneButton, ButtonHeight);
+    uninstall_->setGeometry(paneLeft + paneButton + Margin, buttonsTop, paneButton, ButtonHeight);
+    uninstallAll_->setGeometry(paneLeft + 2 * (paneButton + Margin), buttonsTop, paneButton, ButtonHeight);
+
     setAcceptDrops(true);
     // The size is fixed; only the place is taken from the settings, and
     // without one the window stands in the middle of the screen (its file
@@ -115,6 +165,119 @@ PatcherWindow::PatcherWindow(QWidget* parent)
     if (!restoreGeometry(QSettings().value(GeometryKey).toByteArray()))
         if (QScreen* screen = QGuiApplication::primaryScreen())
             move(screen->availableGeometry().center() - rect().center());
+    refreshApplied();
+}
+
+std::optional<std::filesystem::path> PatcherWindow::gameFolder() const
+{
+    const QString chosen = QSettings().value(GameFolderKey).toString();
+    if (!chosen.isEmpty() && QFileInfo(chosen).isDir())
+        return pathOf(chosen);
+    const QString lastMod = QSettings().value(LastModKey).toString();
+    if (!lastMod.isEmpty())
+        return pathOf(QFileInfo(lastMod).absolutePath());
+    return std::nullopt;
+}
+
+std::filesystem::path PatcherWindow::searchFolderFor(const std::filesystem::path& mod) const
+{
+    const QString chosen = QSettings().value(GameFolderKey).toString();
+    if (!chosen.isEmpty() && QFileInfo(chosen).isDir())
+        return pathOf(chosen);
+    return searchFolderOf(mod);
+}
+
+void PatcherWindow::refreshApplied()
+{
+    const std::optional<std::filesystem::path> folder = gameFolder();
+    gameFolderLabel_->setText(folder ? qtPath(*folder) : QString());
+    gameFolderLabel_->setToolTip(gameFolderLabel_->text());
+    applied_->clear();
+    appliedLabels_.clear();
+    if (!folder)
+        return;
+    const AppliedState state = appliedMods(*folder);
+    for (const AppliedMod& mod : state.mods) {
+        QString row = shown(appliedRow(mod));
+        row.replace('\t', "  ");
+        applied_->addItem(row);
+        applied_->item(applied_->count() - 1)->setToolTip(row); // a long row is cut at the list's edge
+        appliedLabels_.push_back(mod.label);
+    }
+}
+
+void PatcherWindow::chooseGameFolder()
+{
+    runCommand(this, [this] {
+        const std::optional<std::filesystem::path> folder = gameFolder();
+        const std::optional<QString> chosen =
+            userDialogs().chooseFolder(this, "Game folder", folder ? qtPath(*folder) : QString());
+        if (!chosen)
+            return;
+        QSettings().setValue(GameFolderKey, QFileInfo(*chosen).absoluteFilePath());
+        refreshApplied();
+    });
+}
+
+void PatcherWindow::checkModClick()
+{
+    runCommand(this, [this] {
+        patcher_.closeTarget(*this);
+        FileRequest request;
+        request.title = "Check";
+        request.filter = ModFilter;
+        request.defaultSuffix = ModSuffix;
+        const std::optional<QString> chosen = userDialogs().openFile(this, request);
+        if (!chosen)
+            return;
+        HourglassCursor hourglass;
+        log_->clear();
+        const std::filesystem::path mod = pathOf(*chosen);
+        const std::filesystem::path folder = searchFolderFor(mod);
+        const CheckOutcome outcome = checkMod(
+            mod, folder, [this](const std::string& row) { logLine(row); }, *this);
+        PatchOutcome asRun;
+        asRun.modRead = outcome.modRead;
+        asRun.missingTargets = outcome.missingTargets;
+        const std::vector<std::string> closing = closingLines(asRun, folder, PatchMessage::ChooseInWindow);
+        for (size_t i = 1; i < closing.size(); ++i)
+            logLine(closing[i]);
+        setProgressPosition(0);
+    });
+}
+
+void PatcherWindow::uninstallSelected()
+{
+    runCommand(this, [this] {
+        patcher_.closeTarget(*this);
+        const int row = applied_->currentRow();
+        const std::optional<std::filesystem::path> folder = gameFolder();
+        if (row < 0 || size_t(row) >= appliedLabels_.size() || !folder) {
+            userDialogs().message(this, "Select a mod in \"Applied mods\" first.");
+            return;
+        }
+        HourglassCursor hourglass;
+        log_->clear();
+        undoAppliedMod(appliedLabels_[size_t(row)], *folder, *this);
+        refreshApplied();
+    });
+}
+
+void PatcherWindow::uninstallAll()
+{
+    runCommand(this, [this] {
+        patcher_.closeTarget(*this);
+        const std::optional<std::filesystem::path> folder = gameFolder();
+        if (!folder || appliedLabels_.empty())
+            return;
+        if (!userDialogs().confirm(this, "Take back every mod applied to the game in " + qtPath(*folder) +
+                                             "? The editor's imports stay."))
+            return;
+        HourglassCursor hourglass;
+        log_->clear();
+        undoAllMods(*folder, *this);
+        refreshApplied();
+    });
 }
 
 void PatcherWindow::startRun()
@@ -151,7 +314,8 @@ void PatcherWindow::undoLastModClick()
         HourglassCursor hourglass;
         log_->clear();
         const std::filesystem::path mod(QFile::encodeName(*chosen).toStdString());
-        undoMod(mod, searchFolderOf(mod), *this);
+        undoMod(mod, searchFolderFor(mod), *this);
+        refreshApplied();
     });
 }
 
@@ -163,7 +327,11 @@ void PatcherWindow::applyChosen(const std::filesystem::path& mod)
         HourglassCursor hourglass;
         log_->clear();
         QSettings().setValue(LastModKey, QFileInfo(QFile::decodeName(mod.string().c_str())).absoluteFilePath());
-        patcher_.applyMod(mod, searchFolderOf(mod), *this);
+        const std::filesystem::path folder = searchFolderFor(mod);
+        const PatchOutcome outcome = patcher_.applyMod(mod, folder, *this);
+        for (const std::string& line : closingLines(outcome, folder, PatchMessage::ChooseInWindow))
+            logLine(line);
+        refreshApplied();
     });
 }
 

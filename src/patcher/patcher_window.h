@@ -1,18 +1,28 @@
 #pragma once
 // The patcher's one window (object name "TForm1"): a button that chooses a
 // mod and applies it, one that chooses a mod and undoes its last run
-// (undoMod), a button that ends the program, the log and the progress bar. The run itself is Patcher::applyMod; the window asks for
-// the mod through userDialogs(), shows what the run reports and runs the
-// command inside runCommand, which shows an error the run does not expect.
+// (undoMod), a button that ends the program, the log and the progress bar.
+// Beside them the game folder (chosen with "Game folder...", remembered;
+// until one is chosen a run searches from the mod's own folder) and the
+// mods applied to it ("Applied mods", from the journals), with "Check..."
+// (what a mod would do, into the log), "Uninstall" (the selected mod, also
+// one under later mods that left its textures alone) and "Uninstall all".
+// The run itself is Patcher::applyMod; the window asks through
+// userDialogs(), shows what the run reports and runs each command inside
+// runCommand, which shows an error the run does not expect.
 #include "patcher/patch_reporter.h"
 #include "patcher/patch_run.h"
 
 #include <QWidget>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 class QDragEnterEvent;
 class QDropEvent;
+class QLabel;
+class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -47,11 +57,33 @@ public:
     // window is drawn first, and a drop has ended before the run begins.
     void applyLater(const std::filesystem::path& mod);
 
+    // "Game folder...": choose the folder runs search their targets from.
+    void chooseGameFolder();
+    // "Check...": choose a mod, log what a run of it would do, write nothing.
+    void checkModClick();
+    // "Uninstall": take back the mod selected in "Applied mods".
+    void uninstallSelected();
+    // "Uninstall all": take back every mod applied to the game, once confirmed.
+    void uninstallAll();
+    // Reads the applied mods of the game folder into the list again.
+    void refreshApplied();
+    // Where runs search from: the game folder chosen, else the mod's folder.
+    std::filesystem::path searchFolderFor(const std::filesystem::path& mod) const;
+    // The game as the window sees it: the folder chosen, else the folder of
+    // the mod applied last (nothing before either).
+    std::optional<std::filesystem::path> gameFolder() const;
+
     Patcher& patcher() { return patcher_; }
     QPushButton* startButton() const { return start_; }
     QPushButton* exitButton() const { return exit_; }
     QPushButton* undoButton() const { return undo_; }
     QPlainTextEdit* log() const { return log_; }
+    QPushButton* gameFolderButton() const { return gameFolderButton_; }
+    QLabel* gameFolderLabel() const { return gameFolderLabel_; }
+    QListWidget* appliedList() const { return applied_; }
+    QPushButton* checkButton() const { return check_; }
+    QPushButton* uninstallButton() const { return uninstall_; }
+    QPushButton* uninstallAllButton() const { return uninstallAll_; }
     QProgressBar* progressBar() const { return progress_; }
 
 protected:
@@ -73,6 +105,13 @@ private:
     QPushButton* undo_ = nullptr;
     QPlainTextEdit* log_ = nullptr;
     QProgressBar* progress_ = nullptr;
+    QPushButton* gameFolderButton_ = nullptr;
+    QLabel* gameFolderLabel_ = nullptr;
+    QListWidget* applied_ = nullptr;
+    QPushButton* check_ = nullptr;
+    QPushButton* uninstall_ = nullptr;
+    QPushButton* uninstallAll_ = nullptr;
+    std::vector<std::string> appliedLabels_; // by row of the list
 };
 
 } // namespace tr

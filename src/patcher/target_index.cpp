@@ -68,6 +68,7 @@ void TargetIndex::IndexDirectory(const fs::path& path)
     data_.reset();
     entries_.clear();
     recordEnd_.clear();
+    dictionaryOf_.clear();
     byKombi_.clear();
     dataSize_ = 0;
     recordEnd_.reserve(TextureIndexReserve);
@@ -113,6 +114,7 @@ void TargetIndex::indexTextures(PatchReporter& progress, const NamedDictionaries
                 c = lowerAscii(c);
             byKombi_.emplace(kombi, textureIndex_.count() - 1);
             recordEnd_.push_back(end);
+            dictionaryOf_.push_back(i);
         };
         listDictionaryTextures(*data_, fileSize, entry.fpos, entry.pos, entry.size, entry.name, row);
         progress.setProgressPosition(int(i) + 1);

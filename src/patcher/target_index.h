@@ -123,6 +123,10 @@ public:
     // whatever of them the checks read, lie before it.
     int64_t recordEnd(int textureRow) const;
 
+    // The directory entry of the dictionary that holds the record in that
+    // row.
+    const ResourceEntry& dictionaryOf(int textureRow) const { return entries_.at(dictionaryOf_.at(size_t(textureRow))); }
+
 private:
     RecordTable dirIndex_;
     RecordTable textureIndex_;
@@ -132,6 +136,7 @@ private:
     bool loose_ = false;
     std::vector<ResourceEntry> entries_;           // DirIndex in Pos order, with sizes as numbers
     std::vector<int64_t> recordEnd_;               // by TextureIndex row
+    std::vector<size_t> dictionaryOf_;             // by TextureIndex row: its entry in entries_
     std::unordered_map<std::string, int> byKombi_; // lower-cased key -> first row
 
     void indexTextures(PatchReporter& progress, const NamedDictionaries* only);

@@ -93,6 +93,48 @@ fs::path FindTargetFile(const fs::path& searchFolder, const std::string& name)
     return result;
 }
 
+std::vector<fs::path> searchedFolders(const fs::path& searchFolder)
+{
+    std::vector<fs::path> folders{searchFolder};
+    for (const char* folder : GameFolders)
+        folders.push_back((searchFolder / folder).lexically_normal());
+    return folders;
+}
+
+std::vector<fs::path> existingSearchedFolders(const fs::path& searchFolder)
+{
+    std::vector<fs::path> found;
+    std::error_code ec;
+    const auto add = [&](const fs::path& folder) {
+        if (!fs::is_directory(folder, ec))
+            return;
+        for (const fs::path& known : found)
+            if (fs::equivalent(known, folder, ec))
+                return;
+        found.push_back(folder);
+    };
+    add(searchFolder.empty() ? fs::path(".") : searchFolder);
+    for (const char* folder : GameFolders) {
+        fs::path resolved = searchFolder;
+        bool there = true;
+        for (const fs::path& part : fs::path(folder)) {
+            if (part == "..") {
+                resolved /= "..";
+                continue;
+            }
+            const std::optional<std::string> step = stepNoCase(resolved, part.string(), true);
+            if (!step) {
+                there = false;
+                break;
+            }
+            resolved /= *step;
+        }
+        if (there)
+            add(resolved.lexically_normal());
+    }
+    return found;
+}
+
 TargetLocation locateTarget(const fs::path& searchFolder, const std::string& name)
 {
     TargetLocation where;

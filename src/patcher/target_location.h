@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tr {
 
@@ -38,6 +39,16 @@ std::optional<std::filesystem::path> resolveNoCase(const std::filesystem::path& 
 // exists (opening it then fails in the caller). A ".img" that does not
 // begin "VER2" (a first-version pair's data file) is not taken.
 std::filesystem::path FindTargetFile(const std::filesystem::path& searchFolder, const std::string& name);
+
+// The folders a target is searched in, as the search goes: the search
+// folder itself, then the game layout around it ("models/", "txd/",
+// "../txd/", "../models/"), spelled as given; the log names them when a
+// target is missing.
+std::vector<std::filesystem::path> searchedFolders(const std::filesystem::path& searchFolder);
+
+// Those of them that exist, as the disk spells them (letter case ignored),
+// each once: where the journals of a game's data files lie.
+std::vector<std::filesystem::path> existingSearchedFolders(const std::filesystem::path& searchFolder);
 
 struct TargetLocation {
     bool refused = false;          // the name is unsafe; nothing was looked up

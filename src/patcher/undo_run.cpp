@@ -54,7 +54,7 @@ UndoOutcome undoMod(const fs::path& mod, const fs::path& searchFolder, PatchRepo
         ++outcome.targets;
         const std::string shown = (fs::path(where.shown).parent_path() / dataFile.filename()).string();
         try {
-            const UndoResult result = undoNewestEdit(dataFile, label);
+            const UndoResult result = undoEdit(dataFile, label);
             reporter.logLine(FillPlaceholders(PatchMessage::UndoneOn, {shown}));
             for (const std::string& texture : result.restored)
                 reporter.logLine(FillPlaceholders(PatchMessage::Restored, {texture}));

@@ -136,11 +136,27 @@ TEST(RleLzhArchiveDamage, WrongUncompressedSize)
             // The archive header's total bounds the walk; keep it large enough.
             putU32(&file[8], uint32_t(source.size() + 100));
             writeWholeFile(path, file);
-            if (method == methodLZH)
+            // RLE ignores the claim while its data end first, but never
+            // gives a byte beyond it.
+            if (method == methodLZH || wrong < source.size())
                 EXPECT_THROW(extract(path), EBadChecksum) << wrong;
             else
                 EXPECT_EQ(extract(path), source) << wrong;
         }
+    }
+}
+
+// Data that expand far past their entry's claim (a mod made to fill memory)
+// stop at the claim.
+TEST(RleLzhArchiveDamage, ExpansionStopsAtTheClaim)
+{
+    const Bytes source(4 << 20, 0x41);
+    for (int method : {methodRLE, methodLZH}) {
+        const fs::path path = writeArchive(std::string("bomb_") + idOf(method) + ".GTA3_Mod", method, source);
+        Bytes file = readWholeFile(path);
+        putU32(&file[kFirstEntry + kUncompressedSizeOffset], 1000);
+        writeWholeFile(path, file);
+        EXPECT_THROW(extract(path), EBadChecksum) << idOf(method);
     }
 }
 

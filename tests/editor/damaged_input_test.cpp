@@ -83,6 +83,14 @@ Bytes pngHeaderOnly(uint32_t width, uint32_t height)
     return png;
 }
 
+// An archive whose data file has an undo journal that reads whole: its
+// header and no edit yet.
+void writeArchiveWithSoundJournal(const fs::path& folder)
+{
+    writeGoodArchive(folder);
+    writeWholeFile(folder / "gta3.img.undo", Bytes{'T', 'R', 'U', 'N', 'D', 'O', '1', 0x1A});
+}
+
 struct Damage {
     const char* what;
     std::function<void(const fs::path& folder)> build;
@@ -165,20 +173,20 @@ const std::vector<Damage>& damages()
          "1\ta\\tb\\n\\x01\\\\\t",
          {},
          {}},
-        {"a colour picture for a 32-bit texture is a usage error",
+        {"a colour picture for a 32-bit texture is refused",
          writeGoodArchive,
          {"--import", "{F}/gta3.dir", "tex.txd", "one", "{F}/no-such-picture.png", "{F}/no-such-alpha.png"},
-         2,
+         1,
          "use --import-alpha",
          {"gta3.img"},
          {}},
-        {"an alpha picture alone for an 8-bit texture is a usage error",
+        {"an alpha picture alone for an 8-bit texture is refused",
          [](const fs::path& folder) {
              writeWholeFile(folder / "pal.txd",
                             sample::dictionary({sample::paletted8Record("p", "", 1, 1, {{1, 2, 3, 4}}, {0})}));
          },
          {"--import-alpha", "{F}/pal.txd", "pal.txd", "p", "{F}/no-such-alpha.png"},
-         2,
+         1,
          "its alpha comes with a colour picture",
          {"pal.txd"},
          {}},
@@ -231,6 +239,52 @@ const std::vector<Damage>& damages()
          "it is 60000x60000 pixels, which take 13733 MB, more than the",
          {"gta3.img"},
          {}},
+        {"extract onto the archive's own directory",
+         writeGoodArchive,
+         {"--extract", "{F}/gta3.dir", "raw.dff", "{F}/gta3.dir"},
+         1,
+         "gta3.dir is the directory of the archive",
+         {"gta3.dir", "gta3.img"},
+         {}},
+        {"a picture saved as the data file's undo journal",
+         writeGoodArchive,
+         {"--save-tga", "{F}/gta3.dir", "tex.txd", "one", "{F}/gta3.img.undo"},
+         1,
+         "gta3.img.undo is the undo journal of",
+         {"gta3.img"},
+         {"gta3.img.undo"}},
+        {"a PNG saved as the journal in other letters",
+         writeGoodArchive,
+         {"--save-png", "{F}/gta3.dir", "tex.txd", "#2", "{F}/GTA3.IMG.UNDO"},
+         1,
+         "GTA3.IMG.UNDO is the undo journal of",
+         {"gta3.img"},
+         {"GTA3.IMG.UNDO", "gta3.img.undo"}},
+        {"an export onto a link to the data file",
+         [](const fs::path& folder) {
+             writeGoodArchive(folder);
+             fs::create_directories(folder / "out");
+             fs::create_symlink("../gta3.img", folder / "out" / "one.tga");
+         },
+         {"--export-all", "{F}/gta3.dir", "tex.txd", "{F}/out"},
+         1,
+         "one.tga is the file this command reads from",
+         {"gta3.img"},
+         {},
+         {"out/two.tga"}},
+        {"a damaged dictionary among good ones",
+         [](const fs::path& folder) {
+             sample::writeArchive(folder / "gta3.dir",
+                                  {{"a.txd", sample::dictionary({sample::colour32Record("one", "", 1, 1, pixels32(1))})},
+                                   {"bad.txd", Bytes(3000, 7)},
+                                   {"c.txd", sample::dictionary({sample::colour32Record("two", "", 1, 1, pixels32(1))})}});
+         },
+         {"--export-all", "{F}/gta3.dir", "-", "{F}/out"},
+         1,
+         "texrigger: not exported: dictionary bad.txd: ",
+         {"gta3.img"},
+         {},
+         {"out/a/one.tga", "out/c/two.tga"}},
         {"two textures of one name are both exported",
          [](const fs::path& folder) {
              writeWholeFile(folder / "twice.txd",
@@ -240,10 +294,49 @@ const std::vector<Damage>& damages()
          },
          {"--export-all", "{F}/twice.txd", "twice.txd", "{F}/out"},
          0,
-         "Texture wall has the name of a texture before it and was written as wall_3.tga",
+         "Texture wall has the name of a texture before it and was written as wall#3.tga",
          {"twice.txd"},
          {},
-         {"out/Wall.tga", "out/wall_2.tga", "out/wall_3.tga"}},
+         {"out/Wall.tga", "out/wall#2.tga", "out/wall#3.tga"}},
+        // Stepped over by its sound chunk: the texture behind it still lists.
+        {"a classic size word past its chunk",
+         [](const fs::path& folder) {
+             Bytes txd = sample::dictionary({sample::colour32Record("one", "", 1, 1, pixels32(1)),
+                                             sample::colour32Record("long", "", 1, 1, pixels32(1)),
+                                             sample::colour32Record("after", "", 1, 1, pixels32(1))});
+             putU32(&txd[28 + 132 + 112], 12); // the second record's size word
+             writeWholeFile(folder / "long.txd", txd);
+         },
+         {"--list", "{F}/long.txd", "long.txd"},
+         0,
+         "3\tafter\t",
+         {},
+         {}},
+        {"a sound journal is not reset without --force",
+         writeArchiveWithSoundJournal,
+         {"--journal-reset", "{F}/gta3.dir"},
+         1,
+         "is sound; a reset would throw away 0 edits that can be undone. Give --force to reset it anyway.",
+         {"gta3.img.undo", "gta3.img"},
+         {}},
+        {"a sound journal is reset with --force",
+         writeArchiveWithSoundJournal,
+         {"--journal-reset", "{F}/gta3.dir", "--force"},
+         0,
+         "gta3.img.undo.damaged-",
+         {"gta3.img"},
+         {"gta3.img.undo"}},
+        {"names in the notes of an export are printed escaped",
+         [](const fs::path& folder) {
+             writeWholeFile(folder / "odd.txd",
+                            sample::dictionary({sample::colour32Record("x\x01", "", 1, 1, pixels32(1)),
+                                                sample::colour32Record("X\x01", "", 1, 1, pixels32(1))}));
+         },
+         {"--export-all", "{F}/odd.txd", "odd.txd", "{F}/out"},
+         0,
+         "Texture X\\x01 cannot be a file name as it is and was written as X_#2.tga",
+         {"odd.txd"},
+         {}},
     };
     return all;
 }

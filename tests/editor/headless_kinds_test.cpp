@@ -64,6 +64,13 @@ TEST(HeadlessKinds, ListGivesEveryRecordAKindWithLevelsFormatAndProblem)
     EXPECT_EQ(rows[2].substr(rows[2].size() - 8), "\t5\tDXT5\t");
     EXPECT_TRUE(starts(rows[3], "3\tpal4\t\t4bit paletted\t16x16\t")) << rows[3];
     EXPECT_TRUE(starts(rows[4], "4\tsa_565\t\t16bit 565\t8x8\t")) << rows[4];
+    // Bits: the depth each record stores, every kind (what a mod made of it
+    // carries); none for the damaged one.
+    const auto bits = [](const std::string& row) { return QString::fromStdString(row).split('\t').value(9).toStdString(); };
+    EXPECT_EQ(bits(rows[1]), "");
+    EXPECT_EQ(bits(rows[2]), "16");
+    EXPECT_EQ(bits(rows[3]), "8"); // a 4-bit palette's record as the generator writes it
+    EXPECT_EQ(bits(rows[4]), "16");
 }
 
 TEST(HeadlessKinds, SavedFilesHoldTheDecodedFullSizeLevel)

@@ -9,6 +9,8 @@
 #include "pixels/preview/preview_image.h"
 #include "sample_game/sample_game.h"
 
+#include "io/text.h"
+
 #include <QColor>
 #include <QImage>
 #include <QProcess>
@@ -19,8 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <set>
 #include <thread>
 
 namespace tr {
@@ -122,7 +126,7 @@ TEST(Headless, ListsTexturesSortedByNameWithEmptyFieldsBlank)
     const int32_t mip = textureOf(editorFixture().img, "road.txd", "mip").fpos;
     // Three levels of 32, 8 and 2 bytes behind their size words.
     EXPECT_EQ(rows[2], "4\tmip\t\tunknown kind\t4x4\t32\t166\t" + std::to_string(mip) + "\t" +
-                           std::to_string(mip + 112) + "\t\t3\traster format 0x0700, depth 16\t");
+                           std::to_string(mip + 112) + "\t16\t3\traster format 0x0700, depth 16\t");
     EXPECT_EQ(rows[3], "1\troad\troadm\t32bit\t2x2\t16\t132\t" + std::to_string(fpos + 28) + "\t" +
                            std::to_string(fpos + 140) + "\t32\t1\t8888\t");
     EXPECT_EQ(rows[4].substr(0, 7), "3\tZeta\t");
@@ -172,6 +176,7 @@ TEST(Headless, WritesTheSameBytesAsTheCommands)
         QStringList arguments;
         std::filesystem::path written;
         std::vector<uint8_t> expected;
+        std::string said; // the one line on stdout
     };
     const TextureEntry road = textureOf(f.img, "road.txd", "road");
     const TextureEntry palette = textureOf(f.img, "road.txd", "a.b");
@@ -179,19 +184,31 @@ TEST(Headless, WritesTheSameBytesAsTheCommands)
     const ResourceEntry dff = readDirectoryEntries(f.dir)[1];
     model = std::vector<uint8_t>(model.begin() + dff.fpos, model.begin() + dff.fpos + dff.size);
     const std::vector<Case> cases = {
-        {{"--save-tga", q(f.dir), "road.txd", "ROAD", q(out / "r.tga")}, out / "r.tga", BuildColourImage(f.img, road)},
-        {{"--save-tga", q(f.looseTxd), "loose.txd", "a.b", q(out / "l.tga")}, out / "l.tga",
-         BuildColourImage(f.looseTxd, textureOf(f.looseTxd, "road.txd", "a.b"))},
+        {{"--save-tga", q(f.dir), "road.txd", "ROAD", q(out / "r.tga")}, out / "r.tga", BuildColourImage(f.img, road),
+         "Saved road as " + (out / "r.tga").string()},
+        {{"--save-tga", q(f.looseTxd), "-", "a.b", q(out / "l.tga")}, out / "l.tga",
+         BuildColourImage(f.looseTxd, textureOf(f.looseTxd, "road.txd", "a.b")), "Saved a.b as " + (out / "l.tga").string()},
         {{"--save-alpha", q(f.dir), "road.txd", "a.b", q(out / "x.bmp")}, out / "x.bmp.tga",
-         buildAlphaGreyImage(f.img, palette)},
-        {{"--extract", q(f.dir), "MODEL.DFF", q(out / "m.dff")}, out / "m.dff", model},
-        {{"--export-all", q(f.dir), "alpha.txd", q(out / "all")}, out / "all" / "second8.tga",
-         BuildColourImage(f.img, textureOf(f.img, "Alpha.TXD", "second8"))},
+         buildAlphaGreyImage(f.img, palette), "Saved the alpha of a.b as " + (out / "x.bmp.tga").string()},
+        {{"--extract", q(f.dir), "MODEL.DFF", q(out / "m.dff")}, out / "m.dff", model,
+         "Extracted model.dff as " + (out / "m.dff").string()},
+        {{"--export-all", q(f.dir), "alpha", q(out / "all")}, out / "all" / "second8.tga",
+         BuildColourImage(f.img, textureOf(f.img, "Alpha.TXD", "second8")), "2 textures written to " + (out / "all").string()},
     };
     for (const Case& c : cases) {
         const ProgramRun run = texrigger(c.arguments);
         ASSERT_EQ(run.exitCode, 0) << c.arguments.join(' ').toStdString() << ": " << run.err;
         EXPECT_EQ(fileBytes(c.written), c.expected) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(run.out, c.said + "\n");
+    }
+    // A name whose extension says another kind than the command writes is
+    // refused before anything is written.
+    for (const auto& [command, name] : std::vector<std::pair<QString, std::string>>{
+             {"--save-png", "p.jpg"}, {"--save-tga", "t.png"}}) {
+        const ProgramRun refused = texrigger({command, q(f.dir), "road.txd", "road", q(out / name)});
+        EXPECT_EQ(refused.exitCode, 1) << refused.err;
+        EXPECT_NE(refused.err.find(" picture, but " + command.toStdString() + " writes "), std::string::npos) << refused.err;
+        EXPECT_FALSE(std::filesystem::exists(out / name));
     }
     EXPECT_TRUE(std::filesystem::exists(out / "all" / "first32.tga"));
 }
@@ -209,6 +226,163 @@ TEST(Headless, ExportAllWritesWhatItCanAndNamesWhatItLeftOut)
     EXPECT_FALSE(std::filesystem::exists(out / "mip.tga"));
 }
 
+// Every path below folder, for telling what a command wrote.
+std::set<std::filesystem::path> treeOf(const std::filesystem::path& folder)
+{
+    std::set<std::filesystem::path> paths;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        paths.insert(entry.path());
+    return paths;
+}
+
+// Names from the archive that would leave the export folder, name a device
+// or a file system cannot hold: each becomes one file or folder inside DIR,
+// a line says which, and nothing appears beside DIR.
+TEST(Headless, ExportAllWritesHostileNamesAsSafeFilesInsideTheFolder)
+{
+    struct Case {
+        std::string dictionary, texture; // in the archive
+        std::string folder, file;        // written under DIR
+    };
+    const std::vector<Case> cases = {
+        {"../x.txd", "../esc", ".._x", ".._esc.tga"},
+        {"a/../../../y.txd", "a\\b", "a_.._.._.._y", "a_b.tga"},
+        {"...txd", "..", "__", "__.tga"},
+        {"/tr-absolute.txd", "/etc/pw", "_tr-absolute", "_etc_pw.tga"},
+        {"CON.txd", "nul.x", "_CON", "_nul.x.tga"},
+        {"com7.TXD", "LPT9", "_com7", "_LPT9.tga"},
+        {"c:d.txd", "t\x01\x7f", "c_d", "t__.tga"},
+        {"end. .txd", "dots..", "end__", "dots__.tga"},
+        {"a#b.txd", "#3", "a_b", "_3.tga"},
+        {"plain.txd", "fine", "plain", "fine.tga"},
+    };
+    const std::filesystem::path root = freshFolder("headless-hostile");
+    std::vector<sample::ArchiveEntry> entries;
+    for (const Case& c : cases)
+        entries.push_back({c.dictionary, sample::dictionary({sample::colour32Record(c.texture, "", 1, 1, {1, 2, 3, 4})})});
+    std::filesystem::create_directories(root / "game");
+    sample::writeArchive(root / "game" / "gta3.dir", entries);
+    const std::filesystem::path out = root / "out" / "dir";
+    std::filesystem::create_directories(out);
+    const std::set<std::filesystem::path> before = treeOf(root);
+
+    const ProgramRun run = texrigger({"--export-all", q(root / "game" / "gta3.dir"), "-", q(out)});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::set<std::filesystem::path> expected = before;
+    for (const Case& c : cases) {
+        expected.insert(out / c.folder);
+        expected.insert(out / c.folder / c.file);
+        // Names are printed escaped, as --list prints them.
+        const std::string folderLine = "Dictionary " + tr::escapedCell(c.dictionary) +
+                                       " cannot be a folder name as it is and was written to " + c.folder + "\n";
+        const std::string fileLine = "Texture " + tr::escapedCell(c.texture) + " cannot be a file name as it is and was written as " +
+                                     c.file + "\n";
+        const bool renamed = c.dictionary != "plain.txd";
+        EXPECT_EQ(run.out.find(folderLine) != std::string::npos, renamed) << run.out;
+        EXPECT_EQ(run.out.find(fileLine) != std::string::npos, renamed) << run.out;
+    }
+    EXPECT_EQ(treeOf(root), expected);
+    EXPECT_FALSE(std::filesystem::exists("/tr-absolute"));
+    // The folders and files lead back to their textures.
+    const ProgramRun back = texrigger({"--import-folder", q(root / "game" / "gta3.dir"), "-", q(out)});
+    ASSERT_EQ(back.exitCode, 0) << back.err;
+    EXPECT_EQ(lines(back.out).size(), cases.size()) << back.out;
+}
+
+// Names equal but for letter case, beside a name like the copy a plain
+// "_2" would make: each export file leads back to the texture it came
+// from, and "#N" reaches each of them by place.
+TEST(Headless, NamesDifferingInCaseExportAndImportBackTextureForTexture)
+{
+    const std::filesystem::path root = freshFolder("headless-case");
+    std::vector<sample::ArchiveEntry> entries;
+    uint8_t shade = 1;
+    for (const char* dictionary : {"gen.txd", "GEN.txd", "gen_2.txd"}) {
+        std::vector<sample::Bytes> records;
+        for (const char* texture : {"road", "ROAD", "road_2"}) {
+            records.push_back(sample::colour32Record(texture, "", 1, 1, {shade, shade, shade, 255}));
+            ++shade;
+        }
+        entries.push_back({dictionary, sample::dictionary(records)});
+    }
+    std::filesystem::create_directories(root / "game");
+    const std::filesystem::path dir = root / "game" / "gta3.dir";
+    sample::writeArchive(dir, entries);
+    const std::filesystem::path out = root / "out";
+    const ProgramRun run = texrigger({"--export-all", q(dir), "-", q(out)});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Dictionary GEN.txd has the folder name of a dictionary before it and was written to GEN#2\n"),
+              std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Texture ROAD has the name of a texture before it and was written as ROAD#2.tga\n"),
+              std::string::npos) << run.out;
+
+    const std::vector<std::string> folders = {"gen", "GEN#2", "gen_2"}, files = {"road", "ROAD#2", "road_2"};
+    std::vector<std::string> expectedLines;
+    for (size_t d = 0; d < folders.size(); ++d)
+        for (size_t t = 0; t < files.size(); ++t) {
+            const std::filesystem::path written = out / folders[d] / (files[t] + ".tga");
+            const std::string place = "#" + std::to_string(t + 1);
+            const std::filesystem::path saved = root / ("saved" + std::to_string(d) + std::to_string(t) + ".tga");
+            const QString entry = q("#" + std::to_string(d + 1));
+            ASSERT_EQ(texrigger({"--save-tga", q(dir), entry, q(place), q(saved)}).exitCode, 0);
+            EXPECT_EQ(fileBytes(written), fileBytes(saved)) << written;
+            expectedLines.push_back(entries[d].name + "\t" + std::string(t == 0 ? "road" : t == 1 ? "ROAD" : "road_2") +
+                                    "\timported\t" + files[t] + ".tga");
+        }
+    const ProgramRun back = texrigger({"--import-folder", q(dir), "-", q(out)});
+    ASSERT_EQ(back.exitCode, 0) << back.err;
+    std::vector<std::string> said = lines(back.out);
+    std::sort(said.begin(), said.end());
+    std::sort(expectedLines.begin(), expectedLines.end());
+    EXPECT_EQ(said, expectedLines);
+    EXPECT_EQ(texrigger({"--save-tga", q(dir), "gen.txd", "#4", q(root / "none.tga")}).err,
+              "texrigger: No texture at place 4 in gen.txd (it holds 3)\n");
+}
+
+// Any number of threads writes the same files, byte for byte, and says
+// the same lines in the same order as one.
+TEST(Headless, ExportAllWritesTheSameWithOneThreadAndWithFour)
+{
+    const std::filesystem::path root = freshFolder("headless-jobs");
+    sample::makeLargeArchive(root / "large.dir", 120, 40, 400, 30);
+    for (const char* format : {"tga", "png"}) {
+        std::vector<ProgramRun> runs;
+        for (const char* jobs : {"1", "4"}) {
+            const std::filesystem::path out = root / (std::string(format) + jobs);
+            runs.push_back(texrigger({"--export-all", q(editorFixture().dir), "-", q(out / "fixture"), "--jobs", jobs,
+                                      "--format", format}));
+            EXPECT_EQ(runs.back().exitCode, 1) << runs.back().err; // the fixture's unknown kind
+            const ProgramRun large =
+                texrigger({"--export-all", q(root / "large.dir"), "-", q(out / "large"), "--format", format, "--jobs", jobs});
+            EXPECT_EQ(large.exitCode, 0) << large.err;
+            runs.back().out += large.out;
+            runs.back().err += large.err;
+        }
+        const std::filesystem::path one = root / (std::string(format) + "1"), four = root / (std::string(format) + "4");
+        // The closing lines name each run's own folder.
+        const auto inOne = [&](std::string text) {
+            for (size_t at; (at = text.find(four.string())) != std::string::npos;)
+                text.replace(at, four.string().size(), one.string());
+            return text;
+        };
+        EXPECT_EQ(runs[0].out, inOne(runs[1].out));
+        EXPECT_EQ(runs[0].err, inOne(runs[1].err));
+        std::set<std::filesystem::path> names;
+        for (const std::filesystem::path& path : treeOf(one))
+            names.insert(path.lexically_relative(one));
+        std::set<std::filesystem::path> namesFour;
+        for (const std::filesystem::path& path : treeOf(four))
+            namesFour.insert(path.lexically_relative(four));
+        ASSERT_EQ(names, namesFour);
+        EXPECT_GT(names.size(), 400u);
+        for (const std::filesystem::path& name : names) {
+            if (std::filesystem::is_regular_file(one / name)) {
+                EXPECT_EQ(fileBytes(one / name), fileBytes(four / name)) << name;
+            }
+        }
+    }
+}
+
 TEST(Headless, FailuresExitNonZeroWithAMessage)
 {
     const auto& f = editorFixture();
@@ -223,22 +397,28 @@ TEST(Headless, FailuresExitNonZeroWithAMessage)
              {{"--list", q(f.dir), "nosuch.txd"}, 1, "nosuch.txd"},
              {{"--save-tga", q(f.dir), "road.txd", "nosuch", q(out / "n.tga")}, 1, "nosuch"},
              {{"--save-tga", q(f.dir), "road.txd", "mip", q(out / "mip.tga")}, 1, "mip"},
-             {{"--export-all", q(f.dir), "../up.txd", q(out / "up")}, 1, "../esc"},
              {{"--save-alpha", q(f.dir), "road.txd", "road", q(out / "a.tga.nope")}, 1, "nope"},
-             {{"--list"}, 2, "Usage"},
-             {{"--extract", q(f.dir), "noext"}, 2, "Usage"},
-             {{"--frobnicate", "x"}, 2, "Usage"},
+             // A usage error: the message and the command's one usage line.
+             {{"--list"}, 2, "texrigger: Wrong number of arguments for --list\n"
+                             "usage: texrigger --list PATH [ENTRY] (see texrigger --help)\n"},
+             {{"--extract", q(f.dir), "noext"}, 2, "\nusage: texrigger --extract PATH ENTRY OUT (see texrigger --help)\n"},
+             {{"--save-png", q(f.dir)}, 2, "\nusage: texrigger --save-png PATH ENTRY TEXTURE OUT (see texrigger --help)\n"},
+             {{"--frobnicate", "x"}, 2, "texrigger: Unknown option --frobnicate\nsee texrigger --help\n"},
          }) {
         const ProgramRun run = texrigger(c.arguments);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments.join(' ').toStdString();
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        if (c.exitCode == 2) {
+            EXPECT_TRUE(run.err.ends_with(c.message) && std::count(run.err.begin(), run.err.end(), '\n') == 2)
+                << "two lines, not the whole help: " << run.err;
+        }
     }
     // Refused and failed commands leave nothing behind.
-    EXPECT_TRUE(std::filesystem::is_empty(out / "up"));
     EXPECT_FALSE(std::filesystem::exists(out / "n.tga") || std::filesystem::exists(out / "a.tga.nope"));
     const ProgramRun help = texrigger({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("--export-all PATH ENTRY DIR"), std::string::npos);
+    EXPECT_NE(help.out.find("       texrigger --help\n"), std::string::npos);
 }
 
 TEST(Headless, MakeModWritesTheListAsCreateModDoesWithAProgressLinePer100)
@@ -294,7 +474,7 @@ TEST(Headless, MakeModWritesTheListAsCreateModDoesWithAProgressLinePer100)
              {{"--make-mod", q(out / "empty.txt"), q(out / "new.GTA3_Mod")}, 1, "holds no items"},
              {{"--make-mod", q(out / "missing.txt"), q(out / "new.GTA3_Mod")}, 1, "Cannot open file"},
              {{"--make-mod", q(out / "list.txt"), q(f.img)}, 1, "is the file this command reads from"},
-             {{"--make-mod", q(out / "list.txt")}, 2, "Usage"},
+             {{"--make-mod", q(out / "list.txt")}, 2, "usage: texrigger --make-mod LIST.txt OUT.GTA3_Mod"},
          }) {
         const ProgramRun failed = texrigger(c.arguments);
         EXPECT_EQ(failed.exitCode, c.exitCode) << c.arguments.join(' ').toStdString();
@@ -400,8 +580,8 @@ TEST(Headless, HistoryListsImportsAndUndoTakesThemBack)
              {{"--undo", q(dir)}, 1, "There is no edit of " + img.string() + " to undo."},
              {{"--history", q(out / "none.txd")}, 1, "Cannot open file " + (out / "none.txd").string()},
              {{"--undo", q(out / "none.dir")}, 1, "Cannot open file " + (out / "none.img").string()},
-             {{"--undo"}, 2, "Usage"},
-             {{"--history", q(dir), q(img)}, 2, "Usage"},
+             {{"--undo"}, 2, "usage: texrigger --undo PATH (see texrigger --help)"},
+             {{"--history", q(dir), q(img)}, 2, "usage: texrigger --history PATH (see texrigger --help)"},
          }) {
         const auto& [arguments, exitCode, message] = c;
         const ProgramRun failed = texrigger(arguments);
@@ -441,6 +621,34 @@ TEST(Headless, PlainCommandsNeedNoWindowModule)
               std::string::npos)
         << picture.err;
     EXPECT_FALSE(std::filesystem::exists(alone / "p.png"));
+}
+
+} // namespace tr
+
+namespace tr {
+
+// Without a display the window is refused before Qt's platform would abort
+// the process: both programs say so, point at --help, and exit 2; the
+// headless commands still run.
+TEST(Headless, WithoutADisplayTheWindowIsRefusedAndCommandsStillRun)
+{
+    QProcessEnvironment bare = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        bare.remove(variable);
+    const QString dir = q(editorFixture().dir);
+    const std::filesystem::path mod = freshFolder("no-display") / "none.GTA3_Mod";
+    for (const auto& [program, arguments] : std::vector<std::pair<QString, QStringList>>{
+             {"texrigger", {}}, {"texrigger", {dir}}, {"modsplicer", {}}, {"modsplicer", {q(mod)}}}) {
+        const ProgramRun run = testing_support::runProgram(program, arguments, 60000, bare);
+        EXPECT_EQ(run.exitCode, 2) << program.toStdString() << ' ' << run.err;
+        EXPECT_NE(run.err.find(": there is no display to show the window on"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("listed by " + program.toStdString() + " --help."), std::string::npos) << run.err;
+    }
+    const ProgramRun listed = testing_support::runProgram("texrigger", {"--list", dir}, 60000, bare);
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    const ProgramRun saved = testing_support::runProgram(
+        "texrigger", {"--save-png", dir, "road.txd", "road", q(mod.parent_path() / "road.png")}, 60000, bare);
+    EXPECT_EQ(saved.exitCode, 0) << saved.err;
 }
 
 } // namespace tr

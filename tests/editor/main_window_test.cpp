@@ -745,6 +745,10 @@ TEST_F(EditorWindow, SavingCommandsAskWithTheirOwnFileDialogs)
         {"BtnSaveAlpha", "road.txd", "a.b", "a.b.tga", "Targa Images (*.tga);;PNG Images (*.png)", true},
         {"BtnSaveAlpha", "road.txd", "Zeta", "Zeta.tga", "Targa Images (*.tga);;PNG Images (*.png)", true},
         {"BtnExportSingle", "model.dff", nullptr, "model.dff", "GTA3 Resources (*.txd *.dff)", true},
+        // A name that would climb out of the dialog's folder is proposed safe.
+        {"BtnSaveTGA", "../up.txd", "../esc", "..tga", "Targa Image (*.tga);;PNG Image (*.png)", false},
+        {"BtnSaveAlpha", "../up.txd", "../esc", ".._esc.tga", "Targa Images (*.tga);;PNG Images (*.png)", true},
+        {"BtnExportSingle", "../up.txd", nullptr, ".._up.txd", "GTA3 Resources (*.txd *.dff)", true},
     };
     open(editorFixture().dir);
     trigger("BtnAlpha");
@@ -911,7 +915,7 @@ TEST_F(EditorWindow, ExportAllTexturesAsksBeforeLeavingOutTexturesItCannotShow)
     EXPECT_EQ(currentName(window.QueryTXD()), "road");
 }
 
-TEST_F(EditorWindow, NamesThatWouldLeaveTheFolderAreRefusedBeforeWriting)
+TEST_F(EditorWindow, NamesThatWouldLeaveTheFolderAreWrittenInsideItUnderSafeNames)
 {
     const std::filesystem::path out = freshFolder("gui-unsafe") / "inside";
     std::filesystem::create_directories(out);
@@ -921,7 +925,9 @@ TEST_F(EditorWindow, NamesThatWouldLeaveTheFolderAreRefusedBeforeWriting)
     dialogs.folders.push_back(q(out));
     trigger("BtnExtractTGA");
     ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_TRUE(dialogs.messages[0].contains("\"../esc.tga\"")) << dialogs.messages[0].toStdString();
+    EXPECT_TRUE(dialogs.messages[0].contains("Texture ../esc cannot be a file name as it is and was written as .._esc.tga"))
+        << dialogs.messages[0].toStdString();
+    EXPECT_TRUE(std::filesystem::is_regular_file(out / ".._esc.tga"));
 
     dialogs.dialogScripts.push_back([](QDialog& dialog) {
         auto& chooser = static_cast<ResourceChooserDialog&>(dialog);
@@ -932,9 +938,10 @@ TEST_F(EditorWindow, NamesThatWouldLeaveTheFolderAreRefusedBeforeWriting)
     dialogs.folders.push_back(q(out));
     trigger("BtnMassExport");
     ASSERT_EQ(dialogs.messages.size(), 2);
-    EXPECT_TRUE(dialogs.messages[1].contains("\"../up.txd\"")) << dialogs.messages[1].toStdString();
-    EXPECT_TRUE(std::filesystem::is_empty(out));
-    EXPECT_TRUE(std::filesystem::is_empty(out.parent_path() / "inside"));
+    EXPECT_TRUE(dialogs.messages[1].contains("Entry ../up.txd cannot be a file name as it is and was written as .._up.txd"))
+        << dialogs.messages[1].toStdString();
+    EXPECT_TRUE(std::filesystem::is_regular_file(out / ".._up.txd"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), {}), 2);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.parent_path()), {}), 1);
 }
 

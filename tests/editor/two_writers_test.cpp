@@ -104,13 +104,22 @@ const std::vector<Writer>& writers()
 }
 
 // Runs a program while the test holds the data file's lock for longer than
-// any command waits; it must have waited before giving up.
-ProgramRun runWhileLocked(const fs::path& data, const char* program, const QStringList& arguments)
+// any command waits; it must have waited before giving up. The suite
+// shortens the wait (TR_LOCK_WAIT_MS, which the program inherits); a run
+// without the variable waits the real five seconds.
+enum class Wait { AsTheSuiteSetsIt, Real };
+
+ProgramRun runWhileLocked(const fs::path& data, const char* program, const QStringList& arguments,
+                          Wait wait = Wait::AsTheSuiteSetsIt)
 {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (wait == Wait::Real)
+        environment.remove("TR_LOCK_WAIT_MS");
+    const std::chrono::milliseconds expected = wait == Wait::Real ? EditLockWait : editLockWait();
     const EditLock first(data);
     const auto start = std::chrono::steady_clock::now();
-    ProgramRun run = runProgram(program, arguments);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, EditLockWait - std::chrono::milliseconds(500))
+    ProgramRun run = runProgram(program, arguments, 60000, environment);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, expected - std::chrono::milliseconds(500))
         << "it gave up without waiting";
     return run;
 }
@@ -123,7 +132,7 @@ ProgramRun runBesideABriefHolder(const fs::path& data, const char* program, cons
     std::thread first([&] {
         const EditLock lock(data);
         held.set_value();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        std::this_thread::sleep_for(editLockWait() / 3);
     });
     held.get_future().wait();
     ProgramRun run = runProgram(program, arguments);
@@ -162,6 +171,17 @@ TEST_P(TwoWriters, TheSecondWaitsThenStopsWithoutWritingOrGoesOnOnceTheFirstIsDo
 
 INSTANTIATE_TEST_SUITE_P(Writers, TwoWriters, ::testing::ValuesIn(writers()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TwoWriters, WithoutTheSuitesShortWaitAWriterWaitsTheFullFiveSeconds)
+{
+    const Scene s = makeScene(freshFolder("two-writers-real-wait"));
+    const std::vector<uint8_t> data = fileBytes(s.data);
+    const ProgramRun refused = runWhileLocked(s.data, "modsplicer", writers()[3].arguments(s), Wait::Real);
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_NE((refused.out + refused.err).find("Another program is changing"), std::string::npos)
+        << refused.out << refused.err;
+    EXPECT_EQ(fileBytes(s.data), data) << "nothing written";
+}
 
 // An export list of one line for the texture glass, with the place and
 // length its own listing gives.

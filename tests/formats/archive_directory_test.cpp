@@ -1,4 +1,5 @@
 #include "formats/archive_directory.h"
+#include "formats/texture_lookup.h"
 
 #include "fixture_files.h"
 #include "io/error.h"
@@ -307,6 +308,59 @@ TEST(VersionTwoArchive, AFirstVersionDataFileNamesItsDirectory)
     EXPECT_EQ(archiveVersionOf(dir / "GTA3.IMG"), 1);
     EXPECT_EQ(archiveVersionOf(dir / "GTA3.DIR"), 1);
     EXPECT_EQ(archiveVersionOf(dir / "hud.txd"), 0);
+}
+
+} // namespace
+} // namespace tr
+
+namespace tr {
+namespace {
+
+// An entry named as users name it: letter case ignored, the extension left
+// off when only one entry (or one dictionary) fits, and "-" for a loose
+// dictionary's one entry.
+TEST(EntryNamed, TakesTheNameWithoutItsExtensionWhenOneEntryFitsAndDashForALooseDictionary)
+{
+    const auto dir = testing::scratchDir() / "gta3.dir";
+    {
+        sample::Bytes bytes;
+        for (const char* name : {"GENERIC.TXD", "generic.col", "road.txd", "road.dff", "fonts.txd", "a.b.txd", "sky.dff", "sky.col"}) {
+            const sample::Bytes e = directoryEntry(0, 0, name);
+            bytes.insert(bytes.end(), e.begin(), e.end());
+        }
+        writeWholeFile(dir, bytes);
+    }
+    const auto loose = testing::writeScratch("hud.txd", {});
+    struct Case {
+        std::filesystem::path chosen;
+        const char* name;
+        const char* found;   // the entry, or empty when refused
+        const char* refusal; // part of the message
+    };
+    for (const Case& c : std::vector<Case>{
+             {dir, "generic.txd", "GENERIC.TXD", ""},
+             {dir, "GENERIC", "GENERIC.TXD", ""},
+             {dir, "Fonts", "fonts.txd", ""},
+             {dir, "a.b", "", "No entry named a.b in "}, // a dot: taken as a whole name
+             {dir, "road", "road.txd", ""}, // of two, the one dictionary
+             {dir, "sky", "", "The name sky fits 2 entries of "},
+             {dir, "-", "", "No entry named - in "},
+             {dir, "generic.dff", "", "No entry named generic.dff in "},
+             {loose, "-", "hud.txd", ""},
+             {loose, "HUD", "hud.txd", ""},
+             {loose, "hud.txd", "hud.txd", ""},
+         }) {
+        if (*c.found) {
+            EXPECT_EQ(entryNamed(c.chosen, c.name).name, c.found) << c.name;
+        } else {
+            try {
+                entryNamed(c.chosen, c.name);
+                ADD_FAILURE() << c.name << " was taken";
+            } catch (const Error& error) {
+                EXPECT_NE(std::string(error.what()).find(c.refusal), std::string::npos) << error.what();
+            }
+        }
+    }
 }
 
 } // namespace

@@ -133,7 +133,7 @@ TEST(TextureDictionary, CountOfZeroOrLessListsNothing)
 
 TEST(TextureDictionary, MipmappedRecordIsListedWithItsLevelsAndSteppedOver)
 {
-    const Bytes mip = recMip("tree", 6);
+    const Bytes mip = recMip("tree", 5); // 16x16 down to 1x1
     const auto file = looseFile({rec8("a", 4, 4), mip, rec32("b", 2, 2)});
     RecordTable table = makeTextureTable();
     ReadDictionary(file, readDirectoryEntries(file)[0], table);
@@ -145,9 +145,9 @@ TEST(TextureDictionary, MipmappedRecordIsListedWithItsLevelsAndSteppedOver)
     EXPECT_FALSE(tree.recognised());
     EXPECT_TRUE(tree.shown());
     EXPECT_EQ(tree.name, "tree");
-    EXPECT_EQ(tree.type, "8bit paletted, 6 levels");
+    EXPECT_EQ(tree.type, "8bit paletted, 5 levels");
     EXPECT_EQ(tree.format, "PAL8");
-    EXPECT_EQ(tree.levels, 6);
+    EXPECT_EQ(tree.levels, 5);
     EXPECT_EQ(tree.size, 16 * 16);
     EXPECT_EQ(tree.imagePos, tree.fpos + 112);
     EXPECT_EQ(tree.sizeBytes, int32_t(mip.size()) - 12) << "the whole record but its extension chunk";
@@ -269,8 +269,26 @@ INSTANTIATE_TEST_SUITE_P(
                     {"good", "mip", "good"}, "chunk size (20 bytes) does not fit the dictionary"},
         DamagedCase{"mipmapped record with a chunk past the end",
                     withU32(sample::dictionary({good, recMip("mip", 2), good}), secondRecord + 4, 0xfffffff0),
-                    {"good", "mip", "good"}, "does not fit the dictionary"}),
+                    {"good", "mip", "good"}, "does not fit the dictionary"},
+        DamagedCase{"classic record whose size word reaches past its sound chunk",
+                    withU32(sample::dictionary({good, rec32("long", 2, 2), good}), secondRecord + 112, 24),
+                    {"good", "long", "good"}, "its size word (24 bytes) reaches past the end of its chunk"}),
     tr::testing_support::NameFromWhat());
+
+// Tools that leave a classic record's chunk header unset (zero) still list:
+// such a record is stepped over by its size word, even one that disagrees
+// with the (meaningless) chunk size.
+TEST(TextureDictionary, ClassicRecordsWithoutChunkHeaderStepBySizeWord)
+{
+    Bytes txd = sample::dictionary({rec32("one", 2, 2), rec16("two", 3, 1), rec32("three", 1, 1)});
+    for (const size_t at : {size_t(28), secondRecord})
+        for (int k = 0; k < 8; ++k)
+            txd[at + size_t(k)] = 0; // chunk type and size
+    std::vector<std::string> names;
+    listDictionaryTextures(std::span<const uint8_t>(txd), 0, 1, int64_t(txd.size()), "t.txd",
+                           [&](const TextureEntry& t) { names.push_back(t.name + " " + t.problem); });
+    EXPECT_EQ(names, (std::vector<std::string>{"one ", "two ", "three "}));
+}
 
 TEST(TextureDictionary, EntrySizeBoundsTheDictionary)
 {

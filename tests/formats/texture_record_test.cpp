@@ -133,6 +133,8 @@ const DamageCase Damages[] = {
     {"chunk_size_past_the_dictionary_with_extension_behind_levels", [](Bytes& r) { putU32(&r[4], 0x7fffff00); }, true},
     {"chunk_size_too_small_and_level_word_wild", [](Bytes& r) { putU32(&r[4], 10); putU32(&r[112], 0x7fffffff); }, false},
     {"zero_width", [](Bytes& r) { r[104] = 0; r[105] = 0; }, true},
+    {"more_levels_than_its_sides_can_have", [](Bytes& r) { r[109] = 200; }, true},
+    {"sides_whose_pixel_count_passes_32_bits", [](Bytes& r) { putU16(&r[104], 50000); putU16(&r[106], 50000); }, true},
 };
 
 class DamagedRecord : public ::testing::TestWithParam<DamageCase> {};

@@ -49,3 +49,5 @@ grep -q "^application/x-gta3-archive=.*texrigger.desktop" "$share/applications/m
   || fail "the desktop database does not give a .img to texrigger"
 grep -q 'case-sensitive="true"' "$share/mime/packages/gta3-files.xml" && fail "a case-sensitive glob"
 echo "install tree ok: $*"
+# Passed: the scratch tree goes (a failure above keeps it to look at).
+rm -rf "$scratch"

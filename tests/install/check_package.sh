@@ -31,3 +31,5 @@ for program in "$@"; do
   "$scratch/root/usr/bin/$program" --help | grep -q "Usage" || fail "$program --help from the package"
 done
 echo "package ok: $deb"
+# Passed: the scratch tree goes (a failure above keeps it to look at).
+rm -rf "$scratch"

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <stdexcept>
 
 namespace tr {
@@ -18,7 +20,8 @@ using namespace std::chrono_literals;
 
 fs::path dataFile(const char* name)
 {
-    const fs::path folder = fs::temp_directory_path() / "tr-file-lock-test";
+    const char* scratch = std::getenv("TR_TEST_TMP");
+    const fs::path folder = scratch ? fs::path(scratch) : fs::temp_directory_path() / "tr-file-lock-test";
     fs::create_directories(folder);
     const fs::path file = folder / name;
     std::ofstream(file) << "bytes of a game file";
@@ -70,6 +73,34 @@ TEST(FileLock, AReaderRefusedSaysWhoHoldsTheFileAndNothingOfWriting)
         }
     }).get();
     EXPECT_EQ(said, "Another program is changing " + file.string() + " right now; try again when it has finished.");
+}
+
+// A writer refused says what the holder does: readers only read.
+TEST(FileLock, AWriterRefusedSaysWhetherTheHolderReadsOrChanges)
+{
+    const struct {
+        bool holderWrites;
+        const char* doing;
+    } cases[] = {{false, "reading "}, {true, "changing "}};
+    for (const auto& c : cases) {
+        const fs::path file = dataFile("held.img");
+        std::optional<EditLock> writer;
+        std::optional<ReadLock> reader;
+        if (c.holderWrites)
+            writer.emplace(file);
+        else
+            reader.emplace(file);
+        std::string said;
+        std::async(std::launch::async, [&] {
+            try {
+                EditLock lock(file, 100ms);
+            } catch (const FileBusyError& busy) {
+                said = busy.what();
+            }
+        }).get();
+        EXPECT_EQ(said, "Another program is " + std::string(c.doing) + file.string() +
+                            " right now; try again when it has finished. Nothing was written.");
+    }
 }
 
 TEST(FileLock, AThreadReadsUnderItsOwnWriterButMayNotWriteUnderItsOwnReader)

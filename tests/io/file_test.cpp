@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -113,16 +115,24 @@ TEST(MappedFile, ShowsTheFileOrRefusesIt)
     EXPECT_THROW(MappedFile(std::filesystem::temp_directory_path()), CannotOpenError);
 }
 
-TEST(File, AFullDiskFailsTheWriteOrTheFlush)
+// Whichever call meets the full disk (a write, a flush, the seek that
+// writes out what is buffered), the message names the file and the reason.
+TEST(File, AFullDiskFailsTheWriteOrTheFlushNamingTheFile)
 {
     if (!std::filesystem::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full on this system";
-    File f("/dev/full", File::Mode::ReadWrite);
-    EXPECT_EQ(failureOf<WriteFailedError>([&] {
-                  f.write(std::vector<uint8_t>(100000, 1).data(), 100000);
-                  f.flush();
-              }),
-              "Stream write error");
+    const std::vector<uint8_t> bytes(100000, 1);
+    const std::vector<std::pair<const char*, std::function<void(File&)>>> calls = {
+        {"write and flush", [&](File& f) { f.write(bytes.data(), 100); f.flush(); }},
+        {"large write", [&](File& f) { f.write(bytes.data(), bytes.size()); f.flush(); }},
+        {"write and seek", [&](File& f) { f.write(bytes.data(), 100); f.seek(0); }},
+        {"write in place", [&](File& f) { f.writeAt(0, bytes.data(), 10); }},
+    };
+    for (const auto& [what, call] : calls) {
+        File f("/dev/full", File::Mode::ReadWrite);
+        EXPECT_EQ(failureOf<WriteFailedError>([&] { call(f); }), "Not enough space on the disk to write /dev/full")
+            << what;
+    }
 }
 
 } // namespace

@@ -146,5 +146,54 @@ TEST(ReplacingFile, RefusesAnOutputThatIsItsOwnSource)
     EXPECT_EQ(readWholeFile(source), OldBytes);
 }
 
+// Each file of the game, by any spelling or link, and whether the
+// refusal names it for what it is; other names beside them are free.
+TEST(ReplacingFile, RefusesEveryFileOfTheOpenGame)
+{
+    const fs::path folder = freshFolder();
+    writeWholeFile(folder / "gta3.img", OldBytes);
+    writeWholeFile(folder / "GTA3.DIR", OldBytes);
+    fs::create_hard_link(folder / "GTA3.DIR", folder / "linked");
+    const GameFiles game(folder / "gta3.img");
+    const std::pair<fs::path, std::string> refused[] = {
+        {folder / "gta3.img", "is the file this command reads from"},
+        {folder / "sub" / ".." / "GTA3.img", "is the file this command reads from"},
+        {folder / "gta3.img.undo", "is the undo journal of"},
+        {folder / "gta3.dir", "is the directory of the archive"},
+        {folder / "linked", "is the directory of the archive"},
+        {folder / "GTA3.DIR.undo", "is the undo journal of"},
+    };
+    for (const auto& [target, why] : refused) {
+        try {
+            game.refuse(target);
+            ADD_FAILURE() << "no refusal of " << target;
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(why), std::string::npos) << e.what();
+        }
+    }
+    for (const char* free : {"gta3.tga", "gta3.img.tga", "gta3.undo", "other.dir"})
+        EXPECT_NO_THROW(game.refuse(folder / free)) << free;
+}
+
+// A batch may not write one file twice: not by the same name, nor by a
+// name that leads to a file it wrote (a link here, another letter case on
+// a folding file system).
+TEST(ReplacingFile, ABatchRefusesAFileItWroteUnderAnyName)
+{
+    const fs::path folder = freshFolder();
+    writeWholeFile(folder / "gta3.img", OldBytes);
+    ExportTargets targets(folder / "gta3.img");
+    targets.claim(folder / "a.tga");
+    writeFileOnce(folder / "a.tga", NewBytes.data(), NewBytes.size());
+    targets.wrote(folder / "a.tga");
+    EXPECT_EQ(readWholeFile(folder / "a.tga"), NewBytes);
+    fs::create_hard_link(folder / "a.tga", folder / "b.tga");
+    EXPECT_THROW(targets.claim(folder / "a.tga"), Error);
+    EXPECT_THROW(targets.claim(folder / "." / "a.tga"), Error);
+    EXPECT_THROW(targets.claim(folder / "b.tga"), Error);
+    EXPECT_NO_THROW(targets.claim(folder / "A.tga")) << "another file on this file system";
+    EXPECT_EQ(filesIn(folder), 3u) << "no temporary file stays";
+}
+
 } // namespace
 } // namespace tr

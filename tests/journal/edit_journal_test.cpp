@@ -524,7 +524,7 @@ TEST(OneWriter, ASecondWriterWaitsAndThenStopsWithoutWriting)
 {
     Scene s(freshFolder());
     {
-        const OtherWriter busy(s.data, std::chrono::milliseconds(EditLockWait) + std::chrono::seconds(2));
+        const OtherWriter busy(s.data, editLockWait() + std::chrono::seconds(1));
         JournaledWrite w(s.data, "second");
         w.add(10, noise(4, 1), "road");
         const std::string refused = messageOf([&] { w.commit(); });

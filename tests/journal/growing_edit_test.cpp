@@ -309,17 +309,17 @@ TEST(GrowingEdit, AnEditRecordWithoutLengthsStillUndoes)
         journal.write(journal::Signature.data(), journal::Signature.size());
         const std::string label = "Import road into mytex.txd", name = "road";
         std::vector<uint8_t> payload;
-        journal::put64(payload, 1);
-        journal::put64(payload, 1700000000);
-        journal::put32(payload, uint32_t(label.size()));
+        appendU64(payload, 1);
+        appendU64(payload, 1700000000);
+        appendU32(payload, uint32_t(label.size()));
         payload.insert(payload.end(), label.begin(), label.end());
-        journal::put32(payload, 1);
-        journal::put64(payload, 900);
-        journal::put32(payload, uint32_t(bytes.size()));
-        journal::put32(payload, uint32_t(name.size()));
+        appendU32(payload, 1);
+        appendU64(payload, 900);
+        appendU32(payload, uint32_t(bytes.size()));
+        appendU32(payload, uint32_t(name.size()));
         payload.insert(payload.end(), name.begin(), name.end());
         for (const uint64_t h : journal::segmentHashes(900, bytes.data(), bytes.size()))
-            journal::put64(payload, h);
+            appendU64(payload, h);
         payload.insert(payload.end(), before.begin() + 900, before.begin() + 1600);
         journal::RecordWriter record(journal, journal::KindEdit, payload.size());
         record.write(payload.data(), payload.size());
@@ -401,6 +401,51 @@ TEST(GrowingEdit, AWriteCutByAFileSizeLimitIsUndone)
     writeWholeFile(data, cut);
     undoNewestEdit(data);
     EXPECT_EQ(readWholeFile(data), before);
+}
+
+// A range of the data file written after the data (a version-2 archive's
+// row): written last, undone exactly; over the edit's own bytes or past the
+// shorter of the two lengths it is refused before anything is written.
+TEST(GrowingEdit, ARangeAfterTheDataIsWrittenLastAndRefusedOverTheEdit)
+{
+    const fs::path data = freshFolder() / "gta3.img";
+    const Bytes before = noise(DataSize, 11);
+    writeWholeFile(data, before);
+    const struct {
+        const char* what;
+        int64_t rowAt;
+        std::optional<int64_t> length;
+        bool refused;
+    } cases[] = {
+        {"clear_of_the_data", 8, std::nullopt, false},
+        {"over_the_appended_bytes", int64_t(DataSize) + 10, std::nullopt, true},
+        {"over_a_range", 4000, std::nullopt, true},
+        {"past_a_shorter_length", 9000, 8000, true},
+    };
+    for (const auto& c : cases) {
+        JournaledWrite w(data, c.what);
+        w.add(4000, noise(100, 12), "bytes");
+        w.add(int64_t(DataSize), noise(3000, 13), "appended");
+        if (c.length)
+            w.setLength(*c.length);
+        w.addAfterData(c.rowAt, noise(6, 14), "row");
+        std::vector<JournalStep> steps;
+        const JournalStepHook hook([&](JournalStep step, size_t) { steps.push_back(step); });
+        if (c.refused) {
+            EXPECT_THROW(w.commit(), Error) << c.what;
+            EXPECT_EQ(readWholeFile(data), before) << c.what;
+            continue;
+        }
+        w.commit();
+        ASSERT_FALSE(steps.empty());
+        const auto at = [&](JournalStep step) { return std::find(steps.begin(), steps.end(), step) - steps.begin(); };
+        EXPECT_LT(at(JournalStep::DataSynced), at(JournalStep::CompanionWritten)) << c.what;
+        EXPECT_LT(at(JournalStep::CompanionWritten), long(steps.size())) << c.what;
+        const Bytes after = readWholeFile(data);
+        EXPECT_EQ(Bytes(after.begin() + c.rowAt, after.begin() + c.rowAt + 6), noise(6, 14)) << c.what;
+        undoNewestEdit(data);
+        EXPECT_EQ(readWholeFile(data), before) << c.what;
+    }
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // The headless commands as the built program: --apply prints the log the
-// window shows and exits 0, 1 or 2; --game-dir takes the place of the mod's
+// window shows and exits 0, 1 or 2 (0 also when everything was in place); --game-dir takes the place of the mod's
 // folder; --list prints the file list in file order; usage errors exit 2.
 #include "patcher_fixture.h"
 
@@ -11,6 +11,8 @@
 #include "program_run.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace tr {
 namespace {
@@ -45,7 +47,20 @@ TEST(Headless, ApplyPrintsTheLogAndExitsByWhatWasWritten)
                        "Check OK, Injecting generic.txd/road  - OK!\n"
                        "Indexing txd/hud.txd\n"
                        "Parsed 2 textures\n"
-                       "Check OK, Injecting hud.txd/crosshair  - OK!\n");
+                       "Check OK, Injecting hud.txd/crosshair  - OK!\n"
+                       "Done: 2 written, 0 already in place, 0 skipped\n");
+    // Applied again, nothing is written, each texture says so, and that is
+    // success.
+    run = modsplicer({"--apply", q(mod)});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "Let's start modding :)\n"
+                       "Indexing models/gta3.dir\n"
+                       "Parsed 6 textures\n"
+                       "Check OK, generic.txd/road already in place\n"
+                       "Indexing txd/hud.txd\n"
+                       "Parsed 2 textures\n"
+                       "Check OK, hud.txd/crosshair already in place\n"
+                       "Done: 0 written, 2 already in place, 0 skipped\n");
 
     ModItem missing = item(game, 3, "generic.txd", "road");
     missing.ImageName = "nosuch";
@@ -69,7 +84,14 @@ TEST(Headless, GameDirTakesThePlaceOfTheModsFolder)
 
     ProgramRun run = modsplicer({"--apply", q(mod)});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, "Let's start modding :)\nCannot find hud.txd\n");
+    // The log says where it looked, and how to say where the game is.
+    const std::string looked = "hud.txd was looked for in " + downloads.string() + ", " +
+                               (downloads / "models").string() + ", " + (downloads / "txd").string() + ", " +
+                               (downloads.parent_path() / "txd").string() + ", " +
+                               (downloads.parent_path() / "models").string() +
+                               "; if the game lies elsewhere, give its folder with --game-dir DIR\n";
+    EXPECT_EQ(run.out, "Let's start modding :)\nCannot find hud.txd\nDone: 0 written, 0 already in place, 1 skipped\n" +
+                           looked);
 
     run = modsplicer({"--apply", q(mod), "--game-dir", q(game)});
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
@@ -104,6 +126,61 @@ TEST(Headless, UndoTakesBackTheModAndExitsByWhatWasUndone)
     EXPECT_EQ(modsplicer({"--undo", q(game / "broken.GTA3_Mod")}).exitCode, 2);
 }
 
+// --check, --applied and --undo-all as a user runs them, with the exit codes.
+TEST(Headless, CheckAppliedAndUndoAll)
+{
+    const fs::path game = freshGame("game");
+    const std::vector<uint8_t> original = readWholeFile(game / "txd" / "hud.txd");
+    const fs::path downloads = caseFolder("downloads");
+    const fs::path mod = downloads / "hud.GTA3_Mod";
+    ModItem missing = item(game, 2, "hud.txd", "crosshair");
+    missing.ImageName = "nosuch";
+    writeMod(mod, {item(game, 1, "hud.txd", "crosshair")}, [](const ModItem& i) {
+        std::vector<uint8_t> bytes = readItemBytes(i);
+        bytes.back() ^= 0xFF;
+        return bytes;
+    });
+    const QStringList gameDir{"--game-dir", q(game)};
+
+    ProgramRun run = modsplicer(QStringList{"--check", q(mod)} + gameDir);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "hud.txd\tcrosshair\twould change\n1 would change, 0 already in place, 0 skipped\n");
+    EXPECT_EQ(readWholeFile(game / "txd" / "hud.txd"), original) << "the check wrote";
+    run = modsplicer({"--check", q(mod)}); // the game is not beside the mod
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "hud.txd\tcrosshair\tskipped: Cannot find hud.txd\n0 would change, 0 already in place, 1 skipped\n");
+    EXPECT_NE(run.err.find("--game-dir DIR"), std::string::npos) << run.err;
+
+    ASSERT_EQ(modsplicer(QStringList{"--apply", q(mod)} + gameDir).exitCode, 0);
+    run = modsplicer(QStringList{"--check", q(mod)} + gameDir);
+    EXPECT_EQ(run.exitCode, 0);
+    const std::vector<std::string> rows = testing_support::outputLines(run.out);
+    ASSERT_EQ(rows.size(), 2u) << run.out;
+    EXPECT_TRUE(rows[0].starts_with("hud.txd\tcrosshair\talready in place\tchanged before by hud.GTA3_Mod (")) << rows[0];
+    // The time as the editor's history prints it.
+    const std::vector<std::string> history = testing_support::outputLines(
+        testing_support::runProgram("texrigger", {"--history", q(game / "txd" / "hud.txd")}).out);
+    ASSERT_EQ(history.size(), 1u);
+    const std::string historyTime = history[0].substr(history[0].find('\t') + 1, 19);
+    EXPECT_TRUE(rows[0].ends_with("(" + historyTime + ")")) << rows[0] << " / " << history[0];
+
+    run = modsplicer(QStringList{"--applied"} + gameDir);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> applied = testing_support::outputLines(run.out);
+    ASSERT_EQ(applied.size(), 1u) << run.out;
+    EXPECT_TRUE(applied[0].starts_with("hud.GTA3_Mod\t")) << applied[0];
+    EXPECT_TRUE(applied[0].ends_with("\t1\tcan be undone alone")) << applied[0];
+
+    run = modsplicer(QStringList{"--undo-all"} + gameDir);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "Undone on txd/hud.txd\nRestored crosshair\n");
+    EXPECT_EQ(readWholeFile(game / "txd" / "hud.txd"), original);
+    EXPECT_EQ(modsplicer(QStringList{"--applied"} + gameDir).out, "");
+
+    writeWholeFile(downloads / "broken.GTA3_Mod", std::vector<uint8_t>(40, 'z'));
+    EXPECT_EQ(modsplicer({"--check", q(downloads / "broken.GTA3_Mod")}).exitCode, 2);
+}
+
 TEST(Headless, ListPrintsTheFileListInFileOrder)
 {
     const fs::path game = freshGame("game");
@@ -135,15 +212,28 @@ TEST(Headless, HelpAndUsageErrors)
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.starts_with("Usage: modsplicer")) << help.out;
     EXPECT_NE(help.out.find("--apply MOD [--game-dir DIR]"), std::string::npos);
-    EXPECT_NE(help.out.find("--undo MOD [--game-dir DIR]"), std::string::npos);
+    for (const char* form : {"--undo MOD [--game-dir DIR]", "--check MOD [--game-dir DIR]", "--applied [--game-dir DIR]",
+                             "--undo-all [--game-dir DIR]"})
+        EXPECT_NE(help.out.find(form), std::string::npos) << form;
 
     for (const QStringList& wrong : {QStringList{"--apply"}, QStringList{"--apply", "a", "b"},
                                      QStringList{"--apply", "a", "--game-dir"}, QStringList{"--undo"},
-                                     QStringList{"--undo", "a", "b"}, QStringList{"--list"},
+                                     QStringList{"--undo", "a", "b"}, QStringList{"--list"}, QStringList{"--check"},
+                                     QStringList{"--applied", "x"}, QStringList{"--undo-all", "--game-dir"},
                                      QStringList{"--frobnicate"}}) {
         const ProgramRun run = modsplicer(wrong);
         EXPECT_EQ(run.exitCode, 2) << wrong.join(' ').toStdString();
-        EXPECT_NE(run.err.find("Usage: modsplicer"), std::string::npos);
+        // The message and one line: the command's usage, not the whole help.
+        const std::string hint = wrong[0] == "--frobnicate" ? "\nsee modsplicer --help\n"
+                                 : wrong[0] == "--list"     ? "\nusage: modsplicer --list MOD (see modsplicer --help)\n"
+                                 : wrong[0] == "--applied" || wrong[0] == "--undo-all"
+                                     ? "\nusage: modsplicer " + wrong[0].toStdString() +
+                                           " [--game-dir DIR] (see modsplicer --help)\n"
+                                     : "\nusage: modsplicer " + wrong[0].toStdString() +
+                                           " MOD [--game-dir DIR] (see modsplicer --help)\n";
+        EXPECT_TRUE(run.err.starts_with("modsplicer: ") && run.err.ends_with(hint) &&
+                    std::count(run.err.begin(), run.err.end(), '\n') == 2)
+            << run.err;
     }
 }
 

@@ -3,6 +3,7 @@
 // that expanding the entry there and then gives.
 #include "container/archive_component.h"
 #include "container/coder_frame.h"
+#include "container/container_errors.h"
 #include "container/mod_package.h"
 #include "container/stream.h"
 #include "io/file.h"
@@ -111,6 +112,48 @@ TEST(ModReaderAhead, GivesWhatExpandingThereAndThenGives)
         if (c.asked == plan) {
             EXPECT_NE(direct[5].find("error: "), std::string::npos) << "pos6 must be damaged";
         }
+    }
+}
+
+} // namespace
+} // namespace tr
+
+namespace tr {
+namespace {
+
+// An RLE entry whose data expand far past what it claims stops at the
+// claim; one claiming more than any texture record can be is refused
+// before a byte is expanded, naming the entry.
+TEST(ModReader, BoundsEveryExpansionByAPlausibleClaim)
+{
+    const fs::path mod = test::caseFolder("mod-reader-claims") / "claims.GTA3_Mod";
+    ArchiveComponent compress;
+    MemoryStream list(encodeFileList({}));
+    compress.AppendStreamEntry(mod, list, FileListEntry, methodLH5);
+    MemoryStream runs(std::vector<uint8_t>(size_t(4) << 20, 0x20));
+    compress.AppendStreamEntry(mod, runs, "pos1", methodRLE);
+    runs.seek(0);
+    compress.AppendStreamEntry(mod, runs, "pos2", methodRLE);
+    Bytes bytes = readWholeFile(mod);
+    MemoryStream whole(bytes);
+    for (const ArchiveComponent::ListedEntry& e : compress.listEntries(whole)) {
+        const size_t claim = size_t(e.dataStart) - e.name.size() - EntryHeader::Size + 8; // UncompressedSize
+        if (e.name == "pos1")
+            putU32(&bytes[claim], 16500);
+        if (e.name == "pos2")
+            putU32(&bytes[claim], uint32_t(LargestTextureRecord + 1));
+    }
+    putU32(&bytes[8], 0x7fffffff); // the archive's total keeps the walk going
+    writeWholeFile(mod, bytes);
+
+    ModReader reader(compress, mod);
+    EXPECT_THROW(reader.expand("pos1"), EBadChecksum);
+    try {
+        reader.expand("pos2");
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), "The mod's entry pos2 claims " + std::to_string(LargestTextureRecord + 1) +
+                                             " bytes, more than any texture record holds");
     }
 }
 

@@ -1,6 +1,6 @@
 // The patch run end to end on generated games: a mod made by the package
 // writer of "Create Mod" restores the files it was made from byte for byte
-// and applies a second time without a change; every line of the log comes
+// and applies a second time without a change, saying so per texture; every line of the log comes
 // out word for word; the edge cases of target location, indexing and the
 // checks are one table; the progress bar moves as the window's does.
 #include "patcher_fixture.h"
@@ -10,6 +10,7 @@
 #include "formats/archive_directory.h"
 #include "formats/texture_dictionary.h"
 #include "io/file.h"
+#include "io/file_lock.h"
 #include "journal/edit_journal.h"
 #include "patcher/patch_list.h"
 #include "patcher/patch_run.h"
@@ -18,6 +19,7 @@
 
 #include <cstring>
 #include <functional>
+#include <future>
 #include <unistd.h>
 
 namespace tr {
@@ -73,7 +75,7 @@ TEST(PatchRun, RestoresTheFilesTheModWasMadeFromAndAppliesTwiceAlike)
     }
     ASSERT_NE(gameFiles(source), gameFiles(target));
     const fs::path mod = target / "hd.GTA3_Mod";
-    writeMod(mod, items);
+    writeMod(mod, items, readItemBytes);
 
     const Lines expected = {
         "Let's start modding :)",
@@ -110,7 +112,15 @@ TEST(PatchRun, RestoresTheFilesTheModWasMadeFromAndAppliesTwiceAlike)
 
     const auto afterFirst = gameFiles(target);
     const Applied second = apply(mod);
-    EXPECT_EQ(second.lines, first.lines);
+    // The same lines, but every texture says it holds the mod's bytes
+    // already instead of announcing a write; the run still counts them.
+    Lines inPlace = expected;
+    for (std::string& line : inPlace)
+        if (const std::string injecting = "Check OK, Injecting "; line.starts_with(injecting))
+            line = "Check OK, " + line.substr(injecting.size(), line.size() - injecting.size() - 7) +
+                   " already in place";
+    EXPECT_EQ(second.lines, inPlace);
+    EXPECT_TRUE(second.outcome.allWritten());
     EXPECT_EQ(second.progress, first.progress);
     EXPECT_TRUE(gameFiles(target) == afterFirst) << "the second application changed a file";
     // The second run, which found every texture in place, wrote nothing and
@@ -289,6 +299,14 @@ const MessageCase messageCases[] = {
      },
      {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 6 textures",
       "--> Skipping:  not found : generic.txd/NoSuch"}},
+    {"control bytes of a name are logged escaped",
+     [](const fs::path& game) {
+         ModItem a = itemOf(game, 1, "generic.txd", "road");
+         a.ImageName = "No\tSuch\x01";
+         return modOf(game, {a});
+     },
+     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 6 textures",
+      "--> Skipping:  not found : generic.txd/No\\tSuch\\x01"}},
     {"a dictionary without textures",
      [](const fs::path& game) {
          writeWholeFile(game / "txd" / "Empty.txd", sample::dictionary({}));
@@ -307,7 +325,7 @@ const MessageCase messageCases[] = {
          std::memcpy(&renamed[TextureHeader::NameOffset], "ROADX", 5);
          const Scene scene{game, game / "rename.GTA3_Mod"};
          writeMod(scene.mod, {road, again}, [&](const ModItem& item) {
-             return item.Pos == 1 ? renamed : readItemBytes(road);
+             return item.Pos == 1 ? renamed : changedItemBytes(road);
          });
          return scene;
      },
@@ -328,8 +346,24 @@ const MessageCase messageCases[] = {
          f.write(&flipped, 1);
          return scene;
      },
-     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 6 textures",
-      "--> Skipping: Compression error at image Road"}},
+     // Checked whole before the first item: nothing is written.
+     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 6 textures", "Error opening mod-file",
+      "Entry pos1 of the mod (generic.txd/Road) is damaged (Bad decode table in archive!). Nothing was written."}},
+    {"file list that expands far past its claim",
+     [](const fs::path& game) {
+         const fs::path mod = game / "bomb.GTA3_Mod";
+         ArchiveComponent compress;
+         MemoryStream list(std::vector<uint8_t>(4 << 20, 0)); // runs: a few bytes packed
+         compress.AppendStreamEntry(mod, list, FileListEntry, methodRLE);
+         const ArchiveComponent::ListedEntry e = listedEntry(mod, FileListEntry);
+         File f(mod, File::Mode::ReadWrite);
+         f.seek(8); // TotalUncompressedSize
+         f.writeU32(172);
+         f.seek(e.dataStart - int64_t(e.name.size()) - EntryHeader::Size + 8); // its UncompressedSize
+         f.writeU32(172);
+         return Scene{game, mod};
+     },
+     {"Error opening mod-file", "The file list is damaged: Bad checksum during expansion -- data may be invalid"}},
     {"mod bytes of another length, and an entry that is missing",
      [](const fs::path& game) {
          const ModItem road = itemOf(game, 1, "generic.txd", "road"); // 32 bits, 64 x 64
@@ -448,10 +482,11 @@ const EdgeCase edgeCases[] = {
                               {record("GTA3.dir", "generic.txd", "sky", 2), bytesInGame(game, "generic.txd", "sky")},
                               {record("gta3.dir", "generic.txd", "glass", 3), bytesInGame(game, "generic.txd", "glass")}});
      },
+     // The bytes are the game's own: each is found in place.
      {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 6 textures",
-      "Check OK, Injecting generic.txd/road  - OK!", "Indexing models/gta3.dir", "Parsed 6 textures",
-      "Check OK, Injecting generic.txd/sky  - OK!", "Indexing models/gta3.dir", "Parsed 6 textures",
-      "Check OK, Injecting generic.txd/glass  - OK!"}},
+      "Check OK, generic.txd/road already in place", "Indexing models/gta3.dir", "Parsed 6 textures",
+      "Check OK, generic.txd/sky already in place", "Indexing models/gta3.dir", "Parsed 6 textures",
+      "Check OK, generic.txd/glass already in place"}},
     {"a texture name in two dictionaries: only the named one is written",
      [](const fs::path& game) {
          replaceArchive(game, {{"a.txd", sample::dictionary({sameA})}, {"b.txd", sample::dictionary({sameB})}});
@@ -543,13 +578,53 @@ const EdgeCase edgeCases[] = {
          EXPECT_EQ(readWholeFile(game / "models" / "gta3.img"), readWholeFile(game / "before.img"));
          EXPECT_NE(readWholeFile(game / "GTA3.IMG"), readWholeFile(game / "before.img"));
      }},
-    {"a data file that may not be written counts as not found",
+    // A mod's record is checked as a whole chunk: one the walk of the
+    // dictionary would step over differently is refused, the file unchanged.
+    {"a mod record of another chunk type is refused",
+     [](const fs::path& game) {
+         replaceArchive(game, {{"a.txd", sample::dictionary({goodOld, sameA})}});
+         writeWholeFile(game / "before.img", readWholeFile(game / "models" / "gta3.img"));
+         Bytes bytes = modBytesOf(goodNew);
+         putU32(&bytes[TextureHeader::ChunkTypeOffset], 0x16);
+         return rawMod(game, {{record("gta3.dir", "a.txd", "good", 1), bytes}});
+     },
+     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 2 textures",
+      "--> Skipping: good: its chunk is of type 0x16, not a texture's (0x15)"},
+     [](const fs::path& game, const Scene&) {
+         EXPECT_EQ(readWholeFile(game / "models" / "gta3.img"), readWholeFile(game / "before.img"));
+     }},
+    {"a classic mod record whose chunk size is one too large is refused",
+     [](const fs::path& game) {
+         replaceArchive(game, {{"a.txd", sample::dictionary({goodOld, sameA})}});
+         Bytes bytes = modBytesOf(goodNew);
+         putU32(&bytes[TextureHeader::ChunkSizeOffset], getU32(&bytes[TextureHeader::ChunkSizeOffset]) + 1);
+         return rawMod(game, {{record("gta3.dir", "a.txd", "good", 1), bytes}});
+     },
+     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 2 textures",
+      "--> Skipping: good: its chunk size is 373 bytes, the target's 372"},
+     [](const fs::path& game, const Scene&) {
+         EXPECT_EQ(bytesInGame(game, "a.txd", "good"), modBytesOf(goodOld));
+         EXPECT_EQ(bytesInGame(game, "a.txd", "same"), modBytesOf(sameA));
+     }},
+    {"a texture named twice with other bytes keeps the first",
+     [](const fs::path& game) {
+         replaceArchive(game, {{"a.txd", sample::dictionary({goodOld})}});
+         return rawMod(game, {{record("gta3.dir", "a.txd", "good", 1), modBytesOf(goodNew)},
+                              {record("gta3.dir", "A.txd", "GOOD", 2), modBytesOf(goodOld)}});
+     },
+     {"Let's start modding :)", "Indexing models/gta3.dir", "Parsed 1 texture",
+      "Check OK, Injecting a.txd/good  - OK!",
+      "--> Skipping: a.txd/good: the mod names this texture twice, with other bytes the second time"},
+     [](const fs::path& game, const Scene&) {
+         EXPECT_EQ(bytesInGame(game, "a.txd", "good"), modBytesOf(goodNew));
+     }},
+    {"a data file that may not be written is said to be read-only",
      [](const fs::path& game) {
          const Scene scene = modOf(game, {itemOf(game, 1, "generic.txd", "road"), itemOf(game, 2, "generic.txd", "sky")});
          fs::permissions(game / "models" / "gta3.img", fs::perms::owner_read | fs::perms::group_read);
          return scene;
      },
-     {"Let's start modding :)", "Cannot find models/gta3.dir", "--> Skipping generic.txd/sky"},
+     {"Let's start modding :)", "Cannot write models/gta3.img: it is read-only", "--> Skipping generic.txd/sky"},
      {},
      true},
 };
@@ -578,6 +653,50 @@ TEST(PatchRun, MovesTheProgressBarAsTheWindowShowsIt)
                                                     "range 3", "at 1", "at 2",
                                                     "range 1", "at 1", "at 0",
                                                     "range 3", "at 3", "at 0"}));
+}
+
+} // namespace
+} // namespace tr
+
+namespace tr {
+namespace {
+
+// A log whose reader stops reading (a full pipe) must not keep the game's
+// file locked: every line comes out with the data file free to another
+// writer.
+class LockProbingLog : public test::RecordedLog {
+public:
+    explicit LockProbingLog(fs::path dataFile) : dataFile_(std::move(dataFile)) {}
+    void logLine(const std::string& line) override
+    {
+        RecordedLog::logLine(line);
+        const bool free = std::async(std::launch::async, [&] {
+                              try {
+                                  EditLock other(dataFile_, std::chrono::milliseconds(0));
+                                  return true;
+                              } catch (const FileBusyError&) {
+                                  return false;
+                              }
+                          }).get();
+        if (!free)
+            underLock.push_back(line);
+    }
+    std::vector<std::string> underLock;
+
+private:
+    fs::path dataFile_;
+};
+
+TEST(PatchRun, LogsNoLineWhileItHoldsTheGameFile)
+{
+    const fs::path game = test::freshGame("game");
+    const fs::path mod = game / "two.GTA3_Mod";
+    test::writeMod(mod, {itemOf(game, 1, "generic.txd", "road"), itemOf(game, 2, "generic.txd", "sky")});
+    Patcher patcher;
+    LockProbingLog log(game / "models" / "gta3.img");
+    EXPECT_TRUE(patcher.applyMod(mod, searchFolderOf(mod), log).allWritten());
+    EXPECT_EQ(log.lines.size(), 5u);
+    EXPECT_EQ(log.underLock, std::vector<std::string>{});
 }
 
 } // namespace

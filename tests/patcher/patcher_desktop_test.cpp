@@ -61,7 +61,8 @@ TEST_F(DesktopPatcher, AModDroppedOnTheWindowIsApplied)
     const fs::path mod = game / "HUD.gta3_MOD"; // letter case of the extension does not matter
     writeMod(mod, {itemFor(1, spotOf(game, "hud.txd", "crosshair"))});
     const QStringList expected = {"Let's start modding :)", "Indexing txd/hud.txd", "Parsed 2 textures",
-                                  "Check OK, Injecting hud.txd/crosshair  - OK!"};
+                                  "Check OK, Injecting hud.txd/crosshair  - OK!",
+                                  "Done: 1 written, 0 already in place, 0 skipped"};
 
     // The first file that is a mod is taken; the log itself passes the drag on.
     EXPECT_TRUE(dropOn(window->log()->viewport(),
@@ -71,12 +72,15 @@ TEST_F(DesktopPatcher, AModDroppedOnTheWindowIsApplied)
 
     window->log()->clear();
     EXPECT_TRUE(dropOn(window->startButton(), {url(mod)}));
-    EXPECT_EQ(log(), expected);
+    QStringList again = expected;
+    again[again.size() - 2] = "Check OK, hud.txd/crosshair already in place";
+    again.last() = "Done: 0 written, 1 already in place, 0 skipped";
+    EXPECT_EQ(log(), again);
     EXPECT_FALSE(window->patcher().targetOpen());
 
     // No mod among the files: refused, the log stays.
     EXPECT_FALSE(dropOn(window->startButton(), {url(game / "txd" / "hud.txd"), QUrl("https://example.org/a.GTA3_Mod")}));
-    EXPECT_EQ(log(), expected);
+    EXPECT_EQ(log(), again);
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
 }
 
@@ -85,7 +89,7 @@ TEST_F(DesktopPatcher, AModOnTheCommandLineOpensTheWindowAndApplies)
     const fs::path game = freshGame("game");
     const fs::path mod = game / "hud.GTA3_Mod";
     const TextureSpot crosshair = spotOf(game, "hud.txd", "crosshair");
-    writeMod(mod, {itemFor(1, crosshair)});
+    writeMod(mod, {itemFor(1, crosshair)}, readItemBytes);
     const auto patched = snapshot(game);
     repaint(crosshair, 7);
     ASSERT_FALSE(snapshot(game) == patched);

@@ -80,6 +80,14 @@ std::vector<uint8_t> readItemBytes(const ModItem& item)
     return f.readBytes(size_t(std::max<int32_t>(item.Size, 0)));
 }
 
+std::vector<uint8_t> changedItemBytes(const ModItem& item)
+{
+    std::vector<uint8_t> bytes = readItemBytes(item);
+    if (!bytes.empty())
+        bytes.back() ^= 0x5A; // pixel bits of every kind: the record stays sound
+    return bytes;
+}
+
 void writeMod(const fs::path& mod, const std::vector<ModItem>& items, const ModByteSource& bytesOf)
 {
     std::vector<ExportItem> exported;

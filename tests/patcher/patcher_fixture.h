@@ -36,12 +36,15 @@ TextureSpot spotOf(const std::filesystem::path& game, const std::string& diction
 ModItem itemFor(int32_t pos, const TextureSpot& spot);
 // The bytes of an item's record as its file holds them now.
 std::vector<uint8_t> readItemBytes(const ModItem& item);
+// The same record with the last byte of its last level changed: a texture
+// a run writes, where the file's own bytes would be found in place.
+std::vector<uint8_t> changedItemBytes(const ModItem& item);
 // The bytes a mod carries for an item.
 using ModByteSource = std::function<std::vector<uint8_t>(const ModItem&)>;
 // Writes a mod with Create Mod's writer; bytesOf may give bytes no game file
 // holds (a mod that lies), which only the writer's checks would refuse.
 void writeMod(const std::filesystem::path& mod, const std::vector<ModItem>& items,
-              const ModByteSource& bytesOf = readItemBytes);
+              const ModByteSource& bytesOf = changedItemBytes);
 
 // Every byte of every file under folder, by relative path.
 std::map<std::string, std::vector<uint8_t>> snapshot(const std::filesystem::path& folder);

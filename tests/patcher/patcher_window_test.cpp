@@ -1,7 +1,8 @@
 // The patcher window driven as a user drives it, headless: its controls as
 // they stand, a run started with the button and the mod chosen in the
 // scripted open dialog, a cancelled dialog, a mod that cannot be read,
-// "Undo last mod", and "Exit".
+// "Undo last mod", "Exit"; the game folder, the applied mods with Check...,
+// Uninstall and Uninstall all.
 #include "patcher_fixture.h"
 
 #include "desktop/scripted_dialogs.h"
@@ -9,6 +10,10 @@
 #include "patcher/patcher_window.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -81,7 +86,8 @@ TEST_F(PatcherWindowTest, RunsAModChosenInTheOpenDialog)
     EXPECT_EQ(dialogs.fileRequests[0].defaultSuffix, "GTA3_Mod");
     const QStringList expected = {"Let's start modding :)", "Indexing txd/hud.txd", "Parsed 2 textures",
                                   "Check OK, Injecting hud.txd/crosshair  - OK!",
-                                  "Check OK, Injecting hud.txd/radar_centre  - OK!"};
+                                  "Check OK, Injecting hud.txd/radar_centre  - OK!",
+                                  "Done: 2 written, 0 already in place, 0 skipped"};
     EXPECT_EQ(logLines(window), expected);
     EXPECT_EQ(window.progressBar()->maximum(), 2);
     EXPECT_EQ(window.progressBar()->value(), 0);
@@ -107,7 +113,8 @@ TEST_F(PatcherWindowTest, AModThatCannotBeReadLeavesTheWindowOpenForAnotherTry)
     writeMod(game / "one.GTA3_Mod", {itemFor(1, spotOf(game, "hud.txd", "crosshair"))});
     dialogs.files.push_back(QString::fromStdString((game / "one.GTA3_Mod").string()));
     click(window.startButton());
-    EXPECT_EQ(logLines(window).last(), "Check OK, Injecting hud.txd/crosshair  - OK!");
+    EXPECT_EQ(logLines(window).mid(logLines(window).size() - 2),
+              (QStringList{"Check OK, Injecting hud.txd/crosshair  - OK!", "Done: 1 written, 0 already in place, 0 skipped"}));
 }
 
 TEST_F(PatcherWindowTest, UndoLastModTakesBackTheModChosen)
@@ -144,6 +151,112 @@ TEST_F(PatcherWindowTest, UndoLastModTakesBackTheModChosen)
     click(undo);
     EXPECT_EQ(logLines(window), (QStringList{"Undone on txd/hud.txd", "Restored crosshair"}));
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
+}
+
+// A mod whose last byte differs from the game's by mask.
+fs::path changedMod(const fs::path& folder, const fs::path& game, const std::string& name, const std::string& dictionary,
+                    const std::string& texture, uint8_t mask)
+{
+    const fs::path mod = folder / name;
+    writeMod(mod, {itemFor(1, spotOf(game, dictionary, texture))}, [mask](const ModItem& i) {
+        std::vector<uint8_t> bytes = readItemBytes(i);
+        bytes.back() ^= mask;
+        return bytes;
+    });
+    return mod;
+}
+
+QStringList appliedRows(const PatcherWindow& window)
+{
+    QStringList rows;
+    for (int i = 0; i < window.appliedList()->count(); ++i)
+        rows.push_back(window.appliedList()->item(i)->text());
+    return rows;
+}
+
+TEST_F(PatcherWindowTest, GameFolderAppliedModsCheckAndUninstall)
+{
+    const fs::path game = freshGame("game");
+    const std::vector<uint8_t> img = readWholeFile(game / "models" / "gta3.img");
+    const std::vector<uint8_t> hud = readWholeFile(game / "txd" / "hud.txd");
+    const fs::path downloads = caseFolder("downloads");
+    const fs::path a = changedMod(downloads, game, "a.GTA3_Mod", "generic.txd", "road", 0xFF);
+    const fs::path b = changedMod(downloads, game, "b.GTA3_Mod", "hud.txd", "crosshair", 0xFF);
+    const fs::path c = changedMod(downloads, game, "c.GTA3_Mod", "generic.txd", "road", 0x0F);
+    QSettings().remove("PatcherWindow/gameFolder"); // from an earlier run of this test
+    const auto run = [&](const fs::path& mod) {
+        dialogs.files.push_back(QString::fromStdString(mod.string()));
+        click(window.startButton());
+    };
+
+    // Without a game folder the mod's own folder is searched, and the log
+    // says where it looked and what to do.
+    run(a);
+    QStringList lines = logLines(window);
+    EXPECT_TRUE(lines.contains("Cannot find gta3.dir")) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.last(), QString::fromStdString("gta3.dir was looked for in " + downloads.string() + ", " +
+                                                   (downloads / "models").string() + ", " +
+                                                   (downloads / "txd").string() + ", " +
+                                                   (downloads.parent_path() / "txd").string() + ", " +
+                                                   (downloads.parent_path() / "models").string() +
+                                                   "; if the game lies elsewhere, choose its folder with "
+                                                   "\"Game folder...\""));
+    EXPECT_EQ(readWholeFile(game / "models" / "gta3.img"), img);
+
+    ASSERT_EQ(window.findChild<QPushButton*>("GameFolderButton"), window.gameFolderButton());
+    dialogs.folders.push_back(QString::fromStdString(game.string()));
+    click(window.gameFolderButton());
+    EXPECT_EQ(window.gameFolderLabel()->text().toStdString(), game.string());
+    {
+        PatcherWindow again; // the folder is remembered
+        EXPECT_EQ(again.gameFolderLabel()->text().toStdString(), game.string());
+    }
+    run(a);
+    run(b);
+    run(c);
+    EXPECT_TRUE(logLines(window).last().startsWith("Done: 1 written")) << logLines(window).last().toStdString();
+    // Newest first; a and b may share their second, and lie in different
+    // files, so only c's place is sure.
+    QStringList rows = appliedRows(window);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_TRUE(rows[0].startsWith("c.GTA3_Mod  ")) << rows[0].toStdString();
+    const int rowOfB = rows.indexOf(QRegularExpression("^b\\.GTA3_Mod  .*  1  can be undone alone$"));
+    EXPECT_GT(rowOfB, 0) << rows.join('\n').toStdString();
+    EXPECT_GT(rows.indexOf(QRegularExpression("^a\\.GTA3_Mod  .*  undo first: c\\.GTA3_Mod$")), 0)
+        << rows.join('\n').toStdString();
+
+    // Check... logs the check's lines and writes nothing.
+    const std::vector<uint8_t> imgNow = readWholeFile(game / "models" / "gta3.img");
+    dialogs.files.push_back(QString::fromStdString(a.string()));
+    click(window.checkButton());
+    lines = logLines(window);
+    ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].startsWith("generic.txd\troad\twould change\tchanged before by c.GTA3_Mod (")) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], "1 would change, 0 already in place, 0 skipped");
+    EXPECT_EQ(readWholeFile(game / "models" / "gta3.img"), imgNow);
+
+    // Uninstall without a selection asks for one; b comes off under c.
+    click(window.uninstallButton());
+    EXPECT_EQ(dialogs.messages.size(), 1);
+    window.appliedList()->setCurrentRow(rowOfB);
+    click(window.uninstallButton());
+    EXPECT_EQ(logLines(window), (QStringList{"Undone on txd/hud.txd", "Restored crosshair"}));
+    EXPECT_EQ(readWholeFile(game / "txd" / "hud.txd"), hud);
+    rows = appliedRows(window);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_TRUE(rows[0].startsWith("c.GTA3_Mod  ") && rows[1].startsWith("a.GTA3_Mod  "));
+
+    // Uninstall all, once confirmed, gives the game as it was.
+    dialogs.confirmations.push_back(false);
+    click(window.uninstallAllButton());
+    EXPECT_EQ(appliedRows(window).size(), 2);
+    dialogs.confirmations.push_back(true);
+    click(window.uninstallAllButton());
+    EXPECT_TRUE(appliedRows(window).isEmpty());
+    EXPECT_EQ(readWholeFile(game / "models" / "gta3.img"), img);
+    EXPECT_EQ(readWholeFile(game / "txd" / "hud.txd"), hud);
+    EXPECT_EQ(dialogs.messages.size(), 3) << "the request for a selection and two questions";
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
 }
 
 TEST_F(PatcherWindowTest, ExitClosesTheWindow)

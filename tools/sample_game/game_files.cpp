@@ -35,18 +35,11 @@ constexpr uint32_t Raster8888 = 0x0500;
 constexpr uint32_t RasterPal8 = 0x2000;
 constexpr uint8_t RasterTypeTexture = 4;
 
-void put32(Bytes& out, uint32_t v)
-{
-    const size_t at = out.size();
-    out.resize(at + 4);
-    putU32(&out[at], v);
-}
-
 void putChunkHeader(Bytes& out, uint32_t type, uint32_t size)
 {
-    put32(out, type);
-    put32(out, size);
-    put32(out, RenderWareVersion);
+    appendU32(out, type);
+    appendU32(out, size);
+    appendU32(out, RenderWareVersion);
 }
 
 void putFixedName(Bytes& out, const std::string& name, size_t field)
@@ -97,17 +90,17 @@ Bytes textureRecord(const std::string& name, const std::string& mask, int width,
     out.reserve(TextureHeader::Size + body.size() + ChunkHeaderSize);
     putChunkHeader(out, ChunkTextureNative, structSize + 2 * ChunkHeaderSize);
     putChunkHeader(out, ChunkStruct, structSize);
-    put32(out, PlatformD3D8);
-    put32(out, FilterLinear);
+    appendU32(out, PlatformD3D8);
+    appendU32(out, FilterLinear);
     putFixedName(out, name, TextureHeader::NameSize);
     putFixedName(out, mask, TextureHeader::MaskSize);
-    put32(out, rasterFormatFor(typeWord));
-    put32(out, mask.empty() ? 0 : 1); // alpha word
+    appendU32(out, rasterFormatFor(typeWord));
+    appendU32(out, mask.empty() ? 0 : 1); // alpha word
     out.push_back(uint8_t(width));
     out.push_back(uint8_t(width >> 8));
     out.push_back(uint8_t(height));
     out.push_back(uint8_t(height >> 8));
-    put32(out, typeWord);
+    appendU32(out, typeWord);
     out.insert(out.end(), body.begin(), body.end());
     putChunkHeader(out, ChunkExtension, 0);
     return out;
@@ -151,20 +144,27 @@ Bytes mipmapped8Record(const std::string& name, const std::string& mask, int wid
     return textureRecord(name, mask, width, height, typeWord, body);
 }
 
-Bytes dictionaryWithCount(const std::vector<Bytes>& records, int32_t count)
+Bytes dictionaryWithExtension(const std::vector<Bytes>& records, int32_t count, const Bytes& extension)
 {
     size_t recordBytes = 0;
     for (const Bytes& r : records)
         recordBytes += r.size();
     Bytes out;
-    out.reserve(DictionaryRecordsOffset + recordBytes + ChunkHeaderSize);
-    putChunkHeader(out, ChunkTextureDictionary, uint32_t(ChunkHeaderSize + 4 + recordBytes + ChunkHeaderSize));
+    out.reserve(DictionaryRecordsOffset + recordBytes + ChunkHeaderSize + extension.size());
+    putChunkHeader(out, ChunkTextureDictionary,
+                   uint32_t(ChunkHeaderSize + 4 + recordBytes + ChunkHeaderSize + extension.size()));
     putChunkHeader(out, ChunkStruct, 4);
-    put32(out, uint32_t(count)); // count u16 and device id u16 (0) read as one word
+    appendU32(out, uint32_t(count)); // count u16 and device id u16 (0) read as one word
     for (const Bytes& r : records)
         out.insert(out.end(), r.begin(), r.end());
-    putChunkHeader(out, ChunkExtension, 0);
+    putChunkHeader(out, ChunkExtension, uint32_t(extension.size()));
+    out.insert(out.end(), extension.begin(), extension.end());
     return out;
+}
+
+Bytes dictionaryWithCount(const std::vector<Bytes>& records, int32_t count)
+{
+    return dictionaryWithExtension(records, count, {});
 }
 
 Bytes dictionarySA(const std::vector<Bytes>& records)
@@ -183,8 +183,8 @@ Bytes dictionary(const std::vector<Bytes>& records)
 Bytes directoryEntry(uint32_t positionSectors, uint32_t sizeSectors, const std::string& name)
 {
     Bytes out;
-    put32(out, positionSectors);
-    put32(out, sizeSectors);
+    appendU32(out, positionSectors);
+    appendU32(out, sizeSectors);
     putFixedName(out, name, DirectoryNameSize);
     return out;
 }
@@ -236,7 +236,7 @@ Bytes versionTwoRow(uint32_t positionSectors, uint16_t sizeSectors, uint16_t arc
                     const std::string& name)
 {
     Bytes out;
-    put32(out, positionSectors);
+    appendU32(out, positionSectors);
     out.push_back(uint8_t(sizeSectors));
     out.push_back(uint8_t(sizeSectors >> 8));
     out.push_back(uint8_t(archiveSizeSectors));

@@ -7,6 +7,9 @@
 // with mip levels. San Andreas (platform 9) names the pixel format by its
 // Direct3D code at header byte 100 and keeps flags at byte 111; GTA3 and
 // Vice City (platform 8) keep an alpha flag at 100 and the DXT number at 111.
+// Those words and the chunks around them come from the formats' record
+// writer (formats/texture_record_writer.h), unchecked, so the generator
+// can also build records that lie and the editor writes what it tests with.
 //
 // Each level here is drawn anew at its own size from the same seed (real
 // textures' levels are resampled from one picture; drawing them is close
@@ -17,6 +20,7 @@
 
 #include "formats/raster_layout.h"
 #include "formats/texture_record.h"
+#include "formats/texture_record_writer.h"
 #include "io/file.h"
 
 #include <squish.h>
@@ -28,74 +32,8 @@ namespace tr::sample {
 
 namespace {
 
-constexpr uint32_t ChunkExtension = 0x03;
-constexpr uint32_t ChunkStructType = 0x01;
 constexpr uint32_t RenderWareVersion = 0x0800ffff;  // GTA3 PC
 constexpr uint32_t RenderWareVersionSA = 0x1803ffff; // San Andreas PC
-constexpr uint32_t FilterLinear = 0x1102;
-constexpr uint8_t RasterTypeTexture = 4;
-constexpr uint32_t D3dPaletted8 = 41;               // D3DFMT_P8
-constexpr uint8_t FlagAlpha = 0x01;                 // platform 9, byte 111
-constexpr uint8_t FlagCompressed = 0x08;
-
-void put32(Bytes& out, uint32_t v)
-{
-    const size_t at = out.size();
-    out.resize(at + 4);
-    putU32(&out[at], v);
-}
-
-void putChunk(Bytes& out, uint32_t type, uint32_t size, uint32_t version)
-{
-    put32(out, type);
-    put32(out, size);
-    put32(out, version);
-}
-
-uint32_t fourCc(const char* code) { return uint32_t(code[0]) | uint32_t(code[1]) << 8 | uint32_t(code[2]) << 16 | uint32_t(code[3]) << 24; }
-
-// The header words the games write for a layout.
-struct HeaderWords {
-    uint32_t rasterFormat = 0;
-    uint32_t alphaOrFormat = 0;
-    uint8_t depth = 0;
-    uint8_t compression = 0;
-};
-
-HeaderWords wordsFor(const RecordShape& shape)
-{
-    namespace F = RasterFormat;
-    HeaderWords w;
-    const bool sa = shape.platform == 9;
-    switch (shape.layout) {
-    case RasterLayout::Dxt1:
-        w = {shape.oneBitAlpha ? F::Format1555 : F::Format565, sa ? fourCc("DXT1") : uint32_t(shape.oneBitAlpha), 16,
-             uint8_t(sa ? FlagCompressed | (shape.oneBitAlpha ? FlagAlpha : 0) : 1)};
-        break;
-    case RasterLayout::Dxt3:
-        w = {F::Format4444, sa ? fourCc("DXT3") : 1, 16, uint8_t(sa ? FlagCompressed | FlagAlpha : 3)};
-        break;
-    case RasterLayout::Dxt5:
-        w = {F::Format4444, sa ? fourCc("DXT5") : 1, 16, uint8_t(sa ? FlagCompressed | FlagAlpha : 5)};
-        break;
-    case RasterLayout::Palette4: w = {F::Pal4 | F::Format8888, sa ? D3dPaletted8 : 1, 8, 0}; break;
-    case RasterLayout::Palette8: w = {F::Pal8 | F::Format8888, sa ? D3dPaletted8 : 1, 8, 0}; break;
-    case RasterLayout::Argb1555: w = {F::Format1555, sa ? 25u : 1, 16, 0}; break;
-    case RasterLayout::Rgb565: w = {F::Format565, sa ? 23u : 0, 16, 0}; break;
-    case RasterLayout::Argb4444: w = {F::Format4444, sa ? 26u : 1, 16, 0}; break;
-    case RasterLayout::Rgb555: w = {F::Format555, sa ? 24u : 0, 16, 0}; break;
-    case RasterLayout::Lum8: w = {F::FormatLum8, sa ? 50u : 0, 8, 0}; break;
-    case RasterLayout::Bgra8888: w = {F::Format8888, sa ? 21u : 1, 32, 0}; break;
-    case RasterLayout::Bgr888: w = {F::Format888, sa ? 22u : 0, 32, 0}; break;
-    }
-    if (shape.depth)
-        w.depth = uint8_t(shape.depth);
-    if (shape.levels > 1)
-        w.rasterFormat |= F::Mipmaps;
-    if (sa && !isDxt(shape.layout) && layoutHasAlpha(shape.layout))
-        w.compression = FlagAlpha;
-    return w;
-}
 
 uint16_t pack(const uint8_t* bgra, RasterLayout layout)
 {
@@ -205,41 +143,28 @@ Bytes encodeLevel(const RecordShape& shape, int depth, const Bytes& bgra, int w,
 
 Bytes rasterRecord(const std::string& name, const std::string& mask, int width, int height, const RawRaster& raw)
 {
-    Bytes body = raw.palette;
-    for (const Bytes& level : raw.levels) {
-        put32(body, uint32_t(level.size()));
-        body.insert(body.end(), level.begin(), level.end());
-    }
-    const uint32_t version = raw.platform == 9 ? RenderWareVersionSA : RenderWareVersion;
-    const uint32_t structSize = uint32_t(TextureHeader::Size - 2 * RecordChunkHeaderSize + body.size());
-    Bytes out;
-    putChunk(out, ChunkTextureNative, structSize + 2 * RecordChunkHeaderSize + uint32_t(raw.extension.size()), version);
-    putChunk(out, ChunkStructType, structSize, version);
-    put32(out, raw.platform);
-    put32(out, FilterLinear);
-    const size_t names = out.size();
-    out.resize(names + 2 * TextureHeader::NameSize, 0);
-    std::memcpy(&out[names], name.data(), std::min<size_t>(name.size(), TextureHeader::NameSize));
-    std::memcpy(&out[names + TextureHeader::NameSize], mask.data(), std::min<size_t>(mask.size(), TextureHeader::MaskSize));
-    put32(out, raw.rasterFormat);
-    put32(out, raw.alphaOrFormat);
-    out.push_back(uint8_t(width));
-    out.push_back(uint8_t(width >> 8));
-    out.push_back(uint8_t(height));
-    out.push_back(uint8_t(height >> 8));
-    out.push_back(raw.depth);
-    out.push_back(uint8_t(raw.levelCount ? raw.levelCount : raw.levels.size()));
-    out.push_back(RasterTypeTexture);
-    out.push_back(raw.compression);
-    out.insert(out.end(), body.begin(), body.end());
-    putChunk(out, ChunkExtension, uint32_t(raw.extension.size()), version);
-    out.insert(out.end(), raw.extension.begin(), raw.extension.end());
-    return out;
+    TextureRecordFields f;
+    f.version = raw.platform == 9 ? RenderWareVersionSA : RenderWareVersion;
+    f.platform = raw.platform;
+    f.name = name;
+    f.mask = mask;
+    f.rasterFormat = raw.rasterFormat;
+    f.alphaOrFormat = raw.alphaOrFormat;
+    f.width = width;
+    f.height = height;
+    f.depth = raw.depth;
+    f.levelCount = raw.levelCount;
+    f.compression = raw.compression;
+    f.palette = raw.palette;
+    f.levels = raw.levels;
+    f.extension = raw.extension;
+    return assembleTextureRecord(f);
 }
 
 Bytes kindRecord(const std::string& name, int width, int height, const RecordShape& shape, int seed)
 {
-    const HeaderWords words = wordsFor(shape);
+    const KindWords words =
+        kindWordsFor(kindOfLayout(shape.layout, shape.oneBitAlpha), shape.platform, shape.levels, shape.depth);
     RawRaster raw;
     raw.platform = shape.platform;
     raw.rasterFormat = words.rasterFormat;

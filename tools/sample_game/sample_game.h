@@ -78,6 +78,9 @@ Bytes dictionarySA(const std::vector<Bytes>& records);
 Bytes dictionary(const std::vector<Bytes>& records);
 // Same, with a count of our choosing (to build broken dictionaries).
 Bytes dictionaryWithCount(const std::vector<Bytes>& records, int32_t count);
+// Same, with data in the dictionary's own extension chunk; count as the
+// whole count word (a San Andreas device id in its high half).
+Bytes dictionaryWithExtension(const std::vector<Bytes>& records, int32_t count, const Bytes& extension);
 
 struct ArchiveEntry {
     std::string name; // at most 24 bytes are stored

@@ -14,6 +14,17 @@
 //
 // Rows are filtered first into a float buffer of target width, then columns,
 // so each pass touches memory in order; only the final values are rounded.
+//
+// Colour is weighted by alpha: each pixel's R, G, B enter the sums
+// multiplied by its alpha, and the result is divided by the summed alpha.
+// Mixing the plain colours would pull the edge of a cut-out shape towards
+// whatever colour its transparent surroundings happen to hold (mostly
+// black), darkening exactly the partly transparent pixels that show it.
+// Where every tap is fully transparent the weighted colour is undefined;
+// those pixels take the evenly weighted colour, which an opaque texture
+// made from the picture then shows. A picture opaque everywhere is filtered
+// without the weighting at all, so its bytes do not depend on the float
+// rounding of a multiplication and division by 255.
 #include "pixels/import/bspline_resampler.h"
 
 #include "io/error.h"
@@ -27,6 +38,7 @@ namespace {
 
 constexpr double KernelSupport = 2.0; // the kernel is zero at and beyond |x| = 2 (pixels)
 constexpr int Channels = 4;           // R, G, B, A
+constexpr float Opaque = 255;         // alpha of a fully opaque pixel
 
 // The taps of one output pixel along one axis: source indices (already
 // the picture) and their normalised weights.
@@ -87,13 +99,21 @@ double bsplineWeight(double x)
     return 0;
 }
 
-RgbaImage resampleBSpline(const RgbaImage& source, int width, int height)
-{
-    if (width <= 0 || height <= 0 || source.width <= 0 || source.height <= 0)
-        throw Error("Cannot resample a picture to " + std::to_string(width) + "x" + std::to_string(height));
+namespace {
 
-    const Taps across = buildTaps(source.width, width);
-    const Taps down = buildTaps(source.height, height);
+bool opaqueEverywhere(const RgbaImage& picture)
+{
+    for (size_t i = 3; i < picture.rgba.size(); i += Channels)
+        if (picture.rgba[i] != Opaque)
+            return false;
+    return true;
+}
+
+// The filtered picture in floats, R, G, B, A per pixel; with byAlpha the
+// colours are the alpha-weighted sums, not yet divided by the alpha.
+std::vector<float> filtered(const RgbaImage& source, const Taps& across, const Taps& down, bool byAlpha)
+{
+    const int width = int(across.first.size()), height = int(down.first.size());
 
     // Rows: source height x target width, float.
     std::vector<float> rows(size_t(width) * size_t(source.height) * Channels);
@@ -107,9 +127,10 @@ RgbaImage resampleBSpline(const RgbaImage& source, int width, int height)
             for (int t = 0; t < n; ++t) {
                 const uint8_t* p = in + size_t(across.index[size_t(first + t)]) * Channels;
                 const float w = across.weight[size_t(first + t)];
-                r += w * p[0];
-                g += w * p[1];
-                b += w * p[2];
+                const float wc = byAlpha ? w * float(p[3]) * (1.0f / Opaque) : w;
+                r += wc * p[0];
+                g += wc * p[1];
+                b += wc * p[2];
                 a += w * p[3];
             }
             out[0] = r;
@@ -121,11 +142,10 @@ RgbaImage resampleBSpline(const RgbaImage& source, int width, int height)
     }
 
     // Columns: accumulate whole rows so memory is walked in order.
-    RgbaImage result(width, height);
     const size_t rowFloats = size_t(width) * Channels;
-    std::vector<float> acc(rowFloats);
+    std::vector<float> result(rowFloats * size_t(height));
     for (int y = 0; y < height; ++y) {
-        std::fill(acc.begin(), acc.end(), 0.0f);
+        float* acc = result.data() + size_t(y) * rowFloats;
         const int first = down.first[size_t(y)];
         const int n = down.count[size_t(y)];
         for (int t = 0; t < n; ++t) {
@@ -134,9 +154,45 @@ RgbaImage resampleBSpline(const RgbaImage& source, int width, int height)
             for (size_t i = 0; i < rowFloats; ++i)
                 acc[i] += w * in[i];
         }
-        uint8_t* out = result.pixel(0, y);
-        for (size_t i = 0; i < rowFloats; ++i)
-            out[i] = toByte(acc[i]);
+    }
+    return result;
+}
+
+} // namespace
+
+RgbaImage resampleBSpline(const RgbaImage& source, int width, int height, ColourWeight weight)
+{
+    if (width <= 0 || height <= 0 || source.width <= 0 || source.height <= 0)
+        throw Error("Cannot resample a picture to " + std::to_string(width) + "x" + std::to_string(height));
+
+    const Taps across = buildTaps(source.width, width);
+    const Taps down = buildTaps(source.height, height);
+    const bool byAlpha = weight == ColourWeight::ByAlpha && !opaqueEverywhere(source);
+    const std::vector<float> sums = filtered(source, across, down, byAlpha);
+
+    RgbaImage result(width, height);
+    bool unseen = false; // some pixel has no alpha to weight its colour by
+    for (size_t i = 0; i < sums.size(); i += Channels) {
+        uint8_t* out = result.rgba.data() + i;
+        const float a = sums[i + 3];
+        out[3] = toByte(a);
+        if (!byAlpha) {
+            for (int c = 0; c < 3; ++c)
+                out[c] = toByte(sums[i + size_t(c)]);
+        } else if (a > 0) {
+            const float scale = Opaque / a;
+            for (int c = 0; c < 3; ++c)
+                out[c] = toByte(sums[i + size_t(c)] * scale);
+        } else {
+            unseen = true;
+        }
+    }
+    if (unseen) {
+        const std::vector<float> even = filtered(source, across, down, false);
+        for (size_t i = 0; i < sums.size(); i += Channels)
+            if (!(sums[i + 3] > 0))
+                for (int c = 0; c < 3; ++c)
+                    result.rgba[i + size_t(c)] = toByte(even[i + size_t(c)]);
     }
     return result;
 }

@@ -8,9 +8,17 @@ namespace tr {
 // (2 - |x|)^3 / 6 below 2, 0 beyond.
 double bsplineWeight(double x);
 
-// Brings the picture to exactly width x height pixels, all four channels
-// alike. Runs also when the size already matches (the picture then comes
-// out slightly smoothed, as the kernel is no interpolator).
-RgbaImage resampleBSpline(const RgbaImage& source, int width, int height);
+// How a pixel's colour counts in the mean its neighbours are made of.
+enum class ColourWeight {
+    ByAlpha, // in proportion to its alpha: a transparent pixel lends no colour
+    Even,    // all four channels alike, alpha or not
+};
+
+// Brings the picture to exactly width x height pixels. Runs also when the
+// size already matches (the picture then comes out slightly smoothed, as
+// the kernel is no interpolator). A picture opaque everywhere comes out the
+// same under either weight.
+RgbaImage resampleBSpline(const RgbaImage& source, int width, int height,
+                          ColourWeight weight = ColourWeight::ByAlpha);
 
 } // namespace tr

@@ -3,7 +3,8 @@
 // Stage one, a variance-minimising box split over the distinct colours at
 // full 8-bit precision: a box is a range of the colour list with its pixel
 // count and the sums of R, G, B and of R^2 + G^2 + B^2, so its squared error
-// is (sum of squares - |sum|^2 / count). To plan a box's cut, one pass over
+// is (sum of squares - |sum|^2 / count). A palette with alpha runs the same
+// steps with A as a fourth channel, one colour space with the others. To plan a box's cut, one pass over
 // its colours fills a 256-plane histogram of these sums per axis, and a scan
 // of the prefix sums finds the plane that leaves the halves the least error.
 // The cut that removes the most error is made next (the colours are
@@ -26,27 +27,57 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
+#include <optional>
+#include <stdexcept>
 
 namespace tr {
 
 namespace {
 
 constexpr int Levels = 256;           // values per channel
+constexpr int MaxChannels = 4;        // R, G, B, A
 constexpr int RefinementPasses = 8;   // k-means passes after the box split
 constexpr double SettledShift = 0.05; // mean centre movement (levels) that ends refinement early
 
-// Pixel count and the sums of R, G, B and of R^2 + G^2 + B^2 over a set of colours.
+using Centre = std::array<double, MaxChannels>;
+
+// Pixel count, the sums of each channel and of the squared channels over a
+// set of colours. Every sum is of whole numbers far below 2^53, so it is
+// exact whatever the order of adding.
 struct Sums {
-    double w = 0, r = 0, g = 0, b = 0, squares = 0;
-    void add(const Sums& o) { w += o.w; r += o.r; g += o.g; b += o.b; squares += o.squares; }
-    Sums minus(const Sums& o) const { return {w - o.w, r - o.r, g - o.g, b - o.b, squares - o.squares}; }
-    double spread() const { return (r * r + g * g + b * b) / w; }
+    double w = 0;
+    std::array<double, MaxChannels> s{};
+    double squares = 0;
+    void add(const Sums& o)
+    {
+        w += o.w;
+        for (int c = 0; c < MaxChannels; ++c)
+            s[size_t(c)] += o.s[size_t(c)];
+        squares += o.squares;
+    }
+    Sums minus(const Sums& o) const
+    {
+        Sums d = *this;
+        d.w -= o.w;
+        for (int c = 0; c < MaxChannels; ++c)
+            d.s[size_t(c)] -= o.s[size_t(c)];
+        d.squares -= o.squares;
+        return d;
+    }
+    double spread() const
+    {
+        double sum = 0;
+        for (double v : s)
+            sum += v * v;
+        return sum / w;
+    }
     double error() const { return w > 0 ? std::max(0.0, squares - spread()) : 0; }
 };
 
-// A distinct colour (R, G, B) and its pixel count.
+// A distinct colour (unused channels 0) and its pixel count.
 struct Colour {
-    uint8_t v[3];
+    PaletteEntry v;
     double w;
 };
 
@@ -56,10 +87,18 @@ struct Box {
     Sums sums;
 };
 
-Sums sumsOf(const Colour& c)
+Sums sumsOf(const Colour& c, int channels)
 {
-    const double r = c.v[0], g = c.v[1], b = c.v[2];
-    return {c.w, c.w * r, c.w * g, c.w * b, c.w * (r * r + g * g + b * b)};
+    Sums s;
+    s.w = c.w;
+    double squares = 0;
+    for (int k = 0; k < channels; ++k) {
+        const double v = c.v[size_t(k)];
+        s.s[size_t(k)] = c.w * v;
+        squares += v * v;
+    }
+    s.squares = c.w * squares;
+    return s;
 }
 
 // The best cut of a box: colours with value <= plane on the axis go to the
@@ -72,18 +111,18 @@ struct Plan {
 
 // Finds the axis and plane that leave the two halves the least error, from
 // one 256-plane histogram of the box's sums per axis.
-Plan plan(const std::vector<Colour>& list, const Box& first)
+Plan plan(const std::vector<Colour>& list, const Box& first, int channels)
 {
     double bestScore = -1;
     int bestAxis = -1, bestPlane = 0;
     Sums bestLower;
     std::array<Sums, Levels> planes;
-    for (int axis = 0; axis < 3; ++axis) {
+    for (int axis = 0; axis < channels; ++axis) {
         planes.fill(Sums{});
         int lo = Levels, hi = -1;
         for (size_t i = first.begin; i < first.end; ++i) {
-            const int v = list[i].v[axis];
-            planes[size_t(v)].add(sumsOf(list[i]));
+            const int v = list[i].v[size_t(axis)];
+            planes[size_t(v)].add(sumsOf(list[i], channels));
             lo = std::min(lo, v);
             hi = std::max(hi, v);
         }
@@ -120,22 +159,18 @@ Plan plan(const std::vector<Colour>& list, const Box& first)
 void apply(std::vector<Colour>& list, Box& first, Box& second, const Plan& p)
 {
     const auto middle = std::partition(list.begin() + std::ptrdiff_t(first.begin), list.begin() + std::ptrdiff_t(first.end),
-                                       [&](const Colour& c) { return c.v[p.axis] <= p.plane; });
+                                       [&](const Colour& c) { return c.v[size_t(p.axis)] <= p.plane; });
     second = {size_t(middle - list.begin()), first.end, first.sums.minus(p.lower)};
     first = {first.begin, second.begin, p.lower};
 }
 
-std::vector<std::array<double, 3>> splitBoxes(const std::vector<ColourCount>& colours, int maxColours)
+std::vector<Centre> splitBoxes(std::vector<Colour> list, int maxColours, int channels)
 {
-    std::vector<Colour> list;
-    list.reserve(colours.size());
     Sums all;
-    for (const ColourCount& c : colours) {
-        list.push_back({{uint8_t(c.rgb >> 16), uint8_t(c.rgb >> 8), uint8_t(c.rgb)}, double(c.count)});
-        all.add(sumsOf(list.back()));
-    }
+    for (const Colour& c : list)
+        all.add(sumsOf(c, channels));
     std::vector<Box> boxes{{0, list.size(), all}};
-    std::vector<Plan> plans{plan(list, boxes[0])};
+    std::vector<Plan> plans{plan(list, boxes[0], channels)};
     // The next cut is the one that removes the most error, not simply a cut
     // of the box with the most error: a wide box of few, far-apart colours
     // can gain less from one cut than a dense box gains.
@@ -150,15 +185,27 @@ std::vector<std::array<double, 3>> splitBoxes(const std::vector<ColourCount>& co
         Box second{};
         apply(list, boxes[next], second, plans[next]);
         boxes.push_back(second);
-        plans[next] = plan(list, boxes[next]);
-        plans.push_back(plan(list, second));
+        plans[next] = plan(list, boxes[next], channels);
+        plans.push_back(plan(list, second, channels));
     }
 
-    std::vector<std::array<double, 3>> centres;
+    std::vector<Centre> centres;
     for (const Box& x : boxes)
-        if (x.sums.w > 0)
-            centres.push_back({x.sums.r / x.sums.w, x.sums.g / x.sums.w, x.sums.b / x.sums.w});
+        if (x.sums.w > 0) {
+            Centre c{};
+            for (int k = 0; k < channels; ++k)
+                c[size_t(k)] = x.sums.s[size_t(k)] / x.sums.w;
+            centres.push_back(c);
+        }
     return centres;
+}
+
+PaletteEntry toEntry(const Centre& c, int channels)
+{
+    PaletteEntry v{};
+    for (int k = 0; k < channels; ++k)
+        v[size_t(k)] = uint8_t(std::clamp(std::lround(c[size_t(k)]), 0L, 255L));
+    return v;
 }
 
 Rgb toRgb(const std::array<double, 3>& c)
@@ -167,34 +214,101 @@ Rgb toRgb(const std::array<double, 3>& c)
     return {q(c[0]), q(c[1]), q(c[2])};
 }
 
-void refine(std::vector<std::array<double, 3>>& centres, const std::vector<ColourCount>& colours)
+// The entry nearest to v over the first `channels` channels; ties go to the
+// lower index. Three channels use the pruned search, four look at every entry.
+class NearestEntry {
+public:
+    NearestEntry(const std::vector<PaletteEntry>& palette, int channels) : palette_(palette), channels_(channels)
+    {
+        if (channels == 3) {
+            std::vector<Rgb> rgb;
+            for (const PaletteEntry& e : palette)
+                rgb.push_back({e[0], e[1], e[2]});
+            search_.emplace(rgb);
+        }
+    }
+    int operator()(const PaletteEntry& v) const
+    {
+        if (search_)
+            return search_->nearest(float(v[0]), float(v[1]), float(v[2]));
+        int best = 0;
+        float bestDistance = std::numeric_limits<float>::max();
+        for (size_t k = 0; k < palette_.size(); ++k) {
+            float d = 0;
+            for (int c = 0; c < channels_; ++c) {
+                const float e = float(v[size_t(c)]) - float(palette_[k][size_t(c)]);
+                d += e * e;
+            }
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = int(k);
+            }
+        }
+        return best;
+    }
+
+private:
+    const std::vector<PaletteEntry>& palette_;
+    int channels_;
+    std::optional<PaletteSearch> search_;
+};
+
+void refine(std::vector<Centre>& centres, const std::vector<Colour>& colours, int channels)
 {
     for (int pass = 0; pass < RefinementPasses; ++pass) {
-        std::vector<Rgb> palette;
-        for (const auto& c : centres)
-            palette.push_back(toRgb(c));
-        const PaletteSearch search(palette);
-        std::vector<std::array<double, 4>> acc(centres.size(), {0, 0, 0, 0});
-        for (const ColourCount& c : colours) {
-            const float r = float((c.rgb >> 16) & 255), g = float((c.rgb >> 8) & 255), b = float(c.rgb & 255);
-            auto& a = acc[size_t(search.nearest(r, g, b))];
-            a[0] += c.count * double(r);
-            a[1] += c.count * double(g);
-            a[2] += c.count * double(b);
-            a[3] += c.count;
+        std::vector<PaletteEntry> palette;
+        for (const Centre& c : centres)
+            palette.push_back(toEntry(c, channels));
+        const NearestEntry nearest(palette, channels);
+        std::vector<std::array<double, MaxChannels + 1>> acc(centres.size(), std::array<double, MaxChannels + 1>{});
+        for (const Colour& c : colours) {
+            auto& a = acc[size_t(nearest(c.v))];
+            for (int k = 0; k < channels; ++k)
+                a[size_t(k)] += c.w * double(c.v[size_t(k)]);
+            a[MaxChannels] += c.w;
         }
         double shift = 0;
         for (size_t k = 0; k < centres.size(); ++k) {
-            if (acc[k][3] <= 0)
+            if (acc[k][MaxChannels] <= 0)
                 continue; // an entry no colour chose keeps its place
-            const std::array<double, 3> moved = {acc[k][0] / acc[k][3], acc[k][1] / acc[k][3], acc[k][2] / acc[k][3]};
-            shift += std::fabs(moved[0] - centres[k][0]) + std::fabs(moved[1] - centres[k][1])
-                     + std::fabs(moved[2] - centres[k][2]);
-            centres[k] = moved;
+            double moved = 0;
+            for (int c = 0; c < channels; ++c) {
+                const double m = acc[k][size_t(c)] / acc[k][MaxChannels];
+                moved += std::fabs(m - centres[k][size_t(c)]);
+                centres[k][size_t(c)] = m;
+            }
+            shift += moved;
         }
         if (shift / double(centres.size()) < SettledShift)
             break;
     }
+}
+
+// The distinct colours over the first `channels` channels with their pixel
+// counts, ascending by their packed value (0xRRGGBB, or 0xRRGGBBAA).
+std::vector<Colour> distinctColours(const RgbaImage& picture, int channels)
+{
+    std::vector<uint32_t> packed(picture.pixelCount());
+    const uint8_t* p = picture.rgba.data();
+    for (uint32_t& v : packed) {
+        v = 0;
+        for (int k = 0; k < channels; ++k)
+            v = v << 8 | p[k];
+        p += 4;
+    }
+    std::sort(packed.begin(), packed.end());
+    std::vector<Colour> colours;
+    for (size_t i = 0; i < packed.size();) {
+        size_t j = i;
+        while (j < packed.size() && packed[j] == packed[i])
+            ++j;
+        Colour c{{}, double(j - i)};
+        for (int k = 0; k < channels; ++k)
+            c.v[size_t(k)] = uint8_t(packed[i] >> (8 * (channels - 1 - k)));
+        colours.push_back(c);
+        i = j;
+    }
+    return colours;
 }
 
 } // namespace
@@ -238,22 +352,32 @@ std::vector<Rgb> fitPaletteToIndices(const RgbaImage& picture, const std::vector
     return fitted;
 }
 
-std::vector<Rgb> choosePalette(const RgbaImage& picture, int maxColours)
+std::vector<PaletteEntry> chooseMedianCutPalette(const RgbaImage& picture, int maxColours, int channels)
 {
-    const std::vector<ColourCount> colours = countColours(picture);
-    std::vector<Rgb> palette;
+    if (channels != 3 && channels != MaxChannels)
+        throw std::invalid_argument("a palette has 3 or 4 channels");
+    std::vector<Colour> colours = distinctColours(picture, channels);
+    std::vector<PaletteEntry> palette;
     if (int(colours.size()) <= maxColours) {
-        for (const ColourCount& c : colours)
-            palette.push_back({uint8_t(c.rgb >> 16), uint8_t(c.rgb >> 8), uint8_t(c.rgb)});
+        for (const Colour& c : colours)
+            palette.push_back(c.v);
         return palette;
     }
-    std::vector<std::array<double, 3>> centres = splitBoxes(colours, maxColours);
-    refine(centres, colours);
-    for (const auto& c : centres) {
-        const Rgb rgb = toRgb(c);
-        if (std::find(palette.begin(), palette.end(), rgb) == palette.end())
-            palette.push_back(rgb);
+    std::vector<Centre> centres = splitBoxes(colours, maxColours, channels);
+    refine(centres, colours, channels);
+    for (const Centre& c : centres) {
+        const PaletteEntry v = toEntry(c, channels);
+        if (std::find(palette.begin(), palette.end(), v) == palette.end())
+            palette.push_back(v);
     }
+    return palette;
+}
+
+std::vector<Rgb> choosePalette(const RgbaImage& picture, int maxColours)
+{
+    std::vector<Rgb> palette;
+    for (const PaletteEntry& e : chooseMedianCutPalette(picture, maxColours, 3))
+        palette.push_back({e[0], e[1], e[2]});
     return palette;
 }
 

@@ -18,9 +18,12 @@
 // 7/16 right, 3/16 below left, 5/16 below, 1/16 below right, so the local
 // mean of the stored levels follows the picture and the steps dissolve into
 // fine noise: a little more squared error than rounding, far less seen.
-// Alpha is diffused like the colours where the layout keeps it (one bit in
-// 1555 makes a dithered cover of half-transparent areas). A channel stored
-// with all 8 bits has nothing to diffuse.
+// Alpha is diffused like the colours where the layout keeps four bits
+// (4444). The one alpha bit of 1555 is not: a texture with one bit of alpha
+// is drawn with alpha testing, its pixels there or not, and a dithered bit
+// would turn every soft edge into a speckled fringe. The bit is the alpha
+// cut at one half (128 and above is opaque), as DXT1's transparent index
+// is. A channel stored with all 8 bits has nothing to diffuse.
 //
 // The grey of Lum8 is the luma (299 R + 587 G + 114 B) / 1000 of ITU-R
 // BT.601, rounded; its 8 bits keep it whole.
@@ -38,6 +41,8 @@ namespace {
 constexpr float Right = 7.0f / 16, BelowLeft = 3.0f / 16, Below = 5.0f / 16, BelowRight = 1.0f / 16;
 constexpr int Channels = 4;           // R, G, B, A of the working picture
 constexpr uint8_t Opaque = 0xff;      // the value of an unused alpha byte
+constexpr int AlphaChannel = 3;
+constexpr int HalfAlpha = 128;        // the least alpha a single alpha bit keeps as opaque
 constexpr uint16_t UnusedTopBit = 0x8000; // Rgb555's bit 15, written 1
 constexpr int LumaRed = 299, LumaGreen = 587, LumaBlue = 114, LumaScale = 1000; // BT.601, in thousandths
 
@@ -109,6 +114,10 @@ std::vector<uint8_t> encodeWords(const RgbaImage& level, RasterLayout layout)
                 const Field& f = word.fields[size_t(c)];
                 if (f.bits == 0)
                     continue;
+                if (c == AlphaChannel && f.bits == 1) {
+                    value = uint16_t(value | ((p[c] >= HalfAlpha ? 1 : 0) << f.shift));
+                    continue;
+                }
                 const float want = std::clamp(p[c] + errors.at(x)[c], 0.0f, 255.0f);
                 const int top = (1 << f.bits) - 1;
                 const int q = std::clamp(int(std::lround(want * float(top) / 255.0f)), 0, top);

@@ -16,14 +16,15 @@
 // took it (the colour of least squared error for them) and the levels are
 // diffused again onto the fitted palette.
 //
-// An opaque texture's palette is chosen over R, G, B (alpha stored 255) by
-// the colour quantiser of the classic import. With alpha, the four channels
-// are one colour space: a variance-minimising box split over the distinct
-// R, G, B, A values (each cut made where it leaves the two halves the least
-// squared error), then k-means passes that move every entry to the mean of
-// the values nearest to it, and a diffusion that carries the alpha error
-// like a colour error. Euclidean distance over the four channels is exactly
-// what the PSNR with alpha counts.
+// The palette is chosen by the colour quantiser of the classic import: over
+// R, G, B for an opaque texture (alpha stored 255); with alpha over the four
+// channels as one colour space, the same variance-minimising box split and
+// k-means passes, then a diffusion that carries the alpha error like a
+// colour error. With alpha the space is the one the pixels are seen in:
+// R, G, B times alpha / 255, and alpha. A pixel of little alpha shows little
+// of its colour, so it should pull the palette's colours as little; squared
+// distance in that space is exactly what the import's quality figure counts.
+// The entries are stored divided back by their alpha.
 #include "pixels/import/colour_quantiser.h"
 #include "pixels/import/error_diffusion.h"
 #include "pixels/import/level_encoders.h"
@@ -39,117 +40,13 @@ namespace tr {
 namespace {
 
 constexpr int Channels = 4;               // R, G, B, A
-constexpr int Values = 256;               // values per channel
 constexpr int Palette4Reach = 16;         // entries a 4-bit index reaches
 constexpr uint8_t Opaque = 0xff;
-constexpr int RefinementPasses = 8;       // k-means passes after the box split
-constexpr double SettledShift = 0.05;     // mean entry movement (levels) that ends refinement early
 constexpr float ErrorReach = 0.5f;        // passed-on error, in distances to the nearest other entry
 constexpr float Right = 7.0f / 16, BelowLeft = 3.0f / 16, Below = 5.0f / 16, BelowRight = 1.0f / 16;
 
 using Rgba = std::array<uint8_t, Channels>;
 using Centre = std::array<double, Channels>;
-
-// Pixel count and the sums of each channel and of the squared channels.
-struct Sums {
-    double w = 0;
-    std::array<double, Channels> s{};
-    double squares = 0;
-    void add(const Sums& o)
-    {
-        w += o.w;
-        for (int c = 0; c < Channels; ++c)
-            s[size_t(c)] += o.s[size_t(c)];
-        squares += o.squares;
-    }
-    Sums minus(const Sums& o) const
-    {
-        Sums d = *this;
-        d.w -= o.w;
-        for (int c = 0; c < Channels; ++c)
-            d.s[size_t(c)] -= o.s[size_t(c)];
-        d.squares -= o.squares;
-        return d;
-    }
-    double spread() const
-    {
-        double sum = 0;
-        for (double v : s)
-            sum += v * v;
-        return sum / w;
-    }
-    double error() const { return w > 0 ? std::max(0.0, squares - spread()) : 0; }
-};
-
-struct Colour {
-    Rgba v;
-    double w;
-};
-
-Sums sumsOf(const Colour& c)
-{
-    Sums s;
-    s.w = c.w;
-    for (int k = 0; k < Channels; ++k) {
-        const double v = c.v[size_t(k)];
-        s.s[size_t(k)] = c.w * v;
-        s.squares += c.w * v * v;
-    }
-    return s;
-}
-
-// A box of the colour list [begin, end), and its best cut: colours with the
-// axis' value <= plane go to the lower half (axis < 0: nothing to cut).
-struct Box {
-    size_t begin, end;
-    Sums sums;
-    int axis = -1, plane = 0;
-    Sums lower;
-    double gain = 0;
-};
-
-Box boxOf(size_t begin, size_t end, const Sums& sums)
-{
-    Box b{};
-    b.begin = begin;
-    b.end = end;
-    b.sums = sums;
-    return b;
-}
-
-void planCut(const std::vector<Colour>& list, Box& box)
-{
-    box.axis = -1;
-    box.gain = 0;
-    double best = -1;
-    std::array<Sums, Values> planes;
-    for (int axis = 0; axis < Channels; ++axis) {
-        planes.fill(Sums{});
-        int lo = Values, hi = -1;
-        for (size_t i = box.begin; i < box.end; ++i) {
-            const int v = list[i].v[size_t(axis)];
-            planes[size_t(v)].add(sumsOf(list[i]));
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
-        }
-        Sums lower;
-        for (int plane = lo; plane < hi; ++plane) {
-            lower.add(planes[size_t(plane)]);
-            const Sums upper = box.sums.minus(lower);
-            if (lower.w <= 0 || upper.w <= 0)
-                continue;
-            const double score = lower.spread() + upper.spread(); // largest score = least error left
-            if (score > best) {
-                best = score;
-                box.axis = axis;
-                box.plane = plane;
-                box.lower = lower;
-            }
-        }
-    }
-    if (box.axis >= 0)
-        box.gain = box.sums.error() - box.lower.error() - box.sums.minus(box.lower).error();
-}
 
 Rgba toRgba(const Centre& c)
 {
@@ -176,95 +73,6 @@ int nearestEntry(const std::vector<Rgba>& palette, const Value* v)
         }
     }
     return best;
-}
-
-std::vector<Colour> distinctColours(const RgbaImage& picture)
-{
-    std::vector<uint32_t> packed(picture.pixelCount());
-    const uint8_t* p = picture.rgba.data();
-    for (uint32_t& v : packed) {
-        v = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-        p += Channels;
-    }
-    std::sort(packed.begin(), packed.end());
-    std::vector<Colour> colours;
-    for (size_t i = 0; i < packed.size();) {
-        size_t j = i;
-        while (j < packed.size() && packed[j] == packed[i])
-            ++j;
-        const uint32_t v = packed[i];
-        colours.push_back({{uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}, double(j - i)});
-        i = j;
-    }
-    return colours;
-}
-
-std::vector<Rgba> chooseRgbaPalette(const RgbaImage& picture, int maxColours)
-{
-    std::vector<Colour> list = distinctColours(picture);
-    std::vector<Rgba> palette;
-    if (int(list.size()) <= maxColours) {
-        for (const Colour& c : list)
-            palette.push_back(c.v);
-        return palette;
-    }
-    Sums all;
-    for (const Colour& c : list)
-        all.add(sumsOf(c));
-    std::vector<Box> boxes{boxOf(0, list.size(), all)};
-    planCut(list, boxes[0]);
-    while (int(boxes.size()) < maxColours) {
-        // The cut that removes the most error goes next.
-        size_t next = 0;
-        for (size_t i = 1; i < boxes.size(); ++i)
-            if (boxes[i].gain > boxes[next].gain)
-                next = i;
-        Box& first = boxes[next];
-        if (first.axis < 0 || first.gain <= 0)
-            break;
-        const int axis = first.axis, plane = first.plane;
-        const auto middle = std::partition(list.begin() + std::ptrdiff_t(first.begin), list.begin() + std::ptrdiff_t(first.end),
-                                           [&](const Colour& c) { return c.v[size_t(axis)] <= plane; });
-        Box second = boxOf(size_t(middle - list.begin()), first.end, first.sums.minus(first.lower));
-        first = boxOf(first.begin, second.begin, first.lower);
-        planCut(list, first);
-        planCut(list, second);
-        boxes.push_back(second);
-    }
-    std::vector<Centre> centres;
-    for (const Box& b : boxes)
-        centres.push_back({b.sums.s[0] / b.sums.w, b.sums.s[1] / b.sums.w, b.sums.s[2] / b.sums.w, b.sums.s[3] / b.sums.w});
-
-    for (int pass = 0; pass < RefinementPasses; ++pass) {
-        std::vector<Rgba> current;
-        for (const Centre& c : centres)
-            current.push_back(toRgba(c));
-        std::vector<std::array<double, Channels + 1>> acc(centres.size(), std::array<double, Channels + 1>{});
-        for (const Colour& c : list) {
-            auto& a = acc[size_t(nearestEntry(current, c.v.data()))];
-            for (int k = 0; k < Channels; ++k)
-                a[size_t(k)] += c.w * c.v[size_t(k)];
-            a[Channels] += c.w;
-        }
-        double shift = 0;
-        for (size_t k = 0; k < centres.size(); ++k) {
-            if (acc[k][Channels] <= 0)
-                continue; // an entry no colour chose keeps its place
-            for (int c = 0; c < Channels; ++c) {
-                const double moved = acc[k][size_t(c)] / acc[k][Channels];
-                shift += std::fabs(moved - centres[k][size_t(c)]);
-                centres[k][size_t(c)] = moved;
-            }
-        }
-        if (shift / double(centres.size()) < SettledShift)
-            break;
-    }
-    for (const Centre& c : centres) {
-        const Rgba v = toRgba(c);
-        if (std::find(palette.begin(), palette.end(), v) == palette.end())
-            palette.push_back(v);
-    }
-    return palette;
 }
 
 // Floyd-Steinberg onto an R, G, B, A palette. As in the colour diffusion of
@@ -341,6 +149,54 @@ std::vector<Rgba> fitRgbaPalette(const RgbaImage& picture, const std::vector<Rgb
     return fitted;
 }
 
+// The picture as it is seen: each colour times its alpha / 255, alpha kept.
+RgbaImage premultiplied(const RgbaImage& level)
+{
+    RgbaImage out = level;
+    for (size_t i = 0; i < out.rgba.size(); i += Channels)
+        for (size_t c = 0; c < 3; ++c)
+            out.rgba[i + c] = uint8_t((unsigned(level.rgba[i + c]) * level.rgba[i + 3] + Opaque / 2) / Opaque);
+    return out;
+}
+
+// The stored entries of a palette chosen over premultiplied colours: each
+// keeps its alpha and takes the alpha-weighted mean of the colours of the
+// pixels that chose it (its seen colour divided back by its alpha, without
+// the rounding of the premultiplied bytes, so a picture of few colours comes
+// back exactly). An entry that only transparent pixels chose takes their
+// plain mean colour, which filtering beside visible pixels may still show;
+// one that no pixel chose is divided back as it stands.
+std::vector<Rgba> straightEntries(const RgbaImage& level, const std::vector<Rgba>& seen,
+                                  const std::vector<uint8_t>& indices)
+{
+    struct Acc {
+        double weighted[3] = {}, plain[3] = {}, alpha = 0, count = 0;
+    };
+    std::vector<Acc> acc(seen.size());
+    for (size_t i = 0; i < indices.size(); ++i) {
+        Acc& a = acc[indices[i]];
+        const uint8_t* p = &level.rgba[4 * i];
+        for (int c = 0; c < 3; ++c) {
+            a.weighted[c] += double(p[c]) * p[3];
+            a.plain[c] += p[c];
+        }
+        a.alpha += p[3];
+        a.count += 1;
+    }
+    std::vector<Rgba> out = seen;
+    for (size_t k = 0; k < seen.size(); ++k) {
+        const Acc& a = acc[k];
+        for (int c = 0; c < 3; ++c) {
+            const double v = a.alpha > 0   ? a.weighted[c] / a.alpha
+                             : a.count > 0 ? a.plain[c] / a.count
+                             : seen[k][3] > 0 ? double(seen[k][size_t(c)]) * Opaque / seen[k][3]
+                                              : 0.0;
+            out[k][size_t(c)] = uint8_t(std::clamp(std::lround(v), 0L, 255L));
+        }
+    }
+    return out;
+}
+
 // The index bytes of a level: one per pixel, or two per byte (first pixel
 // in the low nibble, rows padded to whole bytes).
 std::vector<uint8_t> packIndices(const std::vector<uint8_t>& indices, int width, int height, bool twoPerByte)
@@ -373,12 +229,16 @@ PalettedLevels encodePalettedLevels(const std::vector<RgbaImage>& levels, Raster
 
     std::vector<std::vector<uint8_t>> indices;
     if (withAlpha) {
-        std::vector<Rgba> palette = chooseRgbaPalette(levels[0], maxColours);
-        palette = fitRgbaPalette(levels[0], palette, diffuseToRgbaPalette(levels[0], palette));
+        std::vector<RgbaImage> seen;
+        for (const RgbaImage& level : levels)
+            seen.push_back(premultiplied(level));
+        std::vector<Rgba> palette = chooseMedianCutPalette(seen[0], maxColours, Channels);
+        palette = fitRgbaPalette(seen[0], palette, diffuseToRgbaPalette(seen[0], palette));
+        for (const RgbaImage& level : seen)
+            indices.push_back(diffuseToRgbaPalette(level, palette));
+        palette = straightEntries(levels[0], palette, indices[0]);
         for (size_t k = 0; k < palette.size(); ++k)
             std::copy(palette[k].begin(), palette[k].end(), out.palette.begin() + std::ptrdiff_t(k * PaletteEntryBytes));
-        for (const RgbaImage& level : levels)
-            indices.push_back(diffuseToRgbaPalette(level, palette));
     } else {
         std::vector<Rgb> palette = choosePalette(levels[0], maxColours);
         palette = fitPaletteToIndices(levels[0], palette, diffuseToPalette(levels[0], palette));

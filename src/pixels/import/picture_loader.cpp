@@ -47,8 +47,11 @@ QString describe(const QString& kind)
 
 // Qt's TGA reader accepts only files that end in the TGA 2.0 footer, but
 // most TGA files (this editor's own exports among them) are of the original
-// kind without one. Such a file is read again with an empty footer appended
-// in memory: extension and developer area offsets 0, then the signature.
+// kind without one, and for each such file its probe prints a complaint on
+// stderr. So a file named .tga is read with an empty footer appended in
+// memory (extension and developer area offsets 0, then the signature): the
+// reader only looks at the last bytes, so a file that has a footer of its
+// own reads the same.
 constexpr char TgaFooterSignature[] = "TRUEVISION-XFILE."; // with its closing zero: 18 bytes
 constexpr int TgaFooterOffsetBytes = 8;                    // two 32-bit offsets, both 0 = absent
 
@@ -65,6 +68,17 @@ QImage readTgaWithFooter(const QString& name)
     QImageReader reader(&buffer, "tga");
     return reader.read();
 }
+
+bool namedTga(const std::filesystem::path& path)
+{
+    return QString::fromStdString(path.extension().string()).compare(".tga", Qt::CaseInsensitive) == 0;
+}
+
+// The fixed TGA header: the width and height are 16-bit little-endian words
+// at these offsets of its 18 bytes.
+constexpr int TgaHeaderBytes = 18;
+constexpr int TgaWidthOffset = 12;
+constexpr int TgaHeightOffset = 14;
 
 // The reader's own words ("Unable to read image data") hide the two
 // reasons a user can act on; the header, read again, tells them.
@@ -125,18 +139,39 @@ QImage loadPicture(const std::filesystem::path& path)
     if (const PathKind kind = pathKind(path); isNoFile(kind))
         throw Error("Cannot read the picture " + path.string() + ": it is " + describeNoFile(kind) + ", not a file");
     const QString name = QString::fromStdString(path.string());
+    if (namedTga(path))
+        if (QImage image = readTgaWithFooter(name); !image.isNull())
+            return image;
+    // Anything else, and a .tga that is none (a PNG under that name): the
+    // readers decide by the file's bytes.
     QImageReader reader(name);
     reader.setAutoTransform(true);
     QImage image = reader.read(); // the first image of the file
-    if (image.isNull() && reader.error() != QImageReader::FileNotFoundError
-        && QString::fromStdString(path.extension().string()).compare(".tga", Qt::CaseInsensitive) == 0)
-        image = readTgaWithFooter(name);
     if (image.isNull()) {
         if (reader.error() == QImageReader::FileNotFoundError)
             throwCannotOpen(path.string());
         throw Error("Cannot read the picture " + path.string() + ": " + whyUnreadable(name, reader));
     }
     return image;
+}
+
+QSize pictureSize(const std::filesystem::path& path)
+{
+    const QString name = QString::fromStdString(path.string());
+    if (namedTga(path)) {
+        QFile file(name);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray header = file.read(TgaHeaderBytes);
+        if (header.size() == TgaHeaderBytes) {
+            const auto word = [&](int offset) {
+                return int(uint8_t(header[offset])) | int(uint8_t(header[offset + 1])) << 8;
+            };
+            return {word(TgaWidthOffset), word(TgaHeightOffset)};
+        }
+        return {};
+    }
+    return QImageReader(name).size();
 }
 
 } // namespace tr

@@ -4,6 +4,7 @@
 // plugins provide). Only the first image of a file counts: an animated GIF or
 // a multi-page TIFF gives its first frame.
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <filesystem>
@@ -21,5 +22,11 @@ QStringList pictureFileSuffixes();
 // The first image of the file; tr::Error with the reader's reason when the
 // file cannot be opened or read as a picture.
 QImage loadPicture(const std::filesystem::path& path);
+
+// The picture's width and height as its header says, without decoding it;
+// an invalid size when the file cannot say. A TGA file (by its extension)
+// is read by its own header, so a file without the TGA 2.0 footer, which
+// Qt's TGA reader turns down, has its size too.
+QSize pictureSize(const std::filesystem::path& path);
 
 } // namespace tr

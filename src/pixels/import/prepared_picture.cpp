@@ -142,7 +142,9 @@ PreparedPicture PreparePicture(const QImage& image, int width, int height, Reduc
     if (image.isNull())
         throw Error("The picture is empty");
     const std::optional<std::vector<Rgb>> own = ownPalette(image);
-    const RgbaImage resampled = resampleBSpline(toRgba(image), width, height);
+    // The classic forms are opaque: the colour behind transparent areas is
+    // what they show, so it is not weighted away.
+    const RgbaImage resampled = resampleBSpline(toRgba(image), width, height, ColourWeight::Even);
     if (!own)
         return reduceResampled(resampled, reduction);
 

@@ -16,13 +16,19 @@
 // pixels that point there change colour) is kept as it is because stored
 // textures made by this editor depend on it; with 16 colours and 16 alpha
 // levels at most 256 pairs exist and the rule never applies.
+//
+// encodeTexture gives every other layout its encoder's bytes. A target
+// whose alpha does not show is made opaque first, so the encoders never
+// spend precision on an alpha nobody sees.
 #include "pixels/import/texture_encoders.h"
 
 #include "io/error.h"
 #include "io/file.h"
+#include "pixels/import/level_encoders.h"
 
 #include <array>
 #include <cstring>
+#include <stdexcept>
 
 namespace tr {
 
@@ -123,6 +129,57 @@ void ReplaceAlpha(const PreparedPicture& grey, int width, int height, std::span<
     uint8_t* q = storedBlock.data() + SizeWordBytes;
     for (size_t p = 0; p < n; ++p, q += 4)
         q[3] = grey.pixels[p];
+}
+
+EncodedPixels encodeTexture(const TextureTarget& target, std::vector<RgbaImage> levels)
+{
+    if (int(levels.size()) != target.levelCount)
+        throw std::invalid_argument("encodeTexture: a picture for every level is needed");
+    if (!target.keepsAlpha)
+        for (RgbaImage& level : levels)
+            for (size_t i = 0; i < level.pixelCount(); ++i)
+                level.rgba[4 * i + 3] = Opaque;
+    EncodedPixels out;
+    if (isDxt(target.layout)) {
+        for (const RgbaImage& level : levels)
+            out.levels.push_back(encodeDxtLevel(level, target.layout, target.oneBitAlpha));
+    } else if (isPalette(target.layout)) {
+        PalettedLevels paletted = encodePalettedLevels(levels, target.layout, target.depth, target.keepsAlpha);
+        out.palette = std::move(paletted.palette);
+        out.levels = std::move(paletted.levels);
+    } else {
+        for (const RgbaImage& level : levels)
+            out.levels.push_back(encodeDirectLevel(level, target.layout, target.depth));
+    }
+    return out;
+}
+
+EncodedPixels encodeClassicTexture(const TextureTarget& target, const PreparedPicture* colour,
+                                   const PreparedPicture* alpha, std::span<const uint8_t> storedLevel0)
+{
+    const int w = target.width, h = target.height;
+    const bool paletted = target.layout == RasterLayout::Palette8;
+    if ((!paletted && target.layout != RasterLayout::Bgra8888) || target.levelCount != 1
+        || target.paletteEntries != (paletted ? int(PaletteEntries) : 0))
+        throw std::invalid_argument("encodeClassicTexture: not a classic target");
+    std::vector<uint8_t> block;
+    if (paletted && colour)
+        block = alpha ? MergeColourAndAlpha(*colour, *alpha, w, h) : EncodePaletted(*colour, w, h);
+    else if (!paletted && alpha) {
+        block.resize(SizeWordBytes + storedLevel0.size());
+        std::copy(storedLevel0.begin(), storedLevel0.end(), block.begin() + SizeWordBytes);
+        ReplaceAlpha(*alpha, w, h, block);
+    } else if (!paletted && colour)
+        block = EncodeTrueColour(*colour, w, h);
+    else
+        throw std::invalid_argument("encodeClassicTexture: the picture it needs is missing");
+    // The block's size word is the stored one (W x H x depth / 8 either way),
+    // so only the palette and the pixels are new.
+    const size_t paletteBytes = paletted ? PaletteBytes : 0;
+    EncodedPixels out;
+    out.palette.assign(block.begin(), block.begin() + ptrdiff_t(paletteBytes));
+    out.levels.emplace_back(block.begin() + ptrdiff_t(paletteBytes + SizeWordBytes), block.end());
+    return out;
 }
 
 } // namespace tr

@@ -1,56 +1,63 @@
 #pragma once
-// Writing a new pixel block over a texture in the game file, in place, with
-// the bytes it replaces kept in the file's undo journal.
+// The new bytes of a texture record: the stored record with the encoded
+// palette and level pixels put in, and the ranges of the data file that
+// carry it. Bytes in, bytes out: the data file is read and written by the
+// editor's import (editor/texture_write.h).
+#include "pixels/import/texture_encoders.h"
+
 #include <cstdint>
-#include <filesystem>
+#include <optional>
 #include <span>
-#include <string>
 #include <vector>
 
 namespace tr {
 
-// Where a texture's pixel block lies and what it must look like.
-struct TexturePlace {
-    std::string name;         // the texture's name, for messages
-    int64_t imagePos = 0;     // first byte of the block in the data file
-    int width = 0;
-    int height = 0;
-    int bits = 0;             // 8 or 32; other kinds are not written
-    int64_t entryBegin = 0;   // the dictionary's bytes in the data file:
-    int64_t entryEnd = 0;     //   [entryBegin, entryEnd)
-    std::string dictionary;   // the dictionary's name (archive entry or loose file), for the undo history;
-                              // empty: the data file's name
+// A stretch of the data file.
+struct FilePiece {
+    int64_t offset = 0;
+    int64_t length = 0;
+    int64_t end() const { return offset + length; }
 };
 
-// What an import puts into a texture, so the undo history tells an alpha
-// import from a colour one.
-enum class ImportedPicture {
-    Colour,         // "Import <texture> into <dictionary>"
-    ColourAndAlpha, // "Import <texture> with alpha into <dictionary>"
-    Alpha,          // "Import alpha of <texture> into <dictionary>"
+// The record as stored, read once when the import begins: its bytes from
+// begin through its last level's pixels, and where its palette and each
+// level's pixels lie in the data file. An import in place reads the stretch
+// it rewrites: from the palette, or from level 0 (its size word, for a
+// classic block), on.
+struct StoredRecord {
+    int64_t begin = 0;
+    std::vector<uint8_t> bytes;
+    std::optional<FilePiece> palette;
+    std::vector<FilePiece> levels; // each level's pixels, behind its size word
 };
 
-// The undo history's name of one import.
-std::string importEditLabel(const std::filesystem::path& dataFile, const TexturePlace& place,
-                            ImportedPicture what = ImportedPicture::Colour);
+// The stored bytes of one of the record's pieces (std::invalid_argument
+// for a piece outside them).
+std::span<const uint8_t> storedBytes(const StoredRecord& stored, const FilePiece& piece);
 
-// Bytes from imagePos to the end of the pixel data: the palette (8 bits),
-// the size word and W x H x Bits / 8 pixel bytes.
-int64_t textureBlockLength(const TexturePlace& place);
+// The stretches of the stored bytes that lie outside every piece (size
+// words, and any bytes a level holds beyond what its size needs): the
+// in-place write carries them with their stored values.
+std::vector<FilePiece> keptStretches(const StoredRecord& stored);
 
-// Checks the place against the file (below) and returns the block as it is
-// stored now.
-std::vector<uint8_t> readTextureBlock(const std::filesystem::path& dataFile, const TexturePlace& place);
+// The stored record with the encoded palette and level pixels in their
+// places, everything else (header, size words) as stored: the same length.
+// Throws std::invalid_argument when an encoded piece is not of its stored
+// piece's length (the import checks that first and refuses in words).
+std::vector<uint8_t> recordWithPixels(const StoredRecord& stored, const EncodedPixels& encoded);
 
-// Opens the data file for reading and writing, checks that the stored size
-// word equals W x H x Bits / 8 and that the whole block lies inside the
-// dictionary entry and the file, and only then writes the block (which must
-// have exactly the block's length) over it. Nothing else in the file is
-// touched; on any failed check nothing is written and tr::Error says why.
-// The write is one edit of the data file's undo journal, labelled by
-// importEditLabel, its one range named by the texture: the old block is on
-// disk in the journal before the first byte of the data file changes.
-void writeTextureBlock(const std::filesystem::path& dataFile, const TexturePlace& place,
-                       std::span<const uint8_t> block, ImportedPicture what = ImportedPicture::Colour);
+// Bytes to write at an offset of the data file.
+struct FileRange {
+    int64_t offset = 0;
+    std::vector<uint8_t> bytes;
+};
+
+// The write that puts a new record of the stored record's length in place:
+// one range over the stored bytes, so the undo journal keeps one range per
+// texture. Throws
+// std::invalid_argument for a record of another length, which moves every
+// byte behind it and so is no range of the record but a rebuilt dictionary
+// (see recordEdit in editor/texture_write.h).
+FileRange inPlaceRange(const StoredRecord& stored, std::vector<uint8_t> newRecord);
 
 } // namespace tr

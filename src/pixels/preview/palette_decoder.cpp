@@ -7,6 +7,11 @@
 // indices per byte with the first pixel in the low nibble and each row
 // starting on a byte. Which of the two a level holds is told by its size
 // word: a byte per pixel needs width x height bytes.
+//
+// Where the raster format says the palette's colours are 888, the entries
+// still take four bytes, but the fourth is padding the game never reads: it
+// draws such a texture opaque, so the decoder does too, whatever the
+// padding holds.
 #include "pixels/preview/palette_decoder.h"
 
 #include <cstring>
@@ -16,11 +21,12 @@ namespace tr {
 namespace {
 
 constexpr int EntryBytes = 4; // R, G, B, A
+constexpr uint8_t Opaque = 255;
 
 } // namespace
 
 void decodePaletted(const uint8_t* palette, int entries, const uint8_t* stored, size_t size, int width, int height,
-                    uint8_t* bgra)
+                    uint8_t* bgra, bool opaque)
 {
     // Each entry turned into its B G R A pixel once, so a pixel is one copy.
     uint8_t lookup[256][4];
@@ -29,7 +35,7 @@ void decodePaletted(const uint8_t* palette, int entries, const uint8_t* stored, 
         lookup[i][0] = e[2];
         lookup[i][1] = e[1];
         lookup[i][2] = e[0];
-        lookup[i][3] = e[3];
+        lookup[i][3] = opaque ? Opaque : e[3];
     }
     const size_t pixels = size_t(width) * size_t(height);
     if (size >= pixels) {

@@ -10,8 +10,9 @@ namespace tr {
 // pixel (size >= w * h) or, for a 16-colour palette, two 4-bit indices per
 // byte, first pixel in the low nibble, each row padded to a whole byte.
 // An index past the stored entries wraps around them, so a damaged index
-// never reads outside the palette.
+// never reads outside the palette. opaque: every pixel's alpha is 255,
+// whatever the entries' fourth bytes hold (a palette of R, G, B colours).
 void decodePaletted(const uint8_t* palette, int entries, const uint8_t* stored, size_t size, int width,
-                    int height, uint8_t* bgra);
+                    int height, uint8_t* bgra, bool opaque = false);
 
 } // namespace tr

@@ -30,6 +30,10 @@
 // user sees the same file whatever the kind, and the classic kinds keep the
 // bytes they have always had.
 //
+// A classic 8-bit texture whose raster format says its palette is 888 is
+// shown opaque, as the game draws it: the entries' fourth bytes are padding.
+// Every other classic texture keeps its bytes as described above.
+//
 // The pixel count of a classic image comes from the size word S in the file, not from
 // width x height: the image carries what the record holds, and a reader of
 // the image sees any disagreement. The alpha image repeats each texel's
@@ -40,6 +44,7 @@
 #include "formats/texture_dictionary.h"
 #include "io/error.h"
 #include "io/file.h"
+#include "io/text.h"
 #include "pixels/preview/tga_file.h"
 #include "pixels/preview/tga_layout.h"
 #include "pixels/preview/texture_decoder.h"
@@ -59,6 +64,7 @@ constexpr uint8_t BottomFirstNoAlpha = 0x00;
 // The stored bytes of one texture: palette (8 bits only) and pixel data.
 struct StoredTexture {
     std::array<uint8_t, PaletteSize> palette{};
+    bool opaquePalette = false; // the raster format says 888: the fourth bytes are padding
     // Read straight from the file into storage nobody fills first: for a
     // large texture the zero fill of a vector costs as much as the read.
     std::unique_ptr<uint8_t[]> pixels;
@@ -70,8 +76,12 @@ StoredTexture readStoredTexture(const std::filesystem::path& dataFile, const Tex
     File file(dataFile, File::Mode::Read);
     file.seek(*texture.imagePos);
     StoredTexture stored;
-    if (texture.paletted.value_or(false))
+    if (texture.paletted.value_or(false)) {
         file.read(stored.palette.data(), stored.palette.size());
+        const uint32_t format = rasterFormatOf(file, texture);
+        stored.opaquePalette = (format & RasterFormat::PixelFormatMask) == RasterFormat::Format888;
+        file.seek(*texture.imagePos + PaletteSize);
+    }
     const uint32_t size = file.readU32();
     // The size word is checked against the bytes that are there before any
     // buffer is sized by it.
@@ -151,7 +161,7 @@ std::vector<uint8_t> BuildColourImage(const std::filesystem::path& dataFile, con
         std::array<std::array<uint8_t, 4>, PaletteEntries> bgra;
         for (int i = 0; i < PaletteEntries; ++i) {
             const uint8_t* e = &stored.palette[size_t(i) * PaletteEntrySize];
-            bgra[size_t(i)] = {e[2], e[1], e[0], e[3]};
+            bgra[size_t(i)] = {e[2], e[1], e[0], stored.opaquePalette ? uint8_t(255) : e[3]};
         }
         std::vector<uint8_t> image = headerFor(texture, 32, TopFirstWithAlpha, 4 * count);
         appendPixels(image, count, [&](size_t first, uint8_t* out, size_t n) {
@@ -182,7 +192,7 @@ std::vector<uint8_t> BuildAlphaImage(const std::filesystem::path& dataFile, cons
     if (isPaletted(texture)) {
         std::array<uint32_t, PaletteEntries> grey;
         for (int i = 0; i < PaletteEntries; ++i)
-            grey[size_t(i)] = 0x01010101u * stored.palette[size_t(i) * PaletteEntrySize + 3];
+            grey[size_t(i)] = 0x01010101u * (stored.opaquePalette ? 255u : stored.palette[size_t(i) * PaletteEntrySize + 3]);
         std::vector<uint8_t> image = headerFor(texture, 32, TopFirstWithAlpha, 4 * count);
         appendPixels(image, count, [&](size_t first, uint8_t* out, size_t n) {
             const uint8_t* in = stored.pixels.get() + first;
@@ -212,17 +222,17 @@ std::vector<uint8_t> buildAlphaGreyImage(const std::filesystem::path& dataFile, 
 void requireSavableSize(const TextureEntry& texture)
 {
     if (!texture.problem.empty())
-        throw Error("Texture " + texture.name + " is damaged: " + texture.problem);
+        throw Error("Texture " + escapedCell(texture.name) + " is damaged: " + texture.problem);
     if (!texture.recognised()) {
         if (!texture.shown())
-            throw Error("Texture " + texture.name + " has a kind this editor cannot show");
+            throw Error("Texture " + escapedCell(texture.name) + " has a kind this editor cannot show");
         return; // its level is checked against its dimensions as it is decoded
     }
     const int64_t pixels = int64_t(texture.width) * texture.height;
     const int64_t needed = pixels * *texture.bits / 8;
     const int64_t stored = texture.size.value_or(0);
     if (pixels == 0 || stored != needed)
-        throw Error("Texture " + texture.name + " cannot be saved: it is " + std::to_string(texture.width) + "x" +
+        throw Error("Texture " + escapedCell(texture.name) + " cannot be saved: it is " + std::to_string(texture.width) + "x" +
                     std::to_string(texture.height) + " pixels at " + std::to_string(*texture.bits) +
                     " bits, which take " + std::to_string(needed) + " bytes, but it stores " +
                     std::to_string(stored) + " bytes of pixels");

@@ -10,7 +10,11 @@
 //
 // A level's size word must cover the pixels its dimensions need; bytes
 // beyond that are ignored. The pictures are B G R A, top row first: the
-// byte order of the editor's TGA files.
+// byte order of the editor's TGA files. A palette whose raster format says
+// 888 gives opaque pixels (see palette_decoder.cpp), the classic 8-bit
+// kind's too (its row does not carry the raster format, so it is read from
+// the record's header); every view, export and preview of an import decodes
+// through here or through the classic preview, which reads the same word.
 #include "pixels/preview/texture_decoder.h"
 
 #include "io/error.h"
@@ -21,6 +25,15 @@
 #include <memory>
 
 namespace tr {
+
+uint32_t rasterFormatOf(File& file, const TextureEntry& t)
+{
+    const int64_t at = int64_t(t.fpos) + TextureHeader::RasterFormatOffset;
+    if (at < 0 || at + int64_t(sizeof(uint32_t)) > file.size())
+        return 0;
+    file.seek(at);
+    return file.readU32();
+}
 
 namespace {
 
@@ -33,6 +46,7 @@ TextureRecord classicRecord(File& file, const TextureEntry& t)
     r.width = t.width;
     r.height = t.height;
     r.classic = true;
+    r.rasterFormat = rasterFormatOf(file, t);
     const bool paletted = t.paletted.value_or(false);
     r.layout = paletted ? RasterLayout::Palette8 : *t.bits == 16 ? RasterLayout::Argb1555 : RasterLayout::Bgra8888;
     r.depth = *t.bits;
@@ -83,7 +97,7 @@ DecodedImage decodeLevelBytes(const TextureRecord& r, int level, const uint8_t* 
     if (isDxt(layout))
         decodeDxt(layout, stored, l.width, l.height, image.bgra.data());
     else if (isPalette(layout))
-        decodePaletted(palette, r.paletteEntries, stored, size, l.width, l.height, image.bgra.data());
+        decodePaletted(palette, r.paletteEntries, stored, size, l.width, l.height, image.bgra.data(), !r.hasAlpha());
     else
         decodeDirectColour(layout, r.depth, stored, size_t(l.width) * size_t(l.height), image.bgra.data());
     return image;

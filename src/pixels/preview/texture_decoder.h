@@ -16,6 +16,10 @@ namespace tr {
 // knows, raises a tr::Error naming the texture and the reason.
 TextureRecord decodableRecordOf(File& dataFile, const TextureEntry& texture);
 
+// The raster format word of the row's record (header offset 96), read from
+// the file at its FPos; 0 where the file ends before it.
+uint32_t rasterFormatOf(File& dataFile, const TextureEntry& texture);
+
 // Level `level` (0 is the full size) of the texture as a picture. Raises a
 // tr::Error naming the texture when the level does not exist or holds fewer
 // bytes than its size needs; file errors are raised as they come.

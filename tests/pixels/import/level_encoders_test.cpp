@@ -120,17 +120,19 @@ double field(uint16_t word, int bits, int shift)
 TEST(EncodeDirectLevel, DroppedBitsAreDiffusedSoTheMeanOfEachChannelStays)
 {
     // 100 lies between the 5-bit levels 98.7 and 106.9, the 4-bit levels 85
-    // and 102; alpha 128 between 1555's 0 and 255. Rounding alone would give
-    // one level everywhere.
+    // and 102; alpha 128 between 4444's 119 and 136. Rounding alone would
+    // give one level everywhere. 1555's single alpha bit is cut at one half,
+    // never dithered: 128 is opaque everywhere.
     const RgbaImage picture = flat(32, 32, 100, 100, 100, 128);
     struct Case {
         RasterLayout layout;
         int redBits, redShift, alphaBits, alphaShift;
+        double alphaMean;
     } cases[] = {
-        {RasterLayout::Argb1555, 5, 10, 1, 15},
-        {RasterLayout::Rgb565, 5, 11, 0, 0},
-        {RasterLayout::Argb4444, 4, 8, 4, 12},
-        {RasterLayout::Rgb555, 5, 10, 0, 0},
+        {RasterLayout::Argb1555, 5, 10, 1, 15, 255.0},
+        {RasterLayout::Rgb565, 5, 11, 0, 0, 0},
+        {RasterLayout::Argb4444, 4, 8, 4, 12, 128.0},
+        {RasterLayout::Rgb555, 5, 10, 0, 0, 0},
     };
     for (const Case& c : cases) {
         const Bytes out = tr::encodeDirectLevel(picture, c.layout, 16);
@@ -147,7 +149,7 @@ TEST(EncodeDirectLevel, DroppedBitsAreDiffusedSoTheMeanOfEachChannelStays)
         EXPECT_NEAR(red / 1024, 100.0, 0.5) << tr::layoutName(c.layout);
         EXPECT_EQ(reds.size(), 2u) << tr::layoutName(c.layout);
         if (c.alphaBits) {
-            EXPECT_NEAR(alpha / 1024, 128.0, 1.0) << tr::layoutName(c.layout);
+            EXPECT_NEAR(alpha / 1024, c.alphaMean, 1.0) << tr::layoutName(c.layout);
         }
     }
 }
@@ -348,6 +350,37 @@ TEST(MakeLevelPictures, EveryLevelIsResampledStraightFromThePicture)
     }
     // Made from level 1, level 2 would be blurred twice over: not the same picture.
     EXPECT_NE(levels[2].rgba, tr::resampleBSpline(levels[1], 4, 2).rgba);
+}
+
+TEST(ImportedLevelPsnr, CountsWhatIsSeenForTexturesWithAlphaAndColourAloneForOpaqueOnes)
+{
+    const RgbaImage picture = row({{200, 100, 50, 255}, {90, 90, 90, 0}, {100, 100, 100, 51}});
+    struct Case {
+        const char* label;
+        RgbaImage level0;
+        bool withAlpha;
+        double db; // 10 log10(255^2 / MSE)
+    } cases[] = {
+        {"the colour behind a transparent pixel costs nothing", row({{200, 100, 50, 255}, {0, 255, 0, 0}, {100, 100, 100, 51}}), true,
+         INFINITY},
+        // blue 155 off at alpha 51 is seen as 155 * 51 / 255 = 31 off: MSE 31^2 / 12
+        {"a fifth of alpha counts a fifth", row({{200, 100, 50, 255}, {90, 90, 90, 0}, {100, 100, 255, 51}}), true,
+         10 * std::log10(255.0 * 255 * 12 / (31.0 * 31))},
+        // alpha 204 off, and the colour seen as 100 instead of 20 in three channels
+        {"alpha is a channel of its own", row({{200, 100, 50, 255}, {90, 90, 90, 0}, {100, 100, 100, 255}}), true,
+         10 * std::log10(255.0 * 255 * 12 / (204.0 * 204 + 3 * 80.0 * 80))},
+        // opaque: R, G, B alone, whatever the alpha: 165 off once in 9
+        {"an opaque texture counts its colours alone", row({{200, 100, 50, 0}, {90, 90, 255, 0}, {100, 100, 100, 51}}), false,
+         10 * std::log10(255.0 * 255 * 9 / (165.0 * 165))},
+    };
+    for (const Case& c : cases) {
+        const double db = tr::importedLevelPsnr(picture, c.level0, c.withAlpha);
+        if (std::isinf(c.db))
+            EXPECT_TRUE(std::isinf(db)) << c.label;
+        else
+            EXPECT_NEAR(db, c.db, 1e-9) << c.label;
+    }
+    EXPECT_THROW(tr::importedLevelPsnr(picture, RgbaImage(1, 3), true), std::invalid_argument);
 }
 
 TEST(Psnr, CountsAlphaOnlyWhenAsked)

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 
 #include <QImageWriter>
+#include <QStringList>
+#include <QtGlobal>
 #include <cstdlib>
 
 namespace fs = std::filesystem;
@@ -74,6 +76,30 @@ TEST(loadPicture, ReadsHandMadeTgaAndGif)
     const fs::path g = scratch() / "picture.gif";
     tr::writeWholeFile(g, OnePixelGif);
     EXPECT_EQ(tr::loadPicture(g).size(), QSize(1, 1));
+}
+
+// A TGA without the 2.0 footer (as this editor writes them) is read without
+// a word from Qt on stderr, and its size comes from its own header.
+QStringList qtMessages;
+void recordMessage(QtMsgType, const QMessageLogContext&, const QString& message) { qtMessages << message; }
+
+TEST(loadPicture, ReadsATgaWithoutFooterQuietlyAndKnowsItsSize)
+{
+    const fs::path t = scratch() / "quiet.tga";
+    tr::writeWholeFile(t, tga(8, 4));
+    qtMessages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordMessage);
+    const QImage image = tr::loadPicture(t);
+    const QSize size = tr::pictureSize(t);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(image.size(), QSize(8, 4));
+    EXPECT_EQ(size, QSize(8, 4));
+    EXPECT_TRUE(qtMessages.isEmpty()) << qtMessages.join('\n').toStdString();
+
+    // A PNG under a .tga name is still read, by its bytes.
+    const fs::path png = scratch() / "png-inside.tga";
+    ASSERT_TRUE(sample(3, 2).save(QString::fromStdString(png.string()), "png"));
+    EXPECT_EQ(tr::loadPicture(png).size(), QSize(3, 2));
 }
 
 TEST(loadPicture, MissingAndUnreadableFilesRaiseErrors)

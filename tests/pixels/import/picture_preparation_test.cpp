@@ -120,6 +120,39 @@ TEST(Resample, AgreesWithDirectEvaluationGrowingAndShrinking)
     }
 }
 
+TEST(Resample, WeightsColourByAlphaAndLeavesOpaquePicturesAsTheyWere)
+{
+    // Opaque everywhere: the same bytes under either weight.
+    const RgbaImage opaque = gradient(37, 23);
+    for (const auto& [tw, th] : {std::pair{16, 8}, std::pair{50, 31}})
+        EXPECT_EQ(tr::resampleBSpline(opaque, tw, th).rgba, tr::resampleBSpline(opaque, tw, th, tr::ColourWeight::Even).rgba);
+
+    // Red on the left, a transparent blue right half: the edge stays red
+    // however transparent it gets, and where no alpha reaches at all the
+    // colour is the evenly weighted one.
+    RgbaImage half = flat(32, 8, 255, 0, 0);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 16; x < 32; ++x) {
+            uint8_t* p = half.pixel(x, y);
+            p[0] = 0, p[2] = 255, p[3] = 0;
+        }
+    const RgbaImage weighted = tr::resampleBSpline(half, 8, 2);
+    const RgbaImage even = tr::resampleBSpline(half, 8, 2, tr::ColourWeight::Even);
+    for (int x = 0; x < 8; ++x) {
+        const uint8_t* w = weighted.pixel(x, 1);
+        EXPECT_EQ(w[3], even.pixel(x, 1)[3]) << x;
+        if (w[3] > 0) {
+            EXPECT_EQ(w[0], 255) << x;
+            EXPECT_EQ(w[2], 0) << x;
+        } else {
+            EXPECT_EQ(std::vector<uint8_t>(w, w + 3), std::vector<uint8_t>(even.pixel(x, 1), even.pixel(x, 1) + 3)) << x;
+        }
+    }
+    EXPECT_GT(weighted.pixel(4, 1)[3], 0);      // the edge is partly transparent
+    EXPECT_LT(even.pixel(4, 1)[0], 200);        // where an even mean darkens it
+    EXPECT_EQ(weighted.pixel(7, 1)[3], 0);      // and far in, nothing is seen
+}
+
 TEST(Resample, RunsAlsoWhenTheSizeMatches)
 {
     RgbaImage src = flat(5, 5, 0, 0, 0);

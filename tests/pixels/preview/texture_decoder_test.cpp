@@ -200,6 +200,52 @@ TEST(PreviewOfNewKinds, IsThe32BitTopFirstImageOfTheDecodedLevel)
     EXPECT_EQ(alpha.back(), 255);
 }
 
+// A palette of 888 colours still pads each entry to four bytes, and the
+// game draws it opaque whatever the padding holds, the classic 8-bit kind's
+// too; an 8888 palette's fourth byte is its alpha.
+TEST(PalettedRecords, ShowTheirPaddingAsAlphaOnlyWhereThePaletteKeepsAlpha)
+{
+    constexpr uint8_t Padding = 7;
+    struct Case {
+        const char* label;
+        uint32_t rasterFormat;
+        int entries, levels;
+        uint8_t alpha; // of every pixel, in the views and exports alike
+    } cases[] = {
+        {"8-bit, 888, 2 levels", RasterFormat::Pal8 | RasterFormat::Format888, 256, 2, 255},
+        {"8-bit, 8888, 2 levels", RasterFormat::Pal8 | RasterFormat::Format8888, 256, 2, Padding},
+        {"4-bit, 888", RasterFormat::Pal4 | RasterFormat::Format888, 32, 1, 255},
+        {"4-bit, 8888", RasterFormat::Pal4 | RasterFormat::Format8888, 32, 1, Padding},
+        {"classic 8-bit, 8888", RasterFormat::Pal8 | RasterFormat::Format8888, 256, 1, Padding},
+        {"classic 8-bit, 888", RasterFormat::Pal8 | RasterFormat::Format888, 256, 1, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        sample::RawRaster raw;
+        raw.rasterFormat = c.rasterFormat | (c.levels > 1 ? RasterFormat::Mipmaps : 0);
+        raw.depth = 8;
+        raw.palette.assign(size_t(c.entries) * 4, Padding);
+        for (int k = 0; k < c.levels; ++k)
+            raw.levels.push_back(Bytes(size_t(std::max(1, 4 >> k) * std::max(1, 4 >> k)), uint8_t(k + 1)));
+        const auto file = testing::writeScratch("pal.txd", sample::dictionary({sample::rasterRecord("t", "", 4, 4, raw)}));
+        const TextureEntry row = readDictionaryTextures(file, 0, 1, -1).at(0);
+        ASSERT_TRUE(row.shown()) << row.type << " " << row.problem;
+        for (int k = 0; k < c.levels; ++k) {
+            const DecodedImage level = decodeTextureLevel(file, row, k);
+            for (size_t i = 3; i < level.bgra.size(); i += 4)
+                ASSERT_EQ(level.bgra[i], c.alpha) << "level " << k << " byte " << i;
+            const std::vector<uint8_t> colour = BuildColourImage(file, row, k);
+            const std::vector<uint8_t> alpha = BuildAlphaImage(file, row, k);
+            ASSERT_EQ(colour.size(), 18 + level.bgra.size());
+            ASSERT_EQ(alpha.size(), colour.size());
+            for (size_t i = 18; i < colour.size(); i += 4) {
+                ASSERT_EQ(colour[i + 3], c.alpha) << "colour image, level " << k << " byte " << i;
+                ASSERT_EQ(alpha[i], c.alpha) << "alpha image, level " << k << " byte " << i;
+            }
+        }
+    }
+}
+
 TEST(DamagedRows, AreRefusedWithTheirReason)
 {
     TextureEntry row;
