@@ -6,8 +6,9 @@ namespace tr {
 
 namespace {
 
-constexpr std::array<Command, 19> Commands = {{
+constexpr std::array<Command, 20> Commands = {{
     {CommandId::List, "--list", "PATH [ENTRY]", 1, 2, false},
+    {CommandId::Find, "--find", "PATH TEXT", 2, 2, false},
     {CommandId::SaveTga, "--save-tga", "PATH ENTRY TEXTURE OUT", 4, 4, false},
     {CommandId::SavePng, "--save-png", "PATH ENTRY TEXTURE OUT", 4, 4, true},
     {CommandId::SaveAlpha, "--save-alpha", "PATH ENTRY TEXTURE OUT", 4, 4, true},

@@ -15,6 +15,7 @@ namespace tr {
 enum class CommandId {
     Help,
     List,
+    Find,
     SaveTga,
     SavePng,
     SaveAlpha,

@@ -1,6 +1,9 @@
 #include "editor/data_grid.h"
 
+#include "desktop/command_guards.h"
+
 #include <QHeaderView>
+#include <algorithm>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QStyle>
@@ -21,6 +24,8 @@ DataGrid::DataGrid(RecordTable& table, std::vector<RecordTableModel::Column> col
 {
     setModel(model_);
     setEditTriggers(NoEditTriggers);
+    // Tab and Shift+Tab move the focus to the next control, not the next cell.
+    setTabKeyNavigation(false);
     setSelectionBehavior(SelectRows);
     setSelectionMode(SingleSelection);
     setShowGrid(true);
@@ -133,12 +138,35 @@ QRect DataGrid::currentCellOnScreen() const
 
 void DataGrid::selectRow(int row, int column) { setCurrentIndex(model_->index(row, column)); }
 
+void DataGrid::allowSeveralRows() { setSelectionMode(ExtendedSelection); }
+
+std::vector<int> DataGrid::selectedRowsInOrder() const
+{
+    std::vector<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    if (rows.empty() && table().current() >= 0)
+        rows.push_back(table().current());
+    return rows;
+}
+
+void DataGrid::showSortMarker(int column, bool descending)
+{
+    horizontalHeader()->setSortIndicatorShown(column >= 0);
+    horizontalHeader()->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
 void DataGrid::followTable(int row)
 {
     following_ = true;
     if (row < 0) {
         selectionModel()->clearCurrentIndex();
         clearSelection();
+    } else if (userMoving_ && currentIndex().isValid() && currentIndex().row() == row) {
+        // The user's own move (a Ctrl or Shift click among them): the
+        // selection the user made stays.
+        scrollTo(currentIndex());
     } else {
         const int column = currentIndex().isValid() ? currentIndex().column() : 0;
         const QModelIndex index = model_->index(row, column);
@@ -153,7 +181,11 @@ void DataGrid::userMovedTo(const QModelIndex& current)
     if (following_ || !current.isValid() || current.row() == table().current())
         return;
     const int row = current.row();
-    run([this, row] { table().setCurrent(row); });
+    run([this, row] {
+        userMoving_ = true;
+        AtScopeEnd moved([this] { userMoving_ = false; });
+        table().setCurrent(row);
+    });
 }
 
 void DataGrid::run(const std::function<void()>& step)

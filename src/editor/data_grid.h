@@ -1,8 +1,10 @@
 #pragma once
 // A grid bound to a RecordTable: it shows chosen fields as columns, follows
 // the table's current row and moves it when the user picks a row. Column
-// titles are buttons that report the clicked column; there is no sort marker.
-// Cells are never edited, and the selection stays visible without focus.
+// titles are buttons that report the clicked column; the window that sorts
+// sets the marker. Cells are never edited, and the selection stays visible
+// without focus. A grid may let the user select several rows (Shift and
+// Ctrl); the table's current row is the one the user reached last.
 //
 // The columns are fitted to the grid's width: each time the visible width
 // changes they share it in proportion to their chosen widths, which are the
@@ -30,6 +32,12 @@ public:
     QRect currentCellOnScreen() const;
     // Makes a row current as a user's click would.
     void selectRow(int row, int column = 0);
+    // Several rows at once (Shift and Ctrl clicks, Shift with the arrows).
+    void allowSeveralRows();
+    // The selected rows, top to bottom; the current row when none is.
+    std::vector<int> selectedRowsInOrder() const;
+    // The title's arrow on a column (-1: none).
+    void showSortMarker(int column, bool descending);
 
     // Runs the grid's reactions (row picked, title clicked) inside the
     // window's error handler; set by the window that owns the grid.
@@ -54,6 +62,7 @@ private:
 
     RecordTableModel* model_;
     bool following_ = false;
+    bool userMoving_ = false;       // the table's row is moving to where the user went
     std::vector<int> chosenWidths_; // proportions the columns share the width in
     bool fitting_ = false;          // column widths being set by the fit
 };

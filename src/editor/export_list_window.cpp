@@ -2,6 +2,7 @@
 
 #include "desktop/command_guards.h"
 #include "desktop/user_dialogs.h"
+#include "desktop/window_place.h"
 #include "editor/data_grid.h"
 #include "editor/export_list_file.h"
 #include "editor/main_window.h"
@@ -213,7 +214,8 @@ void ExportListWindow::showEvent(QShowEvent* event)
         // window so the grids and the preview stay in sight; later showings
         // keep where it is now.
         if (!restoreGeometry(QSettings().value(GeometryKey).toByteArray()))
-            move(placeBeside(main_.frameGeometry(), frameGeometry().size(), screenOf(main_)));
+            move(placeBeside(expectedFrame(main_), expectedFrame(*this).size(), screenOf(main_)));
+        keepInsideScreen(*this);
         placed_ = true;
     }
     QWidget::showEvent(event);
@@ -249,9 +251,18 @@ void ExportListWindow::addTexture(ExportItem item)
     ex_.post();
 }
 
-void ExportListWindow::ExAfterPost() { action("BtnExportPatch")->setEnabled(!ex_.isEmpty()); }
+// A line about the mod written last no longer speaks for a changed list.
+void ExportListWindow::ExAfterPost()
+{
+    action("BtnExportPatch")->setEnabled(!ex_.isEmpty());
+    status_->clear();
+}
 
-void ExportListWindow::ExAfterDelete() { action("BtnExportPatch")->setEnabled(!ex_.isEmpty()); }
+void ExportListWindow::ExAfterDelete()
+{
+    action("BtnExportPatch")->setEnabled(!ex_.isEmpty());
+    status_->clear();
+}
 
 void ExportListWindow::saveListFollowsRows() { action("BtnSaveList")->setEnabled(!ex_.isEmpty()); }
 

@@ -58,10 +58,13 @@ std::vector<fs::path> picturesIn(const fs::path& folder, std::vector<fs::path>* 
     return pictures;
 }
 
-bool sizeDiffers(const fs::path& picture, const TextureEntry& texture)
+FolderMatch matchOf(const fs::path& picture, const ResourceEntry& dictionary, const TextureEntry& texture)
 {
     const QSize size = pictureSize(picture);
-    return !size.isValid() || size.width() != texture.width || size.height() != texture.height;
+    FolderMatch match{picture, dictionary, texture};
+    match.unreadable = !size.isValid();
+    match.resampled = !match.unreadable && (size.width() != texture.width || size.height() != texture.height);
+    return match;
 }
 
 // Matches the pictures of one folder against one dictionary's textures.
@@ -83,7 +86,7 @@ void matchFolder(const fs::path& dataFile, const ResourceEntry& dictionary, cons
         byTexture[size_t(found - stems.begin())] = picture;
     }
     for (const auto& [index, picture] : byTexture)
-        plan.matched.push_back({picture, dictionary, textures[index], sizeDiffers(picture, textures[index])});
+        plan.matched.push_back(matchOf(picture, dictionary, textures[index]));
 }
 
 } // namespace
@@ -91,6 +94,15 @@ void matchFolder(const fs::path& dataFile, const ResourceEntry& dictionary, cons
 size_t FolderImportPlan::resampledCount() const
 {
     return size_t(std::count_if(matched.begin(), matched.end(), [](const FolderMatch& m) { return m.resampled; }));
+}
+
+std::vector<fs::path> FolderImportPlan::unreadablePictures() const
+{
+    std::vector<fs::path> pictures;
+    for (const FolderMatch& m : matched)
+        if (m.unreadable)
+            pictures.push_back(m.picture);
+    return pictures;
 }
 
 namespace {

@@ -21,7 +21,8 @@ struct FolderMatch {
     std::filesystem::path picture;
     ResourceEntry dictionary;
     TextureEntry texture;
-    bool resampled = false; // the picture's size is not the texture's
+    bool resampled = false;  // the picture's size is not the texture's
+    bool unreadable = false; // no picture reader tells its size: the import will refuse it
 };
 
 // What a folder import will do, found before anything is written.
@@ -32,6 +33,7 @@ struct FolderImportPlan {
     std::vector<std::filesystem::path> unmatched; // pictures that name no texture (or one another picture took)
     std::vector<std::filesystem::path> skipped;   // named as pictures but no regular file (a FIFO, a device)
     size_t resampledCount() const;
+    std::vector<std::filesystem::path> unreadablePictures() const;
 };
 
 // The pictures directly in folder against the textures of one dictionary.

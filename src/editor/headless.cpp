@@ -8,6 +8,7 @@
 #include "editor/mod_creation.h"
 #include "editor/resource_listing.h"
 #include "editor/texture_kind.h"
+#include "editor/texture_search.h"
 #include "editor/undo_history.h"
 #include "formats/archive_directory.h"
 #include "formats/texture_kind_name.h"
@@ -130,6 +131,26 @@ void makeModFromEdits(const fs::path& chosen, const fs::path& target)
               << '\n';
 }
 
+// --find: every texture whose name contains the text, in every dictionary;
+// found or not decides the exit code, as grep's does.
+int printFound(const fs::path& chosen, const std::string& text)
+{
+    RecordTable directory = makeDirectoryTable();
+    openResource(chosen, directory);
+    std::vector<ResourceEntry> entries;
+    for (int row = 0; row < directory.count(); ++row)
+        entries.push_back(resourceEntryAt(directory, row));
+    const TextureIndex index = indexTextures(dataFileFor(chosen), entries);
+    for (const std::string& problem : index.problems)
+        std::cerr << "texrigger: " << problem << '\n';
+    const std::vector<FoundTexture> found = findTextures(index, text);
+    std::cout << "Dictionary\tTexture\tType\tDimensions\n";
+    for (const FoundTexture& f : found)
+        std::cout << escapedCell(f.dictionary) << '\t' << escapedCell(f.texture.name) << '\t'
+                  << escapedCell(f.texture.type) << '\t' << escapedCell(f.texture.dimensions) << '\n';
+    return found.empty() ? ExitFailure : ExitOk;
+}
+
 // A reset is for a damaged journal; one that reads whole holds the only way
 // back from its edits, so it is kept unless the user insists.
 void refuseSoundJournalReset(const std::filesystem::path& dataFile)
@@ -179,6 +200,9 @@ int run(std::vector<std::string> args, PictureCommands pictures)
                        TextureField::Problem});
         }
         break;
+    case CommandId::Find:
+        lockForReading(reading, args[1]);
+        return printFound(args[1], args[2]);
     case CommandId::SaveTga: {
         lockForReading(reading, args[1]);
         requireOwnExtension(args[4], "tga", args[0]);
@@ -347,6 +371,9 @@ std::string headlessUsage()
            "that reads whole is kept unless --force is given.\n"
            "ENTRY - stands for every dictionary of the archive: --export-all writes each\n"
            "to DIR/<dictionary>/, --import-folder reads pictures from such sub-folders.\n"
+           "--find lists the textures of every dictionary whose names contain TEXT\n"
+           "(letter case ignored): dictionary, texture, type, dimensions; it exits with\n"
+           "0 when it found one, 1 when not.\n"
            "Names from the game become safe file names (a line says which); a second\n"
            "name equal ignoring case gets #2, #3, ... --jobs N encodes on N threads\n"
            "(default: all the machine has); the files are the same for any N.\n"

@@ -172,15 +172,22 @@ bool runImportCommand(QWidget* parent, const fs::path& dataFile, const ResourceE
             [&](const std::string& question) { return userDialogs().confirm(parent, QString::fromStdString(question)); });
     }
 
+    // Both pictures are chosen before either preview is confirmed: the user
+    // judges the import with all it takes in hand.
+    std::optional<fs::path> colourFile;
+    if (wantsColourPicture(texture, withAlpha)) {
+        colourFile = chosenPicture ? chosenPicture
+                                   : askForPicture(parent, withAlpha ? OpenColourPictureTitle : OpenPictureTitle);
+        if (!colourFile)
+            return false;
+    }
+    const std::optional<fs::path> alphaFile = askForPicture(parent, OpenAlphaPictureTitle);
+    if (!alphaFile)
+        return false;
     Pictures pictures;
     QImage colourPicture;
-    if (wantsColourPicture(texture, withAlpha)) {
-        const std::optional<fs::path> picture =
-            chosenPicture ? chosenPicture
-                          : askForPicture(parent, withAlpha ? OpenColourPictureTitle : OpenPictureTitle);
-        if (!picture)
-            return false;
-        pictures.colour = preview(*picture, texture, colourReduction(texture, withAlpha), TexturePreviewCaption, {},
+    if (colourFile) {
+        pictures.colour = preview(*colourFile, texture, colourReduction(texture, withAlpha), TexturePreviewCaption, {},
                                   &colourPicture);
         if (!pictures.colour)
             return false;
@@ -195,14 +202,9 @@ bool runImportCommand(QWidget* parent, const fs::path& dataFile, const ResourceE
         encoded = import.encodeWithAlpha(both, colour ? &*colour : nullptr, toRgba(loaded));
         return qualityText(encoded);
     };
-    {
-        const std::optional<fs::path> picture = askForPicture(parent, OpenAlphaPictureTitle);
-        if (!picture)
-            return false;
-        pictures.alpha = preview(*picture, texture, Reduction::Grey, AlphaPreviewCaption, quality);
-        if (!pictures.alpha)
-            return false;
-    }
+    pictures.alpha = preview(*alphaFile, texture, Reduction::Grey, AlphaPreviewCaption, quality);
+    if (!pictures.alpha)
+        return false;
     BusyCursor busy;
     return editOrResetDamagedJournal(
         dataFile, [&] { import.write(encoded); },

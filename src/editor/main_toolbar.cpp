@@ -86,6 +86,9 @@ MainMenus buildMainMenus(QMainWindow& window)
 
     m.exportButton = dropDown(window, bar, "TBXSubmenuItem1", "TBXSubmenuItem1Menu", m.exportMenu);
     m.exportButton->setIcon(toolbarPicture(Picture::Floppy));
+    // A picture alone on the bar, so its tooltip names what it holds.
+    m.exportButton->setText("Save");
+    m.exportButton->setToolTip("Save the texture or its alpha channel, or extract dictionaries");
     m.exportMenu->addActions({item(window, "BtnSaveTGA", "Save Texture", Picture::Floppy, Start::Disabled),
                               item(window, "BtnSaveAlpha", "Save Alpha-Channel", Picture::Floppy, Start::Disabled),
                               item(window, "BtnMassExport1", "Mass Extract TXDs", Picture::Floppy, Start::Disabled)});
@@ -124,7 +127,8 @@ MainMenus buildMainMenus(QMainWindow& window)
         {item(window, "BtnSortExt", "Sort on extension", Picture::DiscDown, Start::Disabled),
          item(window, "BtnExportSingle", "Extract", Picture::Floppy, Start::Disabled),
          item(window, "BtnMassExport", "Mass Extract TXDs", Picture::Floppy, Start::Disabled),
-         item(window, "BtnExtractTGA", "Export all textures", Picture::Floppy, Start::Disabled)});
+         item(window, "BtnExtractTGA", "Export all textures", Picture::Floppy, Start::Disabled),
+         item(window, "BtnExtractPNG", "Export all textures as PNG", Picture::Floppy, Start::Disabled)});
     return m;
 }
 

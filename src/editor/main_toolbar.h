@@ -1,7 +1,8 @@
 #pragma once
-// The main window's toolbar, which serves as its menu bar, and the popup
-// menu of its directory grid: which items there are, in which order, with
-// which captions, hints, pictures and start states. Every item is a QAction
+// The main window's toolbar (the menu bar mirrors its items, see
+// main_menu_bar) and the popup menu of its directory grid: which items
+// there are, in which order, with which captions, hints, pictures and start
+// states. Every item is a QAction
 // named after its designer name (BtnOpen, BtnSaveTGA, ...) and owned by the
 // window; the window connects each one to its command by that name, so
 // nothing here knows what an item does.

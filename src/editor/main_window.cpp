@@ -7,6 +7,7 @@
 
 #include "desktop/command_guards.h"
 #include "desktop/user_dialogs.h"
+#include "desktop/window_place.h"
 #include "editor/data_grid.h"
 #include "editor/export_list_window.h"
 #include "editor/import_preview_dialog.h"
@@ -15,6 +16,8 @@
 #include "editor/texture_kind.h"
 #include "formats/archive_directory.h"
 #include "formats/game_version.h"
+#include "io/error.h"
+#include "io/text.h"
 #include "io/file_lock.h"
 #include "pixels/preview/preview_image.h"
 
@@ -44,10 +47,7 @@ namespace {
 constexpr int DirectoryGridWidth = 265;
 constexpr int PreviewPanelHeight = 151;
 constexpr int AlphaViewStartWidth = 229;
-constexpr int LevelBoxMargin = 4;      // pixels between the level box and the colour view's corner
 constexpr int SplitterWidth = 2;
-// The window's font: Arial, 8 point.
-constexpr int FontPoints = 8;
 
 RecordTableModel::Column column(FieldId field, int width)
 {
@@ -61,6 +61,7 @@ const char* const DirectorySplitterKey = "MainWindow/directorySplitter";
 const char* const TextureSplitterKey = "MainWindow/textureSplitter";
 const char* const ShowAlphaKey = "MainWindow/showAlpha";
 const char* const FitHeightKey = "MainWindow/fitHeight";
+const char* const CombinedKey = "MainWindow/combined";
 
 QString menuText(const std::string& text)
 {
@@ -75,17 +76,21 @@ MainWindow::MainWindow(QWidget* parent)
 {
     setObjectName("TForm1");
     setWindowTitle(Caption);
-    setFont(QFont("Arial", FontPoints));
-    resize(StartWidth, StartHeight);
+    // The desktop's own font, so the window reads as every other one does.
     setMinimumSize(StartWidth, StartHeight);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - rect().center());
+    resize(StartWidth, StartHeight);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect room = screen->availableGeometry();
+        resize(std::max(StartWidth, int(room.width() * StartShare)), std::max(StartHeight, int(room.height() * StartShare)));
+        move(room.center() - rect().center());
+    }
 
     // FormCreate
     findText_.clear();
     txdSortField_ = std::string(DefaultTextureSortField);
 
     menus_ = buildMainMenus(*this);
+    menuBar_ = buildMenuBar(*this, menus_);
     buildLayout();
     restoreLayout();
     connectCommands();
@@ -97,11 +102,21 @@ MainWindow::MainWindow(QWidget* parent)
     ImportPreviewDialog::instance();
     exportWindow_ = new ExportListWindow(*this);
 
+    textureSortColumn_ = gridTxd_->recordModel()->columnOfField(queryTxd_.fieldIndex(txdSortField_));
+    gridTxd_->showSortMarker(textureSortColumn_, false);
+
     rxm_.afterScroll = [this] { RxMAfterScroll(); };
     queryTxd_.afterScroll = [this] { QueryTXDAfterScroll(); };
     // A character typed in a grid opens the quick search.
     grid_->installEventFilter(this);
     gridTxd_->installEventFilter(this);
+}
+
+QString MainWindow::captionFor(const std::filesystem::path& file)
+{
+    if (file.empty())
+        return Caption;
+    return shownPath(file.filename()) + " - " + QString(Caption).trimmed();
 }
 
 MainWindow::~MainWindow()
@@ -147,15 +162,46 @@ void MainWindow::connectCommands()
         {"BtnExportSingle", &MainWindow::BtnExportSingleClick},
         {"BtnMassExport", &MainWindow::BtnMassExportClick},
         {"BtnExtractTGA", &MainWindow::BtnExtractTGAClick},
+        {"BtnExtractPNG", &MainWindow::exportAllAsPng},
     };
     for (const auto& [name, handler] : commands)
         connect(action(name), &QAction::triggered, this, [this, handler] { run([this, handler] { (this->*handler)(); }); });
     connect(action("TBXItem1"), &QAction::triggered, this, &QWidget::close);
+    connect(action("BtnSaveSelected"), &QAction::triggered, this, [this] { run([this] { saveSelectedTextures(); }); });
     connect(action("BtnFind"), &QAction::triggered, this, [this] { run([this] { BtnFindClick(true); }); });
+    connect(action("BtnFindTexture"), &QAction::triggered, this, [this] { run([this] { findTexture(); }); });
+    connect(action("MenuFind"), &QAction::triggered, this, [this] { run([this] { BtnFindClick(true); }); });
+    connect(action("MenuFindNext"), &QAction::triggered, this,
+            [this] { run([this] { BtnFindClick(findText_.empty()); }); });
+    connect(action("MenuReplace"), &QAction::triggered, this, [this] { run([this] { BtnReplaceClick(); }); });
+    // The menu bar's items take the states the drop-downs give theirs
+    // before they open.
+    connect(menuBar_.file, &QMenu::aboutToShow, this, [this] {
+        run([this] {
+            ExportSubmenuPopup();
+            PopUpDirPopup();
+        });
+    });
+    for (QMenu* menu : {menuBar_.edit, menuBar_.texture})
+        connect(menu, &QMenu::aboutToShow, this, [this] { run([this] { ImportSubmenuPopup(); }); });
     connect(menus_.exportMenu, &QMenu::aboutToShow, this, [this] { run([this] { ExportSubmenuPopup(); }); });
     connect(menus_.importMenu, &QMenu::aboutToShow, this, [this] { run([this] { ImportSubmenuPopup(); }); });
     connect(menus_.directoryMenu, &QMenu::aboutToShow, this, [this] { run([this] { PopUpDirPopup(); }); });
     connect(menus_.recentMenu, &QMenu::aboutToShow, this, [this] { fillRecentMenu(); });
+    connect(action("ViewCombined"), &QAction::toggled, colourView_, &ImageView::setCombined);
+    connect(action("ViewActualSize"), &QAction::triggered, this, [this] { zoomViews(1); });
+    // Zoom steps double or halve, from what the colour view shows now.
+    auto zoomStep = [this](int step) {
+        const QRect shown = colourView_->pictureRect();
+        const double now = colourView_->fitHeight() && colourView_->hasPicture() && colourView_->image().height() > 0
+                               ? double(shown.height()) / colourView_->image().height()
+                               : colourView_->zoom();
+        zoomViews(step > 0 ? now * 2 : now / 2);
+    };
+    connect(action("ViewZoomIn"), &QAction::triggered, this, [zoomStep] { zoomStep(1); });
+    connect(action("ViewZoomOut"), &QAction::triggered, this, [zoomStep] { zoomStep(-1); });
+    for (ImageView* view : {colourView_, alphaView_})
+        connect(view, &ImageView::wheelZoom, this, zoomStep);
     connect(levelBox_, &QSpinBox::valueChanged, this, [this] { run([this] { ShowPic(); }); });
 }
 
@@ -174,6 +220,23 @@ void MainWindow::buildLayout()
     connect(grid_, &DataGrid::titleClicked, this, [this](int column) { run([=, this] { GridTitleBtnClick(column); }); });
     connect(gridTxd_, &DataGrid::titleClicked, this,
             [this](int column) { run([=, this] { GridTXDTitleBtnClick(column); }); });
+    gridTxd_->allowSeveralRows();
+    // The texture grid's own menu, on the row under the mouse: the
+    // commands of the selected textures.
+    textureMenu_ = new QMenu(this);
+    textureMenu_->setObjectName("TextureGridMenu");
+    auto* saveSelected = new QAction("&Save selected...", this);
+    saveSelected->setObjectName("BtnSaveSelected");
+    textureMenu_->addAction(saveSelected);
+    textureMenu_->addSeparator();
+    for (const char* name : {"BtnExport", "BtnImport", "BtnImportAlpha"})
+        textureMenu_->addAction(action(name));
+    gridTxd_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(gridTxd_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        run([this] { ImportSubmenuPopup(); });
+        action("BtnSaveSelected")->setEnabled(hasCurrentTexture());
+        textureMenu_->popup(gridTxd_->viewport()->mapToGlobal(at));
+    });
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grid_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { menus_.directoryMenu->popup(grid_->viewport()->mapToGlobal(at)); });
@@ -192,14 +255,14 @@ void MainWindow::buildLayout()
     previews->addWidget(colourView_, 1);
     previews->addWidget(alphaView_, 0);
     // Most textures of the games carry mip levels. The box that steps both
-    // views through them sits in the colour view's corner, shown only for a
-    // texture of several levels, so the layout stays as it is.
-    levelBox_ = new QSpinBox(colourView_);
+    // views through them sits on the toolbar beside the view choices, off
+    // the picture, shown only for a texture of several levels.
+    levelBox_ = new QSpinBox;
     levelBox_->setObjectName("LevelBox");
     levelBox_->setPrefix("Level ");
     levelBox_->setRange(0, 0);
-    levelBox_->move(LevelBoxMargin, LevelBoxMargin);
-    levelBox_->hide();
+    levelItem_ = toolbar()->insertWidget(action("BtnExport"), levelBox_);
+    setLevelBoxShown(false);
 
     textureSplitter_ = new QSplitter(Qt::Vertical);
     textureSplitter_->setObjectName("Splitter1");
@@ -235,7 +298,8 @@ void MainWindow::restoreLayout()
     const QSettings settings;
     // Each piece stands alone: what is missing or unreadable keeps its
     // built-in value.
-    restoreGeometry(settings.value(GeometryKey).toByteArray());
+    if (restoreGeometry(settings.value(GeometryKey).toByteArray()))
+        keepInsideScreen(*this);
     directorySplitter_->restoreState(settings.value(DirectorySplitterKey).toByteArray());
     textureSplitter_->restoreState(settings.value(TextureSplitterKey).toByteArray());
     // The two view choices take effect as their items would; the alpha view
@@ -247,6 +311,9 @@ void MainWindow::restoreLayout()
     action("BtnZoom")->setChecked(fitHeight);
     colourView_->setFitHeight(fitHeight);
     alphaView_->setFitHeight(fitHeight);
+    const bool combined = settings.value(CombinedKey, false).toBool();
+    action(combined ? "ViewCombined" : "ViewColour")->setChecked(true);
+    colourView_->setCombined(combined);
 }
 
 void MainWindow::saveLayout() const
@@ -257,6 +324,7 @@ void MainWindow::saveLayout() const
     settings.setValue(TextureSplitterKey, textureSplitter_->saveState());
     settings.setValue(ShowAlphaKey, action("BtnAlpha")->isChecked());
     settings.setValue(FitHeightKey, action("BtnZoom")->isChecked());
+    settings.setValue(CombinedKey, action("ViewCombined")->isChecked());
 }
 
 // ------------------------------------------------------ selection changes
@@ -290,6 +358,8 @@ void MainWindow::RxMAfterScroll()
         queryTxd_.clear();
     }
     showGameVersion();
+    listingFailure_.clear();
+    statusBar()->clearMessage();
     const std::string name = rxm_.current() >= 0 ? rxm_.text(ResourceField::Name) : std::string();
     if (!isTextureDictionaryName(name)) {
         setTextureItemsEnabled(false);
@@ -301,16 +371,46 @@ void MainWindow::RxMAfterScroll()
     {
         LockGuard textureLock(txdLock_);
         AtScopeEnd itemsFollowRows([this] { setTextureItemsEnabled(!queryTxd_.isEmpty()); });
+        // The rows read before a failure stay listed; the status bar says
+        // what ended the list, the message box repeats it.
+        AtScopeEnd sayWhatIsDamaged([this, name] { showDamage(name); });
         HourglassCursor hourglass;
         TableSuspend suspended(queryTxd_);
         const ReadLock reading(dataFile_); // never a list of a half-written edit
-        listTextures(dataFile_, resourceEntryAt(rxm_, rxm_.current()), queryTxd_, txdSortField_);
+        try {
+            listTextures(dataFile_, resourceEntryAt(rxm_, rxm_.current()), queryTxd_, txdSortField_);
+        } catch (const Error& error) {
+            listingFailure_ = error.what();
+            throw;
+        }
     }
     if (queryTxd_.isEmpty()) {
         colourView_->clear();
         return;
     }
     ShowPic();
+}
+
+void MainWindow::showDamage(const std::string& dictionary)
+{
+    std::string text = listingFailure_;
+    int damaged = 0;
+    std::string first;
+    for (int row = 0; row < queryTxd_.count(); ++row) {
+        const std::string& problem = queryTxd_.text(row, TextureField::Problem);
+        if (problem.empty())
+            continue;
+        if (damaged++ == 0)
+            first = queryTxd_.text(row, TextureField::Name) + ": " + problem;
+    }
+    if (damaged > 0) {
+        std::string line = dictionary + ": texture " + first;
+        if (damaged > 1)
+            line += " (and " + std::to_string(damaged - 1) + " more damaged)";
+        text = text.empty() ? line : text + "; " + line;
+    }
+    if (!text.empty())
+        statusBar()->showMessage(latin1(text));
 }
 
 void MainWindow::QueryTXDAfterScroll()
@@ -342,15 +442,7 @@ void MainWindow::ShowPic()
     if (!isShownKind(texture)) {
         // Neither view keeps a picture of another texture; the colour view
         // says why there is none.
-        colourView_->clear();
-        alphaView_->clear();
-        alphaViewTexture_.clear();
-        {
-            const QSignalBlocker quiet(levelBox_);
-            levelBox_->setRange(0, 0);
-            levelBox_->hide();
-            levelTexture_.clear();
-        }
+        clearViews();
         colourView_->showNotice(latin1(unshownKindNotice(dataFile_, texture)));
         return;
     }
@@ -364,6 +456,17 @@ void MainWindow::ShowPic()
         ShowAlpha();
 }
 
+void MainWindow::clearViews()
+{
+    colourView_->clear();
+    alphaView_->clear();
+    alphaViewTexture_.clear();
+    const QSignalBlocker quiet(levelBox_);
+    levelBox_->setRange(0, 0);
+    setLevelBoxShown(false);
+    levelTexture_.clear();
+}
+
 int MainWindow::levelToShow(const TextureEntry& texture)
 {
     const std::string key = textureKey(texture);
@@ -373,7 +476,7 @@ int MainWindow::levelToShow(const TextureEntry& texture)
         const int levels = std::max(1, texture.levels.value_or(1));
         levelBox_->setRange(0, levels - 1);
         levelBox_->setValue(0);
-        levelBox_->setVisible(levels > 1);
+        setLevelBoxShown(levels > 1);
         levelBox_->setToolTip(QString("Mip level shown: 0 is the full size, each level half the one "
                                             "before; this texture has %1").arg(levels == 1 ? QString("one level")
                                                                                            : QString("%1 levels").arg(levels)));
@@ -400,18 +503,50 @@ void MainWindow::ShowAlpha()
 
 // -------------------------------------------------------------- sorting
 
+namespace {
+
+// The sort keys a column's title click stands for: its field, except that
+// the text "128x32" sorts by its numbers, width and then height.
+std::string sortKeysFor(const std::string& field, bool descending)
+{
+    const std::string mark = descending ? std::string(1, DescendingMark) : std::string();
+    if (equalsNoCase(field, TextureField::Dimensions.name))
+        return mark + std::string(TextureField::Width.name) + ";" + mark + std::string(TextureField::Height.name);
+    return mark + field;
+}
+
+// A second click on the column sorted last turns its order round.
+bool nextDescending(int column, int& sortedColumn, bool& descending)
+{
+    descending = column == sortedColumn && !descending;
+    sortedColumn = column;
+    return descending;
+}
+
+} // namespace
+
 void MainWindow::GridTitleBtnClick(int column)
 {
     const std::string& field = rxm_.fields()[size_t(grid_->recordModel()->fieldOfColumn(column))].name;
-    rxm_.sort(field + ";Pos");
+    const bool down = nextDescending(column, directorySortColumn_, directorySortDescending_);
+    rxm_.sort(sortKeysFor(field, down) + ";Pos");
+    grid_->showSortMarker(column, down);
 }
 
-void MainWindow::BtnSortExtClick() { rxm_.sort(DirectoryExtensionOrder); }
+void MainWindow::BtnSortExtClick()
+{
+    rxm_.sort(DirectoryExtensionOrder);
+    directorySortColumn_ = -1;
+    grid_->showSortMarker(-1, false);
+}
 
 void MainWindow::GridTXDTitleBtnClick(int column)
 {
-    txdSortField_ = queryTxd_.fields()[size_t(gridTxd_->recordModel()->fieldOfColumn(column))].name;
-    queryTxd_.sort(txdSortField_);
+    const std::string& field = queryTxd_.fields()[size_t(gridTxd_->recordModel()->fieldOfColumn(column))].name;
+    const bool down = nextDescending(column, textureSortColumn_, textureSortDescending_);
+    txdSortField_ = sortKeysFor(field, down);
+    queryTxd_.sort(textureSortOrder(txdSortField_));
+    gridTxd_->showSortMarker(column, down);
 }
 
 // ------------------------------------------------------------ the views
@@ -421,6 +556,21 @@ void MainWindow::BtnZoomClick()
     const bool fit = action("BtnZoom")->isChecked();
     colourView_->setFitHeight(fit);
     alphaView_->setFitHeight(fit);
+}
+
+void MainWindow::setLevelBoxShown(bool shown)
+{
+    levelItem_->setVisible(shown);
+    levelBox_->setVisible(shown);
+}
+
+void MainWindow::zoomViews(double zoom)
+{
+    action("BtnZoom")->setChecked(false);
+    for (ImageView* view : {colourView_, alphaView_}) {
+        view->setFitHeight(false);
+        view->setZoom(zoom);
+    }
 }
 
 void MainWindow::fitAlphaView() { alphaView_->setFixedWidth(previewPanel_->width() / 2); }
@@ -461,7 +611,8 @@ void MainWindow::ExportSubmenuPopup()
 
 void MainWindow::ImportSubmenuPopup()
 {
-    action("BtnImportAlpha")->setEnabled(action("BtnAlpha")->isChecked() && !queryTxd_.isEmpty());
+    // Importing an alpha picture needs no view of the alpha.
+    action("BtnImportAlpha")->setEnabled(!queryTxd_.isEmpty());
     action("BtnImportFolder")->setEnabled(!queryTxd_.isEmpty());
     // The patcher may have written the file while the editor kept it open.
     updateUndoItem();
@@ -473,6 +624,7 @@ void MainWindow::PopUpDirPopup()
         return;
     action("BtnExportSingle")->setText("Extract " + menuText(rxm_.text(ResourceField::Name)));
     action("BtnExtractTGA")->setEnabled(!queryTxd_.isEmpty());
+    action("BtnExtractPNG")->setEnabled(!queryTxd_.isEmpty());
 }
 
 // ------------------------------------------------------------------ keys
@@ -537,7 +689,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     if (watched == grid_ || watched == gridTxd_) {
         auto* grid = static_cast<DataGrid*>(watched);
         const QString text = key->text();
-        if (grid->table().isEmpty() || text.isEmpty() || text == QString(QChar(0x1b)))
+        // Tab and Shift+Tab move the focus on, Escape stays the grid's.
+        const bool focusKey = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (grid->table().isEmpty() || text.isEmpty() || text == QString(QChar(0x1b)) || focusKey)
             return false;
         run([this, grid, key] { GridKeyDown(*grid, *key); });
         return true;

@@ -1,13 +1,15 @@
 #pragma once
 // The editor's main window (object name "TForm1"): the directory grid on the
-// left, the texture grid and the two preview views on the right, one toolbar
-// that serves as the menu bar. Each command's work lives in plain functions
+// left, the texture grid and the two preview views on the right, a menu bar
+// and a toolbar whose items it mirrors (see main_menu_bar). Each command's work lives in plain functions
 // (resource_listing, export_commands, import_command); the window asks the
 // user through userDialogs(), keeps the state between commands and runs
 // every command inside runCommand, whose guards put the cursor, the locks
 // and the table views back however the command ends.
 #include "editor/image_view.h"
+#include "editor/main_menu_bar.h"
 #include "editor/main_toolbar.h"
+#include "editor/texture_search.h"
 #include "formats/texture_entry.h"
 #include "table/record_table.h"
 
@@ -43,10 +45,14 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // The window's caption, and its start and smallest size.
+    // The window's caption (the open file's name goes before it), and its
+    // smallest size; it starts at StartShare of the screen, centred.
     static constexpr const char* Caption = "Texrigger Beta3 ";
     static constexpr int StartWidth = 720;
     static constexpr int StartHeight = 444;
+    static constexpr double StartShare = 2.0 / 3.0;
+    // The caption while `file` is open (empty: none).
+    static QString captionFor(const std::filesystem::path& file);
 
     // Open without the dialog (the program's file argument; tests). A file
     // that opens joins the recent files.
@@ -73,7 +79,9 @@ public:
     QSplitter* directorySplitter() const { return directorySplitter_; }
     QToolBar* toolbar() const { return menus_.toolbar; }
     QMenu* directoryMenu() const { return menus_.directoryMenu; }
+    QMenu* textureMenu() const { return textureMenu_; }
     QMenu* recentMenu() const { return menus_.recentMenu; }
+    const MenuBarMenus& menuBarMenus() const { return menuBar_; }
     QToolButton* exportMenuButton() const { return menus_.exportButton; }
     QSpinBox* levelBox() const { return levelBox_; }
     QLabel* gameVersionLabel() const { return gameVersion_; }
@@ -99,6 +107,9 @@ public:
     // Find (F3/F4); ask decides whether the search text is asked for.
     void BtnFindClick(bool ask);
     void BtnReplaceClick();
+    // "Find texture": the textures of every dictionary whose names contain
+    // the text asked for; the first search reads them all, with progress.
+    void findTexture();
 
     // True while the alpha view shows the alpha of the current texture
     // (not a picture left from another texture or file).
@@ -136,8 +147,17 @@ private:
     void BtnExportSingleClick();
     void BtnMassExportClick();
     void BtnExtractTGAClick();
+    // "Save selected...": one texture as Save Texture saves it, several
+    // into a folder as Export all textures writes them.
+    void saveSelectedTextures();
+    void exportTextures(const std::vector<TextureEntry>& textures, const QString& caption,
+                        PictureFormat format = PictureFormat::Tga);
+    void exportAllAsPng();
     void BtnSortExtClick();
     void BtnZoomClick();
+    // Both views at a zoom (1 the actual size), out of Fit Height.
+    void zoomViews(double zoom);
+    void setLevelBoxShown(bool shown);
     void BtnAlphaClick();
     void BtnImportClick();
     void BtnImportAlphaClick();
@@ -164,6 +184,9 @@ private:
     void GridKeyDown(DataGrid& grid, const QKeyEvent& key);
 
     void ShowPic();
+    // Both views, the level box and what they remember emptied: nothing of
+    // another texture or file stays on screen.
+    void clearViews();
     // The level box set up for the texture: its levels counted anew when
     // the texture is another one than it counted last.
     int levelToShow(const TextureEntry& texture);
@@ -179,6 +202,9 @@ private:
     // The status bar's word on the game the open archive and the current
     // dictionary are of.
     void showGameVersion();
+    // The status bar's line on a dictionary that did not list whole: what
+    // ended the listing, and the first damaged row.
+    void showDamage(const std::string& dictionary);
     void fitAlphaView();
     std::optional<std::filesystem::path> chooseExportFolder();
     bool hasCurrentTexture() const { return queryTxd_.current() >= 0; }
@@ -192,6 +218,7 @@ private:
     RecordTable queryTxd_;
 
     MainMenus menus_;
+    MenuBarMenus menuBar_;
     DataGrid* grid_ = nullptr;
     DataGrid* gridTxd_ = nullptr;
     QSplitter* textureSplitter_ = nullptr;
@@ -204,9 +231,20 @@ private:
     std::string alphaViewTexture_;   // textureKey of the texture the alpha view shows
     std::string levelTexture_;       // textureKey of the texture whose levels the level box counts
     QSpinBox* levelBox_ = nullptr;   // "LevelBox": the mip level the views show, 0 the full size
+    QAction* levelItem_ = nullptr;   // the level box's place on the toolbar
     ExportListWindow* exportWindow_ = nullptr;
     QLabel* gameVersion_ = nullptr;  // "GameVersion", in the status bar
+    QMenu* textureMenu_ = nullptr;   // the texture grid's context menu
+    // The columns the grids were sorted on last by a title click (-1: by a
+    // command's order), and whether downwards.
+    int directorySortColumn_ = -1;
+    bool directorySortDescending_ = false;
+    int textureSortColumn_ = -1;
+    bool textureSortDescending_ = false;
     int archiveVersion_ = 0;         // of the open archive; 0 for a loose dictionary or none
+    std::optional<TextureIndex> textureIndex_; // of the open file, read by the first Find texture
+    std::string textureFindText_;
+    std::string listingFailure_;     // why the current dictionary's listing ended early; empty when it did not
 };
 
 } // namespace tr

@@ -6,6 +6,7 @@
 #include "desktop/command_guards.h"
 #include "desktop/user_dialogs.h"
 #include "editor/command_progress.h"
+#include "editor/data_grid.h"
 #include "editor/export_commands.h"
 #include "editor/picture_export.h"
 #include "editor/export_item.h"
@@ -125,8 +126,10 @@ void MainWindow::BtnMassExportClick()
     LockGuard dirLock(dirLock_);
     AtScopeEnd backToEntry([&] { rxm_.locate(ResourceField::Pos, std::to_string(rememberedPos)); });
 
+    // A loose dictionary is its own one entry: nothing to choose among.
+    QListWidget* startList = rxm_.count() == 1 ? chooser.chosenList() : chooser.availableList();
     for (int row = 0; row < rxm_.count(); ++row)
-        chooser.availableList()->addItem(latin1(rxm_.text(row, ResourceField::Name)));
+        startList->addItem(latin1(rxm_.text(row, ResourceField::Name)));
     const int result = userDialogs().execDialog(chooser);
     if (chooser.chosenList()->count() == 0 || result != QDialog::Accepted)
         return;
@@ -151,6 +154,31 @@ void MainWindow::BtnExtractTGAClick()
 {
     if (rxm_.isEmpty() || queryTxd_.isEmpty())
         return;
+    exportTextures(texturesInTableOrder(queryTxd_), "Export all textures");
+}
+
+void MainWindow::exportAllAsPng()
+{
+    if (rxm_.isEmpty() || queryTxd_.isEmpty())
+        return;
+    exportTextures(texturesInTableOrder(queryTxd_), "Export all textures", PictureFormat::Png);
+}
+
+void MainWindow::saveSelectedTextures()
+{
+    const std::vector<int> rows = gridTxd_->selectedRowsInOrder();
+    if (rows.size() <= 1) {
+        BtnSaveTGAClick();
+        return;
+    }
+    std::vector<TextureEntry> textures;
+    for (int row : rows)
+        textures.push_back(textureEntryAt(queryTxd_, row));
+    exportTextures(textures, "Save selected textures");
+}
+
+void MainWindow::exportTextures(const std::vector<TextureEntry>& textures, const QString& caption, PictureFormat format)
+{
     const int rememberedPos = queryTxd_.integer(TextureField::Pos);
     TableSuspend suspended(queryTxd_);
     LockGuard dirLock(dirLock_);
@@ -160,7 +188,7 @@ void MainWindow::BtnExtractTGAClick()
     queryTxd_.first();
     // Textures without a picture are named, and the user decides, before
     // a folder is chosen or anything is written.
-    const TextureExportPlan plan = planTextureExport(dataFile_, texturesInTableOrder(queryTxd_));
+    const TextureExportPlan plan = planTextureExport(dataFile_, textures, format);
     if (!plan.leftOut.empty()) {
         QString reasons;
         for (const LeftOutTexture& left : plan.leftOut)
@@ -179,11 +207,11 @@ void MainWindow::BtnExtractTGAClick()
     if (!folder)
         return;
     size_t written = 0;
-    CommandProgress progress(this, "Export all textures", plan.exported.size());
+    CommandProgress progress(this, caption, plan.exported.size());
     {
         HourglassCursor hourglass;
         const ReadLock reading(dataFile_);
-        written = exportAllTextures(dataFile_, plan, *folder, progress.step());
+        written = exportAllTextures(dataFile_, plan, *folder, progress.step(), format);
     }
     reportFilesWritten(written, progress, *folder, plan.renamed);
 }
@@ -194,8 +222,22 @@ void MainWindow::BtnExportClick()
 {
     if (!hasCurrentTexture() || rxm_.current() < 0)
         return;
-    exportWindow_->addTexture(
-        exportItemFor(dataFile_, resourceEntryAt(rxm_, rxm_.current()), textureEntryAt(queryTxd_, queryTxd_.current())));
+    // Every selected texture, in the grid's order. A mod carries whole
+    // records; Create Mod would refuse a damaged one later, with less to
+    // say about why.
+    QString refused;
+    for (int row : gridTxd_->selectedRowsInOrder()) {
+        const TextureEntry texture = textureEntryAt(queryTxd_, row);
+        if (!texture.problem.empty()) {
+            refused += (refused.isEmpty() ? "" : "\n") + ("The texture " + latin1(texture.name) +
+                                                          " is damaged and cannot go on the export list: " +
+                                                          latin1(texture.problem));
+            continue;
+        }
+        exportWindow_->addTexture(exportItemFor(dataFile_, resourceEntryAt(rxm_, rxm_.current()), texture));
+    }
+    if (!refused.isEmpty())
+        userDialogs().message(this, refused);
 }
 
 void MainWindow::BtnExportShowClick()

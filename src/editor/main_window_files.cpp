@@ -54,7 +54,9 @@ void MainWindow::openPath(const std::filesystem::path& chosen)
 {
     rxm_.clear();
     queryTxd_.clear();
-    colourView_->clear();
+    textureIndex_.reset();
+    clearViews();
+    setWindowTitle(Caption);
     {
         TableSuspend suspended(rxm_);
         LockGuard dirLock(dirLock_);
@@ -64,8 +66,15 @@ void MainWindow::openPath(const std::filesystem::path& chosen)
         openResource(chosen, rxm_);
         archiveVersion_ = archiveVersionOf(chosen);
     }
-    // A path given relative to where the program started is kept whole.
-    RecentFiles().add(QFileInfo(shownPath(chosen)).absoluteFilePath());
+    // Opened in name order: the marker says so.
+    directorySortColumn_ = grid_->recordModel()->columnOfField(rxm_.fieldIndex(ResourceField::Name.name));
+    directorySortDescending_ = false;
+    grid_->showSortMarker(directorySortColumn_, false);
+    setWindowTitle(captionFor(chosen));
+    // A path given relative to where the program started is kept whole. A
+    // directory whose data file is missing lists, but did not open.
+    if (std::filesystem::is_regular_file(dataFile_))
+        RecentFiles().add(QFileInfo(shownPath(chosen)).absoluteFilePath());
     grid_->setFocus();
     RxMAfterScroll();
     const bool hasRows = !rxm_.isEmpty();

@@ -95,6 +95,15 @@ QString folderSummary(const FolderImportPlan& plan, const std::string& dictionar
         if (plan.skipped.size() > 10)
             text += "\n    ...";
     }
+    const std::vector<std::filesystem::path> unreadable = plan.unreadablePictures();
+    if (!unreadable.empty()) {
+        text += "\n" + countText(unreadable.size(), "picture cannot be read", "pictures cannot be read")
+                + " and will be refused:";
+        for (size_t i = 0; i < unreadable.size() && i < 10; ++i)
+            text += "\n    " + shownPath(unreadable[i].filename());
+        if (unreadable.size() > 10)
+            text += "\n    ...";
+    }
     if (const size_t resampled = plan.resampledCount())
         text += "\n" + countText(resampled, "picture is", "pictures are")
                 + " of another size than its texture and will be resampled to it.";
@@ -164,6 +173,8 @@ void MainWindow::addEditsToExportList()
 
 void MainWindow::reloadTextures()
 {
+    // An edit may have changed what a dictionary holds.
+    textureIndex_.reset();
     if (rxm_.current() < 0)
         return;
     const std::optional<int32_t> shownPos =

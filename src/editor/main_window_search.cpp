@@ -4,10 +4,13 @@
 
 #include "desktop/command_guards.h"
 #include "desktop/user_dialogs.h"
+#include "editor/command_progress.h"
 #include "editor/data_grid.h"
+#include "editor/found_textures_dialog.h"
 #include "editor/replace_dialog.h"
 #include "editor/resource_listing.h"
 #include "editor/string_replace.h"
+#include "io/file_lock.h"
 #include "io/text.h"
 
 namespace tr {
@@ -50,6 +53,45 @@ void MainWindow::BtnFindClick(bool ask)
     // were never touched.
     if (found)
         RxMAfterScroll();
+}
+
+void MainWindow::findTexture()
+{
+    if (rxm_.isEmpty())
+        return;
+    const std::optional<QString> text =
+        userDialogs().inputText(this, "Find texture", "Texture name contains", latin1(textureFindText_));
+    if (!text || text->isEmpty())
+        return;
+    textureFindText_ = text->toLatin1().toStdString();
+    if (!textureIndex_) {
+        std::vector<ResourceEntry> entries;
+        for (int row = 0; row < rxm_.count(); ++row)
+            entries.push_back(resourceEntryAt(rxm_, row));
+        CommandProgress progress(this, "Reading every dictionary", entries.size());
+        TextureIndex index;
+        {
+            HourglassCursor hourglass;
+            const ReadLock reading(dataFile_);
+            index = indexTextures(dataFile_, entries, progress.step());
+        }
+        const bool stopped = progress.stopped();
+        progress.finish();
+        if (stopped)
+            return; // a part of the archive is no answer to keep
+        textureIndex_ = std::move(index);
+    }
+    const std::vector<FoundTexture> found = findTextures(*textureIndex_, textureFindText_);
+    if (found.empty()) {
+        userDialogs().message(this, "No texture of " + shownPath(dataFile_.filename()) + " has a name containing \"" +
+                                        *text + "\".");
+        return;
+    }
+    FoundTexturesDialog list(this, found, *text);
+    if (userDialogs().execDialog(list) != QDialog::Accepted || !list.chosen())
+        return;
+    const FoundTexture& chosen = found[size_t(*list.chosen())];
+    jumpToTexture(dataFile_.string(), chosen.dictionary, chosen.texture.name);
 }
 
 void MainWindow::BtnReplaceClick()

@@ -20,6 +20,10 @@ namespace tr {
 
 namespace {
 
+// Why a file cannot be opened for writing when its mode or its file
+// system forbids it.
+const char* const ReadOnlyReason = "it is read-only";
+
 const char* modeText(File::Mode mode)
 {
     switch (mode) {
@@ -57,10 +61,19 @@ File::File(const std::filesystem::path& path, Mode mode) : path_(path), writable
         throw CannotOpenError(path.string(), "it is " + describeNoFile(kind) + ", not a file");
     if (kind == PathKind::Folder)
         throwCannotOpen(path.string());
+    // A file its owner marked read-only is refused for writing even where
+    // the system would let this user write it (root): the mark is the
+    // user's word that the file stays as it is.
+    struct stat status {};
+    if (mode == Mode::ReadWrite && ::stat(path.c_str(), &status) == 0 && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        throw CannotOpenError(path.string(), ReadOnlyReason);
 #endif
     file_ = openFile(path, mode);
-    if (!file_)
+    if (!file_) {
+        if (writable_ && (errno == EACCES || errno == EROFS || errno == EPERM))
+            throw CannotOpenError(path.string(), ReadOnlyReason);
         throwCannotOpen(path.string());
+    }
 }
 
 File::~File() { close(); }

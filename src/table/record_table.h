@@ -49,6 +49,8 @@ struct FieldId {
 
 // The ";"-separated field list a sort takes, e.g. "Name;Pos".
 std::string fieldList(std::initializer_list<FieldId> fields);
+// Before a field name in a sort's list: that field descending.
+inline constexpr char DescendingMark = '-';
 
 // What a bound view hears. Nothing reaches it while updates are suspended;
 // resuming sends one tableReset and one currentChanged.
@@ -138,9 +140,10 @@ public:
     bool eof() const { return eof_; }
 
     // --- ordering and search
-    // Ascending sort on a ";"-separated list of field names: text without
-    // regard to letter case, empty values first, ties kept in the order the
-    // rows were added. The current row stays current, and that counts as a
+    // Sort on a ";"-separated list of field names, each ascending unless
+    // marked descending by a leading DescendingMark ("-Size;Name"): text
+    // without regard to letter case, empty values first (last when
+    // descending), ties kept in the order the rows were added. The current row stays current, and that counts as a
     // change of the current row (the after-scroll event fires).
     void sort(std::string_view fieldList);
 

@@ -7,6 +7,7 @@
 
 #include <QAbstractTableModel>
 #include <QStringList>
+#include <algorithm>
 #include <vector>
 
 namespace tr {
@@ -25,6 +26,12 @@ public:
 
     RecordTable& table() const { return *table_; }
     int fieldOfColumn(int column) const { return fields_.at(size_t(column)); }
+    // The column showing a field, -1 when none does.
+    int columnOfField(int field) const
+    {
+        const auto at = std::find(fields_.begin(), fields_.end(), field);
+        return at == fields_.end() ? -1 : int(at - fields_.begin());
+    }
     const Column& column(int column) const { return columns_.at(size_t(column)); }
 
     int rowCount(const QModelIndex& parent = {}) const override;

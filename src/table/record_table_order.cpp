@@ -48,8 +48,14 @@ uint64_t foldedPrefix(const std::string& text)
 void RecordTable::sort(std::string_view fieldList)
 {
     std::vector<int> keys;
-    for (std::string_view name : splitFieldList(fieldList))
+    std::vector<bool> descending;
+    for (std::string_view name : splitFieldList(fieldList)) {
+        const bool down = name.front() == DescendingMark;
+        if (down)
+            name.remove_prefix(1);
         keys.push_back(fieldIndex(name));
+        descending.push_back(down);
+    }
     if (order_.empty())
         return;
 
@@ -66,8 +72,13 @@ void RecordTable::sort(std::string_view fieldList)
     }
 
     const uint32_t currentSlot = current_ >= 0 ? slot(current_) : 0;
-    auto less = [&](uint32_t a, uint32_t b) {
+    auto less = [&](uint32_t slotA, uint32_t slotB) {
         for (size_t k = 0; k < keys.size(); ++k) {
+            // A descending key compares the two rows the other way round;
+            // ties still fall to the next key and finally to the order of
+            // addition, which stays ascending.
+            const uint32_t a = descending[k] ? slotB : slotA;
+            const uint32_t b = descending[k] ? slotA : slotB;
             const Column& c = columns_[size_t(keys[k])];
             if (fields_[size_t(keys[k])].type == FieldType::Text) {
                 const uint64_t pa = prefixes[k][a], pb = prefixes[k][b];
@@ -88,7 +99,7 @@ void RecordTable::sort(std::string_view fieldList)
             if (c.numbers[a] != c.numbers[b])
                 return c.numbers[a] < c.numbers[b];
         }
-        return a < b; // order of addition
+        return slotA < slotB; // order of addition
     };
     std::sort(order_.begin(), order_.end(), less);
 

@@ -10,6 +10,7 @@
 #include "editor/editor_fixture.h"
 #include "editor/main_window.h"
 #include "editor/resource_listing.h"
+#include "editor/window_checks.h"
 #include "formats/resource_entry.h"
 #include "formats/texture_entry.h"
 #include "sample_game.h"
@@ -24,6 +25,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -172,14 +174,30 @@ TEST_F(DesktopEditor, SanAndreasArchiveOpensByDropAndRecentFilesAndTheStatusBarN
 
 TEST_F(DesktopEditor, AFileThatCannotBeOpenedIsShownAsOpenShowsIt)
 {
-    const fs::path gone = test::freshFolder("gone") / "gta3.dir";
-    EXPECT_TRUE(dropOn(window->directoryGrid()->viewport(), {url(gone)}));
+    open(editorFixture().looseTxd);
+    window->action("BtnAlpha")->trigger();
+    ASSERT_TRUE(window->alphaView()->hasPicture());
+    const QStringList opened = recentEntries();
+    ASSERT_EQ(opened.size(), 1);
+
+    const fs::path folder = test::freshFolder("gone");
+    EXPECT_TRUE(dropOn(window->directoryGrid()->viewport(), {url(folder / "gta3.dir")}));
     ASSERT_EQ(dialogs.errors.size(), 1);
     EXPECT_TRUE(dialogs.errors[0].startsWith("Cannot open file")) << dialogs.errors[0].toStdString();
     EXPECT_FALSE(window->dirLock());
     EXPECT_EQ(window->RxM().count(), 0);
-    // A file that did not open is no recent file.
-    EXPECT_TRUE(recentEntries().isEmpty());
+    // Nothing of the file open before stays on screen.
+    EXPECT_FALSE(window->colourView()->hasPicture());
+    EXPECT_FALSE(window->alphaView()->hasPicture());
+    EXPECT_FALSE(window->levelBox()->isVisible());
+    // A file that did not open is no recent file; nor is a directory whose
+    // data file is missing, though its entries list.
+    EXPECT_EQ(recentEntries(), opened);
+    fs::copy_file(editorFixture().dir, folder / "gta3.dir");
+    EXPECT_TRUE(dropOn(window->directoryGrid()->viewport(), {url(folder / "gta3.dir")}));
+    EXPECT_EQ(dialogs.errors.size(), 2);
+    EXPECT_GT(window->RxM().count(), 0);
+    EXPECT_EQ(recentEntries(), opened);
 }
 
 TEST_F(DesktopEditor, APictureDroppedOnThePreviewImportsThroughThePreviewDialog)
@@ -278,15 +296,16 @@ TEST_F(DesktopEditor, LayoutIsRememberedAcrossRunsAndBuiltInWithoutSettings)
         return sizes;
     };
     // No settings: the built-in layout.
-    EXPECT_EQ(window->size(), QSize(720, 444));
+    EXPECT_EQ(window->size(), test::mainWindowStartSize());
     EXPECT_EQ(window->directorySplitter()->sizes().at(0), 265);
     EXPECT_EQ(window->previewPanel()->height(), 151);
 
-    window->resize(900, 600);
+    // A size the screen holds, title bar and all (a larger one is shrunk).
+    window->resize(760, 540);
     QApplication::processEvents();
-    window->directorySplitter()->setSizes({320, 578});
+    window->directorySplitter()->setSizes({320, 438});
     auto* textureSplitter = window->findChild<QSplitter*>("Splitter1");
-    textureSplitter->setSizes({300, 230});
+    textureSplitter->setSizes({270, 200});
     QApplication::processEvents();
     const QList<QList<int>> left = splitterSizes(*window);
     window->close();
@@ -294,7 +313,7 @@ TEST_F(DesktopEditor, LayoutIsRememberedAcrossRunsAndBuiltInWithoutSettings)
     window = std::make_unique<MainWindow>();
     window->show();
     QApplication::processEvents();
-    EXPECT_EQ(window->size(), QSize(900, 600));
+    EXPECT_EQ(window->size(), QSize(760, 540));
     EXPECT_EQ(splitterSizes(*window), left);
     EXPECT_EQ(window->directorySplitter()->sizes().at(0), 320);
 }
@@ -303,8 +322,10 @@ TEST_F(DesktopEditor, ShowAlphaAndFitHeightAreRememberedAcrossRuns)
 {
     EXPECT_FALSE(window->action("BtnAlpha")->isChecked());
     EXPECT_FALSE(window->alphaView()->isVisible());
+    EXPECT_FALSE(window->colourView()->combined());
     window->action("BtnAlpha")->trigger();
     window->action("BtnZoom")->trigger();
+    window->action("ViewCombined")->trigger();
     window->close();
 
     window = std::make_unique<MainWindow>();
@@ -314,6 +335,9 @@ TEST_F(DesktopEditor, ShowAlphaAndFitHeightAreRememberedAcrossRuns)
     EXPECT_TRUE(window->alphaView()->isVisible());
     EXPECT_TRUE(window->action("BtnZoom")->isChecked());
     EXPECT_TRUE(window->colourView()->fitHeight());
+    EXPECT_TRUE(window->action("ViewCombined")->isChecked());
+    EXPECT_TRUE(window->colourView()->combined());
+    window->action("ViewColour")->trigger();
 
     // Turned off again, they stay off.
     window->action("BtnAlpha")->trigger();
@@ -325,6 +349,7 @@ TEST_F(DesktopEditor, ShowAlphaAndFitHeightAreRememberedAcrossRuns)
     EXPECT_FALSE(window->action("BtnAlpha")->isChecked());
     EXPECT_FALSE(window->alphaView()->isVisible());
     EXPECT_FALSE(window->colourView()->fitHeight());
+    EXPECT_FALSE(window->colourView()->combined());
 }
 
 TEST(DesktopIdentity, TheEditorNamesItsDesktopEntryAndCarriesItsIcon)

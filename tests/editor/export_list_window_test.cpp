@@ -4,6 +4,7 @@
 // every question answered by scripted dialogs.
 #include "container/mod_package.h"
 #include "desktop/scripted_dialogs.h"
+#include "desktop/window_place.h"
 #include "editor/data_grid.h"
 #include "editor/editor_fixture.h"
 #include "editor/export_list_window.h"
@@ -403,6 +404,11 @@ TEST_F(ExportWindow, CreateModWritesTheListAndShowsProgress)
                   std::vector<uint8_t>(whole.begin() + *i.fpos, whole.begin() + *i.fpos + *i.size));
     }
     EXPECT_EQ(filesIn(folder), 1u);
+
+    // The line spoke of the list as it was: a change of the list takes it away.
+    ASSERT_FALSE(exportWindow().statusLine()->text().isEmpty());
+    exportWindow().action("BtnDelItem")->trigger();
+    EXPECT_EQ(exportWindow().statusLine()->text(), "");
 }
 
 TEST_F(ExportWindow, AFailingCreateModNamesTheItemAndKeepsTheOldMod)
@@ -453,6 +459,21 @@ TEST_F(ExportWindow, ThePlaceTheUserGaveTheWindowIsKeptForTheNextRun)
     QApplication::processEvents();
     EXPECT_EQ(next.exportWindow()->pos(), place);
     next.exportWindow()->close();
+    QSettings().remove("ExportListWindow/geometry");
+}
+
+TEST_F(ExportWindow, BesideAMaximisedEditorItStaysOnTheScreenTitleBarAndAll)
+{
+    QSettings().remove("ExportListWindow/geometry");
+    const QRect room = window.screen()->availableGeometry();
+    window.setGeometry(room);
+    QApplication::processEvents();
+    exportWindow().show();
+    QApplication::processEvents();
+    const QRect frame = expectedFrame(exportWindow());
+    EXPECT_TRUE(room.contains(frame)) << "frame at " << frame.x() << "," << frame.y();
+    EXPECT_EQ(frame.right(), room.right()) << "over the editor's right part";
+    exportWindow().close();
     QSettings().remove("ExportListWindow/geometry");
 }
 

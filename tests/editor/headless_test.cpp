@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
+#include "io/text.h"
 #include "program_run.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +130,42 @@ TEST(Headless, ListsTexturesSortedByNameWithEmptyFieldsBlank)
     EXPECT_EQ(rows[3], "1\troad\troadm\t32bit\t2x2\t16\t132\t" + std::to_string(fpos + 28) + "\t" +
                            std::to_string(fpos + 140) + "\t32\t1\t8888\t");
     EXPECT_EQ(rows[4].substr(0, 7), "3\tZeta\t");
+}
+
+TEST(Headless, FindListsTheTexturesOfEveryDictionaryWhoseNamesContainTheText)
+{
+    struct Case {
+        const char* text;
+        int exitCode;
+        std::vector<std::string> rows; // after the header
+    };
+    const Case cases[] = {
+        {"ROAD", 0, {"road.txd\troad\t32bit\t2x2"}},
+        {"E", 0, {}}, // filled from the run below: sorted, every name holds an e
+        {"no such texture", 1, {}},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = texrigger({"--find", q(editorFixture().dir), c.text});
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.text << ": " << run.err;
+        const std::vector<std::string> rows = lines(run.out);
+        ASSERT_FALSE(rows.empty()) << c.text;
+        EXPECT_EQ(rows[0], "Dictionary\tTexture\tType\tDimensions");
+        const std::vector<std::string> found(rows.begin() + 1, rows.end());
+        if (std::string(c.text) != "E") {
+            EXPECT_EQ(found, c.rows) << c.text;
+            continue;
+        }
+        ASSERT_GE(found.size(), 3u);
+        for (size_t i = 0; i < found.size(); ++i) {
+            const std::string dictionary = found[i].substr(0, found[i].find('\t'));
+            const std::string texture = found[i].substr(dictionary.size() + 1, found[i].find('\t', dictionary.size() + 1) - dictionary.size() - 1);
+            EXPECT_NE(toLowerAscii(texture).find('e'), std::string::npos) << found[i];
+            if (i == 0)
+                continue;
+            const std::string before = found[i - 1].substr(0, found[i - 1].find('\t'));
+            EXPECT_LE(compareTextNoCase(before, dictionary), 0) << "by dictionary, case ignored: " << found[i];
+        }
+    }
 }
 
 TEST(Headless, WritesTheSameBytesAsTheCommands)

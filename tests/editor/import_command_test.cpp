@@ -339,10 +339,13 @@ INSTANTIATE_TEST_SUITE_P(Kinds, Refusals,
                          ::testing::Values(RefusalCase{"col16", false, "Sorry, can't replace 16bit images :("},
                                            RefusalCase{"col16", true, "16 bit textures don't support alpha-blending!"}));
 
+// Every picture is chosen before the first preview: a cancel meets either
+// a picture dialog or a preview.
 struct CancelCase {
     const char* label;
     const char* texture;
     bool withAlpha;
+    int chosenBefore;   // pictures chosen before the cancel
     int acceptedBefore; // previews accepted before the cancel
     bool cancelPreview; // cancel the preview (else the picture dialog)
 };
@@ -355,16 +358,14 @@ TEST_P(Cancels, NothingIsWritten)
     const Game g = makeGame(std::string("cancel-") + c.label);
     const Bytes before = tr::readWholeFile(g.img);
     const QString picture = QString::fromStdString(writePicture("p.png", colourful(20, 20)).string());
-    for (int i = 0; i < c.acceptedBefore; ++i) {
+    for (int i = 0; i < c.chosenBefore; ++i)
         dialogs.files.push_back(picture);
+    for (int i = 0; i < c.acceptedBefore; ++i)
         dialogs.runs.push_back(accept);
-    }
-    if (c.cancelPreview) {
-        dialogs.files.push_back(picture);
+    if (c.cancelPreview)
         dialogs.runs.push_back(reject);
-    } else {
+    else
         dialogs.files.push_back(std::nullopt);
-    }
     EXPECT_FALSE(tr::runImportCommand(nullptr, g.img, g.dictionary, g.named(c.texture), c.withAlpha));
     EXPECT_TRUE(dialogs.files.empty());
     EXPECT_TRUE(dialogs.runs.empty());
@@ -373,15 +374,16 @@ TEST_P(Cancels, NothingIsWritten)
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, Cancels,
-    ::testing::Values(CancelCase{"pal8_open", "pal8", false, 0, false}, CancelCase{"pal8_preview", "pal8", false, 0, true},
-                      CancelCase{"col32_open", "col32", false, 0, false},
-                      CancelCase{"col32_preview", "col32", false, 0, true},
-                      CancelCase{"alpha8_colour_open", "pal8", true, 0, false},
-                      CancelCase{"alpha8_colour_preview", "pal8", true, 0, true},
-                      CancelCase{"alpha8_alpha_open", "pal8", true, 1, false},
-                      CancelCase{"alpha8_alpha_preview", "pal8", true, 1, true},
-                      CancelCase{"alpha32_open", "col32", true, 0, false},
-                      CancelCase{"alpha32_preview", "col32", true, 0, true}),
+    ::testing::Values(CancelCase{"pal8_open", "pal8", false, 0, 0, false},
+                      CancelCase{"pal8_preview", "pal8", false, 1, 0, true},
+                      CancelCase{"col32_open", "col32", false, 0, 0, false},
+                      CancelCase{"col32_preview", "col32", false, 1, 0, true},
+                      CancelCase{"alpha8_colour_open", "pal8", true, 0, 0, false},
+                      CancelCase{"alpha8_alpha_open", "pal8", true, 1, 0, false},
+                      CancelCase{"alpha8_colour_preview", "pal8", true, 2, 0, true},
+                      CancelCase{"alpha8_alpha_preview", "pal8", true, 2, 1, true},
+                      CancelCase{"alpha32_open", "col32", true, 0, 0, false},
+                      CancelCase{"alpha32_preview", "col32", true, 1, 0, true}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(ImportPreviewDialog, ClientSizeFollowsTheTexture)

@@ -170,6 +170,7 @@ TEST_F(KindsFromWindow, ImportFolderSumsUpWritesOneEditAndTheEditsGoOnTheExportL
     writePicture(folder / "pack" / "DXT.png", 32, 16, 1);
     writePicture(folder / "pack" / "pal4.png", 20, 20, 2);
     writePicture(folder / "pack" / "stray.png", 8, 8, 3);
+    writeWholeFile(folder / "pack" / "c32.png", sample::Bytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'});
 
     // Declined: nothing written.
     dialogs.folders.push_back(q(folder / "pack"));
@@ -177,9 +178,10 @@ TEST_F(KindsFromWindow, ImportFolderSumsUpWritesOneEditAndTheEditsGoOnTheExportL
     runFromMenu("BtnImportFolder");
     ASSERT_EQ(dialogs.messages.size(), 1);
     const QString summary = dialogs.messages[0];
-    EXPECT_TRUE(summary.startsWith("2 pictures name a texture of kinds.txd.")) << summary.toStdString();
+    EXPECT_TRUE(summary.startsWith("3 pictures name a texture of kinds.txd.")) << summary.toStdString();
     EXPECT_TRUE(summary.contains("1 picture names no texture:\n    stray.png")) << summary.toStdString();
-    EXPECT_TRUE(summary.contains("1 picture is of another size")) << summary.toStdString();
+    EXPECT_TRUE(summary.contains("1 picture cannot be read and will be refused:\n    c32.png")) << summary.toStdString();
+    EXPECT_TRUE(summary.contains("1 picture is of another size")) << summary.toStdString() << " (not the unreadable one)";
     EXPECT_EQ(fileBytes(txd), before);
 
     dialogs.folders.push_back(q(folder / "pack"));

@@ -99,6 +99,24 @@ TEST_F(ImportFromWindow, ImportTextureWritesAndTheViewShowsTheBytesReadBack)
     EXPECT_EQ(shown, decodeTga(BuildColourImage(window.dataFile(), current())).bgra);
 }
 
+TEST_F(ImportFromWindow, AReadOnlyGameFileIsNamedAsReadOnlyAndLeftAsItIs)
+{
+    const fs::path folder = test::freshFolder("read-only-game");
+    fs::copy_file(editorFixture().dir, folder / "gta3.dir");
+    fs::copy_file(editorFixture().img, folder / "gta3.img");
+    fs::permissions(folder / "gta3.img", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    dialogs.files.push_back(q(folder / "gta3.dir"));
+    window.action("BtnOpen")->trigger();
+    select("road.txd", "road");
+    const auto before = fileBytes(folder / "gta3.img");
+    dialogs.files.push_back(q(picture("read-only", false)));
+    dialogs.dialogScripts.push_back(pressImport);
+    runFromMenu("BtnImport");
+    EXPECT_EQ(dialogs.messages, QStringList{"Cannot open file " + q(folder / "gta3.img") + ": it is read-only"});
+    EXPECT_EQ(fileBytes(folder / "gta3.img"), before);
+    fs::permissions(folder / "gta3.img", fs::perms::owner_write, fs::perm_options::add);
+}
+
 TEST_F(ImportFromWindow, ImportTexturePlusAlphaAsksTwoPicturesForPaletted)
 {
     select("road.txd", "a.b");
@@ -108,8 +126,9 @@ TEST_F(ImportFromWindow, ImportTexturePlusAlphaAsksTwoPicturesForPaletted)
     dialogs.files.push_back(q(picture("alpha8", true)));
     QStringList captions;
     for (int i = 0; i < 2; ++i)
-        dialogs.dialogScripts.push_back([&captions](QDialog& d) {
+        dialogs.dialogScripts.push_back([&captions, this](QDialog& d) {
             captions << d.windowTitle();
+            EXPECT_EQ(dialogs.fileRequests.size(), 3u) << "both pictures are chosen before a preview";
             pressImport(d);
         });
     runFromMenu("BtnImportAlpha");

@@ -5,6 +5,8 @@
 #include "editor/resource_chooser_dialog.h"
 #include "editor/editor_fixture.h"
 #include "editor/export_commands.h"
+#include "editor/export_list_window.h"
+#include "editor/found_textures_dialog.h"
 #include "editor/main_window.h"
 #include "editor/window_checks.h"
 #include "editor/application_identity.h"
@@ -29,11 +31,15 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
+#include <QTableWidget>
+#include <QStatusBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidgetAction>
@@ -117,7 +123,10 @@ protected:
 TEST_F(EditorWindow, StartsWithItsCaptionLayoutAndItemStates)
 {
     EXPECT_EQ(window.windowTitle(), "Texrigger Beta3 ");
-    EXPECT_EQ(window.size(), QSize(720, 444));
+    EXPECT_EQ(window.size(), test::mainWindowStartSize());
+    const QPoint offCentre = window.geometry().center() - window.screen()->availableGeometry().center();
+    EXPECT_LE(offCentre.manhattanLength(), 4) << "centred on the screen";
+    EXPECT_EQ(window.font(), QApplication::font()) << "the desktop's font";
     window.resize(300, 200);
     EXPECT_EQ(window.size(), QSize(720, 444));
     EXPECT_EQ(window.dataFile(), std::filesystem::path());
@@ -139,8 +148,9 @@ TEST_F(EditorWindow, StartsWithItsCaptionLayoutAndItemStates)
         if (window.toolbar()->widgetForAction(a) && window.toolbar()->widgetForAction(a)->isVisible()
             && !qobject_cast<QWidgetAction*>(a))
             onToolbar << a;
-    EXPECT_EQ(reachable(onToolbar), "Exit*, Open*, Fit Height*, Show alpha*, Add to export list, Show export window*");
+    EXPECT_EQ(reachable(onToolbar).toStdString(), "Exit*, Open*, Fit Height*, Show alpha*, Add to export list, Show export window*");
     EXPECT_TRUE(window.exportMenuButton()->isVisible() && window.exportMenuButton()->isEnabled());
+    EXPECT_FALSE(window.exportMenuButton()->toolTip().isEmpty()) << "the picture alone names nothing";
     EXPECT_EQ(reachable(window.exportMenuButton()->menu()->actions()),
               "Save Texture, Save Alpha-Channel, Mass Extract TXDs");
     EXPECT_TRUE(window.importMenuButton()->isVisible() && window.importMenuButton()->isEnabled());
@@ -148,7 +158,7 @@ TEST_F(EditorWindow, StartsWithItsCaptionLayoutAndItemStates)
     EXPECT_EQ(reachable(window.importMenuButton()->menu()->actions()),
               "Import Texture, Import Texture + Alpha, Import folder..., Undo import, Add my edits to the export list");
     EXPECT_EQ(reachable(window.directoryMenu()->actions()),
-              "Sort on extension, Extract, Mass Extract TXDs, Export all textures");
+              "Sort on extension, Extract, Mass Extract TXDs, Export all textures, Export all textures as PNG");
     for (const char* name : {"BtnFind", "BtnReplace"}) {
         const QWidget* button = window.toolbar()->widgetForAction(window.action(name));
         EXPECT_FALSE(button && button->isVisible()) << name << " is reached by its key only";
@@ -162,12 +172,77 @@ TEST_F(EditorWindow, StartsWithItsCaptionLayoutAndItemStates)
     EXPECT_EQ(titles.join(','), "Name,FPos,Size,Pos,Name,Size,Type,Dimensions,Desc");
 }
 
+// A menu's items as the user reads them: caption and, in brackets, the key.
+QString menuListing(const QMenu* menu)
+{
+    QStringList shown;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator())
+            shown << a->text() + (a->shortcut().isEmpty() ? "" : " [" + a->shortcut().toString() + "]");
+    return shown.join(", ");
+}
+
+TEST_F(EditorWindow, MenuBarCarriesTheCommandsWithMnemonicsAndTheStandardKeys)
+{
+    QStringList titles;
+    for (QAction* a : window.menuBar()->actions())
+        titles << a->text();
+    EXPECT_EQ(titles.join(", "), "&File, &Edit, &Texture, &View");
+    const MenuBarMenus& menus = window.menuBarMenus();
+    EXPECT_EQ(menuListing(menus.file).toStdString(), "&Open... [Ctrl+O], &Recent files, &Save Texture... [Ctrl+S], "
+                                       "Save &Alpha-Channel..., &Export all textures..., Export all textures as &PNG..., "
+                                       "&Mass Extract TXDs..., "
+                                       "&Quit [Ctrl+Q]");
+    EXPECT_EQ(menuListing(menus.edit).toStdString(), "&Undo import [Ctrl+Z], Find &texture... [Ctrl+F], &Find in the directory...\tF4, Find &next\tF3, "
+                                       "&Replace in the directory...\tF5, &Sort on extension");
+    EXPECT_EQ(menuListing(menus.texture).toStdString(), "&Import..., Import &alpha..., Import &folder..., Add to e&xport list, "
+                                          "Add my e&dits to the export list, Show export &window");
+
+    // Each mirror follows its item's state and runs its item.
+    QAction* save = window.action("MenuBtnSaveTGA");
+    EXPECT_FALSE(save->isEnabled());
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    dialogs.files.push_back(q(editorFixture().dir));
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(window.dataFile(), editorFixture().img);
+    EXPECT_TRUE(save->isEnabled());
+    const std::filesystem::path saved = freshFolder("menu-keys") / "by-key.tga";
+    dialogs.files.push_back(q(saved));
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(std::filesystem::exists(saved));
+    QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(window.isVisible());
+    window.show();
+    QApplication::processEvents();
+    window.action("MenuBtnAlpha")->trigger();
+    EXPECT_TRUE(window.action("BtnAlpha")->isChecked());
+    EXPECT_TRUE(window.action("MenuBtnAlpha")->isChecked());
+    EXPECT_TRUE(window.alphaView()->isVisible());
+    trigger("BtnAlpha");
+    EXPECT_FALSE(window.action("MenuBtnAlpha")->isChecked());
+
+    // Tab moves the focus on; a letter still opens the quick search.
+    window.directoryGrid()->setFocus();
+    QTest::keyClick(window.directoryGrid(), Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), window.directoryGrid());
+    EXPECT_EQ(dialogs.dialogsShown, 0) << "Tab opens no quick search";
+    QTest::keyClick(window.textureGrid(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(dialogs.dialogsShown, 0);
+    dialogs.dialogScripts.push_back([](QDialog& popup) { popup.reject(); });
+    QTest::keyClick(window.directoryGrid(), Qt::Key_R);
+    EXPECT_EQ(dialogs.dialogsShown, 1);
+
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
+}
+
 TEST_F(EditorWindow, OpenListsEntriesByNameAndTheFirstDictionary)
 {
     open(editorFixture().dir);
     ASSERT_EQ(dialogs.fileRequests.size(), 1u);
     EXPECT_EQ(dialogs.fileRequests[0].filter, "GTA3 Resources (*.dir *.img *.txd)");
     EXPECT_EQ(window.dataFile(), editorFixture().img);
+    EXPECT_EQ(window.windowTitle(), "gta3.dir - Texrigger Beta3");
     EXPECT_EQ(names(window.RxM()), test::namesInOpenOrder());
     EXPECT_EQ(currentName(window.RxM()), "../up.txd");
     EXPECT_EQ(names(window.QueryTXD()), std::vector<std::string>{"../esc"});
@@ -178,6 +253,7 @@ TEST_F(EditorWindow, OpenListsEntriesByNameAndTheFirstDictionary)
     // A second Open keeps nothing of the first.
     open(editorFixture().looseTxd);
     EXPECT_EQ(window.dataFile(), editorFixture().looseTxd);
+    EXPECT_EQ(window.windowTitle(), "loose.txd - Texrigger Beta3");
     EXPECT_EQ(names(window.RxM()), std::vector<std::string>{"loose.txd"});
     EXPECT_EQ(names(window.QueryTXD()), (std::vector<std::string>{"a.b", "mip", "road", "Zeta"}));
     EXPECT_EQ(window.colourView()->picture().width, 2);
@@ -196,6 +272,7 @@ TEST_F(EditorWindow, FailuresAreShownAndLeaveLocksCursorAndViewsRestored)
     open(folder / "missing.dir");
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_EQ(dialogs.messages[0], "Cannot open file " + q(folder / "missing.dir"));
+    EXPECT_EQ(window.windowTitle(), "Texrigger Beta3 ") << "no file is open";
     EXPECT_EQ(window.dataFile(), folder / "missing.img");
     EXPECT_TRUE(window.RxM().isEmpty());
     EXPECT_FALSE(window.action("BtnSortExt")->isEnabled());
@@ -212,6 +289,78 @@ TEST_F(EditorWindow, FailuresAreShownAndLeaveLocksCursorAndViewsRestored)
     EXPECT_FALSE(window.action("BtnSortExt")->isEnabled()) << "the items of a failed Open keep their state";
     selectEntry("road.txd");
     EXPECT_EQ(dialogs.messages.size(), 3);
+}
+
+TEST_F(EditorWindow, FindTextureReadsEveryDictionaryOnceAndGoesToTheRowChosen)
+{
+    open(editorFixture().dir);
+    selectEntry("Alpha.TXD");
+    dialogs.inputs.push_back(QString("ZET"));
+    int rows = 0;
+    dialogs.dialogScripts.push_back([&](QDialog& dialog) {
+        auto* list = dynamic_cast<FoundTexturesDialog*>(&dialog);
+        ASSERT_NE(list, nullptr);
+        rows = list->table()->rowCount();
+        ASSERT_GE(rows, 1);
+        EXPECT_EQ(list->table()->item(0, 0)->text(), "road.txd");
+        EXPECT_EQ(list->table()->item(0, 1)->text(), "Zeta");
+        list->table()->cellDoubleClicked(0, 1);
+    });
+    trigger("BtnFindTexture");
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(dialogs.inputPrompts, QStringList{"Texture name contains"});
+    EXPECT_EQ(currentName(window.RxM()), "road.txd");
+    EXPECT_EQ(currentName(window.QueryTXD()), "Zeta");
+
+    // Later searches filter what the first one read.
+    dialogs.inputs.push_back(QString("no such name"));
+    trigger("BtnFindTexture");
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0], "No texture of gta3.img has a name containing \"no such name\".");
+    dialogs.inputs.push_back(QString("road"));
+    dialogs.dialogScripts.push_back([](QDialog& dialog) { dialog.reject(); });
+    trigger("BtnFindTexture");
+    EXPECT_EQ(currentName(window.QueryTXD()), "Zeta") << "a closed list goes nowhere";
+    EXPECT_EQ(dialogs.dialogsShown, 2) << "a list for each search that found something";
+}
+
+TEST_F(EditorWindow, ADictionaryCutShortSaysSoAndKeepsItsDamagedTextureOffTheExportList)
+{
+    const std::filesystem::path folder = freshFolder("cut-short");
+    sample::Bytes cut = sample::dictionary({sample::kindRecord("first", 8, 8, {RasterLayout::Rgb565, 1}, 1),
+                                            sample::kindRecord("second", 32, 32, {RasterLayout::Rgb565, 1}, 2)});
+    cut.resize(cut.size() - 1000); // half of second's pixels
+    writeWholeFile(folder / "cut.txd", cut);
+    open(folder / "cut.txd");
+    EXPECT_EQ(names(window.QueryTXD()), (std::vector<std::string>{"first", "second"}));
+    const QString line = window.statusBar()->currentMessage();
+    EXPECT_TRUE(line.startsWith("cut.txd: texture second: ")) << line.toStdString();
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+
+    selectTexture("second");
+    trigger("BtnExport");
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].startsWith("The texture second is damaged and cannot go on the export list: "))
+        << dialogs.messages[0].toStdString();
+    EXPECT_TRUE(window.exportWindow()->Ex().isEmpty());
+    selectTexture("first");
+    trigger("BtnExport");
+    EXPECT_EQ(window.exportWindow()->Ex().count(), 1);
+    window.exportWindow()->close();
+
+    // A count that claims more records than there are: the rows before
+    // the end stay listed and the status bar says where it ended.
+    writeWholeFile(folder / "short.txd",
+                   sample::dictionaryWithCount({sample::kindRecord("only", 8, 8, {RasterLayout::Rgb565, 1}, 3)}, 2));
+    open(folder / "short.txd");
+    const QString ended = "Texture dictionary short.txd claims 2 textures but ends after 1";
+    EXPECT_EQ(dialogs.errors, QStringList{ended});
+    EXPECT_EQ(window.statusBar()->currentMessage(), ended);
+    EXPECT_EQ(names(window.QueryTXD()), std::vector<std::string>{"only"});
+
+    // A sound dictionary clears the line.
+    open(editorFixture().looseTxd);
+    EXPECT_EQ(window.statusBar()->currentMessage(), "");
 }
 
 TEST_F(EditorWindow, APictureIsNotReadWhileAnotherProgramChangesTheFile)
@@ -256,6 +405,96 @@ TEST_F(EditorWindow, TitleClicksAndSortOnExtensionKeepTheCurrentEntry)
                                                              "road.txd"}));
     EXPECT_EQ(currentName(window.RxM()), "noext");
     EXPECT_EQ(window.directoryGrid()->currentIndex().row(), 0);
+}
+
+void clickTitle(DataGrid* grid, int column)
+{
+    QHeaderView* header = grid->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionPosition(column) + 5, 5));
+}
+
+TEST_F(EditorWindow, TitlesSortBothWaysUnderTheirArrowAndNumbersAsNumbers)
+{
+    const auto file = freshFolder("sorting") / "sizes.txd";
+    const sample::RecordShape shape{RasterLayout::Rgb565, 1};
+    writeWholeFile(file, sample::dictionary({sample::kindRecord("big", 128, 128, shape, 1),
+                                             sample::kindRecord("wide", 64, 8, shape, 2),
+                                             sample::kindRecord("small", 32, 32, shape, 3),
+                                             sample::kindRecord("tall", 32, 64, shape, 4)}));
+    open(file);
+    DataGrid* grid = window.textureGrid();
+    QHeaderView* header = grid->horizontalHeader();
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    EXPECT_EQ(header->sortIndicatorSection(), 1) << "listed by name";
+    struct Click {
+        int column;
+        std::vector<std::string> names;
+        Qt::SortOrder order;
+    };
+    using V = std::vector<std::string>;
+    const Click clicks[] = {
+        {4, V{"small", "tall", "wide", "big"}, Qt::AscendingOrder},  // Dimensions: width, then height
+        {4, V{"big", "wide", "tall", "small"}, Qt::DescendingOrder}, // the same title again
+        {2, V{"wide", "small", "tall", "big"}, Qt::AscendingOrder},  // Size: 1024 < 2048 < 4096 < 32768
+        {1, V{"big", "small", "tall", "wide"}, Qt::AscendingOrder},
+        {1, V{"wide", "tall", "small", "big"}, Qt::DescendingOrder},
+    };
+    for (const Click& c : clicks) {
+        clickTitle(grid, c.column);
+        EXPECT_EQ(names(window.QueryTXD()), c.names) << "column " << c.column;
+        EXPECT_EQ(header->sortIndicatorSection(), c.column);
+        EXPECT_EQ(header->sortIndicatorOrder(), c.order);
+    }
+    // Listed again, a dictionary keeps the order chosen.
+    window.directoryGrid()->selectRow(0);
+    window.RxM().setCurrent(0);
+    EXPECT_EQ(names(window.QueryTXD()), (V{"wide", "tall", "small", "big"}));
+
+    // The directory's titles too; Sort on extension takes the arrow away.
+    DataGrid* directory = window.directoryGrid();
+    clickTitle(directory, 0);
+    EXPECT_EQ(directory->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder) << "opened in name order";
+    openAndClose(window.directoryMenu());
+    trigger("BtnSortExt");
+    EXPECT_FALSE(directory->horizontalHeader()->isSortIndicatorShown());
+}
+
+TEST_F(EditorWindow, SeveralTexturesAreSelectedAndTheGridsMenuActsOnThemAll)
+{
+    open(editorFixture().looseTxd); // a.b, mip, road, Zeta
+    DataGrid* grid = window.textureGrid();
+    auto rowCentre = [grid](int row) { return grid->visualRect(grid->model()->index(row, 1)).center(); };
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rowCentre(0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, rowCentre(2));
+    EXPECT_EQ(grid->selectedRowsInOrder(), (std::vector<int>{0, 2}));
+    EXPECT_EQ(currentName(window.QueryTXD()), "road") << "the row reached last is shown";
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, rowCentre(3));
+    EXPECT_EQ(grid->selectedRowsInOrder(), (std::vector<int>{0, 2, 3}));
+
+    QMenu* menu = window.textureMenu();
+    QStringList items;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator())
+            items << a->text();
+    EXPECT_EQ(items.join(", ").toStdString(), "&Save selected..., Add to export list, Import Texture, Import Alpha");
+    grid->customContextMenuRequested(rowCentre(2));
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
+    for (const char* name : {"BtnSaveSelected", "BtnExport", "BtnImport"})
+        EXPECT_TRUE(window.action(name)->isEnabled()) << name;
+
+    trigger("BtnExport");
+    EXPECT_EQ(window.exportWindow()->Ex().count(), 3);
+    window.exportWindow()->close();
+    const std::filesystem::path folder = freshFolder("save-selected");
+    dialogs.folders.push_back(q(folder));
+    trigger("BtnSaveSelected");
+    for (const char* file : {"a.b.tga", "road.tga", "Zeta.tga"})
+        EXPECT_TRUE(std::filesystem::exists(folder / file)) << file;
+    EXPECT_FALSE(std::filesystem::exists(folder / "mip.tga"));
+    EXPECT_EQ(currentName(window.QueryTXD()), "Zeta") << "the texture shown before";
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].contains("3")) << dialogs.messages[0].toStdString();
 }
 
 TEST_F(EditorWindow, SelectionListsTexturesAndShowsThem)
@@ -321,6 +560,9 @@ TEST_F(EditorWindow, LevelBoxStepsTheViewsThroughTheMipLevels)
     selectTexture("dxt5");
     QSpinBox* box = window.levelBox();
     EXPECT_TRUE(box->isVisible());
+    const QRect boxInWindow(box->mapTo(&window, QPoint(0, 0)), box->size());
+    const QRect previewInWindow(window.previewPanel()->mapTo(&window, QPoint(0, 0)), window.previewPanel()->size());
+    EXPECT_FALSE(boxInWindow.intersects(previewInWindow)) << "the box covers no picture";
     EXPECT_EQ(box->maximum(), 4);
     EXPECT_EQ(window.colourView()->picture().width, 20);
 
@@ -373,7 +615,7 @@ TEST_F(EditorWindow, MenusSetTheirItemsBeforeOpening)
         openAndClose(exportMenu);
         openAndClose(importMenu);
         EXPECT_EQ(window.action("BtnSaveAlpha")->isEnabled(), alphaShown);
-        EXPECT_EQ(window.action("BtnImportAlpha")->isEnabled(), alphaShown);
+        EXPECT_TRUE(window.action("BtnImportAlpha")->isEnabled()) << "whatever the views show";
     }
     openAndClose(window.directoryMenu());
     EXPECT_EQ(window.action("BtnExportSingle")->text(), "Extract road.txd");
@@ -594,6 +836,17 @@ TEST_F(EditorWindow, MassExtractCopiesTheChosenEntriesAndComesBack)
     });
     trigger("BtnMassExport");
     EXPECT_EQ(currentName(window.RxM()), "road.txd");
+
+    // A loose dictionary is its one entry, chosen already.
+    open(editorFixture().looseTxd);
+    dialogs.dialogScripts.push_back([](QDialog& dialog) {
+        auto& chooser = static_cast<ResourceChooserDialog&>(dialog);
+        EXPECT_EQ(chooser.chosenItems(), QStringList{"loose.txd"});
+        EXPECT_EQ(chooser.availableList()->count(), 0);
+        chooser.reject();
+    });
+    trigger("BtnMassExport1");
+    EXPECT_EQ(dialogs.dialogsShown, 3);
 }
 
 TEST_F(EditorWindow, ExportAllTexturesWritesEachAndReturnsToTheTexture)
@@ -621,6 +874,17 @@ TEST_F(EditorWindow, ExportAllTexturesWritesEachAndReturnsToTheTexture)
     dialogs.confirmations.push_back(false);
     trigger("BtnExtractTGA");
     EXPECT_FALSE(std::filesystem::exists(declined));
+
+    // As PNG: the same pictures, read back through Qt.
+    const std::filesystem::path png = freshFolder("gui-all-png");
+    dialogs.folders.push_back(q(png));
+    trigger("BtnExtractPNG");
+    for (const TextureEntry& t : texturesInTableOrder(window.QueryTXD())) {
+        const QImage written(q(png / (t.name + ".png")));
+        ASSERT_FALSE(written.isNull()) << t.name;
+        EXPECT_EQ(written.size(), QSize(t.width, t.height)) << t.name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(png / "second8.tga"));
 }
 
 TEST_F(EditorWindow, ExportAllTexturesAsksBeforeLeavingOutTexturesItCannotShow)
@@ -974,6 +1238,52 @@ TEST_F(EditorWindow, ViewsDrawColoursAndAlphaOpaqueNotBlended)
     openAndClose(window.exportMenuButton()->menu());
     trigger("BtnSaveAlpha");
     EXPECT_EQ(window.alphaView()->grab().toImage(), before);
+}
+
+void turnWheel(QWidget* view, int notches)
+{
+    const QPointF at(view->width() / 2.0, view->height() / 2.0);
+    QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, notches * 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view, &wheel);
+}
+
+TEST_F(EditorWindow, TheCombinedViewLaysColoursOverChecksAndZoomedTexelsStaySharp)
+{
+    // second8: texel 0 black with alpha 255, texel 1 white with alpha 0.
+    open(editorFixture().dir);
+    selectEntry("Alpha.TXD");
+    selectTexture("second8");
+    ImageView* view = window.colourView();
+    trigger("ViewCombined");
+    QApplication::processEvents();
+    EXPECT_EQ(drawnTexel(view, 0), 0x000000u) << "opaque black stays black";
+    EXPECT_EQ(drawnTexel(view, 1), 0xccccccu) << "a transparent texel shows the light check";
+
+    // The wheel doubles and halves from 1:1, out of Fit Height.
+    trigger("BtnZoom");
+    trigger("ViewActualSize");
+    EXPECT_FALSE(window.action("BtnZoom")->isChecked());
+    EXPECT_EQ(view->pictureRect().size(), QSize(2, 1));
+    turnWheel(view, 2);
+    EXPECT_EQ(view->pictureRect().size(), QSize(8, 4));
+    EXPECT_EQ(window.alphaView()->zoom(), 4) << "both views zoom together";
+    QApplication::processEvents();
+    const QImage shot = view->grab().toImage();
+    const QRect at = view->pictureRect();
+    for (int x = 0; x < 8; ++x)
+        for (int y = 0; y < 4; ++y)
+            EXPECT_EQ(shot.pixel(at.left() + x, at.top() + y) & 0xffffff, x < 4 ? 0x000000u : 0xccccccu)
+                << "texel edges are not smoothed, at " << x << "," << y;
+    trigger("ViewZoomOut");
+    EXPECT_EQ(view->pictureRect().size(), QSize(4, 2));
+    turnWheel(view, -20);
+    EXPECT_EQ(view->zoom(), ImageView::MinimumZoom);
+
+    trigger("ViewColour");
+    trigger("ViewActualSize");
+    QApplication::processEvents();
+    EXPECT_EQ(drawnTexel(view, 1), 0xffffffu) << "the colour as stored again";
 }
 
 TEST_F(EditorWindow, SaveAlphaOnlyWhileTheAlphaViewShowsTheCurrentTexture)

@@ -4,7 +4,9 @@
 #include "editor/main_window.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <gtest/gtest.h>
+#include <algorithm>
 
 namespace tr::test {
 
@@ -15,6 +17,15 @@ inline void expectCommandsLeftNoTrace(MainWindow& window)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_FALSE(window.RxM().controlsDisabled());
     EXPECT_FALSE(window.QueryTXD().controlsDisabled());
+}
+
+// The size the main window starts at without remembered settings: two
+// thirds of the primary screen's room, never below its smallest size.
+inline QSize mainWindowStartSize()
+{
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    return {std::max(MainWindow::StartWidth, room.width() * 2 / 3),
+            std::max(MainWindow::StartHeight, room.height() * 2 / 3)};
 }
 
 } // namespace tr::test

@@ -74,6 +74,30 @@ TEST(RecordTable, SortTiesKeepOrderOfAdditionNotCurrentOrder)
     EXPECT_EQ(positions(t), (std::vector<int>{2, 4, 6, 1, 3, 5}));
 }
 
+TEST(RecordTable, DescendingKeysReverseTheirFieldOnlyAndTiesKeepTheOrderOfAddition)
+{
+    RecordTable t = makeTable();
+    add(t, 10, "b", std::string("txd"));
+    add(t, 2, "a", std::string("dff"));
+    add(t, 30, "b", std::string(""));
+    add(t, 4, "a", std::string("txd"));
+    add(t, 4, "c", std::string("txd"));
+    struct Case {
+        const char* order;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"-Pos", {30, 10, 4, 4, 2}},       // ties in the order of addition
+        {"-Name;Pos", {4, 10, 30, 2, 4}},  // the second key ascending
+        {"-Name;-Pos", {4, 30, 10, 4, 2}},
+        {"-Ext;Name", {4, 10, 4, 2, 30}},  // empty values last
+    };
+    for (const Case& c : cases) {
+        t.sort(c.order);
+        EXPECT_EQ(positions(t), c.expected) << c.order;
+    }
+}
+
 TEST(RecordTable, SortComparesTextsBeyondTheirFirstEightLetters)
 {
     RecordTable t = makeTable();
