@@ -11,6 +11,8 @@
 #include "journal/edit_journal.h"
 #include "sample_game/sample_game.h"
 
+#include "case_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,18 +26,7 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 using L = RasterLayout;
 
-fs::path freshFolder()
-{
-    const char* tmp = std::getenv("TR_TEST_TMP");
-    std::string leaf = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& c : leaf)
-        if (c == '/')
-            c = '_';
-    const fs::path dir = (tmp ? fs::path(tmp) : fs::temp_directory_path() / "tr-edits-tests") / leaf;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
+fs::path freshFolder() { return test::caseFolder("tr-edits-tests"); }
 
 enum class Layout { Loose, FirstVersion, SecondVersion };
 

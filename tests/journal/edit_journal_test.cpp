@@ -7,6 +7,8 @@
 #include "journal/edit_journal.h"
 #include "journal/journal_records.h"
 
+#include "case_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -27,18 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-fs::path freshFolder()
-{
-    const char* tmp = std::getenv("TR_TEST_TMP");
-    std::string leaf = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& c : leaf)
-        if (c == '/')
-            c = '_';
-    const fs::path dir = (tmp ? fs::path(tmp) : fs::temp_directory_path() / "tr-journal-tests") / leaf;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
+fs::path freshFolder() { return test::caseFolder("tr-journal-tests"); }
 
 Bytes noise(size_t count, uint32_t seed)
 {
