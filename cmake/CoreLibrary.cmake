@@ -1,7 +1,7 @@
 # The core (io, table, formats, pixels, container, journal, and the command
 # cores of the editor and the patcher) is plain C++ that both programs, the
 # tools, the tests and the fuzzers share. It may use QtCore and
-# QtGui (picture readers) but never QtWidgets: windows stay in src/editor and
+# QtGui (picture readers) but never QtWidgets: windows stay in src/editor/window and
 # src/patcher. tr_core_library() registers a core target; the check at the
 # end of configuration fails the build if any core target pulls in Widgets,
 # directly or through another library it links.

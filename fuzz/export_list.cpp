@@ -4,8 +4,8 @@
 // sanitizer report) is a finding. What was read must survive the way back:
 // written as a list file and read again it gives the same rows, and the
 // text fields keep their declared widths.
-#include "editor/export_item.h"
-#include "editor/export_list_file.h"
+#include "editor/core/export_item.h"
+#include "editor/core/export_list_file.h"
 #include "io/error.h"
 
 #include <cstdint>

@@ -3,8 +3,8 @@
 // byte changed: applied in turn with the mod of the archive's own bytes,
 // every patch run changes every texture (a run whose bytes are already in
 // place writes nothing).
-#include "editor/export_item.h"
-#include "editor/mod_creation.h"
+#include "editor/core/export_item.h"
+#include "editor/core/mod_creation.h"
 #include "formats/archive_directory.h"
 #include "sample_game.h"
 

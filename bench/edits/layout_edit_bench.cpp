@@ -7,7 +7,7 @@
 // undone before the next.
 //
 //   layout_edit_bench [SCRATCH_DIR]
-#include "editor/reshaped_import.h"
+#include "editor/core/reshaped_import.h"
 #include "edits/archive_compaction.h"
 #include "formats/archive_directory.h"
 #include "formats/texture_lookup.h"

@@ -8,8 +8,8 @@
 //   export_all_bench [WORK_DIR] [--small] [--keep]
 //   (--small: 32x32 classic kinds; --keep: WORK_DIR/gta3.dir stays, for
 //   running texrigger on it under strace or perf)
-#include "editor/picture_batch.h"
-#include "editor/picture_commands.h"
+#include "editor/core/picture_batch.h"
+#include "editor/core/picture_commands.h"
 #include "io/file.h"
 #include "sample_game.h"
 

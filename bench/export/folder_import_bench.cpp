@@ -10,8 +10,8 @@
 // least 3x faster than the separate runs.
 //
 //   folder_import_bench [TEXRIGGER] [WORK_DIR]
-#include "editor/folder_import.h"
-#include "editor/picture_commands.h"
+#include "editor/core/folder_import.h"
+#include "editor/core/picture_commands.h"
 #include "formats/archive_directory.h"
 #include "journal/edit_journal.h"
 #include "sample_game.h"

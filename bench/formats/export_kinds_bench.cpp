@@ -5,8 +5,8 @@
 // bits); the ratio is ours over ImageMagick's wall time, median of runs.
 //
 //   export_kinds_bench [WORK_DIR]   (default: a folder under the system temp dir)
-#include "editor/export_commands.h"
-#include "editor/picture_export.h"
+#include "editor/core/export_commands.h"
+#include "editor/core/picture_export.h"
 #include "formats/texture_dictionary.h"
 #include "io/file.h"
 #include "sample_game.h"

@@ -31,7 +31,7 @@
 //
 //   patcher_bench [WORK_DIR]   (default: a folder under the system temp dir)
 #include "container/mod_package.h"
-#include "editor/mod_creation.h"
+#include "editor/core/mod_creation.h"
 #include "container/archive_component.h"
 #include "formats/archive_directory.h"
 #include "formats/texture_dictionary.h"

@@ -9,8 +9,8 @@
 //
 //   repeated_texture_bench [WORK_DIR]   (default: a folder under the system temp dir)
 #include "container/archive_component.h"
-#include "editor/export_item.h"
-#include "editor/mod_creation.h"
+#include "editor/core/export_item.h"
+#include "editor/core/mod_creation.h"
 #include "formats/archive_directory.h"
 #include "formats/texture_lookup.h"
 #include "journal/edit_journal.h"

@@ -4,7 +4,7 @@
 // commands (a listing, a TGA file, a mod, an undo) load no Qt library and
 // need no display.
 #include "desktop/window_module.h"
-#include "editor/headless.h"
+#include "editor/core/headless.h"
 #include "io/large_heap.h"
 
 #include <iostream>

@@ -2,9 +2,9 @@
 // archive: which textures are left out and why, and the progress the
 // windows show (files done of all, stopping when asked).
 #include "editor/editor_fixture.h"
-#include "editor/export_commands.h"
-#include "editor/picture_export.h"
-#include "editor/texture_kind.h"
+#include "editor/core/export_commands.h"
+#include "editor/core/picture_export.h"
+#include "editor/core/texture_kind.h"
 #include "formats/archive_directory.h"
 #include "formats/texture_dictionary.h"
 

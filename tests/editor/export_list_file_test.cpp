@@ -1,8 +1,8 @@
 // The export list without a window: item numbers, the widths of the text
 // fields, and the list file written and read back byte for byte.
 #include "case_names.h"
-#include "editor/export_item.h"
-#include "editor/export_list_file.h"
+#include "editor/core/export_item.h"
+#include "editor/core/export_list_file.h"
 #include "io/error.h"
 #include "io/file.h"
 

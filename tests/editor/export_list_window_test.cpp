@@ -5,10 +5,10 @@
 #include "container/mod_package.h"
 #include "desktop/scripted_dialogs.h"
 #include "desktop/window_place.h"
-#include "editor/data_grid.h"
+#include "editor/window/data_grid.h"
 #include "editor/editor_fixture.h"
-#include "editor/export_list_window.h"
-#include "editor/main_window.h"
+#include "editor/window/export_list_window.h"
+#include "editor/window/main_window.h"
 #include "editor/window_checks.h"
 #include "io/file.h"
 

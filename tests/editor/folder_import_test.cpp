@@ -1,9 +1,9 @@
 // Texture packs: a folder of pictures imported as one edit, the whole
 // archive's export read back by the folder import, and a mod made from the
 // journal's edits that gives a pristine copy the edited bytes.
-#include "editor/edited_textures.h"
+#include "editor/core/edited_textures.h"
 #include "editor/editor_fixture.h"
-#include "editor/folder_import.h"
+#include "editor/core/folder_import.h"
 #include "formats/texture_lookup.h"
 #include "io/file.h"
 #include "journal/edit_journal.h"

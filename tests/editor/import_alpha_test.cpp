@@ -3,7 +3,7 @@
 // picture with alpha gives its own, a picture without keeps the texture's.
 // Each case reads the alpha back from the written texture, decoded.
 #include "editor/editor_fixture.h"
-#include "editor/texture_import.h"
+#include "editor/core/texture_import.h"
 #include "formats/texture_lookup.h"
 #include "io/error.h"
 #include "io/file.h"

@@ -1,8 +1,8 @@
 // The import commands end to end, headless: scripted answers stand in for
 // the picture dialogs and the preview, and the game files are made here.
-#include "editor/import_command.h"
-#include "editor/import_preview_dialog.h"
-#include "editor/texture_import.h"
+#include "editor/window/import_command.h"
+#include "editor/window/import_preview_dialog.h"
+#include "editor/core/texture_import.h"
 #include "desktop/user_dialogs.h"
 
 #include "formats/texture_lookup.h"

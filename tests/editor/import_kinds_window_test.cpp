@@ -3,12 +3,12 @@
 // up, and writes one edit; "Add my edits to the export list" lists what the
 // edits changed.
 #include "desktop/scripted_dialogs.h"
-#include "editor/data_grid.h"
+#include "editor/window/data_grid.h"
 #include "editor/editor_fixture.h"
-#include "editor/export_item.h"
-#include "editor/export_list_window.h"
-#include "editor/import_preview_dialog.h"
-#include "editor/main_window.h"
+#include "editor/core/export_item.h"
+#include "editor/window/export_list_window.h"
+#include "editor/window/import_preview_dialog.h"
+#include "editor/window/main_window.h"
 #include "formats/texture_entry.h"
 #include "io/file.h"
 #include "journal/edit_journal.h"

@@ -5,8 +5,8 @@
 // edit, naming the texture, and keeps the rebuilt bytes; and a folder's
 // picture names on what is no regular file are said, not passed over.
 #include "editor/editor_fixture.h"
-#include "editor/folder_import.h"
-#include "editor/texture_import.h"
+#include "editor/core/folder_import.h"
+#include "editor/core/texture_import.h"
 #include "formats/texture_lookup.h"
 #include "io/error.h"
 #include "io/file.h"

@@ -2,11 +2,11 @@
 // pictures chosen, previews accepted or cancelled, and the texture view
 // showing the bytes read back from the data file after a write; then
 // "Undo import" taking a write back.
-#include "editor/data_grid.h"
+#include "editor/window/data_grid.h"
 #include "editor/editor_fixture.h"
-#include "editor/main_window.h"
+#include "editor/window/main_window.h"
 #include "desktop/scripted_dialogs.h"
-#include "editor/import_preview_dialog.h"
+#include "editor/window/import_preview_dialog.h"
 #include "formats/resource_entry.h"
 #include "formats/texture_entry.h"
 #include "io/file.h"

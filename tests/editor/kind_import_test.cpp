@@ -2,7 +2,7 @@
 // made anew from the picture, nothing outside the palette and the levels'
 // pixels touched, one undo back to the original bytes.
 #include "editor/editor_fixture.h"
-#include "editor/texture_import.h"
+#include "editor/core/texture_import.h"
 #include "formats/byte_window.h"
 #include "formats/texture_lookup.h"
 #include "io/error.h"

@@ -5,8 +5,8 @@
 // record and entry kept byte for byte; refusals that write nothing; undo
 // exact for both files; and a growing import killed at random moments.
 #include "editor/editor_fixture.h"
-#include "editor/reshaped_import.h"
-#include "editor/texture_import.h"
+#include "editor/core/reshaped_import.h"
+#include "editor/core/texture_import.h"
 #include "formats/archive_directory.h"
 #include "formats/dictionary_rebuild.h"
 #include "formats/texture_lookup.h"

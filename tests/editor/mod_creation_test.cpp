@@ -4,7 +4,7 @@
 // lhasa as well); failures name the item, leave no file and keep an old mod.
 #include "container/lha_member.h"
 #include "container/mod_package.h"
-#include "editor/mod_creation.h"
+#include "editor/core/mod_creation.h"
 #include "formats/texture_lookup.h"
 #include "formats/texture_record.h"
 #include "io/error.h"

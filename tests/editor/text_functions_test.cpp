@@ -1,9 +1,9 @@
 // FillPlaceholders and Split, the file-name proposals of the export commands and the
 // placement of the quick-search popup: plain functions, tested by tables.
-#include "editor/export_commands.h"
-#include "editor/quick_search_popup.h"
-#include "editor/string_replace.h"
-#include "editor/text_functions.h"
+#include "editor/core/export_commands.h"
+#include "editor/window/quick_search_popup.h"
+#include "editor/core/string_replace.h"
+#include "editor/core/text_functions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // What every command of the main window leaves as it found it, however it
 // ended: the locks released, the cursor back, the tables' views listening.
-#include "editor/main_window.h"
+#include "editor/window/main_window.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -6,7 +6,7 @@
 #include "patcher_fixture.h"
 
 #include "edits/archive_compaction.h"
-#include "editor/reshaped_import.h"
+#include "editor/core/reshaped_import.h"
 #include "formats/archive_directory.h"
 #include "formats/texture_lookup.h"
 #include "io/file.h"

@@ -1,6 +1,6 @@
 #include "patcher_fixture.h"
 
-#include "editor/mod_creation.h"
+#include "editor/core/mod_creation.h"
 #include "formats/archive_directory.h"
 #include "formats/texture_lookup.h"
 #include "formats/texture_record.h"

@@ -13,8 +13,8 @@
 #include "case_names.h"
 
 #include "edits/dictionary_rewrite.h"
-#include "editor/edited_textures.h"
-#include "editor/mod_creation.h"
+#include "editor/core/edited_textures.h"
+#include "editor/core/mod_creation.h"
 #include "formats/archive_directory.h"
 #include "formats/dictionary_rebuild.h"
 #include "formats/texture_record.h"

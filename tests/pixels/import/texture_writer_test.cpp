@@ -1,7 +1,7 @@
 // The checked in-place write of a texture's pixel block: it changes exactly
 // the block and refuses, writing nothing, when the file does not match.
 #include "pixels/import/texture_encoders.h"
-#include "editor/texture_write.h"
+#include "editor/core/texture_write.h"
 
 #include "formats/texture_dictionary.h"
 #include "io/error.h"
