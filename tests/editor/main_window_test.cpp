@@ -191,11 +191,12 @@ TEST_F(EditorWindow, MenuBarCarriesTheCommandsWithMnemonicsAndTheStandardKeys)
     const MenuBarMenus& menus = window.menuBarMenus();
     EXPECT_EQ(menuListing(menus.file).toStdString(), "&Open... [Ctrl+O], &Recent files, &Save Texture... [Ctrl+S], "
                                        "Save &Alpha-Channel..., &Export all textures..., Export all textures as &PNG..., "
-                                       "&Mass Extract TXDs..., "
+                                       "&Mass Extract TXDs..., &Compact archive, "
                                        "&Quit [Ctrl+Q]");
     EXPECT_EQ(menuListing(menus.edit).toStdString(), "&Undo import [Ctrl+Z], Find &texture... [Ctrl+F], &Find in the directory...\tF4, Find &next\tF3, "
                                        "&Replace in the directory...\tF5, &Sort on extension");
-    EXPECT_EQ(menuListing(menus.texture).toStdString(), "&Import..., Import &alpha..., Import &folder..., Add to e&xport list, "
+    EXPECT_EQ(menuListing(menus.texture).toStdString(), "&Import..., Import &alpha..., Import &folder..., Add &texture..., &Remove, "
+                                          "Re&name..., Add to e&xport list, "
                                           "Add my e&dits to the export list, Show export &window");
 
     // Each mirror follows its item's state and runs its item.
@@ -476,7 +477,8 @@ TEST_F(EditorWindow, SeveralTexturesAreSelectedAndTheGridsMenuActsOnThemAll)
     for (QAction* a : menu->actions())
         if (!a->isSeparator())
             items << a->text();
-    EXPECT_EQ(items.join(", ").toStdString(), "&Save selected..., Add to export list, Import Texture, Import Alpha");
+    EXPECT_EQ(items.join(", ").toStdString(), "&Save selected..., Add to export list, Import Texture, Import Alpha, "
+                                           "Add &texture..., &Remove, Re&name...");
     grid->customContextMenuRequested(rowCentre(2));
     EXPECT_TRUE(menu->isVisible());
     menu->hide();

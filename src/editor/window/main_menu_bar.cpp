@@ -80,6 +80,7 @@ MenuBarMenus buildMenuBar(QMainWindow& window, const MainMenus& toolbar)
     mirror(window, *m.file, "BtnExtractTGA", "&Export all textures...");
     mirror(window, *m.file, "BtnExtractPNG", "Export all textures as &PNG...");
     mirror(window, *m.file, "BtnMassExport1", "&Mass Extract TXDs...");
+    own(window, *m.file, "BtnCompactArchive", "&Compact archive");
     m.file->addSeparator();
     mirror(window, *m.file, "TBXItem1", "&Quit", standardKey(QKeySequence::Quit, "Ctrl+Q"));
 
@@ -99,6 +100,11 @@ MenuBarMenus buildMenuBar(QMainWindow& window, const MainMenus& toolbar)
     mirror(window, *m.texture, "BtnImport", "&Import...");
     mirror(window, *m.texture, "BtnImportAlpha", "Import &alpha...");
     mirror(window, *m.texture, "BtnImportFolder", "Import &folder...");
+    m.texture->addSeparator();
+    // The grid's context menu carries these same items.
+    own(window, *m.texture, "BtnAddTexture", "Add &texture...");
+    own(window, *m.texture, "BtnRemoveTexture", "&Remove");
+    own(window, *m.texture, "BtnRenameTexture", "Re&name...");
     m.texture->addSeparator();
     mirror(window, *m.texture, "BtnExport", "Add to e&xport list");
     mirror(window, *m.texture, "BtnAddEdits", "Add my e&dits to the export list");

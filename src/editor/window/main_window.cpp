@@ -174,6 +174,10 @@ void MainWindow::connectCommands()
     connect(action("MenuFindNext"), &QAction::triggered, this,
             [this] { run([this] { BtnFindClick(findText_.empty()); }); });
     connect(action("MenuReplace"), &QAction::triggered, this, [this] { run([this] { BtnReplaceClick(); }); });
+    connect(action("BtnAddTexture"), &QAction::triggered, this, [this] { run([this] { addTexture(); }); });
+    connect(action("BtnRemoveTexture"), &QAction::triggered, this, [this] { run([this] { removeTexture(); }); });
+    connect(action("BtnRenameTexture"), &QAction::triggered, this, [this] { run([this] { renameTexture(); }); });
+    connect(action("BtnCompactArchive"), &QAction::triggered, this, [this] { run([this] { compactOpenArchive(); }); });
     // The menu bar's items take the states the drop-downs give theirs
     // before they open.
     connect(menuBar_.file, &QMenu::aboutToShow, this, [this] {
@@ -230,6 +234,9 @@ void MainWindow::buildLayout()
     textureMenu_->addAction(saveSelected);
     textureMenu_->addSeparator();
     for (const char* name : {"BtnExport", "BtnImport", "BtnImportAlpha"})
+        textureMenu_->addAction(action(name));
+    textureMenu_->addSeparator();
+    for (const char* name : {"BtnAddTexture", "BtnRemoveTexture", "BtnRenameTexture"})
         textureMenu_->addAction(action(name));
     gridTxd_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(gridTxd_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -533,6 +540,32 @@ void MainWindow::GridTitleBtnClick(int column)
     grid_->showSortMarker(column, down);
 }
 
+void MainWindow::rereadDirectory()
+{
+    if (chosenFile_.empty())
+        return;
+    const std::string entry = currentEntryName();
+    TableSuspend suspended(rxm_);
+    LockGuard dirLock(dirLock_);
+    HourglassCursor hourglass;
+    rxm_.clear();
+    openResource(chosenFile_, rxm_);
+    if (directorySortColumn_ >= 0) {
+        const std::string& field = rxm_.fields()[size_t(grid_->recordModel()->fieldOfColumn(directorySortColumn_))].name;
+        rxm_.sort(sortKeysFor(field, directorySortDescending_) + ";Pos");
+    }
+    for (int row = 0; row < rxm_.count(); ++row)
+        if (equalsNoCase(rxm_.text(row, ResourceField::Name), entry)) {
+            rxm_.setCurrent(row);
+            break;
+        }
+}
+
+std::string MainWindow::currentEntryName() const
+{
+    return rxm_.current() >= 0 ? rxm_.text(rxm_.current(), ResourceField::Name) : std::string();
+}
+
 void MainWindow::BtnSortExtClick()
 {
     rxm_.sort(DirectoryExtensionOrder);
@@ -614,6 +647,9 @@ void MainWindow::ImportSubmenuPopup()
     // Importing an alpha picture needs no view of the alpha.
     action("BtnImportAlpha")->setEnabled(!queryTxd_.isEmpty());
     action("BtnImportFolder")->setEnabled(!queryTxd_.isEmpty());
+    action("BtnAddTexture")->setEnabled(isTextureDictionaryName(currentEntryName()));
+    action("BtnRemoveTexture")->setEnabled(hasCurrentTexture());
+    action("BtnRenameTexture")->setEnabled(hasCurrentTexture());
     // The patcher may have written the file while the editor kept it open.
     updateUndoItem();
 }
@@ -625,6 +661,7 @@ void MainWindow::PopUpDirPopup()
     action("BtnExportSingle")->setText("Extract " + menuText(rxm_.text(ResourceField::Name)));
     action("BtnExtractTGA")->setEnabled(!queryTxd_.isEmpty());
     action("BtnExtractPNG")->setEnabled(!queryTxd_.isEmpty());
+    action("BtnCompactArchive")->setEnabled(archiveVersion_ != 0);
 }
 
 // ------------------------------------------------------------------ keys

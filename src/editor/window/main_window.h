@@ -174,6 +174,21 @@ private:
     // Lists the current entry's textures anew and shows the texture that was
     // current (by its place in the dictionary) when it is still there.
     void reloadTextures();
+    // The directory read anew from the chosen file, the current entry kept
+    // by name: an edit that rebuilt a dictionary may have moved it, and a
+    // compaction (or its undo) moves them all. Lists nothing by itself.
+    void rereadDirectory();
+    // "Add texture...", "Remove", "Rename..." and "Compact archive": each
+    // one edit of the journal (main_window_records).
+    void addTexture();
+    void removeTexture();
+    void renameTexture();
+    void compactOpenArchive();
+    // The current entry's textures listed anew, the row pick chooses (by
+    // its place in the table; -1 or past the end: the last) made current.
+    void listTexturesPicking(const std::function<int()>& pick);
+    // The dictionary entry the texture commands edit: the current row's name.
+    std::string currentEntryName() const;
     void BtnExportClick();
     void BtnExportShowClick();
     void ExportSubmenuPopup();
@@ -210,6 +225,7 @@ private:
     bool hasCurrentTexture() const { return queryTxd_.current() >= 0; }
 
     std::filesystem::path dataFile_;
+    std::filesystem::path chosenFile_; // as the user opened it: a .dir, an .img or a .txd
     bool dirLock_ = false;
     bool txdLock_ = false;
     std::string txdSortField_;

@@ -61,6 +61,7 @@ void MainWindow::openPath(const std::filesystem::path& chosen)
         TableSuspend suspended(rxm_);
         LockGuard dirLock(dirLock_);
         dataFile_ = dataFileFor(chosen);
+        chosenFile_ = chosen;
         archiveVersion_ = 0;
         HourglassCursor hourglass;
         openResource(chosen, rxm_);

@@ -177,6 +177,7 @@ void MainWindow::reloadTextures()
     textureIndex_.reset();
     if (rxm_.current() < 0)
         return;
+    rereadDirectory();
     const std::optional<int32_t> shownPos =
         hasCurrentTexture() ? std::optional<int32_t>(queryTxd_.integer(TextureField::Pos)) : std::nullopt;
     TableSuspend textureViews(queryTxd_);
