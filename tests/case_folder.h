@@ -1,12 +1,18 @@
 #pragma once
+// What test cases make their files in and of: a scratch folder of their
+// own and bytes that no structure of a format explains.
+//
 // A scratch folder of the running test case's own, emptied first: under
 // TR_TEST_TMP, which the suite gives each case, or the system's temporary
 // folder under fallback when a test program runs by hand.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace tr::test {
 
@@ -21,6 +27,16 @@ inline std::filesystem::path caseFolder(const std::string& fallback)
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;
+}
+
+// count bytes of a fixed pseudo-random sequence chosen by seed.
+inline std::vector<uint8_t> noiseBytes(size_t count, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::vector<uint8_t> bytes(count);
+    for (uint8_t& b : bytes)
+        b = uint8_t(random());
+    return bytes;
 }
 
 } // namespace tr::test

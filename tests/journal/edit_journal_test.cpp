@@ -31,14 +31,7 @@ using Bytes = std::vector<uint8_t>;
 
 fs::path freshFolder() { return test::caseFolder("tr-journal-tests"); }
 
-Bytes noise(size_t count, uint32_t seed)
-{
-    std::mt19937 random(seed);
-    Bytes b(count);
-    for (uint8_t& v : b)
-        v = uint8_t(random());
-    return b;
-}
+Bytes noise(size_t count, uint32_t seed) { return test::noiseBytes(count, seed); }
 
 // A data file and two edits of it: the second overlaps the first and also
 // writes one range twice, as a mod holding the same texture twice does.

@@ -33,14 +33,7 @@ using Bytes = std::vector<uint8_t>;
 
 fs::path freshFolder() { return test::caseFolder("tr-journal-tests"); }
 
-Bytes noise(size_t count, uint32_t seed)
-{
-    std::mt19937 random(seed);
-    Bytes b(count);
-    for (uint8_t& v : b)
-        v = uint8_t(random());
-    return b;
-}
+Bytes noise(size_t count, uint32_t seed) { return test::noiseBytes(count, seed); }
 
 constexpr size_t DataSize = 10000;
 constexpr size_t DirSize = 256;

@@ -23,21 +23,6 @@ using Lines = std::vector<std::string>;
 using Files = std::map<std::string, std::vector<uint8_t>>;
 using Textures = std::vector<std::pair<std::string, std::string>>;
 
-Files gameFiles(const fs::path& game)
-{
-    Files files = snapshot(game);
-    std::erase_if(files, [](const auto& f) { return f.first.ends_with(".GTA3_Mod") || f.first.ends_with(".undo"); });
-    return files;
-}
-
-bool anyJournal(const fs::path& game)
-{
-    for (const auto& f : fs::recursive_directory_iterator(game))
-        if (f.path().extension() == ".undo")
-            return true;
-    return false;
-}
-
 // The record with other pixels: its header and sizes stay, so every check passes.
 std::vector<uint8_t> changedBytes(const ModItem& item, uint8_t salt)
 {

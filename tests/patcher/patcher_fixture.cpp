@@ -110,6 +110,21 @@ std::map<std::string, std::vector<uint8_t>> snapshot(const fs::path& folder)
     return files;
 }
 
+std::map<std::string, std::vector<uint8_t>> gameFiles(const fs::path& game)
+{
+    std::map<std::string, std::vector<uint8_t>> files = snapshot(game);
+    std::erase_if(files, [](const auto& f) { return f.first.ends_with(".GTA3_Mod") || f.first.ends_with(".undo"); });
+    return files;
+}
+
+bool anyJournal(const fs::path& game)
+{
+    for (const auto& f : fs::recursive_directory_iterator(game))
+        if (f.path().extension() == ".undo")
+            return true;
+    return false;
+}
+
 void repaint(const TextureSpot& spot, uint8_t salt)
 {
     const TextureEntry& t = spot.texture;

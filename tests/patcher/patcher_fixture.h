@@ -50,6 +50,11 @@ void writeMod(const std::filesystem::path& mod, const std::vector<ModItem>& item
 
 // Every byte of every file under folder, by relative path.
 std::map<std::string, std::vector<uint8_t>> snapshot(const std::filesystem::path& folder);
+// The same of a game folder less its mods and undo journals: what a patch
+// run and its undo must leave as they found it.
+std::map<std::string, std::vector<uint8_t>> gameFiles(const std::filesystem::path& game);
+// Whether any undo journal lies under the game folder.
+bool anyJournal(const std::filesystem::path& game);
 
 // Changes the pixels of a texture in place (its length stays).
 void repaint(const TextureSpot& spot, uint8_t salt);

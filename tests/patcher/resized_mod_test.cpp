@@ -42,21 +42,6 @@ using Bytes = std::vector<uint8_t>;
 using Files = std::map<std::string, Bytes>;
 using Lines = std::vector<std::string>;
 
-Files gameFiles(const fs::path& game)
-{
-    Files files = snapshot(game);
-    std::erase_if(files, [](const auto& f) { return f.first.ends_with(".GTA3_Mod") || f.first.ends_with(".undo"); });
-    return files;
-}
-
-bool anyJournal(const fs::path& game)
-{
-    for (const auto& f : fs::recursive_directory_iterator(game))
-        if (f.path().extension() == ".undo")
-            return true;
-    return false;
-}
-
 struct Change {
     std::string dictionary;
     std::string texture;

@@ -22,13 +22,6 @@ using Lines = std::vector<std::string>;
 using Files = std::map<std::string, std::vector<uint8_t>>;
 
 // The game's own files: no mod, no journal.
-Files gameFiles(const fs::path& game)
-{
-    Files files = snapshot(game);
-    std::erase_if(files, [](const auto& f) { return f.first.ends_with(".GTA3_Mod") || f.first.ends_with(".undo"); });
-    return files;
-}
-
 std::vector<fs::path> journals(const fs::path& game)
 {
     std::vector<fs::path> found;

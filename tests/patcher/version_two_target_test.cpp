@@ -23,13 +23,6 @@ namespace fs = std::filesystem;
 using namespace test;
 using Files = std::map<std::string, std::vector<uint8_t>>;
 
-Files gameFiles(const fs::path& game)
-{
-    Files files = snapshot(game);
-    std::erase_if(files, [](const auto& f) { return f.first.ends_with(".GTA3_Mod") || f.first.ends_with(".undo"); });
-    return files;
-}
-
 TEST(VersionTwoTarget, AModOfItIsAppliedThroughTheJournalAndUndone)
 {
     const fs::path game = freshGame("game");
