@@ -110,6 +110,33 @@ std::string checkNewRecord(std::span<const uint8_t> dictionary, const Dictionary
     return r.name;
 }
 
+// A damaged record kept as it was can read differently once the bytes
+// around it move: a chunk size that reached past the old dictionary's end
+// (so its contents told where it ends) may fall inside a grown one and
+// swallow the record behind it. So the result is read again as the game
+// would, and refused unless every record lies where it was put.
+void checkWalksAsBuilt(std::span<const uint8_t> built, const std::vector<std::span<const uint8_t>>& records)
+{
+    const int64_t dictionaryEnd = ChunkHeaderSize + int64_t(getU32(built.data() + ChunkSizeOffset));
+    int64_t at = DictionaryRecordsOffset;
+    for (size_t k = 0; k < records.size(); ++k) {
+        const int64_t end = at + int64_t(records[k].size());
+        const TextureRecord r = describeTextureRecord(built, at, dictionaryEnd);
+        if (r.next != end)
+            refuse("cannot be rebuilt around texture " + quoted(r.name) + " at index " + std::to_string(k) +
+                   ": it is damaged, and among the new bytes it would be read to end elsewhere "
+                   "(its chunk size and its contents disagree on its length)");
+        at = end;
+    }
+    try {
+        if (splitDictionary(built).records.size() == records.size())
+            return;
+    } catch (const Error& e) {
+        refuse(std::string("cannot be rebuilt: the result would not read whole (") + e.what() + ")");
+    }
+    refuse("cannot be rebuilt: the result would not read whole");
+}
+
 // The dictionary with its records replaced by `records`, in order.
 DictionaryBytes assemble(std::span<const uint8_t> dictionary, const DictionaryParts& parts,
                          const std::vector<std::span<const uint8_t>>& records)
@@ -132,6 +159,7 @@ DictionaryBytes assemble(std::span<const uint8_t> dictionary, const DictionaryPa
     append(dictionary.subspan(size_t(parts.recordsEnd), size_t(parts.end - parts.recordsEnd)));
     putU32(&out[ChunkSizeOffset], uint32_t(out.size() - ChunkHeaderSize));
     putU32(&out[DictionaryCountOffset], newCountWord(parts.countWord, records.size()));
+    checkWalksAsBuilt(out, records);
     return out;
 }
 

@@ -275,6 +275,12 @@ const Refusal Refusals[] = {
          Bytes d = spoiled(f.dictionary, size_t(28 + f.records[0].size() + 4), 10);
          removeDictionaryTexture(spoiled(d, size_t(28 + f.records[0].size() + 112 + 128), 0x7fffffff), 0);
      }, "texture \"middle\" at index 1 is damaged and where it ends cannot be told"},
+    {"add_behind_a_record_whose_chunk_reaches_past_the_end", [](const Fixture& f) {
+         // read to end by its contents; in a grown dictionary its chunk would swallow the new record
+         const size_t last = 28 + f.records[0].size() + f.records[1].size();
+         addDictionaryTexture(spoiled(f.dictionary, last + 4, uint32_t(f.records[2].size() - 12 + 40)),
+                              sample::kindRecord("new", 8, 8, {L::Dxt1, 1}, 1));
+     }, "cannot be rebuilt around texture \"last\" at index 2: it is damaged"},
 };
 
 class RefusedEdit : public ::testing::TestWithParam<Refusal> {};
