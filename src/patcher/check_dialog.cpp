@@ -453,8 +453,9 @@ void CheckDialog::takeFeed()
         lines.swap(feed_.lines);
         logLines_.insert(logLines_.end(), feed_.logLines.begin(), feed_.logLines.end());
         feed_.logLines.clear();
-        progress_->setRange(0, std::max(feed_.range, 1));
-        progress_->setValue(std::min(feed_.position, std::max(feed_.range, 1)));
+        // Until the run knows its items the bar only says that it is busy.
+        progress_->setRange(0, feed_.range);
+        progress_->setValue(std::min(feed_.position, feed_.range));
         ended = feed_.ended;
         if (ended) {
             outcome = feed_.outcome;

@@ -168,6 +168,41 @@ TEST_F(CheckDialogTest, ListsTheRowsOfCheckWithPicturesBeforeAndAfterAndWritesNo
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
 }
 
+// Closed at once, the check stops where it is: no error, nothing written,
+// and the log keeps the lines that came before the close.
+TEST_F(CheckDialogTest, ClosedBeforeTheCheckEndsItStopsWithoutWriting)
+{
+    const auto before = snapshot(game);
+    QStringList whole;
+    {
+        RecordedLog log;
+        checkMod(mod, game, [&](const std::string& row) { whole.push_back(QString::fromStdString(row)); }, log);
+    }
+    dialogs.files.push_back(QString::fromStdString(mod.string()));
+    dialogs.dialogScripts.push_back([](QDialog& dialog) { dialog.reject(); });
+    QTest::mouseClick(window.checkButton(), Qt::LeftButton);
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
+    const QString logged = window.log()->toPlainText();
+    if (!logged.isEmpty()) {
+        const QStringList lines = logged.split('\n');
+        EXPECT_EQ(lines, whole.mid(0, lines.size()));
+    }
+    EXPECT_TRUE(snapshot(game) == before) << "the check wrote";
+}
+
+TEST_F(CheckDialogTest, AModThatCannotBeReadSaysWhyAndCannotBeApplied)
+{
+    mod = game / "broken.GTA3_Mod";
+    writeWholeFile(mod, std::vector<uint8_t>(40, 'x'));
+    checkThen([](CheckDialog& dialog) {
+        EXPECT_EQ(dialog.list()->model()->rowCount(), 0);
+        EXPECT_TRUE(dialog.summary()->text().startsWith("Error opening mod-file\n")) << dialog.summary()->text().toStdString();
+        EXPECT_FALSE(dialog.applyButton()->isEnabled());
+    });
+    EXPECT_EQ(logLines().first(), "Error opening mod-file");
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
+}
+
 TEST_F(CheckDialogTest, ApplyRunsTheModAsTheWindowsButtonDoes)
 {
     const std::vector<uint8_t> modsRoad = repaintedLevelZero(itemFor(1, road));
