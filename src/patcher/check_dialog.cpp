@@ -44,8 +44,11 @@ const QColor CheckerDark(204, 204, 204);
 // The cell of a texture an earlier edit changed.
 const QColor ConflictBackground(255, 214, 153);
 const QColor ConflictText(140, 30, 0);
-constexpr int DialogWidth = 760;
+constexpr int DialogWidth = 860;
 constexpr int DialogHeight = 520;
+// First widths of the text columns; the last column takes the rest.
+constexpr int NameColumnWidth = 120;
+constexpr int OutcomeColumnWidth = 220;
 
 // Names from game and mod files are single-byte text, paths UTF-8; both
 // are shown legibly.
@@ -355,7 +358,7 @@ CheckDialog::CheckDialog(std::filesystem::path mod, std::filesystem::path search
     list_->setModel(rows_);
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list_->setWordWrap(false);
+    list_->setWordWrap(true); // a row is a picture high: room for a reason of several lines
     list_->verticalHeader()->hide();
     list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     list_->verticalHeader()->setDefaultSectionSize(ThumbnailEdge + 2 * CellMargin);
@@ -365,6 +368,9 @@ CheckDialog::CheckDialog(std::filesystem::path mod, std::filesystem::path search
         list_->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Fixed);
         list_->setColumnWidth(column, ThumbnailEdge + 2 * CellMargin);
     }
+    list_->setColumnWidth(DictionaryColumn, NameColumnWidth);
+    list_->setColumnWidth(TextureColumn, NameColumnWidth);
+    list_->setColumnWidth(OutcomeColumn, OutcomeColumnWidth);
     list_->horizontalHeader()->setStretchLastSection(true);
 
     progress_ = new QProgressBar(this);
