@@ -380,6 +380,7 @@ CheckDialog::CheckDialog(std::filesystem::path mod, std::filesystem::path search
     summary_->setObjectName("CheckSummary");
     summary_->setWordWrap(true);
     summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    summary_->setText("Checking...");
     apply_ = new QPushButton("Apply", this);
     apply_->setObjectName("ApplyButton");
     apply_->setEnabled(false);
