@@ -44,10 +44,25 @@ private:
     bool started_ = false;
 };
 
+// The mod's entry of the verdict's item: verdicts come one per item in the
+// patch list's order, so the next row that names the same texture.
+std::string entryOf(const RecordTable& patchList, int& next, const ItemVerdict& verdict)
+{
+    for (int row = next; row < patchList.count(); ++row) {
+        const PatchItem item = patchItemAt(patchList, row);
+        if (item.txdName == verdict.dictionary && item.imageName == verdict.texture) {
+            next = row + 1;
+            return item.arcName;
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 CheckOutcome checkMod(const fs::path& mod, const fs::path& searchFolder,
-                      const std::function<void(const std::string& row)>& row, PatchReporter& log)
+                      const std::function<void(const std::string& row)>& row, PatchReporter& log,
+                      const CheckedTextureObserver& texture)
 {
     CheckOutcome outcome;
     std::map<fs::path, JournalContents> journals;
@@ -64,27 +79,48 @@ CheckOutcome checkMod(const fs::path& mod, const fs::path& searchFolder,
         return it->second;
     };
     Patcher patcher;
+    int nextItem = 0;
     patcher.setCheckOnly([&](const ItemVerdict& verdict) {
-        std::string line = escapedCell(verdict.dictionary) + '\t' + escapedCell(verdict.texture) + '\t';
+        CheckedTexture checked;
+        checked.dictionary = verdict.dictionary;
+        checked.texture = verdict.texture;
+        checked.kind = verdict.kind;
         switch (verdict.kind) {
         case ItemVerdict::Kind::WouldChange:
-            line += "would change";
+            checked.outcome = "would change";
             ++outcome.wouldChange;
             break;
         case ItemVerdict::Kind::InPlace:
-            line += "already in place";
+            checked.outcome = "already in place";
             ++outcome.inPlace;
             break;
         case ItemVerdict::Kind::Skipped:
-            line += "skipped: " + escapedCell(verdict.reason);
+            checked.outcome = "skipped: " + verdict.reason;
+            checked.reason = verdict.reason;
             ++outcome.skipped;
             break;
         }
+        std::string line = escapedCell(verdict.dictionary) + '\t' + escapedCell(verdict.texture) + '\t' +
+                           (verdict.kind == ItemVerdict::Kind::Skipped ? "skipped: " + escapedCell(verdict.reason)
+                                                                       : checked.outcome);
         if (!verdict.dataFile.empty() && verdict.offset >= 0)
             if (const JournalEdit* edit =
-                    changedBefore(journalOf(verdict.dataFile), verdict.offset, std::max<int64_t>(verdict.length, 1)))
-                line += "\tchanged before by " + escapedCell(shownLabel(edit->label)) + " (" +
-                        editTimeText(edit->time) + ")";
+                    changedBefore(journalOf(verdict.dataFile), verdict.offset, std::max<int64_t>(verdict.length, 1))) {
+                const std::string label = shownLabel(edit->label);
+                const std::string time = " (" + editTimeText(edit->time) + ")";
+                checked.conflict = "changed before by " + label + time;
+                line += "\tchanged before by " + escapedCell(label) + time;
+            }
+        if (texture) {
+            if (verdict.offset >= 0) {
+                checked.dataFile = verdict.dataFile;
+                checked.offset = verdict.offset;
+            }
+            const std::string entry = entryOf(patcher.PatchList(), nextItem, verdict);
+            if (verdict.kind != ItemVerdict::Kind::Skipped)
+                checked.modEntry = entry;
+            texture(checked);
+        }
         row(line);
     });
     FirstLinesOnly first(log);

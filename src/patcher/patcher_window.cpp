@@ -3,8 +3,9 @@
 #include "desktop/command_guards.h"
 #include "desktop/dropped_files.h"
 #include "desktop/user_dialogs.h"
+#include "io/error.h"
 #include "patcher/applied_mods.h"
-#include "patcher/check_run.h"
+#include "patcher/check_dialog.h"
 #include "patcher/patch_messages.h"
 #include "patcher/run_summary.h"
 #include "patcher/undo_run.h"
@@ -246,19 +247,18 @@ void PatcherWindow::checkModClick()
         const std::optional<QString> chosen = userDialogs().openFile(this, request);
         if (!chosen)
             return;
-        HourglassCursor hourglass;
         log_->clear();
         const std::filesystem::path mod = pathOf(*chosen);
-        const std::filesystem::path folder = searchFolderFor(mod);
-        const CheckOutcome outcome = checkMod(
-            mod, folder, [this](const std::string& row) { logLine(row); }, *this);
-        PatchOutcome asRun;
-        asRun.modRead = outcome.modRead;
-        asRun.missingTargets = outcome.missingTargets;
-        const std::vector<std::string> closing = closingLines(asRun, folder, PatchMessage::ChooseInWindow);
-        for (size_t i = 1; i < closing.size(); ++i)
-            logLine(closing[i]);
+        CheckDialog dialog(mod, searchFolderFor(mod), this);
+        const int result = userDialogs().execDialog(dialog);
+        // The log keeps the check's lines, as --check prints them, once the dialog is gone.
+        for (const std::string& line : dialog.lines())
+            logLine(line);
         setProgressPosition(0);
+        if (!dialog.failure().empty())
+            throw Error(dialog.failure());
+        if (result == QDialog::Accepted)
+            applyChosen(mod);
     });
 }
 

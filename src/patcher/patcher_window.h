@@ -5,7 +5,8 @@
 // Beside them the game folder (chosen with "Game folder...", remembered;
 // until one is chosen a run searches from the mod's own folder) and the
 // mods applied to it ("Applied mods", from the journals), with "Check..."
-// (what a mod would do, into the log), "Uninstall" (the selected mod, also
+// (what a mod would do, in the Check dialog, whose "Apply" applies it),
+// "Uninstall" (the selected mod, also
 // one under later mods that left its textures alone) and "Uninstall all".
 // The run itself is Patcher::applyMod; the window asks through
 // userDialogs(), shows what the run reports and runs each command inside
@@ -60,7 +61,9 @@ public:
 
     // "Game folder...": choose the folder runs search their targets from.
     void chooseGameFolder();
-    // "Check...": choose a mod, log what a run of it would do, write nothing.
+    // "Check...": choose a mod, show what a run of it would do in the Check
+    // dialog, write nothing; its lines stay in the log. The dialog's
+    // "Apply" runs the mod as applyChosen does.
     void checkModClick();
     // "Uninstall": take back the mod selected in "Applied mods".
     void uninstallSelected();

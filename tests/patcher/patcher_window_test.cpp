@@ -7,6 +7,7 @@
 
 #include "desktop/scripted_dialogs.h"
 #include "io/file.h"
+#include "patcher/check_dialog.h"
 #include "patcher/patcher_window.h"
 
 #include <QApplication>
@@ -229,9 +230,12 @@ TEST_F(PatcherWindowTest, GameFolderAppliedModsCheckAndUninstall)
     EXPECT_GT(rows.indexOf(QRegularExpression("^a\\.GTA3_Mod  .*  undo first: c\\.GTA3_Mod$")), 0)
         << rows.join('\n').toStdString();
 
-    // Check... logs the check's lines and writes nothing.
+    // Check... shows the check in its dialog, then logs its lines, and writes nothing.
     const std::vector<uint8_t> imgNow = readWholeFile(game / "models" / "gta3.img");
     dialogs.files.push_back(QString::fromStdString(a.string()));
+    dialogs.dialogScripts.push_back([](QDialog& dialog) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return static_cast<CheckDialog&>(dialog).checkFinished(); }, 60000));
+    });
     click(window.checkButton());
     lines = logLines(window);
     ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
