@@ -62,8 +62,31 @@ Form& formOf(QDialog& d)
     return *form;
 }
 
-// A dictionary of a DXT5 texture with levels, a 4-bit palette and a
-// classic 32-bit texture, between two other entries of an archive.
+sample::Bytes paletted8()
+{
+    std::vector<sample::Rgba> palette;
+    sample::Bytes indices;
+    sample::picture8(16, 8, "P", true, 5, palette, indices);
+    return sample::paletted8Record("pal8", "", 16, 8, palette, indices);
+}
+
+// A classic 32-bit texture whose left half is transparent red and right
+// half opaque blue: colours weighed by their alpha would lose the red.
+sample::Bytes halves()
+{
+    constexpr int Side = 8;
+    sample::Bytes bgra;
+    for (int y = 0; y < Side; ++y)
+        for (int x = 0; x < Side; ++x) {
+            const bool left = x < Side / 2;
+            bgra.insert(bgra.end(), {uint8_t(left ? 0 : 255), 0, uint8_t(left ? 255 : 0), uint8_t(left ? 0 : 255)});
+        }
+    return sample::colour32Record("halves", "", Side, Side, bgra);
+}
+
+// A dictionary of a DXT5 texture with levels, a 4-bit palette, two classic
+// 32-bit textures and a classic 8-bit one, between two other entries of an
+// archive.
 class ImportShapeFromWindow : public ::testing::Test {
 protected:
     void SetUp() override
@@ -76,11 +99,16 @@ protected:
                   {"kinds.txd", sample::dictionary({sample::kindRecord("dxt", 32, 16, {L::Dxt5, 3}, 1),
                                                     sample::kindRecord("pal4", 16, 16, {L::Palette4, 2}, 2),
                                                     sample::colour32Record("c32", "", 8, 8,
-                                                                           sample::picture32(8, 8, "c", true, 3))})},
+                                                                           sample::picture32(8, 8, "c", true, 3)),
+                                                    paletted8(), halves()})},
                   {"tail.col", sample::Bytes(100, 0x22)}});
         picture = folder / "picture.png";
         const sample::Bytes bgra = sample::picture32(48, 20, "pic", true, 4);
         QImage(bgra.data(), 48, 20, 48 * 4, QImage::Format_ARGB32).copy().save(q(picture));
+        alphaPicture = folder / "alpha.png";
+        QImage grey(10, 10, QImage::Format_RGB32);
+        grey.fill(qRgb(AlphaGrey, AlphaGrey, AlphaGrey));
+        grey.save(q(alphaPicture));
         window.show();
         QApplication::processEvents();
         dialogs.files.push_back(q(dir));
@@ -120,7 +148,8 @@ protected:
         EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("; ").toStdString();
     }
 
-    fs::path folder, dir, img, picture;
+    static constexpr int AlphaGrey = 0x80; // the alpha picture's one grey
+    fs::path folder, dir, img, picture, alphaPicture;
     test::ScriptedDialogs dialogs;
     MainWindow window;
 };
@@ -289,6 +318,83 @@ TEST_F(ImportShapeFromWindow, EnterImportsWhatCanBeMadeAndEscCancels)
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(QSize(current().width, current().height), QSize(32, 32));
     EXPECT_EQ(current().levels, 3);
+}
+
+// The view choice draws both sides alike: the colours as stored, the alpha
+// as its grey level, or the colours over a checkerboard.
+TEST_F(ImportShapeFromWindow, TheViewChoiceDrawsBothSidesAlike)
+{
+    importWith("dxt", [](Form& form) {
+        for (const int view : {Form::ColourView, Form::AlphaView, Form::CombinedView}) {
+            SCOPED_TRACE(view);
+            form.viewChoice->setCurrentIndex(view);
+            for (ImageView* side : {form.beforeView, form.afterView}) {
+                EXPECT_EQ(side->combined(), view == Form::CombinedView);
+                const std::vector<uint8_t>& bgra = side->picture().bgra;
+                ASSERT_FALSE(bgra.empty());
+                bool greyAlpha = true, varied = false;
+                for (size_t i = 0; i < bgra.size(); i += 4) {
+                    greyAlpha = greyAlpha && bgra[i] == bgra[i + 3] && bgra[i + 1] == bgra[i + 3] &&
+                                bgra[i + 2] == bgra[i + 3];
+                    varied = varied || bgra[i + 3] != bgra[3];
+                }
+                EXPECT_TRUE(varied) << "the fixture's texture should have alpha to show";
+                EXPECT_EQ(greyAlpha, view == Form::AlphaView);
+            }
+        }
+        form.cancelButton->click();
+    });
+}
+
+// An import with an alpha picture offers the shapes on its last preview,
+// the alpha preview: the classic 8-bit texture's colour preview does not.
+// Made anew, the texture takes the alpha picture's grey as its alpha, and
+// the colours of the colour picture, or of the 32-bit texture itself, its
+// transparent ones too.
+TEST_F(ImportShapeFromWindow, AnAlphaImportOffersTheShapesOnItsLastPreview)
+{
+    constexpr double MostColourChange = 12; // mean per colour byte; by alpha 21
+    select("pal8");
+    dialogs.files = {q(picture), q(alphaPicture)};
+    std::vector<bool> offered;
+    dialogs.dialogScripts.push_back([&](QDialog& d) {
+        offered.push_back(formOf(d).shapesOffered());
+        formOf(d).importButton->click();
+    });
+    dialogs.dialogScripts.push_back([&](QDialog& d) {
+        offered.push_back(formOf(d).shapesOffered());
+        choose(formOf(d), {Form::OtherSize, 32, 16});
+        formOf(d).importButton->click();
+    });
+    runFromMenu("BtnImportAlpha");
+    EXPECT_EQ(offered, (std::vector<bool>{false, true}));
+    ASSERT_EQ(QSize(current().width, current().height), QSize(32, 16));
+    const DecodedImage written = decodeTextureLevel(img, current(), 0);
+    for (size_t i = 3; i < written.bgra.size(); i += 4)
+        ASSERT_NEAR(written.bgra[i], AlphaGrey, 2) << "pixel " << i / 4;
+
+    select("halves");
+    const DecodedImage colours = decodeTextureLevel(img, current(), 0);
+    dialogs.files = {q(alphaPicture)};
+    dialogs.dialogScripts.push_back([](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Alpha Preview");
+        choose(formOf(d), {.levels = Form::LevelCount, .count = 2});
+        formOf(d).importButton->click();
+    });
+    runFromMenu("BtnImportAlpha");
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("; ").toStdString();
+    ASSERT_EQ(current().levels, 2);
+    const DecodedImage made = decodeTextureLevel(img, current(), 0);
+    ASSERT_EQ(made.bgra.size(), colours.bgra.size());
+    double colourDifference = 0;
+    for (size_t i = 0; i < made.bgra.size(); ++i) {
+        if (i % 4 == 3)
+            ASSERT_NEAR(made.bgra[i], AlphaGrey, 2) << "pixel " << i / 4;
+        else
+            colourDifference += std::abs(int(made.bgra[i]) - int(colours.bgra[i]));
+    }
+    // Resampled, so not to the byte, but far from the neighbours' colours.
+    EXPECT_LT(colourDifference / double(made.bgra.size() / 4 * 3), MostColourChange);
 }
 
 } // namespace

@@ -72,10 +72,13 @@ QString qualityText(double psnr, AlphaOrigin alpha)
 
 QString qualityText(const EncodedTexture& encoded) { return qualityText(encoded.psnr, encoded.alpha); }
 
-RgbaImage rgbaOfDecoded(const DecodedImage& decoded)
+// The texture's own colours for an import of its alpha, opaque: the alpha
+// picture gives the alpha, and the resampling, which weighs colours by
+// their alpha, then keeps the colours of pixels that were transparent.
+RgbaImage opaqueColoursOf(const DecodedImage& decoded)
 {
     return toRgba(QImage(decoded.bgra.data(), decoded.width, decoded.height, decoded.width * 4,
-                         QImage::Format_ARGB32));
+                         QImage::Format_RGB32));
 }
 
 // What the last preview makes a reshaped texture from: the colour picture
@@ -283,7 +286,7 @@ ImportOutcome runKindImport(QWidget* parent, const ImportTarget& target, bool wi
         return import.preview(encoded);
     };
     const auto reshaping = [&](const QImage& loaded) {
-        return withAlpha ? Reshaping{rgbaOfDecoded(session.levelZero()), toRgba(loaded)}
+        return withAlpha ? Reshaping{opaqueColoursOf(session.levelZero()), toRgba(loaded)}
                          : Reshaping{toRgba(loaded), std::nullopt};
     };
     const Verdict verdict =
@@ -377,7 +380,7 @@ ImportOutcome runImportCommand(QWidget* parent, const ImportTarget& target, bool
         return qualityText(encoded);
     };
     const auto reshaping = [&](const QImage& loaded) {
-        return Reshaping{colourPicture.isNull() ? rgbaOfDecoded(session.levelZero()) : toRgba(colourPicture),
+        return Reshaping{colourPicture.isNull() ? opaqueColoursOf(session.levelZero()) : toRgba(colourPicture),
                          toRgba(loaded)};
     };
     const std::optional<Prepared> alpha =
