@@ -95,13 +95,14 @@ protected:
         dir = folder / "gta3.dir";
         img = folder / "gta3.img";
         sample::writeArchive(
-            dir, {{"model.dff", sample::Bytes(3000, 0x11)},
-                  {"kinds.txd", sample::dictionary({sample::kindRecord("dxt", 32, 16, {L::Dxt5, 3}, 1),
-                                                    sample::kindRecord("pal4", 16, 16, {L::Palette4, 2}, 2),
-                                                    sample::colour32Record("c32", "", 8, 8,
-                                                                           sample::picture32(8, 8, "c", true, 3)),
-                                                    paletted8(), halves()})},
-                  {"tail.col", sample::Bytes(100, 0x22)}});
+            dir,
+            {{"model.dff", sample::Bytes(3000, 0x11)},
+             {"kinds.txd",
+              sample::dictionary({sample::kindRecord("dxt", 32, 16, {L::Dxt5, 3}, 1),
+                                  sample::kindRecord("pal4", 16, 16, {L::Palette4, 2}, 2),
+                                  sample::colour32Record("c32", "", 8, 8, sample::picture32(8, 8, "c", true, 3)),
+                                  paletted8(), halves()})},
+             {"tail.col", sample::Bytes(100, 0x22)}});
         picture = folder / "picture.png";
         const sample::Bytes bgra = sample::picture32(48, 20, "pic", true, 4);
         QImage(bgra.data(), 48, 20, 48 * 4, QImage::Format_ARGB32).copy().save(q(picture));
@@ -189,10 +190,10 @@ TEST_F(ImportShapeFromWindow, ThePreviewNamesTheTextureAndShowsItAsItIs)
 // Sets the preview's shape choices as a user would.
 struct ShapeChoice {
     int size = Form::KeepSize;
-    int width = 0, height = 0; // OtherSize
+    int width = 0, height = 0;  // OtherSize
     const char* kind = nullptr; // the kind's entry ("DXT1"); nullptr keeps
     int levels = Form::KeepLevels;
-    int count = 0;              // LevelCount
+    int count = 0; // LevelCount
 };
 
 void choose(Form& form, const ShapeChoice& choice)
@@ -216,7 +217,7 @@ struct ShapeCase {
     int width, height;
     const char* format; // as the texture list's Format column shows it
     int levels;
-    const char* shape;  // above the result
+    const char* shape; // above the result
 };
 
 class ShapeChoices : public ImportShapeFromWindow, public ::testing::WithParamInterface<ShapeCase> {};
@@ -258,10 +259,22 @@ TEST_P(ShapeChoices, ImportTheTextureAnewAsShownAndOneUndoTakesItBack)
 
 const ShapeCase ShapeCases[] = {
     {"dxt_grows_keeping_kind_and_levels", "dxt", {Form::OtherSize, 64, 32}, 64, 32, "DXT5", 3, "64x32 DXT5, 3 levels"},
-    {"pal4_to_dxt1_with_every_level", "pal4", {.kind = "DXT1", .levels = Form::FullChain}, 16, 16, "DXT1", 5,
+    {"pal4_to_dxt1_with_every_level",
+     "pal4",
+     {.kind = "DXT1", .levels = Form::FullChain},
+     16,
+     16,
+     "DXT1",
+     5,
      "16x16 DXT1, 5 levels"},
-    {"classic_to_the_pictures_size_with_two_levels", "c32",
-     {.size = Form::PictureSize, .levels = Form::LevelCount, .count = 2}, 48, 20, "8888", 2, "48x20 8888, 2 levels"},
+    {"classic_to_the_pictures_size_with_two_levels",
+     "c32",
+     {.size = Form::PictureSize, .levels = Form::LevelCount, .count = 2},
+     48,
+     20,
+     "8888",
+     2,
+     "48x20 8888, 2 levels"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShapeChoices, ::testing::ValuesIn(ShapeCases),
@@ -334,8 +347,8 @@ TEST_F(ImportShapeFromWindow, TheViewChoiceDrawsBothSidesAlike)
                 ASSERT_FALSE(bgra.empty());
                 bool greyAlpha = true, varied = false;
                 for (size_t i = 0; i < bgra.size(); i += 4) {
-                    greyAlpha = greyAlpha && bgra[i] == bgra[i + 3] && bgra[i + 1] == bgra[i + 3] &&
-                                bgra[i + 2] == bgra[i + 3];
+                    greyAlpha =
+                        greyAlpha && bgra[i] == bgra[i + 3] && bgra[i + 1] == bgra[i + 3] && bgra[i + 2] == bgra[i + 3];
                     varied = varied || bgra[i + 3] != bgra[3];
                 }
                 EXPECT_TRUE(varied) << "the fixture's texture should have alpha to show";
@@ -353,7 +366,7 @@ TEST_F(ImportShapeFromWindow, TheViewChoiceDrawsBothSidesAlike)
 // transparent ones too.
 TEST_F(ImportShapeFromWindow, AnAlphaImportOffersTheShapesOnItsLastPreview)
 {
-    constexpr double MostColourChange = 12; // mean per colour byte; by alpha 21
+    constexpr double MostColourChange = 12; // mean per colour byte: about 7 as made, 21 if weighed by alpha
     select("pal8");
     dialogs.files = {q(picture), q(alphaPicture)};
     std::vector<bool> offered;

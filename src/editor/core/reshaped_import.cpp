@@ -145,8 +145,7 @@ RecordBytes recordFromPicture(NewTextureRecord like, const TextureShape& shape, 
 
 ReshapedImport::ReshapedImport(const fs::path& chosen, const std::string& entry, const std::string& texture)
     : edit_(chosen, entry), index_(edit_.indexOf(texture)), stored_(edit_.record(index_))
-{
-}
+{}
 
 ReshapedTexture ReshapedImport::prepare(const RgbaImage& colour, const RgbaImage* alpha, const ImportShape& shape) const
 {
@@ -155,18 +154,19 @@ ReshapedTexture ReshapedImport::prepare(const RgbaImage& colour, const RgbaImage
     // byte, 888 in three bytes a pixel).
     const bool kindKept = !shape.kind || layoutOfKind(*shape.kind) == *stored_.layout;
     ReshapedTexture out;
-    out.record = recordFromPicture(newRecordLike(edit_.recordBytes(index_)), made, colour, alpha,
-                                   kindKept ? stored_.depth : 0);
+    out.record =
+        recordFromPicture(newRecordLike(edit_.recordBytes(index_)), made, colour, alpha, kindKept ? stored_.depth : 0);
     const bool keepsAlpha = made.kind == TextureKind::Dxt1Alpha || layoutHasAlpha(layoutOfKind(made.kind));
-    out.alpha = alpha ? AlphaOrigin::AlphaPicture
-                : keepsAlpha && !opaquePicture(colour) ? AlphaOrigin::Picture
-                                                       : AlphaOrigin::Opaque;
+    out.alpha = alpha                          ? AlphaOrigin::AlphaPicture
+        : keepsAlpha && !opaquePicture(colour) ? AlphaOrigin::Picture
+                                               : AlphaOrigin::Opaque;
     out.psnr = recordPsnr(out.record, colour);
     out.quality = recordQualityLine(out.record, out.psnr);
     const TextureRecord written = describeTextureRecord(out.record, 0, int64_t(out.record.size()));
     const MipLevel& level = written.levels.front();
-    out.levelZero = decodeLevelBytes(written, 0, written.paletteEntries > 0 ? out.record.data() + written.palettePos : nullptr,
-                                     out.record.data() + level.pixelsPos(), size_t(level.size));
+    out.levelZero =
+        decodeLevelBytes(written, 0, written.paletteEntries > 0 ? out.record.data() + written.palettePos : nullptr,
+                         out.record.data() + level.pixelsPos(), size_t(level.size));
     return out;
 }
 

@@ -77,8 +77,7 @@ QString qualityText(const EncodedTexture& encoded) { return qualityText(encoded.
 // their alpha, then keeps the colours of pixels that were transparent.
 RgbaImage opaqueColoursOf(const DecodedImage& decoded)
 {
-    return toRgba(QImage(decoded.bgra.data(), decoded.width, decoded.height, decoded.width * 4,
-                         QImage::Format_RGB32));
+    return toRgba(QImage(decoded.bgra.data(), decoded.width, decoded.height, decoded.width * 4, QImage::Format_RGB32));
 }
 
 // What the last preview makes a reshaped texture from: the colour picture
@@ -161,8 +160,8 @@ public:
                 }
                 try {
                     BusyCursor busy;
-                    verdict.reshaped = reshape_->prepare(reshaping->colour,
-                                                         reshaping->alpha ? &*reshaping->alpha : nullptr, shape);
+                    verdict.reshaped =
+                        reshape_->prepare(reshaping->colour, reshaping->alpha ? &*reshaping->alpha : nullptr, shape);
                 } catch (const Error& e) {
                     form.showQuality(QString::fromStdString(e.what()));
                     form.allowImport(false);
@@ -187,13 +186,12 @@ public:
     ImportOutcome write(QWidget* parent, const ReshapedTexture& reshaped)
     {
         BusyCursor busy;
-        return editOrResetDamagedJournal(
-                   target_.dataFile, [&] { reshape_->write(reshaped); },
-                   [&](const std::string& question) {
-                       return userDialogs().confirm(parent, QString::fromStdString(question));
-                   })
-                   ? ImportedAnew
-                   : NothingImported;
+        const bool written = editOrResetDamagedJournal(
+            target_.dataFile, [&] { reshape_->write(reshaped); },
+            [&](const std::string& question) {
+                return userDialogs().confirm(parent, QString::fromStdString(question));
+            });
+        return written ? ImportedAnew : NothingImported;
     }
 
 private:
@@ -265,7 +263,7 @@ Verdict showEncoded(const ImportSession& session, const fs::path& picture, const
 // the user judges the encoder's result, not the picture. With alpha only
 // the alpha picture is asked for and the texture's colours stay.
 ImportOutcome runKindImport(QWidget* parent, const ImportTarget& target, bool withAlpha,
-                   const std::optional<fs::path>& chosenPicture)
+                            const std::optional<fs::path>& chosenPicture)
 {
     const KindImport import(target.dataFile, target.texture, target.dictionary);
     if (withAlpha && !import.hasAlpha()) {
@@ -303,7 +301,7 @@ ImportOutcome runKindImport(QWidget* parent, const ImportTarget& target, bool wi
 } // namespace
 
 ImportOutcome runImportCommand(QWidget* parent, const ImportTarget& target, bool withAlpha,
-                      const std::optional<fs::path>& chosenPicture)
+                               const std::optional<fs::path>& chosenPicture)
 {
     const TextureEntry& texture = target.texture;
     if (const std::optional<std::string> why = refusalFor(texture, withAlpha)) {
@@ -315,13 +313,12 @@ ImportOutcome runImportCommand(QWidget* parent, const ImportTarget& target, bool
     const TextureImport import(target.dataFile, placeOf(texture, target.dictionary), withAlpha);
     const auto writeInPlace = [&](const EncodedTexture& encoded) {
         BusyCursor busy;
-        return editOrResetDamagedJournal(
-                   target.dataFile, [&] { import.write(encoded); },
-                   [&](const std::string& question) {
-                       return userDialogs().confirm(parent, QString::fromStdString(question));
-                   })
-                   ? ImportedInPlace
-                   : NothingImported;
+        const bool written = editOrResetDamagedJournal(
+            target.dataFile, [&] { import.write(encoded); },
+            [&](const std::string& question) {
+                return userDialogs().confirm(parent, QString::fromStdString(question));
+            });
+        return written ? ImportedInPlace : NothingImported;
     };
     if (!withAlpha) {
         const std::optional<fs::path> picture = chosenPicture ? chosenPicture : askForPicture(parent, OpenPictureTitle);
@@ -336,7 +333,9 @@ ImportOutcome runImportCommand(QWidget* parent, const ImportTarget& target, bool
                 ImportPreviewDialog::instance().showQuality(qualityText(encoded));
                 return import.preview(encoded);
             },
-            [](const QImage& loaded) { return Reshaping{toRgba(loaded), std::nullopt}; });
+            [](const QImage& loaded) {
+                return Reshaping{toRgba(loaded), {}};
+            });
         if (!verdict.accepted)
             return NothingImported;
         if (verdict.reshaped)

@@ -16,7 +16,7 @@ namespace tr {
 // The texture an import goes into, as the main window lists it.
 struct ImportTarget {
     std::filesystem::path dataFile;   // the file written in place (the .img of a .dir)
-    std::filesystem::path chosenFile; // the game file as opened, through which a reshaped import rebuilds the dictionary
+    std::filesystem::path chosenFile; // as opened (.dir, .img, .txd): a reshaped import rebuilds through it
     ResourceEntry dictionary;         // bounds what an in-place write may touch
     TextureEntry texture;
 };
@@ -33,6 +33,6 @@ enum ImportOutcome : int {
 // dictionary anew after ImportedAnew). A picture already chosen (dropped
 // on the preview) takes the place of the first open dialog.
 ImportOutcome runImportCommand(QWidget* parent, const ImportTarget& target, bool withAlpha,
-                      const std::optional<std::filesystem::path>& chosenPicture = std::nullopt);
+                               const std::optional<std::filesystem::path>& chosenPicture = std::nullopt);
 
 } // namespace tr

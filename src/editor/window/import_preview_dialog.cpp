@@ -28,13 +28,13 @@ namespace tr {
 
 namespace {
 
-constexpr int MinViewSide = 256;        // a small texture's views still show it large
-constexpr int MaxViewSide = 512;        // a large one's leave room for the screen
-constexpr int ShrunkViewSide = 64;      // how small the user may make a view
-constexpr int MostTextureSide = 4096;   // the sides a record may have
-constexpr int MostLevels = 13;          // levels of a 4096-pixel side down to 1
-constexpr double SmallFontScale = 0.9;  // the quality line's font against the dialog's
-constexpr int ChoiceSpacing = 12;       // between the view choice and the shape choices
+constexpr int MinViewSide = 256;       // a small texture's views still show it large
+constexpr int MaxViewSide = 512;       // a large one's leave room for the screen
+constexpr int ShrunkViewSide = 64;     // how small the user may make a view
+constexpr int MostTextureSide = 4096;  // the sides a record may have
+constexpr int MostLevels = 13;         // levels of a 4096-pixel side down to 1
+constexpr double SmallFontScale = 0.9; // the quality line's font against the dialog's
+constexpr int ChoiceSpacing = 12;      // between the view choice and the shape choices
 
 // The picture as the views take it: B G R A bytes, rows top first.
 DecodedImage decodedOf(const QImage& picture)
@@ -45,8 +45,7 @@ DecodedImage decodedOf(const QImage& picture)
     out.height = argb.height();
     out.bgra.resize(size_t(out.width) * size_t(out.height) * 4);
     for (int y = 0; y < out.height; ++y)
-        std::memcpy(out.bgra.data() + size_t(y) * size_t(out.width) * 4, argb.constScanLine(y),
-                    size_t(out.width) * 4);
+        std::memcpy(out.bgra.data() + size_t(y) * size_t(out.width) * 4, argb.constScanLine(y), size_t(out.width) * 4);
     return out;
 }
 
