@@ -218,6 +218,7 @@ struct ShapeCase {
     const char* format; // as the texture list's Format column shows it
     int levels;
     const char* shape; // above the result
+    const char* alpha; // where the quality line says the alpha comes from
 };
 
 class ShapeChoices : public ImportShapeFromWindow, public ::testing::WithParamInterface<ShapeCase> {};
@@ -238,7 +239,7 @@ TEST_P(ShapeChoices, ImportTheTextureAnewAsShownAndOneUndoTakesItBack)
         form.importButton->click();
     });
     EXPECT_EQ(shape, QString("After: ") + c.shape);
-    EXPECT_TRUE(quality.startsWith("PSNR ") && quality.contains(" dB. ")) << quality.toStdString();
+    EXPECT_TRUE(quality.startsWith("PSNR ") && quality.endsWith(QString(" dB. ") + c.alpha)) << quality.toStdString();
 
     // The list shows the new record, and its level 0 is what the preview showed.
     const TextureEntry made = current();
@@ -258,23 +259,13 @@ TEST_P(ShapeChoices, ImportTheTextureAnewAsShownAndOneUndoTakesItBack)
 }
 
 const ShapeCase ShapeCases[] = {
-    {"dxt_grows_keeping_kind_and_levels", "dxt", {Form::OtherSize, 64, 32}, 64, 32, "DXT5", 3, "64x32 DXT5, 3 levels"},
-    {"pal4_to_dxt1_with_every_level",
-     "pal4",
-     {.kind = "DXT1", .levels = Form::FullChain},
-     16,
-     16,
-     "DXT1",
-     5,
-     "16x16 DXT1, 5 levels"},
-    {"classic_to_the_pictures_size_with_two_levels",
-     "c32",
-     {.size = Form::PictureSize, .levels = Form::LevelCount, .count = 2},
-     48,
-     20,
-     "8888",
-     2,
-     "48x20 8888, 2 levels"},
+    {"dxt_grows_keeping_kind_and_levels", "dxt", {Form::OtherSize, 64, 32}, 64, 32, "DXT5", 3, "64x32 DXT5, 3 levels",
+     "Alpha from the picture"},
+    {"pal4_to_dxt1_with_every_level", "pal4", {.kind = "DXT1", .levels = Form::FullChain}, 16, 16, "DXT1", 5,
+     "16x16 DXT1, 5 levels", "Opaque"},
+    {"classic_to_the_pictures_size_with_two_levels", "c32",
+     {.size = Form::PictureSize, .levels = Form::LevelCount, .count = 2}, 48, 20, "8888", 2, "48x20 8888, 2 levels",
+     "Alpha from the picture"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShapeChoices, ::testing::ValuesIn(ShapeCases),

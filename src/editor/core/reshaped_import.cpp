@@ -156,13 +156,17 @@ ReshapedTexture ReshapedImport::prepare(const RgbaImage& colour, const RgbaImage
     ReshapedTexture out;
     out.record =
         recordFromPicture(newRecordLike(edit_.recordBytes(index_)), made, colour, alpha, kindKept ? stored_.depth : 0);
-    const bool keepsAlpha = made.kind == TextureKind::Dxt1Alpha || layoutHasAlpha(layoutOfKind(made.kind));
-    out.alpha = alpha                          ? AlphaOrigin::AlphaPicture
-        : keepsAlpha && !opaquePicture(colour) ? AlphaOrigin::Picture
-                                               : AlphaOrigin::Opaque;
+    const TextureRecord written = describeTextureRecord(out.record, 0, int64_t(out.record.size()));
+    // The texture is made from the pictures alone: a picture without alpha
+    // gives an opaque texture, not the stored alpha.
+    if (!written.hasAlpha())
+        out.alpha = AlphaOrigin::Opaque;
+    else if (alpha)
+        out.alpha = AlphaOrigin::AlphaPicture;
+    else
+        out.alpha = opaquePicture(colour) ? AlphaOrigin::Opaque : AlphaOrigin::Picture;
     out.psnr = recordPsnr(out.record, colour);
     out.quality = recordQualityLine(out.record, out.psnr);
-    const TextureRecord written = describeTextureRecord(out.record, 0, int64_t(out.record.size()));
     const MipLevel& level = written.levels.front();
     out.levelZero =
         decodeLevelBytes(written, 0, written.paletteEntries > 0 ? out.record.data() + written.palettePos : nullptr,
