@@ -14,6 +14,7 @@
 #include "editor/core/texture_import.h"
 #include "desktop/user_dialogs.h"
 #include "io/error.h"
+#include "io/file_lock.h"
 #include "journal/edit_journal.h"
 #include "pixels/import/picture_loader.h"
 #include "pixels/import/prepared_picture.h"
@@ -103,6 +104,7 @@ class ImportSession {
 public:
     explicit ImportSession(const ImportTarget& target) : target_(target)
     {
+        const ReadLock reading(target.dataFile); // never the picture of a half-written edit
         {
             File file(target.dataFile, File::Mode::Read);
             const TextureRecord stored = decodableRecordOf(file, target.texture);
