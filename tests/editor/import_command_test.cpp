@@ -4,6 +4,7 @@
 #include "editor/window/import_preview_dialog.h"
 #include "editor/core/texture_import.h"
 #include "desktop/user_dialogs.h"
+#include "desktop/window_place.h"
 
 #include "formats/texture_lookup.h"
 #include "io/error.h"
@@ -18,6 +19,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <deque>
 #include <functional>
 #include <set>
@@ -133,6 +135,7 @@ struct Game {
     fs::path dir, img;
     tr::ResourceEntry dictionary;           // tex.txd
     std::vector<tr::TextureEntry> textures; // pal8, col32, col16, mip, wide
+    tr::ImportTarget target(const tr::TextureEntry& t) const { return {img, dir, dictionary, t}; }
     tr::TextureEntry named(const std::string& n) const
     {
         for (const auto& t : textures)
@@ -208,7 +211,7 @@ TEST_F(ImportCommand, ImportTextureWritesAnOpaquePictureIntoEachKindKeepingTheTe
         const Bytes before = tr::readWholeFile(g.img);
         dialogs.files = {QString::fromStdString(picture.string())};
         dialogs.runs = {accept};
-        ASSERT_TRUE(tr::runImportCommand(nullptr, g.img, g.dictionary, t, false)) << name;
+        ASSERT_TRUE(tr::runImportCommand(nullptr, g.target(t), false)) << name;
         EXPECT_EQ(dialogs.captions.back(), "Texture Preview");
         EXPECT_EQ(dialogs.pictureSizes.back(), QSize(t.width, t.height));
         EXPECT_TRUE(dialogs.filters.back().startsWith("All pictures ("));
@@ -256,7 +259,7 @@ TEST_F(ImportCommand, ImportWithAlphaMergesSixteenColoursAndLevelsOnPaletted)
         return accept(d);
     };
     dialogs.runs = {acceptNoting, acceptNoting};
-    ASSERT_TRUE(tr::runImportCommand(nullptr, g.img, g.dictionary, t, true));
+    ASSERT_TRUE(tr::runImportCommand(nullptr, g.target(t), true));
     EXPECT_EQ(dialogs.captions, (std::vector<QString>{"Texture Preview", "Alpha Preview"}));
     ASSERT_EQ(qualityLines.size(), 2u);
     EXPECT_EQ(qualityLines[0], "");
@@ -285,7 +288,7 @@ TEST_F(ImportCommand, ImportAlphaOnTrueColourAsksOnePictureAndKeepsColours)
     const Bytes before = tr::readWholeFile(g.img);
     dialogs.files = {QString::fromStdString(writePicture("ramp.png", greyRamp(64, 64)).string())};
     dialogs.runs = {accept};
-    ASSERT_TRUE(tr::runImportCommand(nullptr, g.img, g.dictionary, t, true));
+    ASSERT_TRUE(tr::runImportCommand(nullptr, g.target(t), true));
     EXPECT_EQ(dialogs.captions, (std::vector<QString>{"Alpha Preview"}));
     const Bytes after = tr::readWholeFile(g.img);
     const size_t begin = size_t(*t.imagePos);
@@ -307,7 +310,7 @@ TEST_F(ImportCommand, WhiteAndBlackAlphaPicturesGiveFullAndNoAlpha)
         img.fill(colour);
         dialogs.files = {QString::fromStdString(writePicture("flat.png", img).string())};
         dialogs.runs = {accept};
-        ASSERT_TRUE(tr::runImportCommand(nullptr, g.img, g.dictionary, t, true));
+        ASSERT_TRUE(tr::runImportCommand(nullptr, g.target(t), true));
         const Bytes after = tr::readWholeFile(g.img);
         for (size_t p = 0; p < size_t(t.width * t.height); ++p)
             ASSERT_EQ(after[size_t(*t.imagePos) + 4 + 4 * p + 3], level);
@@ -327,7 +330,7 @@ TEST_P(Refusals, MessageAndNoDialog)
     const RefusalCase& c = GetParam();
     const Game g = makeGame(std::string("refuse-") + c.texture);
     const Bytes before = tr::readWholeFile(g.img);
-    EXPECT_FALSE(tr::runImportCommand(nullptr, g.img, g.dictionary, g.named(c.texture), c.withAlpha));
+    EXPECT_FALSE(tr::runImportCommand(nullptr, g.target(g.named(c.texture)), c.withAlpha));
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(dialogs.messages[0].startsWith(c.message)) << dialogs.messages[0].toStdString();
     EXPECT_TRUE(dialogs.filters.empty());
@@ -366,7 +369,7 @@ TEST_P(Cancels, NothingIsWritten)
         dialogs.runs.push_back(reject);
     else
         dialogs.files.push_back(std::nullopt);
-    EXPECT_FALSE(tr::runImportCommand(nullptr, g.img, g.dictionary, g.named(c.texture), c.withAlpha));
+    EXPECT_FALSE(tr::runImportCommand(nullptr, g.target(g.named(c.texture)), c.withAlpha));
     EXPECT_TRUE(dialogs.files.empty());
     EXPECT_TRUE(dialogs.runs.empty());
     EXPECT_EQ(tr::readWholeFile(g.img), before);
@@ -386,26 +389,46 @@ INSTANTIATE_TEST_SUITE_P(
                       CancelCase{"alpha32_preview", "col32", true, 1, 0, true}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST(ImportPreviewDialog, ClientSizeFollowsTheTexture)
+TEST(ImportPreviewDialog, EachViewTakesTheTexturesSizeFrom256To512)
 {
     const struct {
         int w, h;
-        QSize client;
-    } cases[] = {{64, 64, {256, 306}}, {300, 100, {300, 306}}, {512, 512, {512, 512}}, {2048, 4, {512, 306}},
-                 {16, 480, {256, 512}}};
+        QSize view;
+    } cases[] = {{64, 64, {256, 256}}, {300, 100, {300, 256}}, {512, 512, {512, 512}}, {2048, 4, {512, 256}},
+                 {16, 480, {256, 480}}};
     for (const auto& c : cases)
-        EXPECT_EQ(tr::ImportPreviewDialog::clientSizeFor(c.w, c.h), c.client) << c.w << "x" << c.h;
+        EXPECT_EQ(tr::ImportPreviewDialog::viewSizeFor(c.w, c.h), c.view) << c.w << "x" << c.h;
 }
 
-TEST_F(ImportCommand, PreviewHasTheTexturesClientSize)
+// The first size shows both views at their size where the screen has room
+// for it, and the window always inside the screen.
+TEST_F(ImportCommand, PreviewFirstShowsBothViewsAtTheTexturesSizeInsideTheScreen)
 {
     const Game g = makeGame("wide");
     dialogs.files = {QString::fromStdString(writePicture("w.png", colourful(64, 64)).string())};
-    dialogs.runs = {reject};
-    EXPECT_FALSE(tr::runImportCommand(nullptr, g.img, g.dictionary, g.named("wide"), false));
-    ASSERT_EQ(dialogs.sizes.size(), 1u);
-    EXPECT_EQ(dialogs.sizes[0], QSize(300, 306));
-    EXPECT_EQ(dialogs.pictureSizes[0], QSize(300, 100));
+    QSize before, after;
+    dialogs.runs = {[&](QDialog& d) {
+        d.show();
+        QApplication::processEvents();
+        before = d.findChild<QWidget*>("BeforeView")->size();
+        after = d.findChild<QWidget*>("ImageScrollBox")->size();
+        return reject(d);
+    }};
+    EXPECT_FALSE(tr::runImportCommand(nullptr, g.target(g.named("wide")), false));
+    EXPECT_EQ(dialogs.pictureSizes.at(0), QSize(300, 100));
+    EXPECT_GE(before.width(), 300);
+    EXPECT_GE(before.height(), 256);
+    EXPECT_EQ(after, before);
+
+    tr::ImportPreviewDialog& form = tr::ImportPreviewDialog::instance();
+    const QRect screen = form.screen()->availableGeometry();
+    for (const QSize texture : {QSize(16, 16), QSize(512, 512), QSize(4096, 4096)}) {
+        form.fitTo(texture.width(), texture.height());
+        form.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(screen.contains(form.frameGeometry())) << texture.width() << "x" << texture.height();
+        form.hide();
+    }
 }
 
 TEST_F(ImportCommand, UnreadablePictureRaisesAndWritesNothing)
@@ -415,7 +438,7 @@ TEST_F(ImportCommand, UnreadablePictureRaisesAndWritesNothing)
     tr::writeWholeFile(junk, Bytes(64, 0x42));
     const Bytes before = tr::readWholeFile(g.img);
     dialogs.files = {QString::fromStdString(junk.string())};
-    EXPECT_THROW(tr::runImportCommand(nullptr, g.img, g.dictionary, g.named("pal8"), false), tr::Error);
+    EXPECT_THROW(tr::runImportCommand(nullptr, g.target(g.named("pal8")), false), tr::Error);
     EXPECT_EQ(tr::readWholeFile(g.img), before);
 }
 
@@ -426,7 +449,7 @@ TEST_F(ImportCommand, SpoiledSizeWordIsRefusedBeforeAnyDialog)
     Bytes bytes = tr::readWholeFile(g.img);
     tr::putU32(&bytes[size_t(*t.imagePos)], 12345);
     tr::writeWholeFile(g.img, bytes);
-    EXPECT_THROW(tr::runImportCommand(nullptr, g.img, g.dictionary, t, false), tr::Error);
+    EXPECT_THROW(tr::runImportCommand(nullptr, g.target(t), false), tr::Error);
     EXPECT_TRUE(dialogs.filters.empty());
     EXPECT_EQ(tr::readWholeFile(g.img), bytes);
 }
@@ -560,7 +583,7 @@ TEST_F(ImportCommand, WindowImportIntoALooseDictionaryIsUndoneByteForByte)
     const tr::TextureLocation where = tr::locateTexture(txd, "undo-loose.txd", "bark");
     dialogs.files = {QString::fromStdString(writePicture("ul.png", colourful(4, 4)).string())};
     dialogs.runs = {accept};
-    ASSERT_TRUE(tr::runImportCommand(nullptr, txd, where.dictionary, where.texture, false));
+    ASSERT_TRUE(tr::runImportCommand(nullptr, {txd, txd, where.dictionary, where.texture}, false));
     ASSERT_NE(tr::readWholeFile(txd), original);
     const tr::JournalContents journal = tr::readJournal(txd);
     ASSERT_EQ(journal.edits.size(), 1u);

@@ -7,6 +7,7 @@
 #include "io/text.h"
 #include "pixels/import/level_encoders.h"
 #include "pixels/import/texture_encoders.h"
+#include "pixels/preview/texture_decoder.h"
 #include "pixels/preview/tga_file.h"
 
 #include <algorithm>
@@ -142,22 +143,48 @@ RecordBytes recordFromPicture(NewTextureRecord like, const TextureShape& shape, 
     return writeTextureRecord(like);
 }
 
+ReshapedImport::ReshapedImport(const fs::path& chosen, const std::string& entry, const std::string& texture)
+    : edit_(chosen, entry), index_(edit_.indexOf(texture)), stored_(edit_.record(index_))
+{}
+
+ReshapedTexture ReshapedImport::prepare(const RgbaImage& colour, const RgbaImage* alpha, const ImportShape& shape) const
+{
+    const TextureShape made = resolveImportShape(stored_, shape, colour.width, colour.height);
+    // A kind kept keeps its depth too (a 4-bit palette packed two to a
+    // byte, 888 in three bytes a pixel).
+    const bool kindKept = !shape.kind || layoutOfKind(*shape.kind) == *stored_.layout;
+    ReshapedTexture out;
+    out.record =
+        recordFromPicture(newRecordLike(edit_.recordBytes(index_)), made, colour, alpha, kindKept ? stored_.depth : 0);
+    const TextureRecord written = describeTextureRecord(out.record, 0, int64_t(out.record.size()));
+    // The texture is made from the pictures alone: a picture without alpha
+    // gives an opaque texture, not the stored alpha.
+    if (!written.hasAlpha())
+        out.alpha = AlphaOrigin::Opaque;
+    else if (alpha)
+        out.alpha = AlphaOrigin::AlphaPicture;
+    else
+        out.alpha = opaquePicture(colour) ? AlphaOrigin::Opaque : AlphaOrigin::Picture;
+    out.psnr = recordPsnr(out.record, colour);
+    out.quality = recordQualityLine(out.record, out.psnr);
+    const MipLevel& level = written.levels.front();
+    out.levelZero =
+        decodeLevelBytes(written, 0, written.paletteEntries > 0 ? out.record.data() + written.palettePos : nullptr,
+                         out.record.data() + level.pixelsPos(), size_t(level.size));
+    return out;
+}
+
+std::string ReshapedImport::write(const ReshapedTexture& prepared) { return edit_.replace(index_, prepared.record); }
+
 std::string importReshaped(const fs::path& chosen, const std::string& entry, const std::string& texture,
                            const RgbaImage& colour, const RgbaImage* alpha, const ImportShape& shape,
                            std::string* quality)
 {
-    DictionaryTextureEdit edit(chosen, entry);
-    const int index = edit.indexOf(texture);
-    const TextureRecord stored = edit.record(index);
-    const TextureShape made = resolveImportShape(stored, shape, colour.width, colour.height);
-    // A kind kept keeps its depth too (a 4-bit palette packed two to a
-    // byte, 888 in three bytes a pixel).
-    const bool kindKept = !shape.kind || layoutOfKind(*shape.kind) == *stored.layout;
-    const RecordBytes record =
-        recordFromPicture(newRecordLike(edit.recordBytes(index)), made, colour, alpha, kindKept ? stored.depth : 0);
+    ReshapedImport import(chosen, entry, texture);
+    const ReshapedTexture made = import.prepare(colour, alpha, shape);
     if (quality)
-        *quality = recordQualityLine(record, recordPsnr(record, colour));
-    return edit.replace(index, record);
+        *quality = made.quality;
+    return import.write(made);
 }
 
 bool opaquePicture(const RgbaImage& picture)

@@ -7,6 +7,7 @@
 // in-place import of texture_import.h, byte for byte.
 #include "editor/core/dictionary_texture_edit.h"
 #include "editor/core/folder_import.h"
+#include "editor/core/texture_import.h"
 #include "formats/texture_kind_name.h"
 #include "formats/texture_record_writer.h"
 #include "pixels/import/rgba_image.h"
@@ -55,6 +56,42 @@ TextureShape resolveImportShape(const TextureRecord& stored, const ImportShape& 
 // given, supplies the alpha channel by its grey levels.
 RecordBytes recordFromPicture(NewTextureRecord like, const TextureShape& shape, const RgbaImage& colour,
                               const RgbaImage* alpha = nullptr, int depth = 0);
+
+// A texture made anew in a shape, prepared without writing: the record to
+// write, where its alpha comes from, its quality line and level 0 as the
+// record's bytes show it.
+struct ReshapedTexture {
+    RecordBytes record;
+    AlphaOrigin alpha = AlphaOrigin::Opaque;
+    double psnr = 0;
+    std::string quality; // "road: 512x512 DXT1, 10 levels, PSNR 41.2 dB"
+    DecodedImage levelZero;
+};
+
+// One reshaping import into one texture, its dictionary read once: the
+// window prepares as often as the user changes the shape and writes the
+// very record it showed; the headless import prepares once and writes.
+class ReshapedImport {
+public:
+    ReshapedImport(const std::filesystem::path& chosen, const std::string& entry, const std::string& texture);
+
+    // The record as stored when the import began.
+    const TextureRecord& stored() const { return stored_; }
+    // Its place among the dictionary's records, from 0.
+    int index() const { return index_; }
+    // The record the shape gives the texture (refusals as resolveImportShape
+    // and recordFromPicture raise them); alpha, when given, supplies the
+    // alpha by its grey levels. Writes nothing.
+    ReshapedTexture prepare(const RgbaImage& colour, const RgbaImage* alpha, const ImportShape& shape) const;
+    // The prepared record in the texture's place, one edit (refused when the
+    // dictionary changed since it was read); returns its label.
+    std::string write(const ReshapedTexture& prepared);
+
+private:
+    DictionaryTextureEdit edit_;
+    int index_ = 0;
+    TextureRecord stored_;
+};
 
 // texrigger --import with a shape other than keep-everything: the texture's
 // record replaced by one of the new shape, one edit; returns its label.

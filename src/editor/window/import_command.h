@@ -1,6 +1,7 @@
 #pragma once
 // The two import commands: a picture written over the pixels of an existing
-// texture, in place.
+// texture, in place, or, when the preview's size, kind or level choices ask
+// for it, the texture made anew in that shape.
 #include "formats/resource_entry.h"
 #include "formats/texture_entry.h"
 
@@ -12,14 +13,26 @@ class QWidget;
 
 namespace tr {
 
+// The texture an import goes into, as the main window lists it.
+struct ImportTarget {
+    std::filesystem::path dataFile;   // the file written in place (the .img of a .dir)
+    std::filesystem::path chosenFile; // as opened (.dir, .img, .txd): a reshaped import rebuilds through it
+    ResourceEntry dictionary;         // bounds what an in-place write may touch
+    TextureEntry texture;
+};
+
+// What an import did; false when nothing was written.
+enum ImportOutcome : int {
+    NothingImported = 0,
+    ImportedInPlace, // the texture's pixels, where they were
+    ImportedAnew,    // the texture made anew in another shape, its dictionary rebuilt
+};
+
 // "Import Texture" (withAlpha false) and "Import Texture + Alpha" (true) on
-// the given texture of the dictionary, both as the main window lists them.
-// True when the file was written; the main window then shows the texture
-// anew. The dictionary's entry bounds what the write may touch. A picture
-// already chosen (dropped on the preview) takes the place of the first open
-// dialog.
-bool runImportCommand(QWidget* parent, const std::filesystem::path& dataFile, const ResourceEntry& dictionary,
-                      const TextureEntry& texture, bool withAlpha,
-                      const std::optional<std::filesystem::path>& chosenPicture = std::nullopt);
+// the target. The main window then shows the texture anew (and lists the
+// dictionary anew after ImportedAnew). A picture already chosen (dropped
+// on the preview) takes the place of the first open dialog.
+ImportOutcome runImportCommand(QWidget* parent, const ImportTarget& target, bool withAlpha,
+                               const std::optional<std::filesystem::path>& chosenPicture = std::nullopt);
 
 } // namespace tr

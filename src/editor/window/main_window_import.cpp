@@ -26,8 +26,12 @@ void MainWindow::importIntoCurrentTexture(bool withAlpha, const std::optional<st
         return;
     // A write that failed half way still left an edit to take back.
     AtScopeEnd offerUndo([this] { updateUndoItem(); });
-    if (runImportCommand(this, dataFile_, resourceEntryAt(rxm_, rxm_.current()),
-                         textureEntryAt(queryTxd_, queryTxd_.current()), withAlpha, picture))
+    const ImportTarget target{dataFile_, chosenFile_, resourceEntryAt(rxm_, rxm_.current()),
+                              textureEntryAt(queryTxd_, queryTxd_.current())};
+    const ImportOutcome outcome = runImportCommand(this, target, withAlpha, picture);
+    if (outcome == ImportedAnew)
+        reloadTextures(); // the dictionary's rows moved and changed
+    else if (outcome == ImportedInPlace)
         QueryTXDAfterScroll();
 }
 
