@@ -14,6 +14,8 @@ RowPictureStrip::RowPictureStrip(int edge, QWidget* parent) : QHeaderView(Qt::Ve
     setHighlightSections(true);
     setSectionsClickable(true);
     setFixedWidth(edge_ + 2 * Margin);
+    // Below the last row the strip has the grid's colour, not a header's.
+    viewport()->setBackgroundRole(QPalette::Base);
 }
 
 QSize RowPictureStrip::sizeHint() const { return {edge_ + 2 * Margin, QHeaderView::sizeHint().height()}; }
