@@ -67,6 +67,8 @@ DataGrid::DataGrid(RecordTable& table, std::vector<RecordTableModel::Column> col
 void DataGrid::setRowPictures(int edge, std::function<QImage(int row)> picture)
 {
     pictures_ = new RowPictureStrip(edge, this);
+    // The grid's row colours, not a header's.
+    pictures_->setPalette(palette());
     pictures_->picture = std::move(picture);
     pictures_->setMinimumSectionSize(textRowHeight_);
     pictures_->setDefaultSectionSize(textRowHeight_);

@@ -14,8 +14,18 @@ RowPictureStrip::RowPictureStrip(int edge, QWidget* parent) : QHeaderView(Qt::Ve
     setHighlightSections(true);
     setSectionsClickable(true);
     setFixedWidth(edge_ + 2 * Margin);
+}
+
+void RowPictureStrip::paintEvent(QPaintEvent* event)
+{
+    QHeaderView::paintEvent(event);
     // Below the last row the strip has the grid's colour, not a header's.
-    viewport()->setBackgroundRole(QPalette::Base);
+    const int last = count() > 0 ? logicalIndex(count() - 1) : -1;
+    const int end = last >= 0 ? sectionViewportPosition(last) + sectionSize(last) : 0;
+    if (end < viewport()->height()) {
+        QPainter painter(viewport());
+        painter.fillRect(QRect(0, end, viewport()->width(), viewport()->height() - end), palette().color(QPalette::Base));
+    }
 }
 
 QSize RowPictureStrip::sizeHint() const { return {edge_ + 2 * Margin, QHeaderView::sizeHint().height()}; }

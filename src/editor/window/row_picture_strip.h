@@ -30,6 +30,7 @@ public:
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
     QSize sizeHint() const override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     int edge_;
