@@ -247,6 +247,16 @@ TEST_F(Thumbnails, AZoomedPictureLargerThanTheViewPansByDragKeysAndWheel)
     QApplication::sendEvent(view, &right);
     EXPECT_GT(across->value(), startAcross + 40);
 
+    // A larger window keeps the texel in the middle of the view there.
+    auto middleTexel = [view] {
+        return (QRectF(view->pictureArea()).center() - QPointF(view->pictureRect().topLeft())) / view->zoom();
+    };
+    const QPointF middle = middleTexel();
+    window.resize(1200, 800);
+    QApplication::processEvents();
+    EXPECT_NEAR(middleTexel().x(), middle.x(), 1);
+    EXPECT_NEAR(middleTexel().y(), middle.y(), 1);
+
     // The wheel keeps the texel under the mouse in its place (the picture
     // stays larger than the view both ways).
     const QPointF mouse(150, 50);

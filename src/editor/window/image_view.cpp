@@ -65,6 +65,8 @@ ImageView::ImageView(QWidget* parent)
         bar->hide();
         bar->setSingleStep(ScrollStep);
         bar->setFocusPolicy(Qt::NoFocus);
+        // The hand is the picture's, not the bars'.
+        bar->setCursor(Qt::ArrowCursor);
         connect(bar, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
     }
 }
@@ -145,13 +147,15 @@ void ImageView::setFitHeight(bool fit)
     update();
 }
 
-QSize ImageView::drawnSize() const
+QSize ImageView::drawnSize() const { return drawnSize(height()); }
+
+QSize ImageView::drawnSize(int viewHeight) const
 {
     if (image_.isNull())
         return {};
     const QSize size = image_.size();
     if (fitHeight_ && size.height() > 0)
-        return QSize(int(qint64(size.width()) * height() / size.height()), height());
+        return QSize(int(qint64(size.width()) * viewHeight / size.height()), viewHeight);
     return QSize(std::max(1, int(size.width() * zoom_)), std::max(1, int(size.height() * zoom_)));
 }
 
@@ -222,15 +226,22 @@ void ImageView::placeScrollBars(const std::optional<Anchor>& anchor)
 void ImageView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    // The texel in the middle stays in the middle.
-    const QRect shown = pictureRect();
-    const QRectF before(QPointF(0, 0), QSizeF(pictureArea().size()));
-    std::optional<Anchor> middle;
-    if (!shown.isEmpty())
-        middle = Anchor{QRectF(rect()).center(),
-                        QPointF(clampedShare((before.center().x() - shown.left()) / shown.width()),
-                                clampedShare((before.center().y() - shown.top()) / shown.height()))};
-    placeScrollBars(middle);
+    // The texel in the middle of the view as it was stays in the middle;
+    // the scroll bars are still those of the old size.
+    const QSize old = event->oldSize().isValid() ? event->oldSize() : size();
+    const QSize drawn = drawnSize(old.height());
+    if (drawn.isEmpty()) {
+        placeScrollBars(std::nullopt);
+        return;
+    }
+    const QSizeF area(old.width() - (vertical_->isHidden() ? 0 : vertical_->width()),
+                      old.height() - (horizontal_->isHidden() ? 0 : horizontal_->height()));
+    auto share = [](double scrolled, double view, double picture) {
+        return picture > view ? clampedShare((scrolled + view / 2) / picture) : 0.5;
+    };
+    placeScrollBars(Anchor{QRectF(rect()).center(),
+                           QPointF(share(horizontal_->value(), area.width(), drawn.width()),
+                                   share(vertical_->value(), area.height(), drawn.height()))});
 }
 
 void ImageView::mousePressEvent(QMouseEvent* event)

@@ -99,6 +99,7 @@ private:
     void rebuildImage();
     // The picture's size as drawn, in view pixels.
     QSize drawnSize() const;
+    QSize drawnSize(int viewHeight) const;
     bool scrollable() const;
     Anchor anchorAt(const QPointF& at) const;
     // Scroll bars shown, ranged and placed for the drawn size; with anchor,
