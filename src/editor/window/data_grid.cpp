@@ -75,6 +75,8 @@ void DataGrid::setRowPictures(int edge, std::function<QImage(int row)> picture)
     pictures_->hide();
     // The grid takes the strip as its row header, which it owns from now on.
     setVerticalHeader(pictures_);
+    // The corner above the strip would select every row at a click.
+    setCornerButtonEnabled(false);
 }
 
 void DataGrid::showRowPictures(bool shown)
