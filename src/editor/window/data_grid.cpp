@@ -1,6 +1,7 @@
 #include "editor/window/data_grid.h"
 
 #include "desktop/command_guards.h"
+#include "editor/window/row_picture_strip.h"
 
 #include <QHeaderView>
 #include <algorithm>
@@ -32,7 +33,8 @@ DataGrid::DataGrid(RecordTable& table, std::vector<RecordTableModel::Column> col
     setSortingEnabled(false);
     setWordWrap(false);
     verticalHeader()->hide();
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    textRowHeight_ = fontMetrics().height() + 4;
+    verticalHeader()->setDefaultSectionSize(textRowHeight_);
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setSortIndicatorShown(false);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
@@ -60,6 +62,40 @@ DataGrid::DataGrid(RecordTable& table, std::vector<RecordTableModel::Column> col
         if (!fitting_)
             rememberUserWidths();
     });
+}
+
+void DataGrid::setRowPictures(int edge, std::function<QImage(int row)> picture)
+{
+    pictures_ = new RowPictureStrip(edge, this);
+    // The grid's row colours, not a header's.
+    pictures_->setPalette(palette());
+    pictures_->picture = std::move(picture);
+    pictures_->setMinimumSectionSize(textRowHeight_);
+    pictures_->setDefaultSectionSize(textRowHeight_);
+    pictures_->hide();
+    // The grid takes the strip as its row header, which it owns from now on.
+    setVerticalHeader(pictures_);
+    // The corner above the strip would select every row at a click.
+    setCornerButtonEnabled(false);
+}
+
+void DataGrid::showRowPictures(bool shown)
+{
+    if (!pictures_ || shown == rowPicturesShown())
+        return;
+    pictures_->setDefaultSectionSize(shown ? std::max(textRowHeight_, pictures_->edge() + 2 * RowPictureStrip::Margin)
+                                           : textRowHeight_);
+    pictures_->setVisible(shown);
+    if (currentIndex().isValid())
+        scrollTo(currentIndex());
+}
+
+bool DataGrid::rowPicturesShown() const { return pictures_ && !pictures_->isHidden(); }
+
+void DataGrid::updateRowPictures()
+{
+    if (rowPicturesShown())
+        pictures_->viewport()->update();
 }
 
 void DataGrid::rememberUserWidths()

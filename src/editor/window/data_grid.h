@@ -11,6 +11,9 @@
 // declared widths until the user drags a column border and then the widths
 // the user left. A cell too narrow for its text shows the whole text as its
 // tooltip.
+//
+// A grid may show a picture per row in a strip left of its columns (see
+// row_picture_strip); its rows are then as high as the pictures.
 #include "table/record_table_model.h"
 
 #include <QTableView>
@@ -18,6 +21,8 @@
 #include <vector>
 
 namespace tr {
+
+class RowPictureStrip;
 
 class DataGrid : public QTableView {
     Q_OBJECT
@@ -38,6 +43,16 @@ public:
     std::vector<int> selectedRowsInOrder() const;
     // The title's arrow on a column (-1: none).
     void showSortMarker(int column, bool descending);
+
+    // The strip of row pictures, fitted into squares of `edge` pixels, each
+    // asked of `picture` as its row is painted; hidden until shown.
+    void setRowPictures(int edge, std::function<QImage(int row)> picture);
+    void showRowPictures(bool shown);
+    bool rowPicturesShown() const;
+    // Null until setRowPictures.
+    RowPictureStrip* rowPictureStrip() const { return pictures_; }
+    // Repaints the pictures (one has arrived).
+    void updateRowPictures();
 
     // Runs the grid's reactions (row picked, title clicked) inside the
     // window's error handler; set by the window that owns the grid.
@@ -65,6 +80,8 @@ private:
     bool userMoving_ = false;       // the table's row is moving to where the user went
     std::vector<int> chosenWidths_; // proportions the columns share the width in
     bool fitting_ = false;          // column widths being set by the fit
+    int textRowHeight_ = 0;         // a row's height without pictures
+    RowPictureStrip* pictures_ = nullptr;
 };
 
 // The row colour of both grids: light blue-grey.

@@ -120,6 +120,8 @@ MenuBarMenus buildMenuBar(QMainWindow& window, const MainMenus& toolbar)
     }
     windowItem(window, "ViewColour")->setChecked(true);
     mirror(window, *m.view, "BtnAlpha", "&Alpha beside");
+    // A small picture beside each row of the texture list.
+    own(window, *m.view, "ViewThumbnails", "&Thumbnails")->setCheckable(true);
     m.view->addSeparator();
     mirror(window, *m.view, "BtnZoom", "&Fit Height");
     own(window, *m.view, "ViewActualSize", "Actual &size (1:1)", QKeySequence("Ctrl+0"));

@@ -12,6 +12,7 @@
 #include "editor/window/export_list_window.h"
 #include "editor/window/import_preview_dialog.h"
 #include "editor/window/quick_search_popup.h"
+#include "editor/window/texture_thumbnails.h"
 #include "editor/core/resource_listing.h"
 #include "editor/core/texture_kind.h"
 #include "formats/archive_directory.h"
@@ -62,6 +63,7 @@ const char* const TextureSplitterKey = "MainWindow/textureSplitter";
 const char* const ShowAlphaKey = "MainWindow/showAlpha";
 const char* const FitHeightKey = "MainWindow/fitHeight";
 const char* const CombinedKey = "MainWindow/combined";
+const char* const ThumbnailsKey = "MainWindow/thumbnails";
 
 QString menuText(const std::string& text)
 {
@@ -193,6 +195,7 @@ void MainWindow::connectCommands()
     connect(menus_.directoryMenu, &QMenu::aboutToShow, this, [this] { run([this] { PopUpDirPopup(); }); });
     connect(menus_.recentMenu, &QMenu::aboutToShow, this, [this] { fillRecentMenu(); });
     connect(action("ViewCombined"), &QAction::toggled, colourView_, &ImageView::setCombined);
+    connect(action("ViewThumbnails"), &QAction::toggled, thumbnails_, &TextureThumbnails::setShown);
     connect(action("ViewActualSize"), &QAction::triggered, this, [this] { zoomViews(1); });
     // Zoom steps double or halve, from what the colour view shows now.
     auto zoomStep = [this](int step) {
@@ -218,6 +221,7 @@ void MainWindow::buildLayout()
                                         column(TextureField::Size, 63), column(TextureField::Type, 59),
                                         column(TextureField::Dimensions, 78), column(TextureField::Desc, 72)});
     gridTxd_->setObjectName("GridTXD");
+    thumbnails_ = new TextureThumbnails(*gridTxd_, [this] { return dataFile_; }, gridTxd_);
     for (DataGrid* grid : {grid_, gridTxd_}) {
         grid->runner = [this](const std::function<void()>& step) { run(step); };
     }
@@ -321,6 +325,9 @@ void MainWindow::restoreLayout()
     const bool combined = settings.value(CombinedKey, false).toBool();
     action(combined ? "ViewCombined" : "ViewColour")->setChecked(true);
     colourView_->setCombined(combined);
+    const bool thumbnails = settings.value(ThumbnailsKey, false).toBool();
+    action("ViewThumbnails")->setChecked(thumbnails);
+    thumbnails_->setShown(thumbnails);
 }
 
 void MainWindow::saveLayout() const
@@ -332,6 +339,7 @@ void MainWindow::saveLayout() const
     settings.setValue(ShowAlphaKey, action("BtnAlpha")->isChecked());
     settings.setValue(FitHeightKey, action("BtnZoom")->isChecked());
     settings.setValue(CombinedKey, action("ViewCombined")->isChecked());
+    settings.setValue(ThumbnailsKey, action("ViewThumbnails")->isChecked());
 }
 
 // ------------------------------------------------------ selection changes
@@ -363,6 +371,7 @@ void MainWindow::RxMAfterScroll()
         // caption keeps the text of the texture shown last.
         LockGuard textureLock(txdLock_);
         queryTxd_.clear();
+        thumbnails_->forget();
     }
     showGameVersion();
     listingFailure_.clear();

@@ -38,6 +38,7 @@ class CommandProgress;
 class DataGrid;
 class ExportListWindow;
 class QuickSearchPopup;
+class TextureThumbnails;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -87,6 +88,7 @@ public:
     QLabel* gameVersionLabel() const { return gameVersion_; }
     QToolButton* importMenuButton() const { return menus_.importButton; }
     QuickSearchPopup* quickSearch() const { return quickSearch_; }
+    TextureThumbnails* textureThumbnails() const { return thumbnails_; }
     ExportListWindow* exportWindow() const { return exportWindow_; }
     QAction* action(const char* name) const;
     // Checks or unchecks the toolbar's button of the export window, as that
@@ -243,6 +245,7 @@ private:
     ImageView* colourView_ = nullptr;
     ImageView* alphaView_ = nullptr;
     QuickSearchPopup* quickSearch_ = nullptr;
+    TextureThumbnails* thumbnails_ = nullptr; // the texture grid's, made in the background
     QObject* keyWindow_ = nullptr;  // the platform window whose keys the window previews
     std::string alphaViewTexture_;   // textureKey of the texture the alpha view shows
     std::string levelTexture_;       // textureKey of the texture whose levels the level box counts
