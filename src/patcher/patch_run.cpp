@@ -58,6 +58,12 @@ std::string recordMismatch(const TextureRecord& target, const TextureRecord& off
 
 std::string decimal(int64_t n) { return std::to_string(n); }
 
+// Bytes of expanded entries that keep a thread busy for about as long as
+// starting it costs and more: a mod of a few megabytes is done by a couple
+// of threads behind the index as soon as by a dozen, whose start-up and
+// stacks cost the run more than they win.
+constexpr int64_t ExpandedPerThread = int64_t(1) << 20;
+
 std::string hex(uint32_t n)
 {
     char text[16];
@@ -277,6 +283,10 @@ std::string Patcher::expandWholeMod(const std::vector<PatchItem>& items)
     // thread gets to it; this one takes them in order. The processor that
     // indexes the targets meanwhile is left to it.
     const int machine = int(std::max(1u, std::thread::hardware_concurrency()));
+    int64_t claimed = 0;
+    for (const std::string& name : names)
+        claimed += mod_->intactLength(name);
+    const int threads = int(std::clamp<int64_t>(claimed / ExpandedPerThread, 1, std::max(1, machine - 1)));
     OrderedExpansion expansion(
         *mod_, names,
         [&](size_t i, const std::vector<uint8_t>& bytes) {
@@ -284,7 +294,7 @@ std::string Patcher::expandWholeMod(const std::vector<PatchItem>& items)
             if (noted != checksums_.end() && noted->second != crc32Of(bytes.data(), bytes.size()))
                 throw Error(PatchMessage::EntryChecksum);
         },
-        std::max(1, machine - 1));
+        threads);
     int64_t kept = 0;
     for (const size_t row : rows) {
         try {
