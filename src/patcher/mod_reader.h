@@ -4,7 +4,8 @@
 // name from that walk, with the archive component's own rules (names match
 // ignoring letter case, every entry of a name in file order, checksums
 // checked). A run of N items so reads the entry headers once instead of
-// N + 1 times.
+// N + 1 times, and expands its items' entries on several threads at once
+// through an OrderedExpansion (below), which hands them over in its order.
 #include "container/mod_package.h"
 #include "container/archive_component.h"
 #include "container/stream.h"
