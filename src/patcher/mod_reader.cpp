@@ -70,171 +70,77 @@ std::vector<uint8_t> ModReader::fileListBytes()
     return bytes;
 }
 
-ModReader::~ModReader()
+bool ModReader::expandsAnywhere(std::string_view name) const
 {
-    if (aheadThread_.joinable()) {
-        {
-            std::lock_guard lock(aheadMutex_);
-            stopAhead_ = true;
-        }
-        aheadChanged_.notify_all();
-        aheadThread_.join();
-    }
+    const std::vector<size_t>* named = entriesNamed(name);
+    return !named || std::all_of(named->begin(), named->end(),
+                                 [&](size_t e) { return standardMethod(entries_[e].header.Method); });
 }
 
-void ModReader::expandAhead(std::vector<std::string> names, int64_t aheadBytes)
-{
-    if (aheadThread_.joinable())
-        return;
-    for (std::string& name : names)
-        name = toLowerAscii(name);
-    aheadNames_ = std::move(names);
-    aheadClaims_.assign(aheadNames_.size(), -1);
-    for (size_t i = 0; i < aheadNames_.size(); ++i) {
-        const std::vector<size_t>* named = entriesNamed(aheadNames_[i]);
-        const bool standard = named && std::all_of(named->begin(), named->end(), [&](size_t e) {
-                                  return standardMethod(entries_[e].header.Method);
-                              });
-        const int64_t claimed = intactLength(aheadNames_[i]);
-        if (standard && claimed <= AheadEntryBytes)
-            aheadClaims_[i] = claimed;
-    }
-    ahead_.assign(aheadNames_.size(), Ahead());
-    asked_ = passed_ = next_ = 0;
-    held_ = 0;
-    aheadBytes_ = aheadBytes;
-    stopAhead_ = false;
-    helper_ = std::make_unique<ArchiveComponent>();
-    helper_->Key = compress_.Key;
-    const int32_t key = compress_.Key;
-    aheadThread_ = std::thread([this, key] { expandInOrder(key); });
-}
+std::vector<uint8_t> ModReader::expand(std::string_view name) { return expandWith(compress_, mod_, name, false); }
 
-size_t ModReader::claimNext()
+std::vector<uint8_t> ModReader::expandWith(ArchiveComponent& coder, Stream& mod, std::string_view name,
+                                           bool roomForClaim) const
 {
-    for (; next_ < aheadNames_.size(); ++next_) {
-        Ahead& a = ahead_[next_];
-        if (next_ < passed_ || a.state != Ahead::State::Waiting)
-            continue; // passed over, or taken up by expand() for itself
-        if (aheadClaims_[next_] < 0) {
-            a.state = Ahead::State::Left;
-            continue;
-        }
-        if (held_ + aheadClaims_[next_] > aheadBytes_ && held_ > 0)
-            return NoName; // no room until the run takes what waits for it
-        a.state = Ahead::State::Claimed;
-        held_ += aheadClaims_[next_];
-        return next_++;
-    }
-    return NoName;
-}
-
-void ModReader::expandClaimed(size_t i, ArchiveComponent& coder, ByteViewStream& mod)
-{
-    Ahead result;
-    try {
-        MemoryStream out;
-        out.reserve(size_t(aheadClaims_[i])); // at most AheadEntryBytes
-        for (size_t e : *entriesNamed(aheadNames_[i]))
-            coder.expandListedEntry(mod, entries_[e], out);
-        result.bytes = out.takeBytes();
-        result.state = Ahead::State::Expanded;
-    } catch (...) {
-        result.error = std::current_exception();
-        result.state = Ahead::State::Failed;
-    }
-    {
-        std::lock_guard lock(aheadMutex_);
-        if (i < passed_) {
-            held_ -= aheadClaims_[i]; // passed over while it was expanded
-            ahead_[i] = Ahead();
-        } else {
-            ahead_[i] = std::move(result);
-        }
-    }
-    aheadChanged_.notify_all();
-}
-
-void ModReader::expandInOrder(int32_t key)
-{
-    // A coder of the thread's own, reading the mod's bytes through a view
-    // of its own: the reader's stream and component stay the run's.
-    ArchiveComponent coder;
-    coder.Key = key;
-    ByteViewStream mod(mod_.bytes().data(), mod_.bytes().size());
-    for (;;) {
-        size_t i = NoName;
-        {
-            std::unique_lock lock(aheadMutex_);
-            aheadChanged_.wait(lock, [&] {
-                if (stopAhead_)
-                    return true;
-                i = claimNext();
-                return i != NoName || next_ >= aheadNames_.size();
-            });
-            if (stopAhead_ || i == NoName)
-                return;
-        }
-        expandClaimed(i, coder, mod);
-    }
-}
-
-std::vector<uint8_t> ModReader::expand(std::string_view name)
-{
-    if (const int64_t claimed = intactLength(name); claimed > LargestTextureRecord &&
-                                                  !equalsNoCase(name, FileListEntry) &&
-                                                  !equalsNoCase(name, ChecksumsEntry))
+    const int64_t claimed = intactLength(name);
+    if (claimed > LargestTextureRecord && !equalsNoCase(name, FileListEntry) && !equalsNoCase(name, ChecksumsEntry))
         throw Error("The mod's entry " + std::string(name) + " claims " + std::to_string(claimed) +
                     " bytes, more than any texture record holds");
-    if (aheadThread_.joinable()) {
-        const std::string lower = toLowerAscii(name);
-        std::unique_lock lock(aheadMutex_);
-        size_t i = asked_;
-        while (i < aheadNames_.size() && aheadNames_[i] != lower)
-            ++i;
-        if (i < aheadNames_.size()) {
-            for (size_t passed = asked_; passed < i; ++passed) {
-                Ahead& a = ahead_[passed];
-                if (a.state == Ahead::State::Expanded || a.state == Ahead::State::Failed)
-                    held_ -= aheadClaims_[passed];
-                if (a.state != Ahead::State::Claimed) // a claimed one is dropped when it is done
-                    a = Ahead();                      // frees what a refused item left
-            }
-            passed_ = i;
-            asked_ = i + 1;
-            ByteViewStream mod(mod_.bytes().data(), mod_.bytes().size());
-            for (;;) {
-                Ahead& a = ahead_[i];
-                if (a.state == Ahead::State::Waiting)
-                    a.state = Ahead::State::Left; // nobody has it yet: expanded below, here
-                if (a.state != Ahead::State::Claimed)
-                    break;
-                // The thread is at this name: expand one after it meanwhile.
-                if (const size_t next = claimNext(); next != NoName) {
-                    lock.unlock();
-                    expandClaimed(next, *helper_, mod);
-                    lock.lock();
-                } else {
-                    aheadChanged_.wait(lock);
-                }
-            }
-            Ahead result = std::move(ahead_[i]);
-            if (result.state == Ahead::State::Expanded || result.state == Ahead::State::Failed)
-                held_ -= aheadClaims_[i];
-            lock.unlock();
-            aheadChanged_.notify_all(); // room again for the thread
-            if (result.state == Ahead::State::Expanded)
-                return std::move(result.bytes);
-            if (result.state == Ahead::State::Failed)
-                std::rethrow_exception(result.error);
-        }
-    }
     MemoryStream out;
     if (const std::vector<size_t>* named = entriesNamed(name)) {
+        if (roomForClaim)
+            out.reserve(size_t(claimed)); // what intact data give, at once
         for (size_t i : *named)
-            compress_.expandListedEntry(mod_, entries_[i], out);
+            coder.expandListedEntry(mod, entries_[i], out);
     }
-    return out.bytes();
+    return out.takeBytes();
+}
+
+OrderedExpansion::OrderedExpansion(ModReader& mod, std::vector<std::string> names, Check check, int threads,
+                                   int64_t backlogBytes)
+    : mod_(mod), names_(std::move(names)), check_(std::move(check)), expanded_(names_.size()),
+      anywhere_(names_.size(), 0)
+{
+    for (size_t i = 0; i < names_.size(); ++i)
+        anywhere_[i] = mod_.expandsAnywhere(names_[i]) ? 1 : 0;
+    const int count = OrderedWork::threadsFor(threads, names_.size());
+    const std::vector<uint8_t>& bytes = mod_.mod_.bytes();
+    for (int t = 0; t < count; ++t) {
+        workers_.push_back(std::make_unique<Worker>(Worker{ArchiveComponent(), ByteViewStream(bytes.data(), bytes.size())}));
+        workers_.back()->coder.Key = mod_.compress_.Key;
+    }
+    OrderedWork::Plan plan;
+    plan.items = names_.size();
+    plan.threads = count;
+    plan.backlog = backlogBytes;
+    // A custom entry waits with nothing expanded; a claim past any texture
+    // record is refused before a byte is.
+    plan.weight = [this](size_t i) {
+        return anywhere_[i] ? std::min(mod_.intactLength(names_[i]), LargestTextureRecord) : int64_t(0);
+    };
+    plan.produce = [this](size_t i, int worker) {
+        if (!anywhere_[i])
+            return;
+        Worker& w = *workers_[size_t(worker)];
+        expanded_[i] = mod_.expandWith(w.coder, w.mod, names_[i], true);
+        if (check_)
+            check_(i, expanded_[i]);
+    };
+    work_.emplace(std::move(plan));
+}
+
+OrderedExpansion::~OrderedExpansion() = default;
+
+std::vector<uint8_t> OrderedExpansion::next()
+{
+    const size_t i = taken_++;
+    work_->take(i);
+    if (anywhere_[i])
+        return std::move(expanded_[i]);
+    std::vector<uint8_t> bytes = mod_.expand(names_[i]);
+    if (check_)
+        check_(i, bytes);
+    return bytes;
 }
 
 } // namespace tr

@@ -4,21 +4,22 @@
 // name from that walk, with the archive component's own rules (names match
 // ignoring letter case, every entry of a name in file order, checksums
 // checked). A run of N items so reads the entry headers once instead of
-// N + 1 times.
+// N + 1 times, and expands its items' entries on several threads at once
+// through an OrderedExpansion (below), which hands them over in its order.
 #include "container/mod_package.h"
 #include "container/archive_component.h"
 #include "container/stream.h"
 #include "io/file.h"
 
-#include <condition_variable>
+#include "io/ordered_work.h"
+
 #include <cstdint>
-#include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -65,30 +66,24 @@ public:
     // checksums are bounded by their callers).
     std::vector<uint8_t> expand(std::string_view name);
 
-    // Starts expanding, on a thread of its own, the entries of `names` (the
-    // run's items, in the order it will ask for them), while the run
-    // indexes its targets. expand() then hands over what was expanded (or
-    // the error met) when asked for the next of those names, and expands a
-    // name no thread has reached yet itself; while the thread is still at
-    // the name asked for, the asking thread expands the names after it
-    // meanwhile, so that both processors work once the run has its index.
-    // The results are the same, only sooner. A name asked for skips the
-    // names before it that were not asked for (their items were refused
-    // unexpanded). Results not yet asked for hold no more than aheadBytes
-    // by the lengths their entries claim (one is taken up whatever its
-    // length when none waits); entries longer than AheadEntryBytes, and
-    // those of other methods, are left to expand() itself. The thread is
-    // stopped and joined when the reader goes.
-    void expandAhead(std::vector<std::string> names, int64_t aheadBytes = AheadBytes);
-    ~ModReader();
     ModReader(const ModReader&) = delete;
     ModReader& operator=(const ModReader&) = delete;
 
+    // The most bytes, by the lengths their entries claim, that entries
+    // expanded ahead of the run may hold while they wait to be taken.
     static constexpr int64_t AheadBytes = int64_t(64) << 20;
-    static constexpr int64_t AheadEntryBytes = int64_t(16) << 20;
 
 private:
+    friend class OrderedExpansion;
     const std::vector<size_t>* entriesNamed(std::string_view name) const;
+    // Whether every entry of the name is of a method any coder expands
+    // alike (a custom one is the reader's own component's business).
+    bool expandsAnywhere(std::string_view name) const;
+    // expand() through a coder and a view of the mod's bytes of a thread's
+    // own; roomForClaim: the bytes' room is taken at once for the length
+    // the entries claim (which expand() checked to be a record's at most).
+    std::vector<uint8_t> expandWith(ArchiveComponent& coder, Stream& mod, std::string_view name,
+                                    bool roomForClaim) const;
 
     ArchiveComponent& compress_;
     // The whole mod, read once: a run expands a thousand entries, and from
@@ -97,32 +92,45 @@ private:
     MemoryStream mod_;
     std::vector<ArchiveComponent::ListedEntry> entries_;
     std::unordered_map<std::string, std::vector<size_t>> byName_; // lower-cased name -> entries
+};
 
-    // What became of one name of the list.
-    struct Ahead {
-        // Waiting: nobody has taken it up; Claimed: a thread is expanding
-        // it; Left: expand() does it when asked.
-        enum class State { Waiting, Claimed, Expanded, Failed, Left } state = State::Waiting;
-        std::vector<uint8_t> bytes;
-        std::exception_ptr error;
+// The entries of a list of names (a run's items, in the order it takes
+// them) expanded on several threads and handed over in the list's order,
+// each the bytes expand() gives, or its error, and each checked by `check`
+// on the thread that expanded it. A failure stops the expansion: next()
+// hands over every name before it, then raises it. Entries waiting to be
+// taken hold no more than backlogBytes by the lengths they claim (one
+// whatever its length when none waits). The entries of a custom method are
+// expanded by the reader's own component, on the taking thread, when taken.
+class OrderedExpansion {
+public:
+    // Raises to refuse the bytes of names[index] as if their expansion had
+    // failed.
+    using Check = std::function<void(size_t index, const std::vector<uint8_t>& bytes)>;
+
+    // threads counts the taking one; 0: as many as the machine runs.
+    OrderedExpansion(ModReader& mod, std::vector<std::string> names, Check check = {}, int threads = 0,
+                     int64_t backlogBytes = ModReader::AheadBytes);
+    ~OrderedExpansion();
+    OrderedExpansion(const OrderedExpansion&) = delete;
+    OrderedExpansion& operator=(const OrderedExpansion&) = delete;
+
+    // The next name's bytes.
+    std::vector<uint8_t> next();
+
+private:
+    struct Worker {
+        ArchiveComponent coder;
+        ByteViewStream mod;
     };
-    static constexpr size_t NoName = size_t(-1);
-    size_t claimNext();                                  // under the lock
-    void expandClaimed(size_t i, ArchiveComponent& coder, ByteViewStream& mod);
-    void expandInOrder(int32_t key);
-    std::vector<std::string> aheadNames_; // lower-cased
-    std::vector<int64_t> aheadClaims_;    // the bytes each name's entries claim; -1: not for the threads
-    std::vector<Ahead> ahead_;
-    size_t asked_ = 0;   // the next name expand() looks for from
-    size_t passed_ = 0;  // names before this one were passed over, never to be asked for
-    size_t next_ = 0;    // names before this one are taken up or left
-    int64_t held_ = 0;   // bytes claimed by names taken up and not yet handed over
-    int64_t aheadBytes_ = AheadBytes;
-    bool stopAhead_ = false;
-    std::mutex aheadMutex_;
-    std::condition_variable aheadChanged_;
-    std::unique_ptr<ArchiveComponent> helper_; // the asking thread's coder for names after its own
-    std::thread aheadThread_;
+    ModReader& mod_;
+    std::vector<std::string> names_;
+    Check check_;
+    std::vector<std::unique_ptr<Worker>> workers_;
+    std::vector<std::vector<uint8_t>> expanded_;
+    std::vector<char> anywhere_; // by name: expanded on the pool's threads
+    size_t taken_ = 0;
+    std::optional<OrderedWork> work_; // last: its threads go first
 };
 
 } // namespace tr

@@ -58,6 +58,12 @@ std::string recordMismatch(const TextureRecord& target, const TextureRecord& off
 
 std::string decimal(int64_t n) { return std::to_string(n); }
 
+// Bytes of expanded entries that keep a thread busy for about as long as
+// starting it costs and more: a mod of a few megabytes is done by a couple
+// of threads behind the index as soon as by a dozen, whose start-up and
+// stacks cost the run more than they win.
+constexpr int64_t ExpandedPerThread = int64_t(1) << 20;
+
 std::string hex(uint32_t n)
 {
     char text[16];
@@ -200,15 +206,6 @@ PatchOutcome Patcher::applyMod(const fs::path& mod, const fs::path& searchFolder
     if (!readFileList(mod, reporter))
         return outcome;
     outcome.modRead = true;
-    // The items' entries are expanded on a second processor while this
-    // one indexes the targets, and on both once it has its index; a machine
-    // of one processor does both in turn.
-    if (std::thread::hardware_concurrency() > 1 && patchList_.count() > 1) {
-        std::vector<std::string> names;
-        for (int row = 0; row < patchList_.count(); ++row)
-            names.push_back(patchList_.text(row, PatchField::ArcName));
-        mod_->expandAhead(std::move(names));
-    }
     // The whole mod is checked on a thread of its own while this one
     // indexes the first target, and waited for before the first item.
     std::vector<PatchItem> items;
@@ -273,24 +270,39 @@ PatchOutcome Patcher::applyMod(const fs::path& mod, const fs::path& searchFolder
 // here, before the run goes on.
 std::string Patcher::expandWholeMod(const std::vector<PatchItem>& items)
 {
-    int64_t kept = 0;
-    for (size_t row = 0; row < items.size(); ++row) {
-        const std::string& arcName = items[row].arcName;
-        if (mod_->intactLength(arcName) > LargestEntryCheckedFirst)
-            continue;
-        std::string why;
-        try {
-            expanded_[row] = mod_->expand(arcName);
-            const auto noted = checksums_.find(toLowerAscii(arcName));
-            const std::vector<uint8_t>& bytes = expanded_[row];
-            if (noted != checksums_.end() && noted->second != crc32Of(bytes.data(), bytes.size()))
-                why = PatchMessage::EntryChecksum;
-        } catch (const std::exception& error) {
-            why = error.what();
+    // Entries claiming more than any record are left to their items, which
+    // refuse them unexpanded.
+    std::vector<size_t> rows;
+    std::vector<std::string> names;
+    for (size_t row = 0; row < items.size(); ++row)
+        if (mod_->intactLength(items[row].arcName) <= LargestEntryCheckedFirst) {
+            rows.push_back(row);
+            names.push_back(items[row].arcName);
         }
-        if (!why.empty())
+    // Each entry is expanded and held against its checksum on whichever
+    // thread gets to it; this one takes them in order. The processor that
+    // indexes the targets meanwhile is left to it.
+    const int machine = int(std::max(1u, std::thread::hardware_concurrency()));
+    int64_t claimed = 0;
+    for (const std::string& name : names)
+        claimed += mod_->intactLength(name);
+    const int threads = int(std::clamp<int64_t>(claimed / ExpandedPerThread, 1, std::max(1, machine - 1)));
+    OrderedExpansion expansion(
+        *mod_, names,
+        [&](size_t i, const std::vector<uint8_t>& bytes) {
+            const auto noted = checksums_.find(toLowerAscii(names[i]));
+            if (noted != checksums_.end() && noted->second != crc32Of(bytes.data(), bytes.size()))
+                throw Error(PatchMessage::EntryChecksum);
+        },
+        threads);
+    int64_t kept = 0;
+    for (const size_t row : rows) {
+        try {
+            expanded_[row] = expansion.next();
+        } catch (const std::exception& error) {
             return FillPlaceholders(PatchMessage::EntryDamaged,
-                                    {arcName, items[row].txdName, items[row].imageName, why});
+                                    {items[row].arcName, items[row].txdName, items[row].imageName, error.what()});
+        }
         kept += int64_t(expanded_[row].size());
         if (kept > LargestKeptAfterCheck)
             std::vector<uint8_t>().swap(expanded_[row]);

@@ -1,6 +1,6 @@
-// The mod reader's expansion ahead: whatever the run asks for, in whatever
-// order and with whatever it passes over, it gets the bytes (or the error)
-// that expanding the entry there and then gives.
+// The mod reader's expansion on several threads: whatever list of names a
+// run hands it, it gets, name after name, the bytes (or the error) that
+// expanding the entry there and then gives, up to the first error.
 #include "container/archive_component.h"
 #include "container/coder_frame.h"
 #include "container/container_errors.h"
@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,55 +62,69 @@ fs::path mixedMod()
     return mod;
 }
 
-// What expand() gives for each asked name: its bytes, or "error: " and the
-// message.
-std::vector<std::string> askAll(const fs::path& mod, const std::vector<std::string>& plan,
-                                const std::vector<std::string>& asked, bool ahead,
-                                int64_t aheadBytes = ModReader::AheadBytes)
+// What expand() gives for each asked name, one after the other: its bytes,
+// or "error: " and the message (and nothing after the first error).
+// Through an OrderedExpansion when threads > 0; `refused` is an index its
+// check raises for.
+std::vector<std::string> askAll(const fs::path& mod, const std::vector<std::string>& asked, int threads,
+                                int64_t backlogBytes = ModReader::AheadBytes, size_t refused = size_t(-1))
 {
     ArchiveComponent compress;
     ModReader reader(compress, mod);
-    if (ahead)
-        reader.expandAhead(plan, aheadBytes);
+    std::optional<OrderedExpansion> expansion;
+    if (threads > 0)
+        expansion.emplace(
+            reader, asked,
+            [&](size_t i, const Bytes&) {
+                if (i == refused)
+                    throw Error("refused by the check");
+            },
+            threads, backlogBytes);
     std::vector<std::string> got;
-    for (const std::string& name : asked) {
+    for (size_t i = 0; i < asked.size(); ++i) {
         try {
-            const Bytes bytes = reader.expand(name);
+            if (i == refused && !expansion)
+                throw Error("refused by the check");
+            const Bytes bytes = expansion ? expansion->next() : reader.expand(asked[i]);
             got.emplace_back(bytes.begin(), bytes.end());
         } catch (const std::exception& error) {
             got.push_back(std::string("error: ") + error.what());
+            break;
         }
     }
     return got;
 }
 
-TEST(ModReaderAhead, GivesWhatExpandingThereAndThenGives)
+TEST(OrderedExpansion, GivesWhatExpandingThereAndThenGives)
 {
     const fs::path mod = mixedMod();
     const std::vector<std::string> plan = {"pos1", "pos2", "pos3", "pos4", "pos5", "pos6", "pos7", "pos1", "pos8"};
     struct Case {
         const char* what;
         std::vector<std::string> asked;
+        size_t refused = size_t(-1);
     };
     const std::vector<Case> cases = {
-        {"every item in order", plan},
-        {"items passed over (refused before expansion)", {"pos2", "pos5", "pos1", "pos8"}},
-        {"the damaged entry and the rest after it", {"pos6", "pos7", "POS1", "pos8"}},
-        {"a name twice, then one not in the list", {"pos1", "pos1", "pos9", "filelist"}},
-        {"nothing after the first", {"pos1"}},
+        {"every item, the damaged pos6 among them", plan},
+        {"the damaged entry first", {"pos6", "pos7", "POS1", "pos8"}},
+        {"a name twice, then one not in the list, then the file list", {"pos1", "pos1", "pos9", "filelist"}},
+        {"the check refuses pos4", {"pos1", "pos2", "pos3", "pos4", "pos5"}, 3},
+        {"one name", {"pos5"}},
         {"nothing at all", {}},
     };
-    // Both threads expand once the asking one waits; with room for one
-    // entry or two they take turns, and a run that asks for a name before
-    // the thread reached it expands it itself. Repeated, as the threads
-    // meet the names in another order each time.
+    // With room for every entry, for one or two, and for none (one is
+    // always taken up); repeated, as the threads meet the names in another
+    // order each time.
     const int64_t rooms[] = {ModReader::AheadBytes, 6000, 1};
     for (const Case& c : cases) {
-        const std::vector<std::string> direct = askAll(mod, plan, c.asked, false);
-        for (const int64_t room : rooms)
-            for (int repeat = 0; repeat < 5; ++repeat)
-                EXPECT_EQ(askAll(mod, plan, c.asked, true, room), direct) << c.what << ", room " << room;
+        const std::vector<std::string> direct = askAll(mod, c.asked, 0, 0, c.refused);
+        for (const int threads : {1, 2, 4})
+            for (const int64_t room : rooms)
+                for (int repeat = 0; repeat < 3; ++repeat)
+                    EXPECT_EQ(askAll(mod, c.asked, threads, room, c.refused), direct)
+                        << c.what << ", " << threads << " threads, room " << room;
         if (c.asked == plan) {
+            ASSERT_EQ(direct.size(), 6u);
             EXPECT_NE(direct[5].find("error: "), std::string::npos) << "pos6 must be damaged";
         }
     }

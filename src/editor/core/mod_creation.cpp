@@ -9,19 +9,17 @@
 #include "io/error.h"
 #include "io/file.h"
 #include "io/file_lock.h"
+#include "io/ordered_work.h"
 #include "io/replacing_file.h"
 #include "io/text.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <exception>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <span>
-#include <thread>
 
 namespace tr {
 
@@ -105,147 +103,19 @@ std::string recordMismatch(const ExportItem& item, ItemReader& reader, std::vect
     return {};
 }
 
-// Threads that code a mod's textures: as many as asked, or as the machine
-// runs at once (at most MaxCodingThreads), never more than the textures
-// (one at least: the writer's own).
-constexpr int MaxCodingThreads = 8;
-// Textures coded ahead of the one being written, at most: bounds the memory
-// of finished entries that wait their turn.
-constexpr int CodingAhead = 16;
-
-int codingThreadsFor(int asked, int textures)
-{
-    const int machine = int(std::max(1u, std::thread::hardware_concurrency()));
-    const int threads = asked > 0 ? asked : std::min(machine, MaxCodingThreads);
-    return std::max(1, std::min(threads, textures));
-}
+// Threads that code a mod's textures, when not asked for a number: as
+// many as the machine runs at once.
+constexpr int MachineThreads = 0;
+// Bytes of textures read and coded ahead of the one being written, at
+// most: bounds the memory of finished entries that wait their turn (a
+// texture longer than this is coded alone).
+constexpr int64_t CodingAheadBytes = int64_t(64) << 20;
 
 // A texture's entry as a coding thread left it: the coded entry and the
-// sum of its bytes, or what went wrong.
+// sum of its bytes.
 struct CodedTexture {
     ArchiveComponent::CodedEntry entry;
     uint32_t checksum = 0;
-    std::exception_ptr error;
-    bool done = false;
-};
-
-// Codes the textures on `threads` threads while the writer appends them in
-// order; the writer's own thread is one of them, coding whenever the
-// texture it waits for is not done yet (with one thread it codes them
-// all). Each texture is coded by itself into the same bytes whichever
-// thread codes it (a coder per thread, the match finder per thread), so
-// the mod is the same file as one coded in turn. The bytes of the items
-// are taken in item order (bytesOf may count its calls), one at a time, as
-// a thread takes the item; after a failure no new item is started, and the
-// writer meets the failure at its item, after every item before it. A
-// thread is woken only when another waits for it: on a virtual machine a
-// wake-up costs as much as coding a small texture.
-class ParallelCoding {
-public:
-    ParallelCoding(int32_t key, const std::vector<ExportItem>& items, const ModBytes& bytesOf, int threads)
-        : items_(items), bytesOf_(bytesOf), done_(items.size())
-    {
-        writerCoder_.Key = key;
-        for (int t = 1; t < threads; ++t)
-            threads_.emplace_back([this, key] { work(key); });
-    }
-    ~ParallelCoding()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        changed_.notify_all();
-        for (std::thread& thread : threads_)
-            thread.join();
-    }
-    ParallelCoding(const ParallelCoding&) = delete;
-    ParallelCoding& operator=(const ParallelCoding&) = delete;
-
-    // Item k's coded entry, once it is there; items are taken in order.
-    CodedTexture take(int k)
-    {
-        std::unique_lock lock(mutex_);
-        while (!done_[size_t(k)].done) {
-            if (startable()) {
-                codeNext(lock, writerCoder_);
-                continue;
-            }
-            ++waiting_;
-            changed_.wait(lock);
-            --waiting_;
-        }
-        CodedTexture texture = std::move(done_[size_t(k)]);
-        taken_ = k + 1;
-        if (waiting_ > 0) {
-            lock.unlock();
-            changed_.notify_all();
-        }
-        return texture;
-    }
-
-private:
-    bool startable() const { return !stop_ && next_ < int(items_.size()) && next_ < taken_ + CodingAhead; }
-
-    void work(int32_t key)
-    {
-        ArchiveComponent coder;
-        coder.Key = key;
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            if (startable()) {
-                codeNext(lock, coder);
-                continue;
-            }
-            if (stop_ || next_ >= int(items_.size()))
-                return;
-            ++waiting_;
-            changed_.wait(lock);
-            --waiting_;
-        }
-    }
-
-    // Takes the next item and its bytes under the lock, codes it without,
-    // and files the result under the lock again.
-    void codeNext(std::unique_lock<std::mutex>& lock, ArchiveComponent& coder)
-    {
-        const int k = next_++;
-        CodedTexture texture;
-        std::vector<uint8_t> bytes;
-        try {
-            bytes = bytesOf_(items_[size_t(k)]);
-        } catch (...) {
-            texture.error = std::current_exception();
-        }
-        lock.unlock();
-        if (!texture.error) {
-            try {
-                MemoryStream source(std::move(bytes));
-                texture.checksum = crc32Of(source.bytes().data(), source.bytes().size());
-                texture.entry = coder.codeEntry(source, modArcName(items_[size_t(k)].pos), methodLH5);
-            } catch (...) {
-                texture.error = std::current_exception();
-            }
-        }
-        lock.lock();
-        texture.done = true;
-        stop_ = stop_ || texture.error != nullptr;
-        done_[size_t(k)] = std::move(texture);
-        if (waiting_ > 0)
-            changed_.notify_all();
-    }
-
-    const std::vector<ExportItem>& items_;
-    const ModBytes& bytesOf_;
-    ArchiveComponent writerCoder_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<CodedTexture> done_;
-    int next_ = 0;    // the next item a thread takes
-    int taken_ = 0;   // items the writer has taken
-    int waiting_ = 0; // threads waiting for a change
-    bool stop_ = false;
-    std::vector<std::thread> threads_; // last: they start once the rest is set up
 };
 
 } // namespace
@@ -472,14 +342,40 @@ void writeModEntries(ArchiveComponent& compress, const std::vector<ExportItem>& 
         progress(0, total);
     std::vector<uint32_t> checksums;
     checksums.reserve(items.size());
-    ParallelCoding coding(compress.Key, items, bytesOf, codingThreadsFor(codingThreads, total));
+    // The textures are coded on several threads while this one appends
+    // them in order, coding too whenever the one it waits for is not done.
+    // Each is coded by itself into the same bytes whichever thread codes it
+    // (a coder per thread, the match finder per thread), so the mod is the
+    // same file as one coded in turn. Their bytes are taken in item order,
+    // one at a time (bytesOf may count its calls), as a thread takes the
+    // item up; after a failure no new item is started, and the writer meets
+    // the failure at its item, after every item before it.
+    const int threads = OrderedWork::threadsFor(codingThreads > 0 ? codingThreads : MachineThreads, items.size());
+    std::vector<std::unique_ptr<ArchiveComponent>> coders;
+    for (int t = 0; t < threads; ++t) {
+        coders.push_back(std::make_unique<ArchiveComponent>());
+        coders.back()->Key = compress.Key;
+    }
+    std::vector<std::vector<uint8_t>> read(items.size());
+    std::vector<CodedTexture> coded(items.size());
+    OrderedWork::Plan plan;
+    plan.items = items.size();
+    plan.threads = threads;
+    plan.backlog = CodingAheadBytes;
+    plan.weight = [&](size_t k) { return int64_t(items[k].size.value_or(0)); };
+    plan.begin = [&](size_t k) { read[k] = bytesOf(items[k]); };
+    plan.produce = [&](size_t k, int worker) {
+        MemoryStream source(std::move(read[k]));
+        coded[k].checksum = crc32Of(source.bytes().data(), source.bytes().size());
+        coded[k].entry = coders[size_t(worker)]->codeEntry(source, modArcName(items[k].pos), methodLH5);
+    };
+    OrderedWork coding(std::move(plan));
     for (int k = 0; k < total; ++k) {
-        CodedTexture texture = coding.take(k);
         try {
-            if (texture.error)
-                std::rethrow_exception(texture.error);
-            checksums.push_back(texture.checksum);
-            compress.appendCodedEntry(archive, texture.entry);
+            coding.take(size_t(k));
+            checksums.push_back(coded[size_t(k)].checksum);
+            compress.appendCodedEntry(archive, coded[size_t(k)].entry);
+            coded[size_t(k)] = CodedTexture();
         } catch (const EInsufficientDiskSpace& full) {
             refuseFullDisk(full.systemError(), target);
             throw;

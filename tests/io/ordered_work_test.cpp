@@ -1,0 +1,180 @@
+// The ordered pool: whatever thread makes an item and whenever it is done,
+// the caller takes the items in order, sees the first failure at its item
+// after every item before it, stops the work when it cancels, and never
+// holds more made-but-untaken weight than the backlog allows.
+#include "io/ordered_work.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tr {
+namespace {
+
+struct Case {
+    const char* what;
+    int threads;
+    int64_t backlog;
+    size_t items;
+    int64_t heavy = 1;        // the weight of every third item; the others weigh 1
+    int failAt = -1;          // the item whose making raises
+    bool failInBegin = false; // raised by begin instead of produce
+    int cancelAfter = -1;     // items taken before the caller cancels
+    bool firstWaitsForSecond = false; // item 0 is done only once item 1 is
+};
+
+struct Outcome {
+    std::vector<int> taken;   // results handed over, in the order taken
+    std::string error;        // what the take after them raised
+    std::vector<int> begun;   // items in the order begin saw them
+    int64_t mostHeld = 0;     // the most weight begun and not yet taken
+    bool secondFirst = false; // item 1 was done before item 0
+    std::set<int> workers;
+    bool otherThread = false; // some item was made off the caller's thread
+};
+
+Outcome run(const Case& c)
+{
+    Outcome out;
+    std::vector<int> results(c.items, -1);
+    std::mutex mutex; // the test's own bookkeeping
+    std::condition_variable secondDone;
+    bool second = false;
+    int64_t held = 0;
+    std::vector<int> finished;
+    const std::thread::id caller = std::this_thread::get_id();
+    const auto weight = [&](size_t k) { return k % 3 == 2 ? c.heavy : int64_t(1); };
+
+    OrderedWork::Plan plan;
+    plan.items = c.items;
+    plan.threads = c.threads;
+    plan.backlog = c.backlog;
+    plan.weight = weight;
+    plan.begin = [&](size_t k) {
+        std::lock_guard lock(mutex);
+        out.begun.push_back(int(k));
+        held += weight(k);
+        out.mostHeld = std::max(out.mostHeld, held);
+        if (c.failInBegin && int(k) == c.failAt)
+            throw Error("item " + std::to_string(k) + " failed");
+    };
+    plan.produce = [&](size_t k, int worker) {
+        if (c.firstWaitsForSecond && k == 0) {
+            std::unique_lock lock(mutex);
+            secondDone.wait(lock, [&] { return second; });
+        }
+        if (!c.failInBegin && int(k) == c.failAt)
+            throw Error("item " + std::to_string(k) + " failed");
+        results[k] = int(k * k);
+        std::lock_guard lock(mutex);
+        out.workers.insert(worker);
+        out.otherThread = out.otherThread || std::this_thread::get_id() != caller;
+        finished.push_back(int(k));
+        if (k == 1) {
+            second = true;
+            secondDone.notify_all();
+        }
+    };
+    {
+        OrderedWork work(std::move(plan));
+        try {
+            for (size_t k = 0; k < c.items; ++k) {
+                if (int(k) == c.cancelAfter)
+                    work.cancel();
+                work.take(k);
+                out.taken.push_back(results[k]);
+                std::lock_guard lock(mutex);
+                held -= weight(k);
+            }
+        } catch (const Error& error) {
+            out.error = error.what();
+        }
+    }
+    const auto first = std::find(finished.begin(), finished.end(), 0);
+    out.secondFirst = first != finished.end() && std::find(finished.begin(), first, 1) != first;
+    return out;
+}
+
+TEST(OrderedWork, HandsOverInOrderStopsAtTheFirstFailureAndKeepsToItsBacklog)
+{
+    const std::vector<Case> cases = {
+        {"one thread, the caller's", 1, 4, 50},
+        {"items done out of order", 4, 8, 60, 1, -1, false, -1, true},
+        {"two threads, room for one item", 2, 1, 40},
+        {"many threads, a small backlog", 8, 3, 200},
+        {"heavy items beyond the backlog go one at a time", 4, 5, 60, 9},
+        {"produce fails at item 7", 4, 4, 200, 1, 7},
+        {"begin fails at item 0", 3, 4, 50, 1, 0, true},
+        {"the one thread fails at item 5", 1, 4, 20, 1, 5},
+        {"the caller cancels after 10 items", 4, 4, 200, 1, -1, false, 10},
+        {"nothing to do", 4, 4, 0},
+    };
+    for (const Case& c : cases) {
+        for (int repeat = 0; repeat < 5; ++repeat) { // the threads meet the items in another order each time
+            const Outcome out = run(c);
+            const int stop = c.failAt >= 0 ? c.failAt : c.cancelAfter >= 0 ? c.cancelAfter : int(c.items);
+            std::vector<int> expected;
+            for (int k = 0; k < stop; ++k)
+                expected.push_back(k * k);
+            EXPECT_EQ(out.taken, expected) << c.what;
+            const std::string error = c.failAt >= 0        ? "item " + std::to_string(c.failAt) + " failed"
+                                      : c.cancelAfter >= 0 ? WorkCancelled().what()
+                                                           : "";
+            EXPECT_EQ(out.error, error) << c.what;
+            // Begun in order, no further than the backlog lets the threads
+            // run ahead of the last item taken.
+            for (size_t i = 0; i < out.begun.size(); ++i)
+                ASSERT_EQ(out.begun[i], int(i)) << c.what;
+            EXPECT_LE(out.mostHeld, std::max(c.backlog, c.heavy) + c.heavy) << c.what; // the item just taken may still count here
+            if (c.failAt >= 0 || c.cancelAfter >= 0) {
+                EXPECT_LE(int(out.begun.size()), stop + 1 + int(c.backlog)) << c.what;
+            }
+            if (c.threads == 1) {
+                EXPECT_FALSE(out.otherThread) << c.what;
+                EXPECT_TRUE(out.workers.empty() || out.workers == std::set<int>{0}) << c.what;
+            }
+            if (c.firstWaitsForSecond) {
+                EXPECT_TRUE(out.secondFirst) << c.what;
+            }
+            for (int worker : out.workers) {
+                EXPECT_TRUE(worker >= 0 && worker < std::max(1, c.threads)) << c.what;
+            }
+        }
+    }
+}
+
+// Items are taken in order only, and nothing after a failure: taking on
+// raises the failure again instead of waiting for an item nobody starts.
+TEST(OrderedWork, TakesInOrderAndNothingPastAFailure)
+{
+    OrderedWork::Plan plan;
+    plan.items = 4;
+    plan.threads = 2;
+    plan.produce = [](size_t k, int) {
+        if (k == 1)
+            throw Error("item 1 failed");
+    };
+    OrderedWork work(std::move(plan));
+    EXPECT_THROW(work.take(1), std::logic_error);
+    work.take(0);
+    EXPECT_THROW(work.take(0), std::logic_error);
+    for (size_t k = 1; k < 4; ++k) {
+        try {
+            work.take(k);
+            ADD_FAILURE() << "item " << k << " handed over";
+        } catch (const Error& error) {
+            EXPECT_EQ(std::string(error.what()), "item 1 failed");
+        }
+    }
+}
+
+} // namespace
+} // namespace tr
