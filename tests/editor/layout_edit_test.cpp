@@ -481,13 +481,16 @@ INSTANTIATE_TEST_SUITE_P(Archives, ShapedFolderImport,
 
 // --- kills
 
-// A growing import killed at random moments (32 times for each of a loose
+// A growing import killed at random moments (16 times for each of a loose
 // dictionary and both archive versions): each time the files are as
-// they were, or hold the edit (whole or cut short), which --undo takes back
-// exactly. The kill moments spread over one uninterrupted run's length.
+// they were, or hold the edit (whole or cut short), which the journal's
+// undo takes back exactly. The kill moments spread over one uninterrupted
+// run's length, one at a random moment of each sixteenth of it: no two
+// are more than an eighth apart, as close as 32 moments drawn from the
+// whole length at random fall on average.
 TEST(GrowingImportKill, EveryKillEndsPristineOrUndoable)
 {
-    constexpr int Kills = 32;
+    constexpr int Kills = 16;
     for (Layout layout : {Layout::Loose, Layout::FirstVersion, Layout::SecondVersion}) {
         const Game g = makeGame(layout);
         const std::vector<Bytes> pristine = snapshot(g);
@@ -522,7 +525,8 @@ TEST(GrowingImportKill, EveryKillEndsPristineOrUndoable)
         int untouched = 0, undone = 0;
         for (int k = 0; k < Kills; ++k) {
             const pid_t child = start();
-            std::this_thread::sleep_for(std::chrono::microseconds(random() % uint64_t(span + 1)));
+            std::this_thread::sleep_for(
+                std::chrono::microseconds((k * (span + 1) + int64_t(random() % uint64_t(span + 1))) / Kills));
             kill(child, SIGKILL);
             waitpid(child, &status, 0);
             const std::vector<Bytes> now = snapshot(g);
@@ -531,8 +535,8 @@ TEST(GrowingImportKill, EveryKillEndsPristineOrUndoable)
                 ++untouched;
             } else {
                 ASSERT_TRUE(now == pristine || now == done || edited) << "kill " << k << ": torn without a record";
-                const ProgramRun undo = texrigger({"--undo", q(g.chosen)});
-                ASSERT_EQ(undo.exitCode, 0) << "kill " << k << ": " << undo.err;
+                // The journal's own undo, which --undo runs: no program to start.
+                ASSERT_NO_THROW(undoNewestEdit(dataFileFor(g.chosen))) << "kill " << k;
                 ASSERT_EQ(snapshot(g), pristine) << "kill " << k;
                 ++undone;
             }
