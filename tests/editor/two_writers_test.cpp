@@ -124,25 +124,18 @@ const std::vector<Writer>& writers()
 // any command waits; it must have waited before giving up. A refused
 // command is given a short wait of its own (TR_LOCK_WAIT_MS in its
 // environment): longer than a command takes to start and run, so one that
-// did not wait would come back sooner, and short beside the suite. A run
-// without the variable waits the real five seconds.
-enum class Wait { Short, Real };
+// did not wait would come back sooner, and short beside the suite.
 constexpr std::chrono::milliseconds ShortWait{400};
 
-ProgramRun runWhileLocked(const fs::path& data, const char* program, const QStringList& arguments,
-                          Wait wait = Wait::Short)
+ProgramRun runWhileLocked(const fs::path& data, const char* program, const QStringList& arguments)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (wait == Wait::Real)
-        environment.remove("TR_LOCK_WAIT_MS");
-    else
-        environment.insert("TR_LOCK_WAIT_MS", QString::number(ShortWait.count()));
-    const std::chrono::milliseconds expected = wait == Wait::Real ? EditLockWait : ShortWait;
+    environment.insert("TR_LOCK_WAIT_MS", QString::number(ShortWait.count()));
     const EditLock first(data);
     const auto start = std::chrono::steady_clock::now();
     ProgramRun run = runProgram(program, arguments, 60000, environment);
     // The program's wait starts after this clock's start, on the same clock.
-    EXPECT_GE(std::chrono::steady_clock::now() - start, expected) << "it gave up without waiting";
+    EXPECT_GE(std::chrono::steady_clock::now() - start, ShortWait) << "it gave up without waiting";
     return run;
 }
 
@@ -197,15 +190,32 @@ TEST_P(TwoWriters, TheSecondWaitsThenStopsWithoutWritingOrGoesOnOnceTheFirstIsDo
 INSTANTIATE_TEST_SUITE_P(Writers, TwoWriters, ::testing::ValuesIn(writers()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TwoWriters, WithoutTheSuitesShortWaitAWriterWaitsTheFullFiveSeconds)
+// Without the variable a writer waits the real wait (five seconds, which
+// FileLock.TheWaitIsFiveSecondsUnlessTheEnvironmentNamesAnother in io_tests
+// holds the unset variable to): it is still waiting, and then goes on,
+// when a holder lets go half a second after the suite's own wait would
+// have given up. Waiting out all five seconds proves no more of the
+// program and would cost the suite five seconds.
+TEST(TwoWriters, WithoutTheSuitesShortWaitAWriterWaitsBeyondIt)
 {
     const Scene s = makeScene(freshFolder("two-writers-real-wait"));
-    const std::vector<uint8_t> data = fileBytes(s.data);
-    const ProgramRun refused = runWhileLocked(s.data, "modsplicer", writers()[3].arguments(s), Wait::Real);
-    EXPECT_NE(refused.exitCode, 0);
-    EXPECT_NE((refused.out + refused.err).find("Another program is changing"), std::string::npos)
-        << refused.out << refused.err;
-    EXPECT_EQ(fileBytes(s.data), data) << "nothing written";
+    const std::chrono::milliseconds hold = editLockWait() + std::chrono::milliseconds(500);
+    ASSERT_LT(hold, EditLockWait - std::chrono::milliseconds(1000)) << "the suite's wait leaves no room to tell them apart";
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("TR_LOCK_WAIT_MS");
+    std::promise<void> held;
+    std::thread holder([&] {
+        const EditLock lock(s.data);
+        held.set_value();
+        std::this_thread::sleep_for(hold);
+    });
+    held.get_future().wait();
+    const auto start = std::chrono::steady_clock::now();
+    const ProgramRun applied = runProgram("modsplicer", writers()[3].arguments(s), 60000, environment);
+    const auto took = std::chrono::steady_clock::now() - start;
+    holder.join();
+    EXPECT_EQ(applied.exitCode, 0) << "it gave up within " << hold.count() << " ms: " << applied.out << applied.err;
+    EXPECT_GE(took, hold - std::chrono::milliseconds(100)) << "it did not wait for the holder";
 }
 
 // An export list of one line for the texture glass, with the place and
