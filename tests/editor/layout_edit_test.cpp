@@ -14,6 +14,7 @@
 #include "pixels/import/level_encoders.h"
 #include "pixels/preview/texture_decoder.h"
 #include "pixels/preview/tga_file.h"
+#include "headless_here.h"
 #include "program_run.h"
 #include "sample_game/sample_game.h"
 
@@ -38,7 +39,9 @@ using Bytes = std::vector<uint8_t>;
 using L = RasterLayout;
 using testing_support::ProgramRun;
 
-ProgramRun texrigger(const QStringList& arguments) { return testing_support::runProgram("texrigger", arguments); }
+// The commands run here, in the test's process (headless_here.h); the
+// kill test below runs the built program.
+ProgramRun texrigger(const QStringList& arguments) { return testing_support::runTexriggerHere(arguments); }
 QString q(const fs::path& path) { return QString::fromStdString(path.string()); }
 
 enum class Layout { Loose, FirstVersion, SecondVersion };
@@ -163,7 +166,7 @@ const ImportCase Imports[] = {
     {"v2_first_grows_to_dxt5", Layout::SecondVersion, "first.txd", "road", {"--size", "128x128", "--kind", "dxt5"}, 128, 128, "DXT5", 1},
     {"v2_middle_to_565_three_levels", Layout::SecondVersion, "middle.txd", "wall", {"--size", "picture", "--kind", "565", "--levels", "3"}, 96, 80, "565", 3},
     {"v2_last_one_level", Layout::SecondVersion, "last.txd", "glass", {"--levels", "1"}, 16, 16, "DXT5", 1},
-    {"loose_grows_to_pal8", Layout::Loose, "first.txd", "road", {"--size", "256x256", "--kind", "pal8"}, 256, 256, "PAL8", 1},
+    {"loose_grows_to_pal8", Layout::Loose, "first.txd", "road", {"--size", "128x128", "--kind", "pal8"}, 128, 128, "PAL8", 1},
     {"loose_to_8888_two_levels", Layout::Loose, "first.txd", "sky", {"--kind", "8888", "--levels", "2"}, 32, 32, "8888", 2},
 };
 
@@ -403,9 +406,12 @@ class Compaction : public ::testing::TestWithParam<Layout> {};
 TEST_P(Compaction, PacksTheEntriesInDirectoryOrderAndUndoes)
 {
     const Game g = makeGame(GetParam());
-    for (const char* texture : {"road", "wall"}) // the first and a middle entry move to the end
+    // The first and a middle entry move to the end: twice and four times
+    // their sides are four and sixteen times their bytes, more than the
+    // sectors they have.
+    for (const char* texture : {"road", "wall"})
         ASSERT_EQ(texrigger({"--import", q(g.chosen), texture == std::string("road") ? "first.txd" : "middle.txd",
-                             texture, q(g.picture), "--size", "256x256"})
+                             texture, q(g.picture), "--size", "128x128"})
                       .exitCode,
                   0);
     const std::vector<Bytes> holed = snapshot(g);
