@@ -179,11 +179,10 @@ TEST_P(TwoWriters, TheSecondWaitsThenStopsWithoutWritingOrGoesOnOnceTheFirstIsDo
     const ProgramRun after = runBesideABriefHolder(s.data, w.program, w.arguments(s));
     EXPECT_EQ(after.exitCode, 0) << after.out << after.err;
 
-    // However it went, the journal takes the game back to where it began.
-    while (!readJournal(s.data).edits.empty()) {
-        const ProgramRun undone = runProgram("texrigger", {"--undo", q(s.game / "gta3.dir")});
-        ASSERT_EQ(undone.exitCode, 0) << undone.err;
-    }
+    // However it went, the journal takes the game back to where it began
+    // (its own undo, which --undo runs, here in the test's process).
+    while (!readJournal(s.data).edits.empty())
+        ASSERT_NO_THROW(undoNewestEdit(s.data));
     EXPECT_EQ(fileBytes(s.data), s.pristine);
 }
 
