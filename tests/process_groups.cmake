@@ -1,6 +1,7 @@
 # Declares one test program's cases to ctest in groups, each group one
-# process: the cases of one GoogleTest suite, a long suite cut into runs of
-# at most TR_CASES_PER_PROCESS cases. Starting a sanitized test program
+# process: a GoogleTest suite, a long suite cut into runs of at most
+# TR_CASES_PER_PROCESS cases, short suites side by side together up to as
+# many cases. Starting a sanitized test program
 # costs up to a tenth of a second, as much as most cases take, so a process
 # per case would spend most of the suite starting programs.
 #
@@ -15,9 +16,11 @@
 #   TR_SCRATCH_ROOT       the folder under which each group gets its own
 #   TR_TIMEOUT            seconds a group may take
 #
-# A group is named PROGRAM:SUITE, or PROGRAM:SUITE:K/N for the K-th of N
-# runs of a long suite, so `ctest -R` picks programs and suites; the output
-# of a failed group names its failed cases.
+# A group is named PROGRAM:SUITE (PROGRAM:SUITE,SUITE,... for short suites
+# together), or PROGRAM:SUITE:K/N for the K-th of N runs of a long suite,
+# so `ctest -R` picks programs and suites; the output of a failed group
+# names its failed cases. Each group's scratch folder is named after its
+# first suite (and its run).
 
 execute_process(COMMAND "${TR_PROGRAM}" --gtest_list_tests
                 OUTPUT_VARIABLE listing
@@ -48,15 +51,27 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
-function(tr_declare_group group filter)
-  string(LENGTH "${TR_PROGRAM_NAME}:" prefix)
-  string(SUBSTRING "${group}" ${prefix} -1 leaf)
+function(tr_declare_group group leaf filter)
   string(MAKE_C_IDENTIFIER "${leaf}" leaf)
   set(environment ${TR_GROUP_ENVIRONMENT} "TR_TEST_TMP=${TR_SCRATCH_ROOT}/${leaf}")
   file(APPEND "${TR_GROUPS_FILE}"
     "add_test([==[${group}]==] [==[${TR_PROGRAM}]==] [==[--gtest_filter=${filter}]==])\n"
     "set_tests_properties([==[${group}]==] PROPERTIES TIMEOUT ${TR_TIMEOUT} ENVIRONMENT [==[${environment}]==])\n")
 endfunction()
+
+# The short suites waiting to be declared as one group, and their cases.
+set(together "")
+set(togetherCases 0)
+macro(tr_declare_together)
+  if(together)
+    list(GET together 0 first)
+    string(REPLACE ";" "," names "${together}")
+    string(REPLACE ";" ".*:" filter "${together}")
+    tr_declare_group("${TR_PROGRAM_NAME}:${names}" "${first}" "${filter}.*")
+  endif()
+  set(together "")
+  set(togetherCases 0)
+endmacro()
 
 file(WRITE "${TR_GROUPS_FILE}" "")
 foreach(suite IN LISTS suites)
@@ -65,7 +80,12 @@ foreach(suite IN LISTS suites)
     continue()
   endif()
   if(count LESS_EQUAL TR_CASES_PER_PROCESS)
-    tr_declare_group("${TR_PROGRAM_NAME}:${suite}" "${suite}.*")
+    math(EXPR togetherCases "${togetherCases} + ${count}")
+    if(togetherCases GREATER TR_CASES_PER_PROCESS)
+      tr_declare_together()
+      set(togetherCases ${count})
+    endif()
+    list(APPEND together "${suite}")
     continue()
   endif()
   # Runs of nearly equal length, dealt case by case: a parameterised suite
@@ -81,6 +101,7 @@ foreach(suite IN LISTS suites)
       list(APPEND filter "${suite}.${case}")
     endforeach()
     string(REPLACE ";" ":" filter "${filter}")
-    tr_declare_group("${TR_PROGRAM_NAME}:${suite}:${run}/${runs}" "${filter}")
+    tr_declare_group("${TR_PROGRAM_NAME}:${suite}:${run}/${runs}" "${suite}_${run}" "${filter}")
   endforeach()
 endforeach()
+tr_declare_together()
