@@ -34,9 +34,10 @@ std::map<std::pair<unsigned long long, unsigned long long>, Held>& heldByThisThr
 constexpr std::chrono::milliseconds RetryEvery{50};
 constexpr long long LongestWaitMs = 600000;
 
-std::chrono::milliseconds waitFromEnvironment()
+} // namespace
+
+std::chrono::milliseconds lockWaitFromText(const char* text)
 {
-    const char* text = std::getenv("TR_LOCK_WAIT_MS");
     if (!text || !*text)
         return EditLockWait;
     long long ms = 0;
@@ -50,11 +51,9 @@ std::chrono::milliseconds waitFromEnvironment()
     return std::chrono::milliseconds(ms);
 }
 
-} // namespace
-
 std::chrono::milliseconds editLockWait()
 {
-    static const std::chrono::milliseconds wait = waitFromEnvironment();
+    static const std::chrono::milliseconds wait = lockWaitFromText(std::getenv("TR_LOCK_WAIT_MS"));
     return wait;
 }
 

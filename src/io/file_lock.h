@@ -44,6 +44,10 @@ inline constexpr std::chrono::milliseconds EditLockWait{5000};
 // cases of a busy file do not each wait out five seconds.
 std::chrono::milliseconds editLockWait();
 
+// The wait a value of TR_LOCK_WAIT_MS asks for (nullptr: the variable is
+// unset): what editLockWait() gives, parsed anew on every call.
+std::chrono::milliseconds lockWaitFromText(const char* text);
+
 class EditLock {
 public:
     // Takes the lock, waiting up to wait for another holder to let go;

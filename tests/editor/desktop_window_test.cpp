@@ -3,6 +3,7 @@
 // cursor), the recent files under Open, the layout remembered across runs,
 // and the names and icon the desktop groups the windows by. Settings live
 // in the test program's scratch folder and are emptied before each case.
+#include "cached_fixture.h"
 #include "desktop/drop_events.h"
 #include "desktop/scripted_dialogs.h"
 #include "editor/window/application_identity.h"
@@ -134,7 +135,7 @@ TEST_F(DesktopEditor, ADirectoryOrDictionaryDroppedAnywhereOpensLikeOpen)
 TEST_F(DesktopEditor, SanAndreasArchiveOpensByDropAndRecentFilesAndTheStatusBarNamesTheGame)
 {
     const fs::path game = test::freshFolder("sa-game");
-    sample::makeSampleGame(game);
+    test::copyCachedFixture(game, "sample-game", sample::makeSampleGame);
     const fs::path img = game / "sa" / "models" / "gta3.img";
     const QLabel* version = window->gameVersionLabel();
     const auto select = [&](const std::string& entry) {

@@ -2,6 +2,8 @@
 
 #include "io/file.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 
 namespace tr::test {
@@ -77,7 +79,18 @@ EditorFixture build()
 
 const EditorFixture& editorFixture()
 {
-    static const EditorFixture fixture = build();
+    // Built anew for each case in its own scratch folder: cases write into
+    // the archive (imports, undo journals), and the cases of one process
+    // must each meet it as it was made.
+    static EditorFixture fixture;
+    static const ::testing::TestInfo* builtFor = nullptr;
+    static bool built = false;
+    const ::testing::TestInfo* running = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!built || running != builtFor || !std::filesystem::exists(fixture.dir)) {
+        fixture = build();
+        builtFor = running;
+        built = true;
+    }
     return fixture;
 }
 

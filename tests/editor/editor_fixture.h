@@ -1,6 +1,6 @@
 #pragma once
 // A small archive whose every name and pixel is known, built fresh for each
-// test program under TR_TEST_TMP: dictionaries of each texture kind, raw
+// test case under TR_TEST_TMP: dictionaries of each texture kind, raw
 // entries, two entries whose names differ only in case, a dictionary with no
 // textures, one whose name holds ".txd" in the middle, and an entry and a
 // texture whose names would climb out of an export folder.
@@ -13,14 +13,14 @@
 namespace tr::test {
 
 struct EditorFixture {
-    std::filesystem::path folder;  // scratch folder of the test program
+    std::filesystem::path folder;  // scratch folder of the test case
     std::filesystem::path dir;     // the archive's .dir
     std::filesystem::path img;     // its .img
     std::filesystem::path looseTxd; // a loose dictionary holding the road textures
     std::vector<sample::ArchiveEntry> entries; // in directory order
 };
 
-// Builds (once per program) and returns the fixture.
+// Builds (once per case) and returns the fixture.
 const EditorFixture& editorFixture();
 
 // A fresh empty folder under the scratch folder.

@@ -2,6 +2,7 @@
 // sa/models/gta3.img): every command that takes PATH reads its rows as it
 // reads a .dir; imports, the journal, Create Mod's sources and undo work on
 // the .img itself; a first-version .img given as PATH names its .dir.
+#include "cached_fixture.h"
 #include "editor/editor_fixture.h"
 #include "formats/archive_directory.h"
 #include "formats/texture_lookup.h"
@@ -30,7 +31,7 @@ QString q(const fs::path& path) { return QString::fromStdString(path.string()); 
 fs::path sampleGame(const std::string& name)
 {
     const fs::path game = freshFolder(name);
-    sample::makeSampleGame(game);
+    test::copyCachedFixture(game, "sample-game", sample::makeSampleGame);
     return game;
 }
 

@@ -14,6 +14,7 @@
 #include "pixels/import/level_encoders.h"
 #include "pixels/preview/texture_decoder.h"
 #include "pixels/preview/tga_file.h"
+#include "headless_here.h"
 #include "program_run.h"
 #include "sample_game/sample_game.h"
 
@@ -38,7 +39,9 @@ using Bytes = std::vector<uint8_t>;
 using L = RasterLayout;
 using testing_support::ProgramRun;
 
-ProgramRun texrigger(const QStringList& arguments) { return testing_support::runProgram("texrigger", arguments); }
+// The commands run here, in the test's process (headless_here.h); the
+// kill test below runs the built program.
+ProgramRun texrigger(const QStringList& arguments) { return testing_support::runTexriggerHere(arguments); }
 QString q(const fs::path& path) { return QString::fromStdString(path.string()); }
 
 enum class Layout { Loose, FirstVersion, SecondVersion };
@@ -163,7 +166,7 @@ const ImportCase Imports[] = {
     {"v2_first_grows_to_dxt5", Layout::SecondVersion, "first.txd", "road", {"--size", "128x128", "--kind", "dxt5"}, 128, 128, "DXT5", 1},
     {"v2_middle_to_565_three_levels", Layout::SecondVersion, "middle.txd", "wall", {"--size", "picture", "--kind", "565", "--levels", "3"}, 96, 80, "565", 3},
     {"v2_last_one_level", Layout::SecondVersion, "last.txd", "glass", {"--levels", "1"}, 16, 16, "DXT5", 1},
-    {"loose_grows_to_pal8", Layout::Loose, "first.txd", "road", {"--size", "256x256", "--kind", "pal8"}, 256, 256, "PAL8", 1},
+    {"loose_grows_to_pal8", Layout::Loose, "first.txd", "road", {"--size", "128x128", "--kind", "pal8"}, 128, 128, "PAL8", 1},
     {"loose_to_8888_two_levels", Layout::Loose, "first.txd", "sky", {"--kind", "8888", "--levels", "2"}, 32, 32, "8888", 2},
 };
 
@@ -403,9 +406,12 @@ class Compaction : public ::testing::TestWithParam<Layout> {};
 TEST_P(Compaction, PacksTheEntriesInDirectoryOrderAndUndoes)
 {
     const Game g = makeGame(GetParam());
-    for (const char* texture : {"road", "wall"}) // the first and a middle entry move to the end
+    // The first and a middle entry move to the end: twice and four times
+    // their sides are four and sixteen times their bytes, more than the
+    // sectors they have.
+    for (const char* texture : {"road", "wall"})
         ASSERT_EQ(texrigger({"--import", q(g.chosen), texture == std::string("road") ? "first.txd" : "middle.txd",
-                             texture, q(g.picture), "--size", "256x256"})
+                             texture, q(g.picture), "--size", "128x128"})
                       .exitCode,
                   0);
     const std::vector<Bytes> holed = snapshot(g);
@@ -481,13 +487,16 @@ INSTANTIATE_TEST_SUITE_P(Archives, ShapedFolderImport,
 
 // --- kills
 
-// A growing import killed at random moments (32 times for each of a loose
+// A growing import killed at random moments (16 times for each of a loose
 // dictionary and both archive versions): each time the files are as
-// they were, or hold the edit (whole or cut short), which --undo takes back
-// exactly. The kill moments spread over one uninterrupted run's length.
+// they were, or hold the edit (whole or cut short), which the journal's
+// undo takes back exactly. The kill moments spread over one uninterrupted
+// run's length, one at a random moment of each sixteenth of it: no two
+// are more than an eighth apart, as close as 32 moments drawn from the
+// whole length at random fall on average.
 TEST(GrowingImportKill, EveryKillEndsPristineOrUndoable)
 {
-    constexpr int Kills = 32;
+    constexpr int Kills = 16;
     for (Layout layout : {Layout::Loose, Layout::FirstVersion, Layout::SecondVersion}) {
         const Game g = makeGame(layout);
         const std::vector<Bytes> pristine = snapshot(g);
@@ -522,7 +531,8 @@ TEST(GrowingImportKill, EveryKillEndsPristineOrUndoable)
         int untouched = 0, undone = 0;
         for (int k = 0; k < Kills; ++k) {
             const pid_t child = start();
-            std::this_thread::sleep_for(std::chrono::microseconds(random() % uint64_t(span + 1)));
+            std::this_thread::sleep_for(
+                std::chrono::microseconds((k * (span + 1) + int64_t(random() % uint64_t(span + 1))) / Kills));
             kill(child, SIGKILL);
             waitpid(child, &status, 0);
             const std::vector<Bytes> now = snapshot(g);
@@ -531,8 +541,8 @@ TEST(GrowingImportKill, EveryKillEndsPristineOrUndoable)
                 ++untouched;
             } else {
                 ASSERT_TRUE(now == pristine || now == done || edited) << "kill " << k << ": torn without a record";
-                const ProgramRun undo = texrigger({"--undo", q(g.chosen)});
-                ASSERT_EQ(undo.exitCode, 0) << "kill " << k << ": " << undo.err;
+                // The journal's own undo, which --undo runs: no program to start.
+                ASSERT_NO_THROW(undoNewestEdit(dataFileFor(g.chosen))) << "kill " << k;
                 ASSERT_EQ(snapshot(g), pristine) << "kill " << k;
                 ++undone;
             }

@@ -7,6 +7,7 @@
 // that lets go within the wait lets the same command through. Readers (a
 // listing, a saved picture, an export, a mod) wait for a writer alike and
 // leave nothing behind when they stop.
+#include "cached_fixture.h"
 #include "editor/editor_fixture.h"
 #include "io/file.h"
 #include "io/file_lock.h"
@@ -59,12 +60,18 @@ struct Scene {
     std::vector<uint8_t> pristine;
 };
 
-Scene makeScene(const fs::path& folder)
+Scene sceneIn(const fs::path& folder)
 {
-    Scene s{folder, folder / "game", folder / "game" / "gta3.img", folder / "pack.GTA3_Mod", folder / "pictures", {}};
+    return {folder, folder / "game", folder / "game" / "gta3.img", folder / "pack.GTA3_Mod", folder / "pictures", {}};
+}
+
+// The game before the mod is kept beside it, as pristine.img.
+void makeSceneIn(const fs::path& folder)
+{
+    const Scene s = sceneIn(folder);
     writeGame(s.game);
     writeGame(folder / "source");
-    s.pristine = fileBytes(s.data);
+    fs::copy_file(s.data, folder / "pristine.img");
     writePicture(s.pictures / "tile.png", 5);
     writePicture(s.pictures / "glass.png", 6);
     EXPECT_EQ(runProgram("texrigger", {"--import", q(folder / "source" / "gta3.dir"), "gen.txd", "tile",
@@ -75,6 +82,16 @@ Scene makeScene(const fs::path& folder)
               0);
     const ProgramRun applied = runProgram("modsplicer", {"--apply", q(s.mod), "--game-dir", q(s.game)});
     EXPECT_EQ(applied.exitCode, 0) << applied.out << applied.err;
+}
+
+// Made once per build by the programs themselves (cached_fixture.h): the
+// cases here are about what a second program does beside the first.
+Scene makeScene(const fs::path& folder)
+{
+    const fs::path bin = std::getenv("TR_BIN_DIR");
+    test::copyCachedFixture(folder, "two-writers-scene", makeSceneIn, {bin / "texrigger", bin / "modsplicer"});
+    Scene s = sceneIn(folder);
+    s.pristine = fileBytes(folder / "pristine.img");
     EXPECT_NE(fileBytes(s.data), s.pristine);
     return s;
 }
@@ -104,35 +121,36 @@ const std::vector<Writer>& writers()
 }
 
 // Runs a program while the test holds the data file's lock for longer than
-// any command waits; it must have waited before giving up. The suite
-// shortens the wait (TR_LOCK_WAIT_MS, which the program inherits); a run
-// without the variable waits the real five seconds.
-enum class Wait { AsTheSuiteSetsIt, Real };
+// any command waits; it must have waited before giving up. A refused
+// command is given a short wait of its own (TR_LOCK_WAIT_MS in its
+// environment): longer than a command takes to start and run, so one that
+// did not wait would come back sooner, and short beside the suite.
+constexpr std::chrono::milliseconds ShortWait{400};
 
-ProgramRun runWhileLocked(const fs::path& data, const char* program, const QStringList& arguments,
-                          Wait wait = Wait::AsTheSuiteSetsIt)
+ProgramRun runWhileLocked(const fs::path& data, const char* program, const QStringList& arguments)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (wait == Wait::Real)
-        environment.remove("TR_LOCK_WAIT_MS");
-    const std::chrono::milliseconds expected = wait == Wait::Real ? EditLockWait : editLockWait();
+    environment.insert("TR_LOCK_WAIT_MS", QString::number(ShortWait.count()));
     const EditLock first(data);
     const auto start = std::chrono::steady_clock::now();
     ProgramRun run = runProgram(program, arguments, 60000, environment);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, expected - std::chrono::milliseconds(500))
-        << "it gave up without waiting";
+    // The program's wait starts after this clock's start, on the same clock.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, ShortWait) << "it gave up without waiting";
     return run;
 }
 
 // Runs a program while another holder keeps the lock for a while, but lets
-// go well within the wait.
+// go well within the wait the program takes (the suite's, or the real one).
+constexpr std::chrono::milliseconds BriefHold{150};
+
 ProgramRun runBesideABriefHolder(const fs::path& data, const char* program, const QStringList& arguments)
 {
+    EXPECT_GT(editLockWait(), 2 * BriefHold);
     std::promise<void> held;
     std::thread first([&] {
         const EditLock lock(data);
         held.set_value();
-        std::this_thread::sleep_for(editLockWait() / 3);
+        std::this_thread::sleep_for(BriefHold);
     });
     held.get_future().wait();
     ProgramRun run = runProgram(program, arguments);
@@ -161,26 +179,42 @@ TEST_P(TwoWriters, TheSecondWaitsThenStopsWithoutWritingOrGoesOnOnceTheFirstIsDo
     const ProgramRun after = runBesideABriefHolder(s.data, w.program, w.arguments(s));
     EXPECT_EQ(after.exitCode, 0) << after.out << after.err;
 
-    // However it went, the journal takes the game back to where it began.
-    while (!readJournal(s.data).edits.empty()) {
-        const ProgramRun undone = runProgram("texrigger", {"--undo", q(s.game / "gta3.dir")});
-        ASSERT_EQ(undone.exitCode, 0) << undone.err;
-    }
+    // However it went, the journal takes the game back to where it began
+    // (its own undo, which --undo runs, here in the test's process).
+    while (!readJournal(s.data).edits.empty())
+        ASSERT_NO_THROW(undoNewestEdit(s.data));
     EXPECT_EQ(fileBytes(s.data), s.pristine);
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, TwoWriters, ::testing::ValuesIn(writers()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TwoWriters, WithoutTheSuitesShortWaitAWriterWaitsTheFullFiveSeconds)
+// Without the variable a writer waits the real wait (five seconds, which
+// FileLock.TheWaitIsFiveSecondsUnlessTheEnvironmentNamesAnother in io_tests
+// holds the unset variable to): it is still waiting, and then goes on,
+// when a holder lets go half a second after the suite's own wait would
+// have given up. Waiting out all five seconds proves no more of the
+// program and would cost the suite five seconds.
+TEST(TwoWriters, WithoutTheSuitesShortWaitAWriterWaitsBeyondIt)
 {
     const Scene s = makeScene(freshFolder("two-writers-real-wait"));
-    const std::vector<uint8_t> data = fileBytes(s.data);
-    const ProgramRun refused = runWhileLocked(s.data, "modsplicer", writers()[3].arguments(s), Wait::Real);
-    EXPECT_NE(refused.exitCode, 0);
-    EXPECT_NE((refused.out + refused.err).find("Another program is changing"), std::string::npos)
-        << refused.out << refused.err;
-    EXPECT_EQ(fileBytes(s.data), data) << "nothing written";
+    const std::chrono::milliseconds hold = editLockWait() + std::chrono::milliseconds(500);
+    ASSERT_LT(hold, EditLockWait - std::chrono::milliseconds(1000)) << "the suite's wait leaves no room to tell them apart";
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("TR_LOCK_WAIT_MS");
+    std::promise<void> held;
+    std::thread holder([&] {
+        const EditLock lock(s.data);
+        held.set_value();
+        std::this_thread::sleep_for(hold);
+    });
+    held.get_future().wait();
+    const auto start = std::chrono::steady_clock::now();
+    const ProgramRun applied = runProgram("modsplicer", writers()[3].arguments(s), 60000, environment);
+    const auto took = std::chrono::steady_clock::now() - start;
+    holder.join();
+    EXPECT_EQ(applied.exitCode, 0) << "it gave up within " << hold.count() << " ms: " << applied.out << applied.err;
+    EXPECT_GE(took, hold - std::chrono::milliseconds(100)) << "it did not wait for the holder";
 }
 
 // An export list of one line for the texture glass, with the place and

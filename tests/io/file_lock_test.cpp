@@ -118,5 +118,22 @@ TEST(FileLock, AThreadReadsUnderItsOwnWriterButMayNotWriteUnderItsOwnReader)
     EXPECT_TRUE(takenElsewhere(file, true, 0ms).get()) << "every nested hold let go";
 }
 
+// What the wait is with TR_LOCK_WAIT_MS unset, set, or set to something
+// else than a wait: the real five seconds unless it names one up to ten
+// minutes. The programs' own wait with the variable unset is proven
+// beside them (TwoWriters in kind_import_tests).
+TEST(FileLock, TheWaitIsFiveSecondsUnlessTheEnvironmentNamesAnother)
+{
+    EXPECT_EQ(EditLockWait, 5000ms);
+    const struct {
+        const char* text;
+        std::chrono::milliseconds wait;
+    } cases[] = {{nullptr, 5000ms}, {"", 5000ms},        {"250", 250ms},     {"0", 0ms},
+                 {"600000", 600000ms}, {"600001", 5000ms}, {"1e3", 5000ms},   {"-1", 5000ms},
+                 {" 100", 5000ms},  {"99999999999999999999", 5000ms}};
+    for (const auto& c : cases)
+        EXPECT_EQ(lockWaitFromText(c.text), c.wait) << (c.text ? c.text : "unset");
+}
+
 } // namespace
 } // namespace tr

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <cstdlib>
 #include <functional>
 #include <thread>
@@ -486,18 +487,27 @@ TEST(DamagedJournal, ACrashWhileTheJournalWasBegunIsNoDamage)
     }
 }
 
-// Another program holding the data file's lock, as a second writer sees it.
+// Another program holding the data file's lock, as a second writer sees it:
+// until it goes, or for hold when given.
 class OtherWriter {
 public:
-    OtherWriter(const fs::path& file, std::chrono::milliseconds hold) : fd_(::open(file.c_str(), O_RDONLY))
+    explicit OtherWriter(const fs::path& file, std::optional<std::chrono::milliseconds> hold = std::nullopt)
+        : fd_(::open(file.c_str(), O_RDONLY))
     {
         EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
-        release_ = std::thread([this, hold] {
-            std::this_thread::sleep_for(hold);
-            ::close(fd_);
-        });
+        if (hold)
+            release_ = std::thread([this, hold] {
+                std::this_thread::sleep_for(*hold);
+                ::close(fd_);
+            });
     }
-    ~OtherWriter() { release_.join(); }
+    ~OtherWriter()
+    {
+        if (release_.joinable())
+            release_.join();
+        else
+            ::close(fd_);
+    }
 
 private:
     int fd_;
@@ -508,17 +518,19 @@ TEST(OneWriter, ASecondWriterWaitsAndThenStopsWithoutWriting)
 {
     Scene s(freshFolder());
     {
-        const OtherWriter busy(s.data, editLockWait() + std::chrono::seconds(1));
+        const OtherWriter busy(s.data);
         JournaledWrite w(s.data, "second");
         w.add(10, noise(4, 1), "road");
+        const auto start = std::chrono::steady_clock::now();
         const std::string refused = messageOf([&] { w.commit(); });
+        EXPECT_GE(std::chrono::steady_clock::now() - start, editLockWait()) << "it gave up without waiting";
         EXPECT_TRUE(contains(refused, s.data.string()) && contains(refused, "Another program is changing"))
             << refused;
         EXPECT_EQ(readWholeFile(s.data), s.original);
         EXPECT_FALSE(fs::exists(journalPathFor(s.data)));
     }
     {
-        const OtherWriter briefly(s.data, std::chrono::milliseconds(300));
+        const OtherWriter briefly(s.data, std::chrono::milliseconds(150));
         JournaledWrite w(s.data, "after the wait");
         s.firstEdit(w);
         EXPECT_EQ(w.commit(), std::vector<bool>({true, true}));

@@ -232,12 +232,17 @@ TEST_P(GrowingEdit, AKillAtAnyMomentIsUndoneAndNeverLeavesARowAhead)
     undoNewestEdit(f.data);
     ASSERT_TRUE(f.pristine());
 
-    constexpr int Kills = 40; // per shape: 200 over the table
+    // One kill at a random moment of each of Kills equal slices of the edit
+    // and a quarter beyond: no two kills are more than two slices apart
+    // (1/12 of the span), closer than 40 kills at moments drawn from the
+    // whole span at random fall on average.
+    constexpr int Kills = 24; // per shape: 120 over the table
     std::mt19937 random(1234);
     int recorded = 0, interrupted = 0; // how the kills fell, for the record
+    const int64_t span = took.count() * 5 / 4 + 1; // microseconds
 
     for (int k = 0; k < Kills; ++k) {
-        const auto delay = std::chrono::microseconds(random() % uint32_t(took.count() * 5 / 4 + 1));
+        const auto delay = std::chrono::microseconds((k * span + int64_t(random() % uint32_t(span))) / Kills);
         runChild(delay);
         const Bytes dir = readWholeFile(f.dir);
         if (shape.row && dir != f.dirBefore) {

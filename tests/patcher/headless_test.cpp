@@ -3,6 +3,8 @@
 // folder; --list prints the file list in file order; usage errors exit 2.
 #include "patcher_fixture.h"
 
+#include "cached_fixture.h"
+
 #include "container/stream.h"
 #include "io/file.h"
 
@@ -215,7 +217,7 @@ TEST(Headless, AllowResizeLetsATextureOfAnotherSizeInAndUndoTakesItBack)
 TEST(Headless, AModOfAGrowingImportNeedsAllowResizeAndLeavesTheGameAsImported)
 {
     const fs::path source = caseFolder("source");
-    sample::makeSampleGame(source);
+    copyCachedFixture(source, "sample-game", sample::makeSampleGame);
     const fs::path target = freshGame("target");
     const fs::path dir = target / "models" / "gta3.dir";
     const fs::path img = target / "models" / "gta3.img";

@@ -1,5 +1,7 @@
 #include "patcher_fixture.h"
 
+#include "cached_fixture.h"
+
 #include "editor/core/mod_creation.h"
 #include "formats/archive_directory.h"
 #include "formats/texture_lookup.h"
@@ -36,8 +38,10 @@ fs::path caseFolder(const std::string& name)
 fs::path freshGame(const std::string& name)
 {
     const fs::path game = caseFolder(name);
-    sample::makeSampleGame(game);
-    fs::remove_all(game / "pictures");
+    copyCachedFixture(game, "sample-game-without-pictures", [](const fs::path& into) {
+        sample::makeSampleGame(into);
+        fs::remove_all(into / "pictures");
+    });
     return game;
 }
 

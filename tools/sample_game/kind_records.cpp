@@ -78,6 +78,35 @@ uint8_t nearest(const Bytes& palette, int entries, const uint8_t* bgra)
     return uint8_t(best);
 }
 
+// DXT blocks one by one, in rows from the top, the pixels past the
+// picture's edge left out of a block by its mask. squish's whole-picture
+// call gives the same blocks but hands each picture to a pool of OpenMP
+// threads that spin while they wait, which costs far more than the small
+// pictures here take to encode.
+void encodeDxtBlocks(const Bytes& bgra, int w, int h, int flags, uint8_t* out, size_t blockBytes)
+{
+    constexpr int Side = DxtBlockSide;
+    for (int by = 0; by < h; by += Side)
+        for (int bx = 0; bx < w; bx += Side, out += blockBytes) {
+            uint8_t rgba[Side * Side * 4] = {};
+            int mask = 0;
+            for (int py = 0; py < Side; ++py)
+                for (int px = 0; px < Side; ++px) {
+                    const int x = bx + px, y = by + py;
+                    if (x >= w || y >= h)
+                        continue;
+                    const int i = py * Side + px;
+                    mask |= 1 << i;
+                    const uint8_t* p = &bgra[(size_t(y) * size_t(w) + size_t(x)) * 4];
+                    rgba[4 * i] = p[2];
+                    rgba[4 * i + 1] = p[1];
+                    rgba[4 * i + 2] = p[0];
+                    rgba[4 * i + 3] = p[3];
+                }
+            squish::CompressMasked(rgba, mask, out, flags);
+        }
+}
+
 Bytes encodeLevel(const RecordShape& shape, int depth, const Bytes& bgra, int w, int h, const Bytes& palette)
 {
     const size_t pixels = size_t(w) * size_t(h);
@@ -86,18 +115,11 @@ Bytes encodeLevel(const RecordShape& shape, int depth, const Bytes& bgra, int w,
     case RasterLayout::Dxt1:
     case RasterLayout::Dxt3:
     case RasterLayout::Dxt5: {
-        Bytes rgba(bgra.size());
-        for (size_t i = 0; i < pixels; ++i) {
-            rgba[4 * i] = bgra[4 * i + 2];
-            rgba[4 * i + 1] = bgra[4 * i + 1];
-            rgba[4 * i + 2] = bgra[4 * i];
-            rgba[4 * i + 3] = bgra[4 * i + 3];
-        }
         const int flags = (shape.layout == RasterLayout::Dxt1 ? squish::kDxt1
                            : shape.layout == RasterLayout::Dxt3 ? squish::kDxt3
                                                                 : squish::kDxt5) |
                           squish::kColourRangeFit;
-        squish::CompressImage(rgba.data(), w, h, out.data(), flags);
+        encodeDxtBlocks(bgra, w, h, flags, out.data(), shape.layout == RasterLayout::Dxt1 ? Dxt1BlockBytes : Dxt35BlockBytes);
         return out;
     }
     case RasterLayout::Palette4:

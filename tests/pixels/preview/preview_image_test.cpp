@@ -1,3 +1,4 @@
+#include "cached_fixture.h"
 #include "case_names.h"
 #include "pixels/preview/preview_image.h"
 
@@ -166,7 +167,7 @@ TEST(PreviewImage, SampleGameTexturesAllPreview)
     // Every recognised texture of the generated game previews at the size
     // its header announces, and the view can read it back.
     const auto dir = testing::scratchDir() / "game";
-    sample::makeSampleGame(dir);
+    tr::test::copyCachedFixture(dir, "sample-game", sample::makeSampleGame);
     const auto dataFile = dir / "models" / "gta3.img";
     const auto entries = readDirectoryEntries(dir / "models" / "gta3.dir");
     int shown = 0;
