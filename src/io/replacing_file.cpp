@@ -8,6 +8,7 @@
 #include <chrono>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -203,7 +204,18 @@ void replaceWholeFile(const fs::path& target, const void* data, size_t size)
     out.commit();
 }
 
-void writeFileOnce(const fs::path& target, const void* data, size_t size)
+void writeFileOnce(const fs::path& target, const void* data, size_t size) { StagedFile(target, data, size).place(); }
+
+namespace {
+
+[[noreturn]] void throwCannotWrite(const fs::path& target, int systemError)
+{
+    throw Error("Cannot write " + target.string() + ": " + std::error_code(systemError, std::generic_category()).message());
+}
+
+} // namespace
+
+StagedFile::StagedFile(const fs::path& target, const void* data, size_t size) : target_(target)
 {
 #ifndef _WIN32
     for (int attempt = 0; attempt < NameAttempts; ++attempt) {
@@ -233,24 +245,83 @@ void writeFileOnce(const fs::path& target, const void* data, size_t size)
             bytes += wrote;
             left -= size_t(wrote);
         }
-        const bool complete = left == 0;
-        const int writeError = errno;
-        if (::close(fd) != 0 || !complete) {
+        if (left > 0) {
+            const int writeError = errno;
+            ::close(fd);
             ::unlink(temporary.c_str());
-            throw Error("Cannot write " + target.string() + ": " +
-                        std::error_code(complete ? errno : writeError, std::generic_category()).message());
+            throwCannotWrite(target, writeError);
         }
-        if (::rename(temporary.c_str(), target.c_str()) != 0) {
-            const int renameError = errno;
-            ::unlink(temporary.c_str());
-            throw Error("Cannot write " + target.string() + ": " +
-                        std::error_code(renameError, std::generic_category()).message());
-        }
+        temporary_ = std::move(temporary);
+        descriptor_ = fd;
         return;
     }
     throwCannotOpen(target.string());
 #else
-    replaceWholeFile(target, data, size);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    bytes_.assign(bytes, bytes + size);
+    temporary_ = target;
+#endif
+}
+
+StagedFile::~StagedFile() { discard(); }
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : target_(std::move(other.target_)), temporary_(std::exchange(other.temporary_, {})),
+      descriptor_(std::exchange(other.descriptor_, -1))
+{
+#ifdef _WIN32
+    bytes_ = std::move(other.bytes_);
+#endif
+}
+
+StagedFile& StagedFile::operator=(StagedFile&& other) noexcept
+{
+    if (this != &other) {
+        discard();
+        target_ = std::move(other.target_);
+        temporary_ = std::exchange(other.temporary_, {});
+        descriptor_ = std::exchange(other.descriptor_, -1);
+#ifdef _WIN32
+        bytes_ = std::move(other.bytes_);
+#endif
+    }
+    return *this;
+}
+
+void StagedFile::discard() noexcept
+{
+#ifndef _WIN32
+    if (!temporary_.empty())
+        ::unlink(temporary_.c_str());
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+#endif
+    temporary_.clear();
+    descriptor_ = -1;
+}
+
+void StagedFile::place()
+{
+    if (temporary_.empty())
+        throw std::logic_error("StagedFile::place() on a file placed or given up");
+#ifndef _WIN32
+    // A write the system kept back may only fail now, at the close.
+    const int closed = ::close(std::exchange(descriptor_, -1));
+    if (closed != 0) {
+        const int closeError = errno;
+        discard();
+        throwCannotWrite(target_, closeError);
+    }
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        const int renameError = errno;
+        discard();
+        throwCannotWrite(target_, renameError);
+    }
+    temporary_.clear();
+#else
+    temporary_.clear();
+    replaceWholeFile(target_, bytes_.data(), bytes_.size());
+    bytes_.clear();
 #endif
 }
 

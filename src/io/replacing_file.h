@@ -68,6 +68,40 @@ void replaceWholeFile(const std::filesystem::path& target, const void* data, siz
 // is made again.
 void writeFileOnce(const std::filesystem::path& target, const void* data, size_t size);
 
+// writeFileOnce in two steps, for a batch that writes its files on worker
+// threads and names them in order on one: the bytes go to a temporary file
+// beside target at once, and place() moves it over the name. Until then
+// the temporary file stays locked, so another run's sweep leaves it alone,
+// and a StagedFile that goes away unplaced removes it: a stopped batch
+// leaves no file it did not place.
+class StagedFile {
+public:
+    // Raises tr::Error "Cannot write TARGET: reason" (and leaves nothing)
+    // when the bytes cannot be written.
+    StagedFile(const std::filesystem::path& target, const void* data, size_t size);
+    ~StagedFile();
+    StagedFile(StagedFile&& other) noexcept;
+    StagedFile& operator=(StagedFile&& other) noexcept;
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    const std::filesystem::path& target() const { return target_; }
+    // Renames the temporary file to the target, replacing it; raises
+    // tr::Error "Cannot write TARGET: reason" when that fails (the
+    // temporary file is then removed and the target untouched).
+    void place();
+
+private:
+    void discard() noexcept;
+
+    std::filesystem::path target_;
+    std::filesystem::path temporary_; // empty once placed or discarded
+    int descriptor_ = -1;             // holds the temporary file's lock
+#ifdef _WIN32
+    std::vector<uint8_t> bytes_;
+#endif
+};
+
 // Removes from folder the temporary files a killed run left for the given
 // file names: one listing of the folder for a whole batch.
 void removeLeftoverTemporaries(const std::filesystem::path& folder, const std::set<std::string>& names);
