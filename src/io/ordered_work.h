@@ -76,11 +76,15 @@ public:
         Made made = std::move(found->second);
         ready_.erase(found);
         taken_ = place + 1;
-        // One piece taken makes room for one more.
-        const bool wake = idle_ > 0;
+        // Waiting workers are woken once a quarter of the room is free, all
+        // at once, rather than one for every piece taken: a caller faster
+        // than one worker would otherwise pay a wake-up per piece. The room
+        // is all free whenever the caller waits for a piece not given out,
+        // so that wait always ends.
+        const bool wake = idle_ > 0 && taken_ + ahead_ - next_ >= std::max<size_t>(1, ahead_ / 4);
         lock.unlock();
         if (wake)
-            room_.notify_one();
+            room_.notify_all();
         if (made.error)
             std::rethrow_exception(made.error);
         return std::move(*made.outcome);
