@@ -24,6 +24,8 @@
 # Installs nothing: scripts/install-deps.sh bench brings ImageMagick and
 # strace is Debian's strace package. About 5 minutes on 15 processors with
 # RUNS=3, most of it the PNG export on one thread.
+# BUILD_DIR is a Release build with TR_BENCH=ON and TR_GUI=ON (the default;
+# the picture commands are in the window module).
 # Usage: bench/bulk_export.sh [BUILD_DIR] [RUNS]   (default build-bench, 3)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -31,6 +33,12 @@ build=$(cd "${1:-$root/build-bench}" && pwd)
 runs=${2:-3}
 every=${IMPORT_EVERY:-80}
 bin=$build/bin
+if [[ ! -e $build/lib/texrigger/texrigger-window.so ]]; then
+  # The picture commands live in the window module, built only with TR_GUI.
+  echo "bulk_export.sh: $build has no texrigger-window module; build with TR_GUI=ON (the default):" >&2
+  echo "  cmake -S . -B build-bench-gui -G Ninja -DCMAKE_BUILD_TYPE=Release -DTR_BENCH=ON -DTR_TESTS=OFF" >&2
+  exit 2
+fi
 work=$build/bulk-export
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 procs=$(nproc)
@@ -98,7 +106,8 @@ echo "== texrigger --import-folder gta3.dir - DIR (every ${every}th dictionary o
 rm -rf import-set && mkdir import-set
 k=0; pictures=0
 for folder in ref-png/*/; do
-  if ((k++ % every == 0)); then
+  # From the (every)th on: the first folder is the big dictionary's.
+  if ((++k % every == 0)); then
     cp -r "$folder" import-set/
     pictures=$((pictures + $(find "$folder" -type f | wc -l)))
   fi
@@ -109,7 +118,7 @@ if "$bin/texrigger" --help | grep -E -q -- '--import-folder.*--jobs'; then
   jobs=("${counts[@]}")
 else
   jobs=(none)
-  echo "  (texrigger --help lists no --jobs for --import-folder: it runs once for every N, on its own threads)"
+  echo "  (texrigger --help lists no --jobs for --import-folder: it ignores N, so it runs once)"
 fi
 for n in "${jobs[@]}"; do
   times=()
@@ -125,7 +134,8 @@ for n in "${jobs[@]}"; do
   median[import-$n]=$med
   first=${jobs[0]}
   awk -v n="$n" -v m="$med" -v b="$best" -v one="${median[import-$first]}" -v per="$pictures" 'BEGIN {
-    printf "  --jobs %-4s %8.2f s  (best %6.2f)  speed-up %5.2f  %.1f ms a picture\n", n, m, b, one / m, 1000 * m / per }'
+    what = n == "none" ? "without --jobs" : sprintf("--jobs %-3s", n)
+    printf "  %-14s %8.2f s  (best %6.2f)  speed-up %5.2f  %.1f ms a picture\n", what, m, b, one / m, 1000 * m / per }'
 done
 fresh
 last=${jobs[${#jobs[@]} - 1]}
