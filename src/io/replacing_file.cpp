@@ -360,6 +360,16 @@ namespace {
 // The journal's name beside its data file (journal/edit_journal.h).
 constexpr std::string_view JournalSuffix = ".undo";
 
+// The folder of path, absolute (from folder when relative) and lexically normal.
+fs::path normalFolderFrom(const fs::path& folder, const fs::path& path)
+{
+    fs::path absolute = path.is_absolute() || path.empty() ? path : folder / path;
+    absolute = absolute.lexically_normal();
+    if (absolute.filename().empty() && absolute.has_parent_path())
+        absolute = absolute.parent_path();
+    return absolute.parent_path();
+}
+
 fs::path normalFolderOf(const fs::path& path)
 {
     std::error_code ec;
@@ -444,7 +454,12 @@ void GameFiles::refuse(const fs::path& target) const
 
 void GameFiles::refuse(const fs::path& target, bool exists, unsigned long long device, unsigned long long inode) const
 {
-    const fs::path folder = normalFolderOf(target);
+    refuse(target, normalFolderOf(target), exists, device, inode);
+}
+
+void GameFiles::refuse(const fs::path& target, const fs::path& folder, bool exists, unsigned long long device,
+                       unsigned long long inode) const
+{
     const std::string name = toLowerAscii(target.filename().string());
     for (const Protected& file : files_) {
         const bool same = (exists && file.exists && device == file.device && inode == file.inode) ||
@@ -459,19 +474,39 @@ void refuseToOverwriteSource(const fs::path& output, const fs::path& source)
     GameFiles(source).refuse(output);
 }
 
+ExportTargets::ExportTargets(const fs::path& source) : game_(source)
+{
+    std::error_code ec;
+    workingFolder_ = fs::current_path(ec);
+}
+
+// A batch names thousands of files: the working folder is asked once, and
+// the name a claim found is kept for the wrote() that follows it.
+const std::string& ExportTargets::normalNameOf(const fs::path& target)
+{
+    if (target.native() != lastTarget_) {
+        const fs::path folder = workingFolder_.empty() ? normalFolderOf(target) : normalFolderFrom(workingFolder_, target);
+        lastTarget_ = target.native();
+        lastFolder_ = folder;
+        lastName_ = (folder / target.filename()).native();
+    }
+    return lastName_;
+}
+
 void ExportTargets::claim(const fs::path& target)
 {
     unsigned long long device = 0, inode = 0;
     const bool exists = identityOf(target, device, inode);
-    game_.refuse(target, exists, device, inode);
-    if (names_.count(normalFolderOf(target) / target.filename()) || (exists && files_.count({device, inode})))
+    const std::string& name = normalNameOf(target);
+    game_.refuse(target, lastFolder_, exists, device, inode);
+    if (names_.count(name) || (exists && files_.count({device, inode})))
         throw Error(target.string() + " was written already by this command, from another name; nothing was "
                                       "written over it");
 }
 
 void ExportTargets::wrote(const fs::path& target)
 {
-    names_.insert(normalFolderOf(target) / target.filename());
+    names_.insert(normalNameOf(target));
     unsigned long long device = 0, inode = 0;
     if (identityOf(target, device, inode))
         files_.insert({device, inode});

@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace tr {
@@ -128,6 +129,10 @@ public:
     // is there, as device and inode).
     void refuse(const std::filesystem::path& target, bool exists, unsigned long long device,
                 unsigned long long inode) const;
+    // The same with the target's folder found already (absolute, lexically
+    // normal).
+    void refuse(const std::filesystem::path& target, const std::filesystem::path& folder, bool exists,
+                unsigned long long device, unsigned long long inode) const;
 
 private:
     struct Protected {
@@ -152,15 +157,20 @@ void refuseToOverwriteSource(const std::filesystem::path& output, const std::fil
 // case on a folding system), instead of one picture replacing another.
 class ExportTargets {
 public:
-    explicit ExportTargets(const std::filesystem::path& source) : game_(source) {}
+    explicit ExportTargets(const std::filesystem::path& source);
     // Raises tr::Error naming target and why it may not be written.
     void claim(const std::filesystem::path& target);
     // Told after target was written, so a later claim knows the file.
     void wrote(const std::filesystem::path& target);
 
 private:
+    const std::string& normalNameOf(const std::filesystem::path& target);
+
     GameFiles game_;
-    std::set<std::filesystem::path> names_;                          // absolute, lexically normal
+    std::filesystem::path workingFolder_; // empty when it could not be found
+    std::string lastTarget_, lastName_;   // the newest target and its normal name
+    std::filesystem::path lastFolder_;    // and its normal folder
+    std::unordered_set<std::string> names_;                          // absolute, lexically normal
     std::set<std::pair<unsigned long long, unsigned long long>> files_; // device, inode
 };
 
