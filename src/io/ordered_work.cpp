@@ -20,7 +20,7 @@ OrderedWork::OrderedWork(Plan plan)
     for (size_t k = 0; k < plan_.items; ++k)
         weights_.push_back(plan_.weight ? std::max<int64_t>(0, plan_.weight(k)) : 1);
     try {
-        for (int worker = 1; worker < threads_; ++worker)
+        for (int worker = plan_.callerMakes ? 1 : 0; worker < threads_; ++worker)
             pool_.emplace_back([this, worker] { work(worker); });
     } catch (...) {
         cancel();
@@ -121,7 +121,7 @@ void OrderedWork::take(size_t item)
         }
         if (made_[item])
             break;
-        if (startable()) {
+        if (plan_.callerMakes && startable()) {
             makeNext(lock, 0);
             continue;
         }

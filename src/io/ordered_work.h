@@ -30,12 +30,14 @@
 // finds nothing to do costs as much as a small item.
 #include "io/error.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -50,7 +52,8 @@ public:
 class OrderedWork {
 public:
     // Makes item `item` on the calling thread; `worker` is 0 for the
-    // caller's thread and 1 to threads()-1 for the pool's, so that a maker
+    // caller's thread and 1 to threads()-1 for the pool's (0 to threads()-1,
+    // all the pool's, when the caller does not make items), so that a maker
     // can keep a coder per thread. Stores its result where the caller reads
     // it after take(item); raises to fail the item.
     using Produce = std::function<void(size_t item, int worker)>;
@@ -67,6 +70,11 @@ public:
         Weight weight;        // empty: every item weighs 1
         Begin begin;          // empty: nothing in order
         Produce produce;
+        // false: the caller only takes, and `threads` threads of the pool
+        // make every item. For a caller whose own work in order must not
+        // wait behind a big item it took up meanwhile (naming the files of
+        // an export while the pictures are made).
+        bool callerMakes = true;
     };
 
     // Starts the pool's threads, which begin making items at once.
@@ -115,6 +123,68 @@ private:
     size_t failedAt_ = 0;              // the first failed item, once failed_
     bool cancelled_ = false;
     std::vector<std::thread> pool_; // last: its threads start once the rest is set up
+};
+
+// Items that are values: make(place, worker) returns each item's outcome on
+// `workers` threads of a pool, and next() hands them to the caller in
+// order; at most `ahead` are under way or waiting. Unlike OrderedWork a
+// failed item does not stop the others: its exception is raised by next()
+// at its place and the items behind it still come (a batch notes the
+// failure and goes on). Outcomes made but not taken are destroyed after
+// the pool has stopped, so an outcome that owns something (a temporary
+// file) gives it back in its destructor.
+template <typename Outcome>
+class OrderedOutcomes {
+public:
+    using Make = std::function<Outcome(size_t place, size_t worker)>;
+
+    OrderedOutcomes(size_t count, size_t workers, size_t ahead, Make make)
+        : slots_(count), make_(std::move(make)), work_(plan(count, workers, ahead))
+    {
+    }
+    OrderedOutcomes(const OrderedOutcomes&) = delete;
+    OrderedOutcomes& operator=(const OrderedOutcomes&) = delete;
+
+    // The next outcome in order (0 first); raises what its making raised.
+    // Called at most count times.
+    Outcome next()
+    {
+        const size_t place = taken_++;
+        work_.take(place);
+        Slot slot = std::move(slots_[place]);
+        slots_[place] = Slot{};
+        if (slot.error)
+            std::rethrow_exception(slot.error);
+        return std::move(*slot.outcome);
+    }
+
+private:
+    struct Slot {
+        std::optional<Outcome> outcome;
+        std::exception_ptr error;
+    };
+
+    OrderedWork::Plan plan(size_t count, size_t workers, size_t ahead)
+    {
+        OrderedWork::Plan p;
+        p.items = count;
+        p.threads = int(std::max<size_t>(workers, 1));
+        p.backlog = int64_t(std::max<size_t>(ahead, 1));
+        p.callerMakes = false;
+        p.produce = [this](size_t item, int worker) {
+            try {
+                slots_[item].outcome.emplace(make_(item, size_t(worker)));
+            } catch (...) {
+                slots_[item].error = std::current_exception();
+            }
+        };
+        return p;
+    }
+
+    std::vector<Slot> slots_; // first: destroyed after the pool has stopped
+    Make make_;
+    size_t taken_ = 0;
+    OrderedWork work_;
 };
 
 } // namespace tr

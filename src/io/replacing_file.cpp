@@ -8,6 +8,7 @@
 #include <chrono>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -203,7 +204,18 @@ void replaceWholeFile(const fs::path& target, const void* data, size_t size)
     out.commit();
 }
 
-void writeFileOnce(const fs::path& target, const void* data, size_t size)
+void writeFileOnce(const fs::path& target, const void* data, size_t size) { StagedFile(target, data, size).place(); }
+
+namespace {
+
+[[noreturn]] void throwCannotWrite(const fs::path& target, int systemError)
+{
+    throw Error("Cannot write " + target.string() + ": " + std::error_code(systemError, std::generic_category()).message());
+}
+
+} // namespace
+
+StagedFile::StagedFile(const fs::path& target, const void* data, size_t size) : target_(target)
 {
 #ifndef _WIN32
     for (int attempt = 0; attempt < NameAttempts; ++attempt) {
@@ -233,24 +245,83 @@ void writeFileOnce(const fs::path& target, const void* data, size_t size)
             bytes += wrote;
             left -= size_t(wrote);
         }
-        const bool complete = left == 0;
-        const int writeError = errno;
-        if (::close(fd) != 0 || !complete) {
+        if (left > 0) {
+            const int writeError = errno;
+            ::close(fd);
             ::unlink(temporary.c_str());
-            throw Error("Cannot write " + target.string() + ": " +
-                        std::error_code(complete ? errno : writeError, std::generic_category()).message());
+            throwCannotWrite(target, writeError);
         }
-        if (::rename(temporary.c_str(), target.c_str()) != 0) {
-            const int renameError = errno;
-            ::unlink(temporary.c_str());
-            throw Error("Cannot write " + target.string() + ": " +
-                        std::error_code(renameError, std::generic_category()).message());
-        }
+        temporary_ = std::move(temporary);
+        descriptor_ = fd;
         return;
     }
     throwCannotOpen(target.string());
 #else
-    replaceWholeFile(target, data, size);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    bytes_.assign(bytes, bytes + size);
+    temporary_ = target;
+#endif
+}
+
+StagedFile::~StagedFile() { discard(); }
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : target_(std::move(other.target_)), temporary_(std::exchange(other.temporary_, {})),
+      descriptor_(std::exchange(other.descriptor_, -1))
+{
+#ifdef _WIN32
+    bytes_ = std::move(other.bytes_);
+#endif
+}
+
+StagedFile& StagedFile::operator=(StagedFile&& other) noexcept
+{
+    if (this != &other) {
+        discard();
+        target_ = std::move(other.target_);
+        temporary_ = std::exchange(other.temporary_, {});
+        descriptor_ = std::exchange(other.descriptor_, -1);
+#ifdef _WIN32
+        bytes_ = std::move(other.bytes_);
+#endif
+    }
+    return *this;
+}
+
+void StagedFile::discard() noexcept
+{
+#ifndef _WIN32
+    if (!temporary_.empty())
+        ::unlink(temporary_.c_str());
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+#endif
+    temporary_.clear();
+    descriptor_ = -1;
+}
+
+void StagedFile::place()
+{
+    if (temporary_.empty())
+        throw std::logic_error("StagedFile::place() on a file placed or given up");
+#ifndef _WIN32
+    // A write the system kept back may only fail now, at the close.
+    const int closed = ::close(std::exchange(descriptor_, -1));
+    if (closed != 0) {
+        const int closeError = errno;
+        discard();
+        throwCannotWrite(target_, closeError);
+    }
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        const int renameError = errno;
+        discard();
+        throwCannotWrite(target_, renameError);
+    }
+    temporary_.clear();
+#else
+    temporary_.clear();
+    replaceWholeFile(target_, bytes_.data(), bytes_.size());
+    bytes_.clear();
 #endif
 }
 
@@ -288,6 +359,16 @@ namespace {
 
 // The journal's name beside its data file (journal/edit_journal.h).
 constexpr std::string_view JournalSuffix = ".undo";
+
+// The folder of path, absolute (from folder when relative) and lexically normal.
+fs::path normalFolderFrom(const fs::path& folder, const fs::path& path)
+{
+    fs::path absolute = path.is_absolute() || path.empty() ? path : folder / path;
+    absolute = absolute.lexically_normal();
+    if (absolute.filename().empty() && absolute.has_parent_path())
+        absolute = absolute.parent_path();
+    return absolute.parent_path();
+}
 
 fs::path normalFolderOf(const fs::path& path)
 {
@@ -373,7 +454,12 @@ void GameFiles::refuse(const fs::path& target) const
 
 void GameFiles::refuse(const fs::path& target, bool exists, unsigned long long device, unsigned long long inode) const
 {
-    const fs::path folder = normalFolderOf(target);
+    refuse(target, normalFolderOf(target), exists, device, inode);
+}
+
+void GameFiles::refuse(const fs::path& target, const fs::path& folder, bool exists, unsigned long long device,
+                       unsigned long long inode) const
+{
     const std::string name = toLowerAscii(target.filename().string());
     for (const Protected& file : files_) {
         const bool same = (exists && file.exists && device == file.device && inode == file.inode) ||
@@ -388,19 +474,39 @@ void refuseToOverwriteSource(const fs::path& output, const fs::path& source)
     GameFiles(source).refuse(output);
 }
 
+ExportTargets::ExportTargets(const fs::path& source) : game_(source)
+{
+    std::error_code ec;
+    workingFolder_ = fs::current_path(ec);
+}
+
+// A batch names thousands of files: the working folder is asked once, and
+// the name a claim found is kept for the wrote() that follows it.
+const std::string& ExportTargets::normalNameOf(const fs::path& target)
+{
+    if (target.native() != lastTarget_) {
+        const fs::path folder = workingFolder_.empty() ? normalFolderOf(target) : normalFolderFrom(workingFolder_, target);
+        lastTarget_ = target.native();
+        lastFolder_ = folder;
+        lastName_ = (folder / target.filename()).native();
+    }
+    return lastName_;
+}
+
 void ExportTargets::claim(const fs::path& target)
 {
     unsigned long long device = 0, inode = 0;
     const bool exists = identityOf(target, device, inode);
-    game_.refuse(target, exists, device, inode);
-    if (names_.count(normalFolderOf(target) / target.filename()) || (exists && files_.count({device, inode})))
+    const std::string& name = normalNameOf(target);
+    game_.refuse(target, lastFolder_, exists, device, inode);
+    if (names_.count(name) || (exists && files_.count({device, inode})))
         throw Error(target.string() + " was written already by this command, from another name; nothing was "
                                       "written over it");
 }
 
 void ExportTargets::wrote(const fs::path& target)
 {
-    names_.insert(normalFolderOf(target) / target.filename());
+    names_.insert(normalNameOf(target));
     unsigned long long device = 0, inode = 0;
     if (identityOf(target, device, inode))
         files_.insert({device, inode});

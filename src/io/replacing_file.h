@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace tr {
@@ -68,6 +69,40 @@ void replaceWholeFile(const std::filesystem::path& target, const void* data, siz
 // is made again.
 void writeFileOnce(const std::filesystem::path& target, const void* data, size_t size);
 
+// writeFileOnce in two steps, for a batch that writes its files on worker
+// threads and names them in order on one: the bytes go to a temporary file
+// beside target at once, and place() moves it over the name. Until then
+// the temporary file stays locked, so another run's sweep leaves it alone,
+// and a StagedFile that goes away unplaced removes it: a stopped batch
+// leaves no file it did not place.
+class StagedFile {
+public:
+    // Raises tr::Error "Cannot write TARGET: reason" (and leaves nothing)
+    // when the bytes cannot be written.
+    StagedFile(const std::filesystem::path& target, const void* data, size_t size);
+    ~StagedFile();
+    StagedFile(StagedFile&& other) noexcept;
+    StagedFile& operator=(StagedFile&& other) noexcept;
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    const std::filesystem::path& target() const { return target_; }
+    // Renames the temporary file to the target, replacing it; raises
+    // tr::Error "Cannot write TARGET: reason" when that fails (the
+    // temporary file is then removed and the target untouched).
+    void place();
+
+private:
+    void discard() noexcept;
+
+    std::filesystem::path target_;
+    std::filesystem::path temporary_; // empty once placed or discarded
+    int descriptor_ = -1;             // holds the temporary file's lock
+#ifdef _WIN32
+    std::vector<uint8_t> bytes_;
+#endif
+};
+
 // Removes from folder the temporary files a killed run left for the given
 // file names: one listing of the folder for a whole batch.
 void removeLeftoverTemporaries(const std::filesystem::path& folder, const std::set<std::string>& names);
@@ -94,6 +129,10 @@ public:
     // is there, as device and inode).
     void refuse(const std::filesystem::path& target, bool exists, unsigned long long device,
                 unsigned long long inode) const;
+    // The same with the target's folder found already (absolute, lexically
+    // normal).
+    void refuse(const std::filesystem::path& target, const std::filesystem::path& folder, bool exists,
+                unsigned long long device, unsigned long long inode) const;
 
 private:
     struct Protected {
@@ -118,15 +157,20 @@ void refuseToOverwriteSource(const std::filesystem::path& output, const std::fil
 // case on a folding system), instead of one picture replacing another.
 class ExportTargets {
 public:
-    explicit ExportTargets(const std::filesystem::path& source) : game_(source) {}
+    explicit ExportTargets(const std::filesystem::path& source);
     // Raises tr::Error naming target and why it may not be written.
     void claim(const std::filesystem::path& target);
     // Told after target was written, so a later claim knows the file.
     void wrote(const std::filesystem::path& target);
 
 private:
+    const std::string& normalNameOf(const std::filesystem::path& target);
+
     GameFiles game_;
-    std::set<std::filesystem::path> names_;                          // absolute, lexically normal
+    std::filesystem::path workingFolder_; // empty when it could not be found
+    std::string lastTarget_, lastName_;   // the newest target and its normal name
+    std::filesystem::path lastFolder_;    // and its normal folder
+    std::unordered_set<std::string> names_;                          // absolute, lexically normal
     std::set<std::pair<unsigned long long, unsigned long long>> files_; // device, inode
 };
 

@@ -7,8 +7,11 @@
 #include "editor/core/texture_kind.h"
 #include "formats/archive_directory.h"
 #include "formats/texture_dictionary.h"
+#include "io/file.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace tr {
 namespace {
@@ -72,6 +75,55 @@ TEST(ExportAllTextures, ReportsEachFileAndStopsWhenAsked)
               2u);
     EXPECT_TRUE(std::filesystem::exists(stopped / "a.b.tga"));
     EXPECT_FALSE(std::filesystem::exists(stopped / "Zeta.tga"));
+}
+
+// The files of a folder by name, with their bytes.
+std::map<std::string, std::vector<uint8_t>> filesIn(const std::filesystem::path& folder)
+{
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files[entry.path().filename().string()] = test::fileBytes(entry.path());
+    return files;
+}
+
+// Workers write their pictures ahead of the thread that names them: a
+// stop must still leave exactly the files before it, a file that was
+// there as it was and no temporary file, with one thread as with four.
+TEST(ExportAllTextures, AStopAfterAnyFileLeavesExactlyTheFilesBeforeIt)
+{
+    const std::filesystem::path root = freshFolder("batch-stop");
+    sample::makeLargeArchive(root / "large.dir", 3, 2, 120, 100);
+    std::vector<TextureEntry> textures;
+    for (const ResourceEntry& entry : readDirectoryEntries(root / "large.dir"))
+        if (entry.name == "big.txd")
+            textures = readDictionaryTextures(root / "large.img", entry.fpos, entry.pos, entry.size);
+    ASSERT_EQ(textures.size(), 100u);
+    const std::vector<std::string> names = textureExportFileNames(textures);
+    const auto exportInto = [&](const std::filesystem::path& folder, unsigned threads, size_t stopAfter) {
+        return exportAllTextures(root / "large.img", textures, names, folder,
+                                 [&](size_t done, size_t) { return done < stopAfter; }, PictureFormat::Tga, threads);
+    };
+    const std::filesystem::path whole = freshFolder("batch-stop-whole");
+    ASSERT_EQ(exportInto(whole, 1, names.size()), names.size());
+    const auto all = filesIn(whole);
+    ASSERT_EQ(all.size(), names.size());
+    const std::vector<uint8_t> earlier = {'o', 'l', 'd'};
+    for (const unsigned threads : {1u, 4u}) {
+        const std::filesystem::path full = freshFolder("batch-stop-full-" + std::to_string(threads));
+        EXPECT_EQ(exportInto(full, threads, names.size()), names.size());
+        EXPECT_EQ(filesIn(full), all) << threads << " threads";
+        for (const size_t k : {size_t(1), size_t(37)}) {
+            const std::filesystem::path stopped =
+                freshFolder("batch-stop-" + std::to_string(threads) + "-" + std::to_string(k));
+            writeWholeFile(stopped / names[k + 1], earlier);
+            EXPECT_EQ(exportInto(stopped, threads, k), k);
+            auto expected = all;
+            for (size_t i = k; i < names.size(); ++i)
+                expected.erase(names[i]);
+            expected[names[k + 1]] = earlier;
+            EXPECT_EQ(filesIn(stopped), expected) << threads << " threads, stopped after " << k;
+        }
+    }
 }
 
 TEST(MassExtract, CountsTheEntriesFoundAndTheFilesWritten)

@@ -1,11 +1,11 @@
 #pragma once
 // Writing many texture pictures at once ("Export all textures", a whole
-// archive's --export-all): the pictures are decoded and encoded on worker
-// threads, as many as the machine has unless told otherwise, while the
-// calling thread writes the finished files in the order given. So the
-// files, their bytes, every message and the progress come out exactly as
-// with one thread, only sooner; and a window's progress, told on the
-// calling thread, can stop the batch after any file.
+// archive's --export-all): the pictures are decoded, encoded and written
+// to temporary files on worker threads, as many as the machine has unless
+// told otherwise, while the calling thread names the finished files in the
+// order given. So the files, their bytes, every message and the progress
+// come out exactly as with one thread, only sooner; and a window's
+// progress, told on the calling thread, can stop the batch after any file.
 #include "editor/core/export_commands.h"
 #include "io/replacing_file.h"
 
@@ -26,9 +26,9 @@ struct PictureJob {
 // machine runs at once (at least one).
 unsigned batchThreads(unsigned asked = 0);
 
-// Writes each job's picture once (writeFileOnce: no sync per file), after
-// targets has claimed it (never a game file, never twice), leftovers of a
-// killed run in each folder removed once before. progress is told after
+// Writes each job's picture once (a StagedFile: no sync per file), named
+// after targets has claimed it (never a game file, never twice), leftovers
+// of a killed run in each folder removed once before. progress is told after
 // each file; returning false stops there. A job whose picture cannot be
 // made or written goes to failed with the reason and the batch goes on;
 // without failed the first such error is raised (the files before it

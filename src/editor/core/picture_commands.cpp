@@ -12,6 +12,7 @@
 #include "formats/archive_directory.h"
 #include "formats/safe_name.h"
 #include "formats/texture_lookup.h"
+#include "io/ordered_work.h"
 #include "io/text.h"
 #include "pixels/preview/png_file.h"
 #include "pixels/preview/preview_image.h"
@@ -65,6 +66,9 @@ ExportOptions exportOptionsOf(std::vector<std::string>& args)
     return options;
 }
 
+// Dictionaries whose plans may wait for their turn to be said.
+constexpr size_t PlansAhead = 64;
+
 fs::path createdFolder(const fs::path& folder)
 {
     std::error_code error;
@@ -74,12 +78,10 @@ fs::path createdFolder(const fs::path& folder)
     return folder;
 }
 
-// Plans one dictionary's export into folder, saying what it leaves out and
-// renames, and adds its files to jobs; false when some were left out.
-bool planDictionary(const fs::path& dataFile, const RecordTable& textures, const fs::path& folder,
-                    PictureFormat format, std::vector<PictureJob>& jobs)
+// Says what a dictionary's plan leaves out and renames, and adds its files
+// in folder to jobs; false when some were left out.
+bool takePlan(const TextureExportPlan& plan, const fs::path& folder, std::vector<PictureJob>& jobs)
 {
-    const TextureExportPlan plan = planTextureExport(dataFile, texturesInTableOrder(textures), format);
     for (size_t i = 0; i < plan.exported.size(); ++i)
         jobs.push_back({plan.exported[i], pathInside(folder, plan.files[i])});
     for (const std::string& note : plan.renamed)
@@ -87,6 +89,13 @@ bool planDictionary(const fs::path& dataFile, const RecordTable& textures, const
     for (const LeftOutTexture& left : plan.leftOut)
         std::cerr << "texrigger: not exported: " << left.reason << '\n';
     return plan.leftOut.empty();
+}
+
+// Plans one dictionary's export into folder (see takePlan).
+bool planDictionary(const fs::path& dataFile, const RecordTable& textures, const fs::path& folder,
+                    PictureFormat format, std::vector<PictureJob>& jobs)
+{
+    return takePlan(planTextureExport(dataFile, texturesInTableOrder(textures), format), folder, jobs);
 }
 
 // Writes the planned files, naming on stderr each one that failed and
@@ -116,12 +125,27 @@ int exportWholeArchive(const fs::path& chosen, const fs::path& folder, const Exp
         if (isTextureDictionaryName(entry.name))
             dictionaries.push_back(entry);
     const std::vector<std::string> names = dictionaryFolderNames(dictionaries);
+    // Reading the dictionaries is a tenth of a TGA export of a whole
+    // archive: they are read on the workers too, and said in order here.
+    struct Planned {
+        TextureExportPlan plan;
+        fs::path folder;
+    };
+    OrderedOutcomes<Planned> planning(dictionaries.size(), batchThreads(options.threads), PlansAhead,
+                                  [&](size_t i, size_t) {
+                                      RecordTable textures = makeTextureTable();
+                                      listTextures(dataFile, dictionaries[i], textures, DefaultTextureSortField);
+                                      Planned planned;
+                                      planned.folder = createdFolder(pathInside(folder, names[i]));
+                                      planned.plan = planTextureExport(dataFile, texturesInTableOrder(textures),
+                                                                       options.format);
+                                      return planned;
+                                  });
     bool complete = true;
     std::vector<PictureJob> jobs;
     size_t listed = 0;
     for (size_t i = 0; i < dictionaries.size(); ++i) {
         const ResourceEntry& entry = dictionaries[i];
-        const fs::path into = pathInside(folder, names[i]);
         if (names[i] != dictionaryFolderName(entry.name))
             std::cout << "Dictionary " << escapedCell(entry.name)
                       << (safeFileComponent(dictionaryFolderName(entry.name)) != dictionaryFolderName(entry.name)
@@ -129,9 +153,8 @@ int exportWholeArchive(const fs::path& chosen, const fs::path& folder, const Exp
                               : " has the folder name of a dictionary before it and was written to ")
                       << escapedCell(names[i]) << '\n';
         try {
-            RecordTable textures = makeTextureTable();
-            listTextures(dataFile, entry, textures, DefaultTextureSortField);
-            complete = planDictionary(dataFile, textures, createdFolder(into), options.format, jobs) && complete;
+            const Planned planned = planning.next();
+            complete = takePlan(planned.plan, planned.folder, jobs) && complete;
             ++listed;
         } catch (const Error& error) {
             std::cerr << "texrigger: not exported: dictionary " << escapedCell(entry.name) << ": " << error.what() << '\n';
