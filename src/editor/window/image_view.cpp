@@ -16,18 +16,6 @@ namespace {
 // Margin around a notice, in pixels.
 constexpr int NoticeMargin = 6;
 
-// The picture's B G R bytes as opaque pixels; its alpha bytes are dropped.
-QImage opaqueImage(const DecodedImage& picture)
-{
-    QImage image(picture.width, picture.height, QImage::Format_RGB32);
-    for (int y = 0; y < picture.height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const uint8_t* source = picture.bgra.data() + size_t(y) * size_t(picture.width) * 4;
-        for (int x = 0; x < picture.width; ++x, source += 4)
-            line[x] = qRgb(source[2], source[1], source[0]);
-    }
-    return image;
-}
 
 // The picture's B G R A bytes with their alpha, for blending.
 QImage blendedImage(const DecodedImage& picture)
@@ -53,6 +41,18 @@ constexpr int ScrollStep = 16;
 double clampedShare(double share) { return std::clamp(share, 0.0, 1.0); }
 
 } // namespace
+
+QImage opaqueImage(const DecodedImage& picture)
+{
+    QImage image(picture.width, picture.height, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const uint8_t* source = picture.bgra.data() + size_t(y) * size_t(picture.width) * 4;
+        for (int x = 0; x < picture.width; ++x, source += 4)
+            line[x] = qRgb(source[2], source[1], source[0]);
+    }
+    return image;
+}
 
 ImageView::ImageView(QWidget* parent)
     : QWidget(parent), horizontal_(new QScrollBar(Qt::Horizontal, this)), vertical_(new QScrollBar(Qt::Vertical, this))

@@ -37,6 +37,9 @@ class QScrollBar;
 
 namespace tr {
 
+// The picture's B G R bytes as opaque pixels; its alpha bytes are dropped.
+QImage opaqueImage(const DecodedImage& picture);
+
 class ImageView : public QWidget {
     Q_OBJECT
 public:

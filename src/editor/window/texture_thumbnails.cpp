@@ -3,6 +3,7 @@
 #include "editor/core/texture_kind.h"
 #include "editor/core/texture_thumbnail.h"
 #include "editor/window/data_grid.h"
+#include "editor/window/image_view.h"
 #include "formats/texture_entry.h"
 
 #include <QThread>
@@ -15,18 +16,6 @@ namespace {
 // At most this many pictures are made at once; one processor stays free
 // for the window where there are several.
 constexpr int MostWorkers = 4;
-
-QImage imageOf(const DecodedImage& picture)
-{
-    QImage image(picture.width, picture.height, QImage::Format_RGB32);
-    for (int y = 0; y < picture.height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const uint8_t* source = picture.bgra.data() + size_t(y) * size_t(picture.width) * 4;
-        for (int x = 0; x < picture.width; ++x, source += 4)
-            line[x] = qRgb(source[2], source[1], source[0]);
-    }
-    return image;
-}
 
 } // namespace
 
@@ -98,7 +87,7 @@ QImage TextureThumbnails::pictureFor(int row)
                 return;
             QImage picture;
             try {
-                picture = imageOf(textureThumbnail(file, texture, Edge));
+                picture = opaqueImage(textureThumbnail(file, texture, Edge));
             } catch (const std::exception&) {
                 // No picture: the row names its damage, the preview says why.
             }
