@@ -14,6 +14,7 @@
 #include "formats/texture_dictionary.h"
 #include "pixels/preview/texture_decoder.h"
 #include "sample_game.h"
+#include "repeated_timing.h"
 
 #include <algorithm>
 #include <chrono>
@@ -25,23 +26,9 @@ namespace {
 constexpr int Repeats = 7;
 constexpr int Edge = 32; // the window's thumbnail, in pixels
 
-struct Timing {
-    double median = 0; // milliseconds
-    double best = 0;
-};
+using tr::bench::Timing;
 
-Timing time(const std::function<void()>& work)
-{
-    work(); // warm the file cache and the allocator
-    std::vector<double> times;
-    for (int i = 0; i < Repeats; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return {times[Repeats / 2], times.front()};
-}
+Timing time(const std::function<void()>& work) { return tr::bench::timeRepeated<std::milli>(Repeats, work); }
 
 } // namespace
 

@@ -13,6 +13,7 @@
 #include "io/file.h"
 #include "pixels/preview/preview_image.h"
 #include "sample_game.h"
+#include "repeated_timing.h"
 
 #include <algorithm>
 #include <chrono>
@@ -24,25 +25,10 @@ namespace {
 
 constexpr int Repeats = 51;
 
-// Median and best of the runs: the machine is shared, so the median shows
-// the typical cost and the best what the code does when left alone.
-struct Timing {
-    double median = 0;
-    double best = 0;
-};
+// In microseconds.
+using tr::bench::Timing;
 
-Timing time(const std::function<void()>& work)
-{
-    work(); // warm the file cache and the allocator
-    std::vector<double> times;
-    for (int i = 0; i < Repeats; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return {times[Repeats / 2], times.front()};
-}
+Timing time(const std::function<void()>& work) { return tr::bench::timeRepeated<std::micro>(Repeats, work); }
 
 void row(const char* what, Timing ours, Timing baseline, const char* baselineName, double aim)
 {

@@ -26,6 +26,7 @@
 #include "changed_mod.h"
 #include "quiet_run.h"
 #include "sample_game.h"
+#include "repeated_timing.h"
 
 #include <algorithm>
 #include <chrono>
@@ -42,23 +43,9 @@ constexpr int ModTextures = 1000;
 constexpr int ThumbnailEdge = 64;   // pixels, as the dialog's
 constexpr int KeptPictureRows = 512; // as the dialog's
 
-struct Timing {
-    double median = 0; // ms
-    double best = 0;   // ms
-};
+using tr::bench::Timing;
 
-Timing time(const std::function<void()>& work)
-{
-    work(); // warm the file cache and the allocator
-    std::vector<double> times;
-    for (int i = 0; i < Repeats; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.front()};
-}
+Timing time(const std::function<void()>& work) { return tr::bench::timeRepeated<std::milli>(Repeats, work); }
 
 } // namespace
 
