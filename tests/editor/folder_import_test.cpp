@@ -188,6 +188,11 @@ TEST(FolderImportCommand, ExitCodesAndALinePerTexture)
     EXPECT_EQ(readJournal(folder / "gta3.img").edits.size(), 2u);
 
     EXPECT_EQ(texrigger({"--import-folder", q(dir), "gen.txd"}).exitCode, 2);
+    const testing_support::ProgramRun noThreads =
+        texrigger({"--import-folder", q(dir), "gen.txd", q(pack / "gen"), "--jobs", "0"});
+    EXPECT_EQ(noThreads.exitCode, 2);
+    EXPECT_NE(noThreads.err.find("--jobs takes a number of threads from 1 to 9999, not 0"), std::string::npos)
+        << noThreads.err;
     EXPECT_EQ(texrigger({"--import-folder", q(dir), "gen.txd", q(folder / "missing")}).exitCode, 1);
 }
 
