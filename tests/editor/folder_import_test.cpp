@@ -291,12 +291,14 @@ std::vector<uint8_t> journalWithoutTime(const fs::path& dataFile)
 struct ThreadsCase {
     const char* name;
     bool archive;
+    const char* size; // --size, for textures made anew in that shape; null: in place
 };
 
 class FolderImportOnThreads : public testing::TestWithParam<ThreadsCase> {};
 
 // One thread and four give the same data file, journal and lines, the
-// refusals and the duplicate names among them; one undo gives back every byte.
+// refusals and the duplicate names among them, also when every texture is
+// made anew in another size; one undo gives back every byte.
 TEST_P(FolderImportOnThreads, OneThreadAndFourWriteTheSameEditAndLines)
 {
     const fs::path folder = freshFolder(std::string("threads-") + GetParam().name);
@@ -306,8 +308,11 @@ TEST_P(FolderImportOnThreads, OneThreadAndFourWriteTheSameEditAndLines)
     const std::vector<uint8_t> original = fileBytes(dataFile);
     const fs::path pack = writeMixedPack(one, folder / "pack");
 
-    const testing_support::ProgramRun byOne = texrigger({"--import-folder", q(one), "-", q(pack), "--jobs", "1"});
-    const testing_support::ProgramRun byFour = texrigger({"--import-folder", "--jobs", "4", q(four), "-", q(pack)});
+    const QStringList shape = GetParam().size ? QStringList{"--size", GetParam().size} : QStringList{};
+    const testing_support::ProgramRun byOne =
+        texrigger(QStringList{"--import-folder", q(one), "-", q(pack), "--jobs", "1"} + shape);
+    const testing_support::ProgramRun byFour =
+        texrigger(QStringList{"--import-folder", "--jobs", "4", q(four), "-", q(pack)} + shape);
     EXPECT_EQ(byOne.exitCode, 1) << byOne.err;
     EXPECT_EQ(byFour.exitCode, byOne.exitCode);
     EXPECT_EQ(byFour.out, byOne.out);
@@ -315,6 +320,10 @@ TEST_P(FolderImportOnThreads, OneThreadAndFourWriteTheSameEditAndLines)
     EXPECT_EQ(fileBytes(dataFile), fileBytes(dataFileFor(one)));
     EXPECT_EQ(journalWithoutTime(dataFile), journalWithoutTime(dataFileFor(one)));
 
+    ASSERT_EQ(texrigger({"--undo", q(four)}).exitCode, 0);
+    EXPECT_EQ(fileBytes(dataFile), original);
+    if (GetParam().size)
+        return; // every texture made anew, the 16-bit one too
     const std::vector<std::string> said = lines(byFour.out);
     EXPECT_EQ(said.size(), GetParam().archive ? 36u : 18u) << byFour.out;
     const auto saidOf = [&](const std::string& start) {
@@ -329,13 +338,11 @@ TEST_P(FolderImportOnThreads, OneThreadAndFourWriteTheSameEditAndLines)
         << byFour.out;
     EXPECT_EQ(saidOf("MIXED.TXD\twall\timported\twall#2.png\t"), GetParam().archive ? 1u : 0u) << byFour.out;
     EXPECT_NE(byFour.err.find("stray.png names no texture"), std::string::npos) << byFour.err;
-
-    ASSERT_EQ(texrigger({"--undo", q(four)}).exitCode, 0);
-    EXPECT_EQ(fileBytes(dataFile), original);
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, FolderImportOnThreads,
-                         testing::Values(ThreadsCase{"loose", false}, ThreadsCase{"archive", true}),
+                         testing::Values(ThreadsCase{"loose", false, nullptr}, ThreadsCase{"archive", true, nullptr},
+                                         ThreadsCase{"archive_reshaped", true, "48x48"}),
                          [](const testing::TestParamInfo<ThreadsCase>& info) { return std::string(info.param.name); });
 
 // Stopped after k pictures, four threads write what one thread wrote when

@@ -177,8 +177,8 @@ int importFolder(const fs::path& chosen, const std::string& entry, const fs::pat
     const FolderImportPlan plan =
         entry == "-" ? planArchiveFolderImport(chosen, folder, threads)
                      : planFolderImport(dataFileFor(chosen), entryNamed(chosen, entry), folder, threads);
-    const FolderImportOutcome outcome =
-        shape.keepsEverything() ? runFolderImport(plan, {}, threads) : runShapedFolderImport(chosen, plan, shape);
+    const FolderImportOutcome outcome = shape.keepsEverything() ? runFolderImport(plan, {}, threads)
+                                                                : runShapedFolderImport(chosen, plan, shape, threads);
     bool complete = plan.unmatched.empty() && plan.skipped.empty();
     for (const FolderImportOutcome::Item& item : outcome.items) {
         const std::string where = escapedCell(item.match->dictionary.name) + '\t' + escapedCell(item.match->texture.name);
