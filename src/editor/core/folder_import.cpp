@@ -2,15 +2,18 @@
 // textures by name and reads nothing but the pictures' sizes, so the user
 // can judge it before anything is encoded; the run encodes each texture
 // and collects the bytes, and only at the end writes them all as one
-// journaled edit. Reading and encoding a picture needs nothing of the
-// others, so worker threads do it, ahead of the calling thread, which
-// takes the textures in plan order (io/ordered_work.h): the items, the
-// progress and the edit come out as one thread makes them. A stop or a texture that refuses its picture therefore
+// journaled edit. A stop or a texture that refuses its picture therefore
 // never leaves a half-written texture, and what was encoded is still
 // written, as one edit. Encoding a pack takes a while, and another program
 // may rebuild the archive meanwhile; so the edit checks every texture's
 // record again under its lock, and one that moved or changed refuses the
 // whole edit rather than have bytes land at stale offsets.
+//
+// Reading a picture's header, and reading and encoding a picture, need
+// nothing of the other pictures, so worker threads do them, ahead of the
+// calling thread, which takes the results in plan order
+// (io/ordered_work.h): the items, the progress, where a stop takes effect
+// and the edit come out as one thread makes them.
 #include "editor/core/folder_import.h"
 
 #include "editor/core/picture_batch.h"
@@ -44,9 +47,14 @@ namespace {
 // reading it could block or never end.
 std::vector<fs::path> picturesIn(const fs::path& folder, std::vector<fs::path>* skipped = nullptr)
 {
-    std::set<std::string> suffixes;
-    for (const QString& suffix : pictureFileSuffixes())
-        suffixes.insert(suffix.toStdString());
+    // The readers a process has do not change; an archive's pack is
+    // hundreds of folders.
+    static const std::set<std::string> suffixes = [] {
+        std::set<std::string> all;
+        for (const QString& suffix : pictureFileSuffixes())
+            all.insert(suffix.toStdString());
+        return all;
+    }();
     std::vector<fs::path> pictures;
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
