@@ -37,8 +37,8 @@ struct FolderImportPlan {
 };
 
 // The pictures directly in folder against the textures of one dictionary.
-// The pictures' headers are read on threads worker threads (0: as many as
-// the machine has).
+// The pictures' headers are read on worker threads, threads of them (0: as
+// many as the machine has).
 FolderImportPlan planFolderImport(const std::filesystem::path& dataFile, const ResourceEntry& dictionary,
                                   const std::filesystem::path& folder, unsigned threads = 0);
 // Every texture dictionary of the archive (or the loose dictionary)
@@ -67,8 +67,8 @@ std::string folderImportLabel(size_t pictures, const std::string& folderName);
 // and skipped, and writes all of them as one edit. progress is told after
 // each match, in plan order, on the calling thread; returning false stops
 // there, and what was done is written. The pictures are read and encoded
-// on threads worker threads (0: as many as the machine has), which run
-// ahead of the matches handled; the edit, its bytes, the items and the
+// on worker threads, threads of them (0: as many as the machine has),
+// which run ahead of the matches handled; the edit, its bytes, the items and the
 // point a stop takes effect are the same for any number. Under the edit's
 // lock every texture's record is checked again: when one changed since it
 // was read (another program rebuilt the archive), the edit is refused as
