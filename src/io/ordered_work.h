@@ -39,6 +39,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace tr {
@@ -186,5 +187,34 @@ private:
     size_t taken_ = 0;
     OrderedWork work_;
 };
+
+// Items a worker of runOrdered may make ahead of the one being taken.
+inline constexpr size_t OrderedWorkAheadPerThread = 4;
+
+// Runs make(i) for each i of [0, count) on up to threads worker threads and
+// hands each result to take(i, result) on the calling thread in the order
+// of i. take returning false stops the batch there: no worker starts
+// another item and what was made ahead is dropped. An exception of make is
+// raised here at its item's place in the order, one of take at once; both
+// after the workers have stopped. With one thread (or one item) all of it
+// runs on the calling thread. Returns the items taken.
+template <class Make, class Take>
+size_t runOrdered(size_t count, unsigned threads, Make&& make, Take&& take)
+{
+    using Result = std::invoke_result_t<Make&, size_t>;
+    const size_t workerCount = std::min<size_t>(threads == 0 ? 1 : threads, count);
+    if (workerCount <= 1) {
+        for (size_t i = 0; i < count; ++i)
+            if (!take(i, make(i)))
+                return i + 1;
+        return count;
+    }
+    OrderedOutcomes<Result> work(count, workerCount, workerCount * OrderedWorkAheadPerThread,
+                                 [&make](size_t i, size_t) { return make(i); });
+    for (size_t i = 0; i < count; ++i)
+        if (!take(i, work.next()))
+            return i + 1;
+    return count;
+}
 
 } // namespace tr

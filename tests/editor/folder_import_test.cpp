@@ -2,6 +2,7 @@
 // archive's export read back by the folder import, and a mod made from the
 // journal's edits that gives a pristine copy the edited bytes.
 #include "editor/core/edited_textures.h"
+#include "formats/archive_directory.h"
 #include "editor/editor_fixture.h"
 #include "editor/core/folder_import.h"
 #include "formats/texture_lookup.h"
@@ -187,6 +188,11 @@ TEST(FolderImportCommand, ExitCodesAndALinePerTexture)
     EXPECT_EQ(readJournal(folder / "gta3.img").edits.size(), 2u);
 
     EXPECT_EQ(texrigger({"--import-folder", q(dir), "gen.txd"}).exitCode, 2);
+    const testing_support::ProgramRun noThreads =
+        texrigger({"--import-folder", q(dir), "gen.txd", q(pack / "gen"), "--jobs", "0"});
+    EXPECT_EQ(noThreads.exitCode, 2);
+    EXPECT_NE(noThreads.err.find("--jobs takes a number of threads from 1 to 9999, not 0"), std::string::npos)
+        << noThreads.err;
     EXPECT_EQ(texrigger({"--import-folder", q(dir), "gen.txd", q(folder / "missing")}).exitCode, 1);
 }
 
@@ -204,6 +210,183 @@ TEST(FolderImportCommand, ReadsBackTheWholeArchiveExport)
     const testing_support::ProgramRun imported = texrigger({"--import-folder", q(dir), "-", q(out)});
     EXPECT_EQ(imported.exitCode, 0) << imported.err;
     EXPECT_EQ(lines(imported.out).size(), 5u) << imported.out;
+}
+
+// ------------------------------------------------ on several threads
+
+// A dictionary of textures of mixed kinds and sizes, so that workers finish
+// them out of order: two named alike (the export names the second
+// "wall#2"), and a classic 16-bit one, which refuses its picture.
+sample::Bytes mixedDictionary(int seed)
+{
+    std::vector<sample::Bytes> records;
+    const sample::RecordShape shapes[] = {{L::Dxt1, 7}, {L::Dxt5, 1}, {L::Palette8, 1}, {L::Dxt3, 4}, {L::Bgra8888, 2}};
+    for (int i = 0; i < 15; ++i) {
+        const int side = i % 3 == 0 ? 64 : i % 3 == 1 ? 16 : 32;
+        sample::RecordShape shape = shapes[i % 5];
+        shape.levels = std::min(shape.levels, side == 16 ? 5 : side == 32 ? 6 : 7); // down to 1x1 at most
+        records.push_back(sample::kindRecord("tex" + std::to_string(i), side, side, shape, seed + i));
+    }
+    records.push_back(sample::kindRecord("Wall", 32, 32, {L::Dxt1, 6}, seed + 20));
+    records.push_back(sample::kindRecord("wall", 16, 16, {L::Dxt1, 5}, seed + 21));
+    records.push_back(sample::colour16Record("old16", "", 8, 8, sample::picture16(8, 8, "o", seed)));
+    return sample::dictionary(records);
+}
+
+// The game file of the case: a loose dictionary, or an archive of two
+// dictionaries whose folders the export names "mixed" and "mixed#2".
+fs::path writeMixedGame(const fs::path& folder, bool archive)
+{
+    fs::create_directories(folder);
+    if (!archive) {
+        writeWholeFile(folder / "mixed.txd", mixedDictionary(1));
+        return folder / "mixed.txd";
+    }
+    sample::writeArchive(folder / "gta3.dir", {{"mixed.txd", mixedDictionary(1)},
+                                               {"car.dff", sample::Bytes(3000, 7)},
+                                               {"MIXED.TXD", mixedDictionary(40)}});
+    return folder / "gta3.dir";
+}
+
+// The game's export with every picture drawn anew (some at other sizes, so
+// they are resampled), one of them no picture at all, and one stray.
+fs::path writeMixedPack(const fs::path& chosen, const fs::path& pack)
+{
+    const testing_support::ProgramRun exported =
+        texrigger({"--export-all", q(chosen), "-", q(pack), "--format", "png", "--jobs", "1"});
+    EXPECT_EQ(exported.exitCode, 0) << exported.err;
+    int seed = 0;
+    std::vector<fs::path> pictures;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(pack))
+        if (entry.is_regular_file())
+            pictures.push_back(entry.path());
+    std::sort(pictures.begin(), pictures.end());
+    for (const fs::path& picture : pictures) {
+        const int side = ++seed % 4 == 0 ? 48 : 32;
+        writePicture(picture, side, side, seed);
+    }
+    writeWholeFile(pictures.at(3), sample::Bytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'});
+    writePicture(pictures.front().parent_path() / "stray.png", 8, 8, 99);
+    return pack;
+}
+
+// The journal's bytes but for its one edit's time stamp and the checksum
+// over it: the signature (8 bytes), the record's kind (4) and payload
+// length (8), the edit's number (8), then its time (8); the checksum (8)
+// follows the payload.
+std::vector<uint8_t> journalWithoutTime(const fs::path& dataFile)
+{
+    std::vector<uint8_t> bytes = fileBytes(journalPathFor(dataFile));
+    if (bytes.size() < 36)
+        return bytes;
+    uint64_t length = 0;
+    for (int k = 7; k >= 0; --k)
+        length = length << 8 | bytes[12 + size_t(k)];
+    std::fill(bytes.begin() + 28, bytes.begin() + 36, 0);
+    if (20 + length + 8 <= bytes.size())
+        std::fill(bytes.begin() + long(20 + length), bytes.begin() + long(28 + length), 0);
+    return bytes;
+}
+
+struct ThreadsCase {
+    const char* name;
+    bool archive;
+    const char* size; // --size, for textures made anew in that shape; null: in place
+};
+
+class FolderImportOnThreads : public testing::TestWithParam<ThreadsCase> {};
+
+// One thread and four give the same data file, journal and lines, the
+// refusals and the duplicate names among them, also when every texture is
+// made anew in another size; one undo gives back every byte.
+TEST_P(FolderImportOnThreads, OneThreadAndFourWriteTheSameEditAndLines)
+{
+    const fs::path folder = freshFolder(std::string("threads-") + GetParam().name);
+    const fs::path one = writeMixedGame(folder / "one", GetParam().archive);
+    const fs::path four = writeMixedGame(folder / "four", GetParam().archive);
+    const fs::path dataFile = dataFileFor(four);
+    const std::vector<uint8_t> original = fileBytes(dataFile);
+    const fs::path pack = writeMixedPack(one, folder / "pack");
+
+    const QStringList shape = GetParam().size ? QStringList{"--size", GetParam().size} : QStringList{};
+    const testing_support::ProgramRun byOne =
+        texrigger(QStringList{"--import-folder", q(one), "-", q(pack), "--jobs", "1"} + shape);
+    const testing_support::ProgramRun byFour =
+        texrigger(QStringList{"--import-folder", "--jobs", "4", q(four), "-", q(pack)} + shape);
+    EXPECT_EQ(byOne.exitCode, 1) << byOne.err;
+    EXPECT_EQ(byFour.exitCode, byOne.exitCode);
+    EXPECT_EQ(byFour.out, byOne.out);
+    EXPECT_EQ(byFour.err, byOne.err);
+    EXPECT_EQ(fileBytes(dataFile), fileBytes(dataFileFor(one)));
+    EXPECT_EQ(journalWithoutTime(dataFile), journalWithoutTime(dataFileFor(one)));
+
+    ASSERT_EQ(texrigger({"--undo", q(four)}).exitCode, 0);
+    EXPECT_EQ(fileBytes(dataFile), original);
+    if (GetParam().size)
+        return; // every texture made anew, the 16-bit one too
+    const std::vector<std::string> said = lines(byFour.out);
+    EXPECT_EQ(said.size(), GetParam().archive ? 36u : 18u) << byFour.out;
+    const auto saidOf = [&](const std::string& start) {
+        return size_t(std::count_if(said.begin(), said.end(), [&](const std::string& l) { return l.starts_with(start); }));
+    };
+    EXPECT_EQ(saidOf("mixed.txd\twall\timported\twall#2.png\t"), 1u) << byFour.out;
+    EXPECT_EQ(saidOf("mixed.txd\told16\trefused\tSorry, can't replace 16bit images :("), 1u) << byFour.out;
+    // old16 of each dictionary, and the picture that is none.
+    EXPECT_EQ(std::count_if(said.begin(), said.end(),
+                            [](const std::string& l) { return l.find("\trefused\t") != std::string::npos; }),
+              GetParam().archive ? 3 : 2)
+        << byFour.out;
+    EXPECT_EQ(saidOf("MIXED.TXD\twall\timported\twall#2.png\t"), GetParam().archive ? 1u : 0u) << byFour.out;
+    EXPECT_NE(byFour.err.find("stray.png names no texture"), std::string::npos) << byFour.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, FolderImportOnThreads,
+                         testing::Values(ThreadsCase{"loose", false, nullptr}, ThreadsCase{"archive", true, nullptr},
+                                         ThreadsCase{"archive_reshaped", true, "48x48"}),
+                         [](const testing::TestParamInfo<ThreadsCase>& info) { return std::string(info.param.name); });
+
+// Stopped after k pictures, four threads write what one thread wrote when
+// it stopped there: the same items, bytes and journal, one edit.
+TEST(FolderImportOnThreads, AStopAfterKWritesWhatOneThreadWroteStoppedThere)
+{
+    const fs::path folder = freshFolder("threads-stop");
+    const fs::path pack = writeMixedPack(writeMixedGame(folder / "export", true), folder / "pack");
+    for (const size_t k : {size_t(1), size_t(9)}) {
+        SCOPED_TRACE("stopped after " + std::to_string(k));
+        std::vector<FolderImportPlan> plans(2); // the outcomes' items point into them
+        std::vector<FolderImportOutcome> outcomes;
+        std::vector<fs::path> dataFiles;
+        for (const unsigned threads : {1u, 4u}) {
+            const fs::path game = writeMixedGame(folder / ("k" + std::to_string(k) + "-" + std::to_string(threads)), true);
+            const FolderImportPlan& plan = plans[outcomes.size()] = planArchiveFolderImport(game, pack, threads);
+            size_t told = 0;
+            outcomes.push_back(runFolderImport(
+                plan,
+                [&](size_t done, size_t) {
+                    EXPECT_EQ(done, ++told);
+                    return done < k;
+                },
+                threads));
+            dataFiles.push_back(dataFileFor(game));
+            EXPECT_EQ(told, k);
+        }
+        const FolderImportOutcome& byOne = outcomes[0];
+        const FolderImportOutcome& byFour = outcomes[1];
+        EXPECT_TRUE(byFour.stopped);
+        ASSERT_EQ(byFour.items.size(), k);
+        ASSERT_EQ(byOne.items.size(), k);
+        for (size_t i = 0; i < k; ++i) {
+            EXPECT_EQ(byFour.items[i].match->texture.name, byOne.items[i].match->texture.name);
+            EXPECT_EQ(byFour.items[i].refusal, byOne.items[i].refusal);
+            EXPECT_EQ(byFour.items[i].psnr, byOne.items[i].psnr);
+        }
+        EXPECT_EQ(byFour.label, byOne.label);
+        EXPECT_EQ(fileBytes(dataFiles[1]), fileBytes(dataFiles[0]));
+        EXPECT_EQ(journalWithoutTime(dataFiles[1]), journalWithoutTime(dataFiles[0]));
+        ASSERT_EQ(readJournal(dataFiles[1]).edits.size(), 1u);
+        undoNewestEdit(dataFiles[1]);
+        EXPECT_EQ(fileBytes(dataFiles[1]), fileBytes(dataFileFor(folder / "export" / "gta3.dir")));
+    }
 }
 
 // A mod made from the journal's edits turns a pristine copy of the game

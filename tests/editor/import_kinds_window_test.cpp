@@ -7,6 +7,7 @@
 #include "editor/editor_fixture.h"
 #include "editor/core/export_item.h"
 #include "editor/window/export_list_window.h"
+#include "editor/window/folder_import_progress.h"
 #include "editor/window/import_preview_dialog.h"
 #include "editor/window/main_window.h"
 #include "formats/texture_entry.h"
@@ -20,7 +21,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -202,6 +205,80 @@ TEST_F(KindsFromWindow, ImportFolderSumsUpWritesOneEditAndTheEditsGoOnTheExportL
     dialogs.confirmations.push_back(true);
     runFromMenu("BtnUndoImport");
     EXPECT_EQ(fileBytes(txd), before);
+}
+
+// Stop in the folder import's progress: the import ends after the picture
+// being handled, and what was done is one edit, which one undo takes back.
+TEST_F(KindsFromWindow, ImportFolderStoppedKeepsWhatWasDoneAsOneEdit)
+{
+    // The first texture takes long to encode, and nothing is handled
+    // before it is: the Stop comes while it is being made.
+    constexpr int Pictures = 40;
+    const fs::path many = folder / "many.txd";
+    std::vector<sample::Bytes> records;
+    for (int i = 0; i < Pictures; ++i) {
+        const int side = i == 0 ? 512 : 64;
+        records.push_back(sample::kindRecord("t" + std::to_string(i), side, side, {L::Dxt1, i == 0 ? 10 : 7}, i));
+        writePicture(folder / "many" / ("t" + std::to_string(i) + ".png"), side, side, i);
+    }
+    writeWholeFile(many, sample::dictionary(records));
+    const auto before = fileBytes(many);
+    dialogs.files.push_back(q(many));
+    window.action("BtnOpen")->trigger();
+    window.directoryGrid()->selectRow(0);
+
+    // Stop as soon as the progress window exists, shown or not yet.
+    QString stopping;
+    QTimer stopper;
+    stopper.setInterval(1);
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        auto* progress = window.findChild<QProgressDialog*>("progress");
+        if (!progress)
+            return;
+        stopper.stop();
+        EXPECT_EQ(progress->windowTitle(), "Import folder");
+        progress->findChild<QPushButton*>()->click();
+        stopping = progress->labelText();
+    });
+    stopper.start();
+    dialogs.folders.push_back(q(folder / "many"));
+    dialogs.confirmations.push_back(true);
+    runFromMenu("BtnImportFolder");
+    EXPECT_EQ(stopping, "Stopping after the picture being imported; what was done is written as one edit.");
+    EXPECT_EQ(window.findChild<QProgressDialog*>("progress"), nullptr);
+
+    const JournalContents journal = readJournal(many);
+    ASSERT_EQ(journal.edits.size(), 1u);
+    const size_t done = journal.edits[0].ranges.size();
+    EXPECT_GE(done, 1u);
+    EXPECT_LT(done, size_t(Pictures));
+    ASSERT_FALSE(dialogs.messages.isEmpty());
+    EXPECT_EQ(dialogs.messages.back(), QString("%1: done.\nStopped after %2 of %3 pictures; what was done is one edit.")
+                                           .arg(QString::fromStdString(journal.edits[0].label))
+                                           .arg(done)
+                                           .arg(Pictures));
+    dialogs.confirmations.push_back(true);
+    runFromMenu("BtnUndoImport");
+    EXPECT_EQ(fileBytes(many), before);
+}
+
+TEST(FolderImportProgressText, CountsThePicturesAndTellsTheTimeLeftAtThePaceSoFar)
+{
+    using std::chrono::milliseconds;
+    struct Case {
+        size_t done, total;
+        milliseconds elapsed;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 40, milliseconds(900), "0 of 40 pictures imported"},
+        {3, 40, milliseconds(3000), "3 of 40 pictures imported\nAbout 37 s left"},
+        {39, 40, milliseconds(10), "39 of 40 pictures imported\nAbout 1 s left"},
+        {1, 100, milliseconds(2000), "1 of 100 pictures imported\nAbout 3 min left"},
+        {1, 1, milliseconds(2000), "1 of 1 picture imported"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(folderImportProgressText(c.done, c.total, c.elapsed), c.text) << c.done << " of " << c.total;
 }
 
 } // namespace

@@ -22,7 +22,7 @@ constexpr std::array<Command, 20> Commands = {{
      11, true},
     {CommandId::ImportAlpha, "--import-alpha", "PATH ENTRY TEXTURE ALPHA_PICTURE", 4, 4, true},
     {CommandId::ImportFolder, "--import-folder",
-     "PATH ENTRY|- DIR [--size keep|picture|WxH] [--kind KIND] [--levels keep|full|N]", 3, 9, true},
+     "PATH ENTRY|- DIR [--size keep|picture|WxH] [--kind KIND] [--levels keep|full|N] [--jobs N]", 3, 11, true},
     {CommandId::AddTexture, "--add-texture", "PATH ENTRY NAME PICTURE [--kind KIND] [--levels full|N] [--mask MASK]", 4,
      10, true},
     {CommandId::RemoveTexture, "--remove-texture", "PATH ENTRY TEXTURE", 3, 3, false},

@@ -8,19 +8,30 @@
 // may rebuild the archive meanwhile; so the edit checks every texture's
 // record again under its lock, and one that moved or changed refuses the
 // whole edit rather than have bytes land at stale offsets.
+//
+// Reading a picture's header, and reading and encoding a picture, need
+// nothing of the other pictures, so worker threads do them, ahead of the
+// calling thread, which takes the results in plan order
+// (io/ordered_work.h): the items, the progress, where a stop takes effect
+// and the edit come out as one thread makes them.
 #include "editor/core/folder_import.h"
 
+#include "editor/core/picture_batch.h"
 #include "editor/core/texture_import.h"
 #include "formats/archive_directory.h"
 #include "formats/texture_lookup.h"
 #include "editor/core/resource_listing.h"
 #include "io/error.h"
+#include "io/ordered_work.h"
 #include "io/text.h"
 #include "editor/core/texture_write.h"
 #include "pixels/import/picture_loader.h"
 #include "pixels/import/prepared_picture.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImageReader>
+#include <QSize>
 #include <algorithm>
 #include <map>
 #include <set>
@@ -36,9 +47,14 @@ namespace {
 // reading it could block or never end.
 std::vector<fs::path> picturesIn(const fs::path& folder, std::vector<fs::path>* skipped = nullptr)
 {
-    std::set<std::string> suffixes;
-    for (const QString& suffix : pictureFileSuffixes())
-        suffixes.insert(suffix.toStdString());
+    // The readers a process has do not change; an archive's pack is
+    // hundreds of folders.
+    static const std::set<std::string> suffixes = [] {
+        std::set<std::string> all;
+        for (const QString& suffix : pictureFileSuffixes())
+            all.insert(suffix.toStdString());
+        return all;
+    }();
     std::vector<fs::path> pictures;
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
@@ -58,13 +74,32 @@ std::vector<fs::path> picturesIn(const fs::path& folder, std::vector<fs::path>* 
     return pictures;
 }
 
-FolderMatch matchOf(const fs::path& picture, const ResourceEntry& dictionary, const TextureEntry& texture)
+// Qt makes a picture reader's plugin on the first thread that asks for one
+// and ties it to that thread. Asked here for every reader (an empty buffer
+// is offered to each), on the thread that outlives the workers, none is
+// left to a worker that is gone when the program ends.
+void makePictureReadersHere()
 {
-    const QSize size = pictureSize(picture);
-    FolderMatch match{picture, dictionary, texture};
-    match.unreadable = !size.isValid();
-    match.resampled = !match.unreadable && (size.width() != texture.width || size.height() != texture.height);
-    return match;
+    QByteArray nothing;
+    QBuffer empty(&nothing);
+    empty.open(QIODevice::ReadOnly);
+    QImageReader(&empty).canRead();
+}
+
+// Each match's picture size read from its header, on worker threads: a
+// pack of thousands of pictures is as many files to open.
+void measurePictures(FolderImportPlan& plan, unsigned threads)
+{
+    makePictureReadersHere();
+    runOrdered(
+        plan.matched.size(), batchThreads(threads), [&](size_t i) { return pictureSize(plan.matched[i].picture); },
+        [&](size_t i, QSize size) {
+            FolderMatch& match = plan.matched[i];
+            match.unreadable = !size.isValid();
+            match.resampled = !match.unreadable
+                              && (size.width() != match.texture.width || size.height() != match.texture.height);
+            return true;
+        });
 }
 
 // Matches the pictures of one folder against one dictionary's textures.
@@ -86,7 +121,7 @@ void matchFolder(const fs::path& dataFile, const ResourceEntry& dictionary, cons
         byTexture[size_t(found - stems.begin())] = picture;
     }
     for (const auto& [index, picture] : byTexture)
-        plan.matched.push_back(matchOf(picture, dictionary, textures[index]));
+        plan.matched.push_back({picture, dictionary, textures[index]});
 }
 
 } // namespace
@@ -122,14 +157,16 @@ FolderImportPlan emptyPlan(const fs::path& dataFile, const fs::path& folder)
 
 } // namespace
 
-FolderImportPlan planFolderImport(const fs::path& dataFile, const ResourceEntry& dictionary, const fs::path& folder)
+FolderImportPlan planFolderImport(const fs::path& dataFile, const ResourceEntry& dictionary, const fs::path& folder,
+                                  unsigned threads)
 {
     FolderImportPlan plan = emptyPlan(dataFile, folder);
     matchFolder(dataFile, dictionary, folder, plan);
+    measurePictures(plan, threads);
     return plan;
 }
 
-FolderImportPlan planArchiveFolderImport(const fs::path& chosen, const fs::path& folder)
+FolderImportPlan planArchiveFolderImport(const fs::path& chosen, const fs::path& folder, unsigned threads)
 {
     FolderImportPlan plan = emptyPlan(dataFileFor(chosen), folder);
     plan.unmatched = picturesIn(folder, &plan.skipped); // an archive's pictures lie in its dictionaries' folders
@@ -163,6 +200,7 @@ FolderImportPlan planArchiveFolderImport(const fs::path& chosen, const fs::path&
         taken.insert(&*found);
         matchFolder(plan.dataFile, *found, sub, plan);
     }
+    measurePictures(plan, threads);
     return plan;
 }
 
@@ -171,37 +209,60 @@ std::string folderImportLabel(size_t pictures, const std::string& folderName)
     return "Import " + std::to_string(pictures) + (pictures == 1 ? " picture" : " pictures") + " from " + folderName;
 }
 
-FolderImportOutcome runFolderImport(const FolderImportPlan& plan, const ProgressStep& progress)
+namespace {
+
+// One match made ready on a worker: the write of its new record, or why
+// the texture refuses its picture.
+struct PreparedMatch {
+    std::string refusal;
+    double psnr = 0;
+    std::optional<TextureWrite> write;
+};
+
+PreparedMatch prepareMatch(const fs::path& dataFile, const FolderMatch& match)
+{
+    PreparedMatch prepared;
+    try {
+        const TextureEntry& texture = match.texture;
+        if (const std::optional<std::string> why = refusalFor(texture, false)) {
+            prepared.refusal = *why;
+        } else if (importsByKind(texture)) {
+            const KindImport import(dataFile, texture, match.dictionary);
+            const EncodedTexture encoded = import.encode(loadRgbaPicture(match.picture), nullptr);
+            prepared.write = import.textureWrite(encoded);
+            prepared.psnr = encoded.psnr;
+        } else {
+            const TextureImport import(dataFile, placeOf(texture, match.dictionary), false);
+            const EncodedTexture encoded = import.encode(loadPicture(match.picture));
+            prepared.write = import.textureWrite(encoded);
+            prepared.psnr = encoded.psnr;
+        }
+    } catch (const Error& error) {
+        prepared.refusal = error.what();
+    }
+    return prepared;
+}
+
+} // namespace
+
+FolderImportOutcome runFolderImport(const FolderImportPlan& plan, const ProgressStep& progress, unsigned threads)
 {
     FolderImportOutcome outcome;
     std::vector<TextureWrite> writes;
-    for (size_t i = 0; i < plan.matched.size(); ++i) {
-        const FolderMatch& match = plan.matched[i];
-        FolderImportOutcome::Item item{&match, {}};
-        try {
-            const TextureEntry& texture = match.texture;
-            if (const std::optional<std::string> why = refusalFor(texture, false)) {
-                item.refusal = *why;
-            } else if (importsByKind(texture)) {
-                const KindImport import(plan.dataFile, texture, match.dictionary);
-                const EncodedTexture encoded = import.encode(loadRgbaPicture(match.picture), nullptr);
-                writes.push_back(import.textureWrite(encoded));
-                item.psnr = encoded.psnr;
-            } else {
-                const TextureImport import(plan.dataFile, placeOf(texture, match.dictionary), false);
-                const EncodedTexture encoded = import.encode(loadPicture(match.picture));
-                writes.push_back(import.textureWrite(encoded));
-                item.psnr = encoded.psnr;
+    const size_t total = plan.matched.size();
+    makePictureReadersHere();
+    runOrdered(
+        total, batchThreads(threads), [&](size_t i) { return prepareMatch(plan.dataFile, plan.matched[i]); },
+        [&](size_t i, PreparedMatch prepared) {
+            outcome.items.push_back({&plan.matched[i], std::move(prepared.refusal), prepared.psnr});
+            if (prepared.write)
+                writes.push_back(std::move(*prepared.write));
+            if (progress && !progress(i + 1, total)) {
+                outcome.stopped = i + 1 < total;
+                return false;
             }
-        } catch (const Error& error) {
-            item.refusal = error.what();
-        }
-        outcome.items.push_back(item);
-        if (progress && !progress(i + 1, plan.matched.size())) {
-            outcome.stopped = i + 1 < plan.matched.size();
-            break;
-        }
-    }
+            return true;
+        });
     if (writes.empty())
         return outcome;
     const std::string label = folderImportLabel(writes.size(), plan.folderName);

@@ -37,13 +37,16 @@ struct FolderImportPlan {
 };
 
 // The pictures directly in folder against the textures of one dictionary.
+// The pictures' headers are read on worker threads, threads of them (0: as
+// many as the machine has).
 FolderImportPlan planFolderImport(const std::filesystem::path& dataFile, const ResourceEntry& dictionary,
-                                  const std::filesystem::path& folder);
+                                  const std::filesystem::path& folder, unsigned threads = 0);
 // Every texture dictionary of the archive (or the loose dictionary)
 // against the sub-folder named after it: the entry's name with or without
 // its extension, letter case ignored. Pictures directly in folder and
 // sub-folders naming no dictionary are unmatched.
-FolderImportPlan planArchiveFolderImport(const std::filesystem::path& chosen, const std::filesystem::path& folder);
+FolderImportPlan planArchiveFolderImport(const std::filesystem::path& chosen, const std::filesystem::path& folder,
+                                         unsigned threads = 0);
 
 struct FolderImportOutcome {
     struct Item {
@@ -62,10 +65,15 @@ std::string folderImportLabel(size_t pictures, const std::string& folderName);
 
 // Imports every matched picture, a texture that refuses its picture noted
 // and skipped, and writes all of them as one edit. progress is told after
-// each match; returning false stops there, and what was done is written.
-// Under the edit's lock every texture's record is checked again: when one
-// changed since it was read (another program rebuilt the archive), the
-// edit is refused as tr::Error naming the texture and nothing is written.
-FolderImportOutcome runFolderImport(const FolderImportPlan& plan, const ProgressStep& progress = {});
+// each match, in plan order, on the calling thread; returning false stops
+// there, and what was done is written. The pictures are read and encoded
+// on worker threads, threads of them (0: as many as the machine has),
+// which run ahead of the matches handled; the edit, its bytes, the items and the
+// point a stop takes effect are the same for any number. Under the edit's
+// lock every texture's record is checked again: when one changed since it
+// was read (another program rebuilt the archive), the edit is refused as
+// tr::Error naming the texture and nothing is written.
+FolderImportOutcome runFolderImport(const FolderImportPlan& plan, const ProgressStep& progress = {},
+                                    unsigned threads = 0);
 
 } // namespace tr

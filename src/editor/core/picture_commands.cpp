@@ -168,6 +168,24 @@ int exportWholeArchive(const fs::path& chosen, const fs::path& folder, const Exp
     return complete ? ExitOk : ExitFailure;
 }
 
+// "--jobs N" of --import-folder, wherever it stands, taken off the
+// arguments (as --export-all reads it); 0, all the machine has, without it.
+unsigned takeJobsOption(std::vector<std::string>& args)
+{
+    for (size_t k = 1; k < args.size(); ++k) {
+        if (args[k] != "--jobs")
+            continue;
+        const std::string value = k + 1 < args.size() ? args[k + 1] : std::string();
+        const bool digits = !value.empty() && value.size() <= 4 &&
+                            value.find_first_not_of("0123456789") == std::string::npos;
+        if (!digits || std::stoi(value) < 1)
+            throw UsageError("--jobs takes a number of threads from 1 to 9999, not " + value, commandNamed(args[0]));
+        args.erase(args.begin() + long(k), args.begin() + long(k) + 2);
+        return unsigned(std::stoi(value));
+    }
+    return 0;
+}
+
 void printLines(const std::vector<std::string>& lines)
 {
     for (const std::string& line : lines)
@@ -176,12 +194,14 @@ void printLines(const std::vector<std::string>& lines)
 
 // --import-folder: a line per texture on stdout (its quality figure after
 // the picture's name), the pictures that went nowhere on stderr.
-int importFolder(const fs::path& chosen, const std::string& entry, const fs::path& folder, const ImportShape& shape)
+int importFolder(const fs::path& chosen, const std::string& entry, const fs::path& folder, const ImportShape& shape,
+                 unsigned threads)
 {
-    const FolderImportPlan plan = entry == "-" ? planArchiveFolderImport(chosen, folder)
-                                               : planFolderImport(dataFileFor(chosen), entryNamed(chosen, entry), folder);
-    const FolderImportOutcome outcome =
-        shape.keepsEverything() ? runFolderImport(plan) : runShapedFolderImport(chosen, plan, shape);
+    const FolderImportPlan plan =
+        entry == "-" ? planArchiveFolderImport(chosen, folder, threads)
+                     : planFolderImport(dataFileFor(chosen), entryNamed(chosen, entry), folder, threads);
+    const FolderImportOutcome outcome = shape.keepsEverything() ? runFolderImport(plan, {}, threads)
+                                                                : runShapedFolderImport(chosen, plan, shape, threads);
     bool complete = plan.unmatched.empty() && plan.skipped.empty();
     for (const FolderImportOutcome::Item& item : outcome.items) {
         const std::string where = escapedCell(item.match->dictionary.name) + '\t' + escapedCell(item.match->texture.name);
@@ -248,9 +268,10 @@ int runPictureCommand(std::vector<std::string>& args)
         break;
     }
     case CommandId::ImportFolder: {
+        const unsigned threads = takeJobsOption(args);
         const ImportShape shape = takeImportShape(args);
         requireCount(args, 3, 3);
-        return importFolder(args[1], args[2], args[3], shape);
+        return importFolder(args[1], args[2], args[3], shape, threads);
     }
     case CommandId::Import: {
         const ImportShape shape = takeImportShape(args);

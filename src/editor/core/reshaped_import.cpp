@@ -1,9 +1,11 @@
 #include "editor/core/reshaped_import.h"
 
 #include "editor/core/headless.h"
+#include "editor/core/picture_batch.h"
 #include "editor/core/texture_import.h"
 #include "edits/dictionary_rewrite.h"
 #include "io/error.h"
+#include "io/ordered_work.h"
 #include "io/text.h"
 #include "pixels/import/level_encoders.h"
 #include "pixels/import/texture_encoders.h"
@@ -223,43 +225,95 @@ std::string addTextureFromPicture(const fs::path& chosen, const std::string& ent
     return edit.add(recordFromPicture(std::move(like), shape, picture));
 }
 
+namespace {
+
+// One texture of a shaped folder import, made on a worker: its new record,
+// or why it refuses its picture.
+struct ShapedRecord {
+    std::string refusal;
+    double psnr = 0;
+    RecordBytes record;
+};
+
+// A dictionary of the import as stored, read once before the workers start.
+struct StoredDictionary {
+    const std::vector<uint8_t>* bytes = nullptr; // null: it could not be read (problem says why)
+    std::optional<DictionaryParts> parts;        // empty: it does not split into records (problem says why)
+    std::string problem;
+};
+
+} // namespace
+
 FolderImportOutcome runShapedFolderImport(const fs::path& chosen, const FolderImportPlan& plan,
-                                          const ImportShape& shape)
+                                          const ImportShape& shape, unsigned threads)
 {
     DictionaryRewrite rewrite(chosen);
-    std::map<int, DictionaryBytes> rebuilt; // by entry, as the textures so far left it
-    FolderImportOutcome outcome;
+    const auto entryOf = [&](const FolderMatch& match) {
+        return rewrite.archiveVersion() == 0 ? 0 : match.dictionary.pos - 1;
+    };
+    // A texture's record is taken from its dictionary as stored: the new
+    // records of the textures before it, each replacing its own, leave it
+    // as it is. So the workers need only these bytes, and only the calling
+    // thread rebuilds the dictionaries, in plan order.
+    std::map<int, StoredDictionary> stored;
     for (const FolderMatch& match : plan.matched) {
-        FolderImportOutcome::Item item{&match, {}};
+        const auto [at, fresh] = stored.try_emplace(entryOf(match));
+        if (!fresh)
+            continue;
         try {
-            const int entry = rewrite.archiveVersion() == 0 ? 0 : match.dictionary.pos - 1;
-            auto found = rebuilt.find(entry);
-            if (found == rebuilt.end()) {
-                const std::vector<uint8_t>& stored = rewrite.entryBytes(entry);
-                found = rebuilt.emplace(entry, DictionaryBytes(stored.begin(), stored.end())).first;
-            }
-            DictionaryBytes& dictionary = found->second;
-            const DictionaryParts parts = splitDictionary(dictionary);
+            at->second.bytes = &rewrite.entryBytes(at->first);
+            at->second.parts = splitDictionary(*at->second.bytes);
+        } catch (const Error& e) {
+            at->second.problem = e.what();
+        }
+    }
+    const auto make = [&](size_t i) {
+        const FolderMatch& match = plan.matched[i];
+        ShapedRecord made;
+        try {
+            const StoredDictionary& dictionary = stored.at(entryOf(match));
+            if (!dictionary.parts)
+                throw Error(dictionary.problem);
+            const DictionaryParts& parts = *dictionary.parts;
             const int index = match.texture.pos - 1;
             if (index < 0 || size_t(index) >= parts.records.size() ||
                 !equalsNoCase(parts.records[size_t(index)].name, match.texture.name))
                 throw Error("No texture named " + match.texture.name + " in " + match.dictionary.name);
             const DictionaryRecordSpan& span = parts.records[size_t(index)];
-            const std::span<const uint8_t> record(dictionary.data() + span.begin, size_t(span.end - span.begin));
-            const TextureRecord stored = describeTextureRecord(record, 0, int64_t(record.size()));
+            const std::span<const uint8_t> record(dictionary.bytes->data() + span.begin, size_t(span.end - span.begin));
+            const TextureRecord was = describeTextureRecord(record, 0, int64_t(record.size()));
             const RgbaImage colour = loadRgbaPicture(match.picture);
-            const TextureShape made = resolveImportShape(stored, shape, colour.width, colour.height);
-            const bool kindKept = !shape.kind || layoutOfKind(*shape.kind) == *stored.layout;
-            const RecordBytes fresh =
-                recordFromPicture(newRecordLike(record), made, colour, nullptr, kindKept ? stored.depth : 0);
-            item.psnr = recordPsnr(fresh, colour);
-            dictionary = replaceDictionaryTexture(dictionary, index, fresh);
-            ++outcome.imported;
+            const TextureShape shaped = resolveImportShape(was, shape, colour.width, colour.height);
+            const bool kindKept = !shape.kind || layoutOfKind(*shape.kind) == *was.layout;
+            made.record = recordFromPicture(newRecordLike(record), shaped, colour, nullptr, kindKept ? was.depth : 0);
+            made.psnr = recordPsnr(made.record, colour);
         } catch (const Error& e) {
-            item.refusal = e.what();
+            made.refusal = e.what();
+        }
+        return made;
+    };
+    std::map<int, DictionaryBytes> rebuilt; // by entry, as the textures so far left it
+    FolderImportOutcome outcome;
+    runOrdered(plan.matched.size(), batchThreads(threads), make, [&](size_t i, ShapedRecord made) {
+        const FolderMatch& match = plan.matched[i];
+        FolderImportOutcome::Item item{&match, std::move(made.refusal)};
+        const int entry = entryOf(match);
+        const StoredDictionary& dictionary = stored.at(entry);
+        if (dictionary.bytes && !rebuilt.count(entry))
+            rebuilt.emplace(entry, DictionaryBytes(dictionary.bytes->begin(), dictionary.bytes->end()));
+        if (item.refusal.empty()) {
+            try {
+                item.psnr = made.psnr;
+                DictionaryBytes& bytes = rebuilt.at(entry);
+                bytes = replaceDictionaryTexture(bytes, match.texture.pos - 1, made.record);
+                ++outcome.imported;
+            } catch (const Error& e) {
+                item.refusal = e.what();
+            }
         }
         outcome.items.push_back(std::move(item));
-    }
+        return true;
+    });
     if (outcome.imported == 0)
         return outcome;
     for (auto& [entry, bytes] : rebuilt)

@@ -122,8 +122,10 @@ std::string addTextureFromPicture(const std::filesystem::path& chosen, const std
 // around all of its textures, the whole run one edit ("Import N pictures
 // from <folder>"). A texture whose picture or shape is refused is noted and
 // left as it is; the dictionaries read when the plan was made are checked
-// again under the edit's lock.
+// again under the edit's lock. The new records are made on worker
+// threads, threads of them (0: as many as the machine has); the edit is
+// the same for any number.
 FolderImportOutcome runShapedFolderImport(const std::filesystem::path& chosen, const FolderImportPlan& plan,
-                                          const ImportShape& shape);
+                                          const ImportShape& shape, unsigned threads = 0);
 
 } // namespace tr

@@ -8,6 +8,7 @@
 #include "editor/core/edited_textures.h"
 #include "editor/window/export_list_window.h"
 #include "editor/core/folder_import.h"
+#include "editor/window/folder_import_progress.h"
 #include "editor/window/import_command.h"
 #include "editor/core/resource_listing.h"
 #include "editor/core/undo_history.h"
@@ -137,12 +138,7 @@ void MainWindow::importFolder()
     if (!userDialogs().confirm(this, folderSummary(plan, dictionary.name)))
         return;
     AtScopeEnd offerUndo([this] { updateUndoItem(); });
-    FolderImportOutcome outcome;
-    {
-        CommandProgress progress(this, "Import folder", plan.matched.size());
-        outcome = runFolderImport(plan, progress.step());
-        progress.finish();
-    }
+    const FolderImportOutcome outcome = importFolderShowingProgress(this, plan);
     reloadTextures();
     QString notice = outcome.label.empty() ? QString("Nothing was imported.") : latin1(outcome.label) + ": done.";
     if (outcome.stopped)
