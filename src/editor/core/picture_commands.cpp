@@ -222,6 +222,57 @@ int importFolder(const fs::path& chosen, const std::string& entry, const fs::pat
     return complete ? ExitOk : ExitFailure;
 }
 
+// --save-png and --save-alpha: one texture's picture, or its alpha, as a file.
+void saveCommand(const Command& command, const std::vector<std::string>& args)
+{
+    if (command.id == CommandId::SavePng)
+        requireOwnExtension(args[4], "png", args[0]);
+    std::optional<ReadLock> reading;
+    lockForReading(reading, args[1]);
+    const TextureLocation where = locateTexture(args[1], args[2], args[3]);
+    if (command.id == CommandId::SavePng) {
+        savePng(where.dataFile, where.texture, args[4]);
+        std::cout << "Saved " << escapedCell(where.texture.name) << " as " << args[4] << '\n';
+    } else {
+        requireSavableSize(where.texture);
+        const fs::path target = alphaTargetFor(args[4]);
+        savePictureByExtension(greyPicture(decodeTga(BuildAlphaImage(where.dataFile, where.texture))), target,
+                               where.dataFile);
+        std::cout << "Saved the alpha of " << escapedCell(where.texture.name) << " as " << target.string() << '\n';
+    }
+}
+
+// --import PATH ENTRY TEXTURE PICTURE [ALPHA_PICTURE] [--size/--kind/--levels].
+int importCommand(std::vector<std::string>& args)
+{
+    const ImportShape shape = takeImportShape(args);
+    requireCount(args, 4, 5);
+    if (!shape.keepsEverything()) {
+        const RgbaImage colour = loadRgbaPicture(args[4]);
+        const std::optional<RgbaImage> alpha =
+            args.size() == 6 ? std::optional<RgbaImage>(loadRgbaPicture(args[5])) : std::nullopt;
+        std::string quality;
+        const std::string label =
+            importReshaped(args[1], args[2], args[3], colour, alpha ? &*alpha : nullptr, shape, &quality);
+        std::cout << escapedCell(quality) << '\n' << escapedCell(label) << '\n';
+        return ExitOk;
+    }
+    const TextureLocation where = locateTexture(args[1], args[2], args[3]);
+    std::optional<fs::path> alpha;
+    if (args.size() == 6) {
+        // A 32-bit texture keeps its colours when its alpha is imported,
+        // so a colour picture given with it would be silently ignored.
+        if (where.texture.bits == 32)
+            throw Error("The texture " + where.texture.name +
+                        " has 32 bits: only its alpha takes a picture; use --import-alpha");
+        alpha = fs::path(args[5]);
+    }
+    printLines(runHeadlessImport(where, fs::path(args[4]), alpha));
+    sayImported(where, fs::path(args[4]).filename().string() +
+                           (alpha ? " with the alpha of " + alpha->filename().string() : std::string()));
+    return ExitOk;
+}
+
 } // namespace
 
 int runPictureCommand(std::vector<std::string>& args)
@@ -233,23 +284,9 @@ int runPictureCommand(std::vector<std::string>& args)
     std::optional<ReadLock> reading;
     switch (command->id) {
     case CommandId::SavePng:
-    case CommandId::SaveAlpha: {
-        if (command->id == CommandId::SavePng)
-            requireOwnExtension(args[4], "png", args[0]);
-        lockForReading(reading, args[1]);
-        const TextureLocation where = locateTexture(args[1], args[2], args[3]);
-        if (command->id == CommandId::SavePng) {
-            savePng(where.dataFile, where.texture, args[4]);
-            std::cout << "Saved " << escapedCell(where.texture.name) << " as " << args[4] << '\n';
-        } else {
-            requireSavableSize(where.texture);
-            const fs::path target = alphaTargetFor(args[4]);
-            savePictureByExtension(greyPicture(decodeTga(BuildAlphaImage(where.dataFile, where.texture))), target,
-                                   where.dataFile);
-            std::cout << "Saved the alpha of " << escapedCell(where.texture.name) << " as " << target.string() << '\n';
-        }
+    case CommandId::SaveAlpha:
+        saveCommand(*command, args);
         break;
-    }
     case CommandId::ExportAll: {
         const ExportOptions options = exportOptionsOf(args);
         requireCount(args, 3, 3);
@@ -273,34 +310,8 @@ int runPictureCommand(std::vector<std::string>& args)
         requireCount(args, 3, 3);
         return importFolder(args[1], args[2], args[3], shape, threads);
     }
-    case CommandId::Import: {
-        const ImportShape shape = takeImportShape(args);
-        requireCount(args, 4, 5);
-        if (!shape.keepsEverything()) {
-            const RgbaImage colour = loadRgbaPicture(args[4]);
-            const std::optional<RgbaImage> alpha =
-                args.size() == 6 ? std::optional<RgbaImage>(loadRgbaPicture(args[5])) : std::nullopt;
-            std::string quality;
-            const std::string label =
-                importReshaped(args[1], args[2], args[3], colour, alpha ? &*alpha : nullptr, shape, &quality);
-            std::cout << escapedCell(quality) << '\n' << escapedCell(label) << '\n';
-            return ExitOk;
-        }
-        const TextureLocation where = locateTexture(args[1], args[2], args[3]);
-        std::optional<fs::path> alpha;
-        if (args.size() == 6) {
-            // A 32-bit texture keeps its colours when its alpha is imported,
-            // so a colour picture given with it would be silently ignored.
-            if (where.texture.bits == 32)
-                throw Error("The texture " + where.texture.name +
-                            " has 32 bits: only its alpha takes a picture; use --import-alpha");
-            alpha = fs::path(args[5]);
-        }
-        printLines(runHeadlessImport(where, fs::path(args[4]), alpha));
-        sayImported(where, fs::path(args[4]).filename().string() +
-                               (alpha ? " with the alpha of " + alpha->filename().string() : std::string()));
-        break;
-    }
+    case CommandId::Import:
+        return importCommand(args);
     case CommandId::AddTexture: {
         AddOptions options;
         const ImportShape shape = takeImportShape(args);

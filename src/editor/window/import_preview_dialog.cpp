@@ -88,16 +88,9 @@ QLabel* buddyLabel(const QString& text, QWidget* buddy, QWidget* parent)
 
 } // namespace
 
-ImportPreviewDialog::ImportPreviewDialog(QWidget* parent) : QDialog(parent)
+// The views of the texture as it is and as it will be, with their titles.
+QGridLayout* ImportPreviewDialog::makeViews()
 {
-    setObjectName("TFormImage");
-    setWindowTitle("Preview");
-
-    textureLabel = new QLabel(this);
-    textureLabel->setObjectName("TextureLabel");
-    textureLabel->setAlignment(Qt::AlignCenter);
-    textureLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-
     beforeView = new ImageView(this);
     beforeView->setObjectName("BeforeView");
     afterView = new ImageView(this);
@@ -119,13 +112,12 @@ ImportPreviewDialog::ImportPreviewDialog(QWidget* parent) : QDialog(parent)
     views->addWidget(beforeView, 1, 0);
     views->addWidget(afterView, 1, 1);
     views->setRowStretch(1, 1);
+    return views;
+}
 
-    viewChoice = new QComboBox(this);
-    viewChoice->setObjectName("ViewChoice");
-    viewChoice->addItems({"Colour", "Alpha", "Colour over alpha"});
-    viewChoice->setCurrentIndex(CombinedView);
-    connect(viewChoice, &QComboBox::currentIndexChanged, this, [this] { showViews(); });
-
+// The size, kind and level choices, shown on a preview that offers them.
+void ImportPreviewDialog::makeShapeChoices()
+{
     shapeChoices = new QWidget(this);
     shapeChoices->setObjectName("ShapeChoices");
     sizeChoice = new QComboBox(shapeChoices);
@@ -162,6 +154,44 @@ ImportPreviewDialog::ImportPreviewDialog(QWidget* parent) : QDialog(parent)
         connect(choice, &QComboBox::currentIndexChanged, this, [this] { choiceChanged(); });
     for (QSpinBox* box : {widthBox, heightBox, levelCountBox})
         connect(box, &QSpinBox::valueChanged, this, [this] { choiceChanged(); });
+}
+
+QHBoxLayout* ImportPreviewDialog::makeButtons()
+{
+    importButton = new QPushButton("&Import", this);
+    importButton->setObjectName("Button1");
+    importButton->setDefault(true);
+    cancelButton = new QPushButton("&Cancel", this);
+    cancelButton->setObjectName("Button2");
+    connect(importButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(importButton);
+    buttons->addWidget(cancelButton);
+    buttons->addStretch(1);
+    return buttons;
+}
+
+ImportPreviewDialog::ImportPreviewDialog(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("TFormImage");
+    setWindowTitle("Preview");
+
+    textureLabel = new QLabel(this);
+    textureLabel->setObjectName("TextureLabel");
+    textureLabel->setAlignment(Qt::AlignCenter);
+    textureLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    QGridLayout* views = makeViews();
+
+    viewChoice = new QComboBox(this);
+    viewChoice->setObjectName("ViewChoice");
+    viewChoice->addItems({"Colour", "Alpha", "Colour over alpha"});
+    viewChoice->setCurrentIndex(CombinedView);
+    connect(viewChoice, &QComboBox::currentIndexChanged, this, [this] { showViews(); });
+
+    makeShapeChoices();
 
     auto* choices = new QHBoxLayout;
     choices->addWidget(buddyLabel("&View:", viewChoice, this), 0, Qt::AlignTop);
@@ -180,18 +210,7 @@ ImportPreviewDialog::ImportPreviewDialog(QWidget* parent) : QDialog(parent)
     qualityLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     qualityLabel->hide();
 
-    importButton = new QPushButton("&Import", this);
-    importButton->setObjectName("Button1");
-    importButton->setDefault(true);
-    cancelButton = new QPushButton("&Cancel", this);
-    cancelButton->setObjectName("Button2");
-    connect(importButton, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(importButton);
-    buttons->addWidget(cancelButton);
-    buttons->addStretch(1);
+    QHBoxLayout* buttons = makeButtons();
 
     auto* whole = new QVBoxLayout(this);
     whole->addWidget(textureLabel);

@@ -12,6 +12,8 @@
 #include <QDialog>
 #include <QImage>
 
+class QGridLayout;
+class QHBoxLayout;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -92,6 +94,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QGridLayout* makeViews();
+    void makeShapeChoices();
+    QHBoxLayout* makeButtons();
     void choiceChanged();
     void showViews();
     void fitPictures();
