@@ -5,6 +5,7 @@
 #include "desktop/scripted_dialogs.h"
 #include "editor/window/data_grid.h"
 #include "editor/editor_fixture.h"
+#include "editor/window_checks.h"
 #include "editor/core/export_item.h"
 #include "editor/window/export_list_window.h"
 #include "editor/window/folder_import_progress.h"
@@ -63,23 +64,9 @@ protected:
 
     void TearDown() override { EXPECT_EQ(QApplication::overrideCursor(), nullptr); }
 
-    void select(const std::string& texture)
-    {
-        for (int row = 0; row < window.QueryTXD().count(); ++row)
-            if (window.QueryTXD().text(row, TextureField::Name) == texture)
-                window.textureGrid()->selectRow(row);
-        ASSERT_EQ(current().name, texture);
-    }
-
-    TextureEntry current() { return textureEntryAt(window.QueryTXD(), window.QueryTXD().current()); }
-
-    void runFromMenu(const char* item)
-    {
-        QMenu* menu = window.importMenuButton()->menu();
-        menu->popup(QPoint(0, 0));
-        menu->hide();
-        window.action(item)->trigger();
-    }
+    void select(const std::string& texture) { test::selectTexture(window, texture); }
+    TextureEntry current() { return test::currentTexture(window); }
+    void runFromMenu(const char* item) { test::runImportMenuItem(window, item); }
 
     fs::path folder, txd;
     test::ScriptedDialogs dialogs;

@@ -5,6 +5,7 @@
 // writing what the in-place import writes; the keyboard.
 #include "desktop/scripted_dialogs.h"
 #include "editor/editor_fixture.h"
+#include "editor/window_checks.h"
 #include "editor/core/texture_import.h"
 #include "editor/window/data_grid.h"
 #include "editor/window/image_view.h"
@@ -121,23 +122,9 @@ protected:
 
     void TearDown() override { EXPECT_EQ(QApplication::overrideCursor(), nullptr); }
 
-    void select(const std::string& texture)
-    {
-        for (int row = 0; row < window.QueryTXD().count(); ++row)
-            if (window.QueryTXD().text(row, TextureField::Name) == texture)
-                window.textureGrid()->selectRow(row);
-        ASSERT_EQ(current().name, texture);
-    }
-
-    TextureEntry current() { return textureEntryAt(window.QueryTXD(), window.QueryTXD().current()); }
-
-    void runFromMenu(const char* item)
-    {
-        QMenu* menu = window.importMenuButton()->menu();
-        menu->popup(QPoint(0, 0));
-        menu->hide();
-        window.action(item)->trigger();
-    }
+    void select(const std::string& texture) { test::selectTexture(window, texture); }
+    TextureEntry current() { return test::currentTexture(window); }
+    void runFromMenu(const char* item) { test::runImportMenuItem(window, item); }
 
     // "Import Texture" of the picture on the texture, the preview run by script.
     void importWith(const std::string& texture, std::function<void(Form&)> script)

@@ -4,6 +4,7 @@
 // "Undo import" taking a write back.
 #include "editor/window/data_grid.h"
 #include "editor/editor_fixture.h"
+#include "editor/window_checks.h"
 #include "editor/window/main_window.h"
 #include "desktop/scripted_dialogs.h"
 #include "editor/window/import_preview_dialog.h"
@@ -60,22 +61,11 @@ protected:
         for (int row = 0; row < window.RxM().count(); ++row)
             if (window.RxM().text(row, tr::ResourceField::Name) == entry)
                 window.directoryGrid()->selectRow(row);
-        for (int row = 0; row < window.QueryTXD().count(); ++row)
-            if (window.QueryTXD().text(row, tr::TextureField::Name) == texture)
-                window.textureGrid()->selectRow(row);
-        ASSERT_EQ(current().name, texture);
+        test::selectTexture(window, texture);
     }
 
-    TextureEntry current() { return textureEntryAt(window.QueryTXD(), window.QueryTXD().current()); }
-
-    // Opens the "Import" drop-down (which enables its items) and runs one.
-    void runFromMenu(const char* item)
-    {
-        QMenu* menu = window.importMenuButton()->menu();
-        menu->popup(QPoint(0, 0));
-        menu->hide();
-        window.action(item)->trigger();
-    }
+    TextureEntry current() { return test::currentTexture(window); }
+    void runFromMenu(const char* item) { test::runImportMenuItem(window, item); }
 
     test::ScriptedDialogs dialogs;
     MainWindow window;
