@@ -3,6 +3,7 @@
 // mod that changed a texture before named, pictures before and after (the
 // game's pixels, the mod's), an empty box with the reason where there is no
 // picture, the summary line; nothing written; "Apply" applies the mod.
+#include "check_scene.h"
 #include "patcher_fixture.h"
 
 #include "desktop/scripted_dialogs.h"
@@ -29,16 +30,6 @@ namespace fs = std::filesystem;
 using namespace test;
 
 constexpr int WaitMs = 60000; // a sanitizer build on a busy machine
-
-std::vector<uint8_t> repaintedLevelZero(const ModItem& item)
-{
-    std::vector<uint8_t> bytes = readItemBytes(item);
-    const TextureRecord record = describeTextureRecord(std::span<const uint8_t>(bytes), 0, int64_t(bytes.size()));
-    const MipLevel& level = record.levels.at(0);
-    for (int64_t i = level.pixelsPos(); i < level.pixelsPos() + int64_t(level.size); ++i)
-        bytes[size_t(i)] ^= 0x5A;
-    return bytes;
-}
 
 struct Shown {
     QStringList text; // dictionary, texture, outcome, conflict
@@ -72,21 +63,9 @@ protected:
     void SetUp() override
     {
         game = freshGame("game");
-        road = spotOf(game, "generic.txd", "road");
-        const fs::path first = game / "first.GTA3_Mod";
-        writeMod(first, {itemFor(1, road)});
-        Patcher patcher;
-        RecordedLog log;
-        ASSERT_TRUE(patcher.applyMod(first, game, log).allWritten());
-        // road changed again over first's, dxt5_mips as the game holds it,
-        // and a texture the game has not.
-        ModItem missing = itemFor(3, road);
-        missing.ImageName = "no_such_texture";
-        mod = game / "second.GTA3_Mod";
-        writeMod(mod, {itemFor(1, road), itemFor(2, spotOf(game, "all_kinds.txd", "dxt5_mips")), missing},
-                 [&](const ModItem& item) {
-                     return item.ImageName == "road" ? repaintedLevelZero(item) : readItemBytes(item);
-                 });
+        const CheckScene scene = makeCheckScene(game);
+        road = scene.road;
+        mod = scene.mod;
         window.show();
         QApplication::processEvents();
     }

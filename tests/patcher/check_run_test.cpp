@@ -2,6 +2,7 @@
 // conflict and the places of its record before and after, read back as the
 // game's and the mod's bytes, and the pictures made of them; the lines stay
 // those of --check, and nothing is written.
+#include "check_scene.h"
 #include "patcher_fixture.h"
 
 #include "io/error.h"
@@ -22,37 +23,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace test;
 
-// The record with every byte of its full-size level's pixels changed: its
-// picture differs everywhere, its sizes stay.
-std::vector<uint8_t> repaintedLevelZero(const ModItem& item)
-{
-    std::vector<uint8_t> bytes = readItemBytes(item);
-    const TextureRecord record = describeTextureRecord(std::span<const uint8_t>(bytes), 0, int64_t(bytes.size()));
-    const MipLevel& level = record.levels.at(0);
-    for (int64_t i = level.pixelsPos(); i < level.pixelsPos() + int64_t(level.size); ++i)
-        bytes[size_t(i)] ^= 0x5A;
-    return bytes;
-}
-
 TEST(CheckedTextures, CarryTheLinesPartsAndTheRecordsBeforeAndAfterWithoutWriting)
 {
     const fs::path game = freshGame("game");
-    const TextureSpot road = spotOf(game, "generic.txd", "road");
-    const TextureSpot dxt = spotOf(game, "all_kinds.txd", "dxt5_mips");
-    const fs::path first = game / "first.GTA3_Mod";
-    writeMod(first, {itemFor(1, road)});
-    {
-        Patcher patcher;
-        RecordedLog log;
-        ASSERT_TRUE(patcher.applyMod(first, game, log).allWritten());
-    }
-    ModItem missing = itemFor(3, road);
-    missing.ImageName = "no_such_texture";
-    const std::vector<ModItem> items = {itemFor(1, road), itemFor(2, dxt), missing};
-    const fs::path mod = game / "second.GTA3_Mod";
-    writeMod(mod, items, [&](const ModItem& item) {
-        return item.ImageName == "road" ? repaintedLevelZero(item) : readItemBytes(item);
-    });
+    const CheckScene scene = makeCheckScene(game);
+    const TextureSpot& road = scene.road;
+    const fs::path& mod = scene.mod;
     const auto before = snapshot(game);
 
     RecordedLog log;
