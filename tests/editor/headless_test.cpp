@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include "io/text.h"
+#include "headless_here.h"
 #include "program_run.h"
 
 #include <gtest/gtest.h>
@@ -344,9 +345,12 @@ TEST(Headless, NamesDifferingInCaseExportAndImportBackTextureForTexture)
 // Any number of threads writes the same files, byte for byte, and says
 // the same lines in the same order as one. The pool hands out one picture
 // at a time, so 120 pictures keep four threads taking turns, more of them
-// than the 64 four threads may hold waiting; more only cost time.
+// than the 64 four threads may hold waiting; more only cost time. The
+// runs are the command's own, in this process (headless_here.h): what is
+// compared is the work on several threads, not the program around it.
 TEST(Headless, ExportAllWritesTheSameWithOneThreadAndWithFour)
 {
+    const auto texrigger = testing_support::runTexriggerHere;
     const std::filesystem::path root = freshFolder("headless-jobs");
     sample::makeLargeArchive(root / "large.dir", 40, 12, 120, 30);
     for (const char* format : {"tga", "png"}) {
