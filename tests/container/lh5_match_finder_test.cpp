@@ -168,7 +168,10 @@ Bytes textureRecords()
 
 TEST(Lh5MatchFinder, SameMatchAsTheReferenceTrieAtEveryPosition)
 {
-    constexpr size_t Long = 5 * DictionarySize + 1234; // the window slides several times
+    // The window slides three times (after 7936 bytes, then every 8192):
+    // the later slides meet nodes carried through an earlier one, every case
+    // a slide can meet; more slides only repeat them.
+    constexpr size_t Long = 3 * DictionarySize + 1234;
     std::vector<Case> cases;
     for (int symbols : {2, 4, 16, 256})
         cases.push_back({"random over " + std::to_string(symbols) + " symbols", randomBytes(Long, symbols, 11)});

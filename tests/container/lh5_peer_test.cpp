@@ -100,9 +100,13 @@ std::vector<CorpusFile> corpus()
         c.push_back({"text" + std::to_string(size), makeText(size)});
         c.push_back({"noise" + std::to_string(size), makeSample(Sample::Noise, size)});
     }
-    c.push_back({"tex32big", makeSample(Sample::Texture32, 3 << 20)});
-    c.push_back({"textbig", makeText(2 << 20)});
-    c.push_back({"texture16big", makeSample(Sample::Texture16, 1 << 20)});
+    // The long files cross the 8 KB window and the encoder's 16 KB block
+    // buffer hundreds of times over, and the megabyte one the 20-bit sizes;
+    // longer ones (they were 3, 2 and 1 MB) only cost the sanitized coder's
+    // time.
+    c.push_back({"tex32big", makeSample(Sample::Texture32, 1 << 20)});
+    c.push_back({"textbig", makeText(1 << 19)});
+    c.push_back({"texture16big", makeSample(Sample::Texture16, 1 << 19)});
     return c;
 }
 

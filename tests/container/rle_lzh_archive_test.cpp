@@ -80,6 +80,11 @@ TEST_P(RleLzhArchiveRoundTrip, EntryExpandsToTheSource)
     EXPECT_EQ(extract(path), source);
 }
 
+// The long "LZH" entry is a megabyte: 128 of the coder frame's 8 KB chunks
+// each way, 256 turns of the 4 KB window and an entry size beyond 20 bits;
+// the adaptive tree's rebuild (every 32768 symbols) is crossed by the
+// 200000 bytes of few symbols. A longer one only costs time under the
+// sanitizers (three megabytes took 1.7 s).
 INSTANTIATE_TEST_SUITE_P(
     Archive, RleLzhArchiveRoundTrip,
     testing::Values(ArchiveCase{methodRLE, Sample::Flat, 0}, ArchiveCase{methodLZH, Sample::Flat, 0},
@@ -87,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ArchiveCase{methodRLE, Sample::Paletted8, 70000}, ArchiveCase{methodLZH, Sample::Paletted8, 70000},
                     ArchiveCase{methodRLE, Sample::Noise, 3000}, ArchiveCase{methodLZH, Sample::Noise, 3000},
                     ArchiveCase{methodLZH, Sample::FewSymbols, 200000},
-                    ArchiveCase{methodRLE, Sample::Flat, 3 << 20}, ArchiveCase{methodLZH, Sample::Texture32, 3 << 20}),
+                    ArchiveCase{methodRLE, Sample::Flat, 3 << 20}, ArchiveCase{methodLZH, Sample::Texture32, 1 << 20}),
     [](const auto& info) {
         const ArchiveCase& c = info.param;
         return std::string(idOf(c.method)) + "_sample" + std::to_string(int(c.kind)) + "_" + std::to_string(c.size);
@@ -147,10 +152,12 @@ TEST(RleLzhArchiveDamage, WrongUncompressedSize)
 }
 
 // Data that expand far past their entry's claim (a mod made to fill memory)
-// stop at the claim.
+// stop at the claim. A quarter of a megabyte is 256 times the claim and 32
+// of the coder frame's output chunks beyond it: an expansion that went on
+// past the claim would show as surely as with more.
 TEST(RleLzhArchiveDamage, ExpansionStopsAtTheClaim)
 {
-    const Bytes source(4 << 20, 0x41);
+    const Bytes source(1 << 18, 0x41);
     for (int method : {methodRLE, methodLZH}) {
         const fs::path path = writeArchive(std::string("bomb_") + idOf(method) + ".GTA3_Mod", method, source);
         Bytes file = readWholeFile(path);

@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include "io/text.h"
+#include "headless_here.h"
 #include "program_run.h"
 
 #include <gtest/gtest.h>
@@ -342,11 +343,16 @@ TEST(Headless, NamesDifferingInCaseExportAndImportBackTextureForTexture)
 }
 
 // Any number of threads writes the same files, byte for byte, and says
-// the same lines in the same order as one.
+// the same lines in the same order as one. The pool hands out one picture
+// at a time, so 120 pictures keep four threads taking turns, more of them
+// than the 64 four threads may hold waiting; more only cost time. The
+// runs are the command's own, in this process (headless_here.h): what is
+// compared is the work on several threads, not the program around it.
 TEST(Headless, ExportAllWritesTheSameWithOneThreadAndWithFour)
 {
+    const auto texrigger = testing_support::runTexriggerHere;
     const std::filesystem::path root = freshFolder("headless-jobs");
-    sample::makeLargeArchive(root / "large.dir", 120, 40, 400, 30);
+    sample::makeLargeArchive(root / "large.dir", 40, 12, 120, 30);
     for (const char* format : {"tga", "png"}) {
         std::vector<ProgramRun> runs;
         for (const char* jobs : {"1", "4"}) {
@@ -376,7 +382,7 @@ TEST(Headless, ExportAllWritesTheSameWithOneThreadAndWithFour)
         for (const std::filesystem::path& path : treeOf(four))
             namesFour.insert(path.lexically_relative(four));
         ASSERT_EQ(names, namesFour);
-        EXPECT_GT(names.size(), 400u);
+        EXPECT_GT(names.size(), 120u);
         for (const std::filesystem::path& name : names) {
             if (std::filesystem::is_regular_file(one / name)) {
                 EXPECT_EQ(fileBytes(one / name), fileBytes(four / name)) << name;

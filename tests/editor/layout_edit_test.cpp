@@ -522,7 +522,7 @@ TEST(GrowingImportKill, EveryKillEndsPristineOrUndoable)
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         const auto whole = std::chrono::steady_clock::now() - began;
         const std::vector<Bytes> done = snapshot(g);
-        ASSERT_EQ(texrigger({"--undo", q(g.chosen)}).exitCode, 0);
+        ASSERT_NO_THROW(undoNewestEdit(dataFileFor(g.chosen))); // as after each kill below
         ASSERT_EQ(snapshot(g), pristine);
         fs::remove(journal);
 

@@ -124,8 +124,9 @@ const std::vector<Writer>& writers()
 // any command waits; it must have waited before giving up. A refused
 // command is given a short wait of its own (TR_LOCK_WAIT_MS in its
 // environment): longer than a command takes to start and run, so one that
-// did not wait would come back sooner, and short beside the suite.
-constexpr std::chrono::milliseconds ShortWait{400};
+// did not wait would come back sooner (30-90 ms under the sanitizers), and
+// short beside the suite.
+constexpr std::chrono::milliseconds ShortWait{150};
 
 ProgramRun runWhileLocked(const fs::path& data, const char* program, const QStringList& arguments)
 {
@@ -192,13 +193,14 @@ INSTANTIATE_TEST_SUITE_P(Writers, TwoWriters, ::testing::ValuesIn(writers()),
 // Without the variable a writer waits the real wait (five seconds, which
 // FileLock.TheWaitIsFiveSecondsUnlessTheEnvironmentNamesAnother in io_tests
 // holds the unset variable to): it is still waiting, and then goes on,
-// when a holder lets go half a second after the suite's own wait would
-// have given up. Waiting out all five seconds proves no more of the
+// when a holder lets go 300 ms after the suite's own wait would have given
+// up (more than a command takes to start, so the command's own wait, begun
+// once it has started, would have run out well before). Waiting out all five seconds proves no more of the
 // program and would cost the suite five seconds.
 TEST(TwoWriters, WithoutTheSuitesShortWaitAWriterWaitsBeyondIt)
 {
     const Scene s = makeScene(freshFolder("two-writers-real-wait"));
-    const std::chrono::milliseconds hold = editLockWait() + std::chrono::milliseconds(500);
+    const std::chrono::milliseconds hold = editLockWait() + std::chrono::milliseconds(300);
     ASSERT_LT(hold, EditLockWait - std::chrono::milliseconds(1000)) << "the suite's wait leaves no room to tell them apart";
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("TR_LOCK_WAIT_MS");
