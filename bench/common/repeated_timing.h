@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-namespace tr::bench {
+namespace bench {
 
 struct Timing {
     double median = 0; // in the Unit asked for
@@ -30,4 +30,4 @@ Timing timeRepeated(int repeats, const std::function<void()>& work)
     return {times[times.size() / 2], times.front()};
 }
 
-} // namespace tr::bench
+} // namespace bench

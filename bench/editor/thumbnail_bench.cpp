@@ -26,9 +26,9 @@ namespace {
 constexpr int Repeats = 7;
 constexpr int Edge = 32; // the window's thumbnail, in pixels
 
-using tr::bench::Timing;
+using bench::Timing;
 
-Timing time(const std::function<void()>& work) { return tr::bench::timeRepeated<std::milli>(Repeats, work); }
+Timing time(const std::function<void()>& work) { return bench::timeRepeated<std::milli>(Repeats, work); }
 
 } // namespace
 

@@ -24,6 +24,7 @@
 #include "io/text.h"
 #include "pixels/preview/texture_decoder.h"
 #include "sample_game.h"
+#include "game_sized_archive.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -37,10 +38,6 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-constexpr int Entries = 3000;
-constexpr int Dictionaries = 723;
-constexpr int Textures = 7828;
-constexpr int BigDictionaryTextures = 200;
 
 constexpr size_t DdsSize = 128;             // magic and header, bytes
 constexpr uint32_t DdsHeaderSize = 124;     // the header's own size field
@@ -134,8 +131,7 @@ int main(int argc, char** argv)
         if (args.size() == 2 && args[0] == "archive") {
             fs::create_directories(fs::path(args[1]).parent_path());
             const tr::sample::LargeArchiveStats stats =
-                tr::sample::makeLargeArchive(args[1], Entries, Dictionaries, Textures, BigDictionaryTextures,
-                                             tr::sample::LargeArchiveTextures::GameLike);
+                bench::makeGameSizedArchive(args[1]);
             std::printf("archive: %d entries, %d dictionaries, %d textures, %.1f MB\n", stats.entries,
                         stats.dictionaries, stats.textures, double(stats.imgBytes) / 1e6);
             return 0;

@@ -12,6 +12,7 @@
 #include "editor/core/picture_commands.h"
 #include "io/file.h"
 #include "sample_game.h"
+#include "game_sized_archive.h"
 
 #include <chrono>
 #include <cstdio>
@@ -24,10 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int Entries = 3000;
-constexpr int Dictionaries = 723;
-constexpr int Textures = 7828;
-constexpr int BigDictionaryTextures = 200;
 
 struct Times {
     double wall = 0;
@@ -79,9 +76,8 @@ int main(int argc, char** argv)
     fs::remove_all(work);
     fs::create_directories(work);
     const fs::path dir = work / "gta3.dir";
-    const tr::sample::LargeArchiveStats stats = tr::sample::makeLargeArchive(
-        dir, Entries, Dictionaries, Textures, BigDictionaryTextures,
-        small ? tr::sample::LargeArchiveTextures::Small : tr::sample::LargeArchiveTextures::GameLike);
+    const tr::sample::LargeArchiveStats stats = bench::makeGameSizedArchive(
+        dir, small ? tr::sample::LargeArchiveTextures::Small : tr::sample::LargeArchiveTextures::GameLike);
     const unsigned all = tr::batchThreads();
     std::printf("archive: %d dictionaries, %d textures, %.1f MB; %u threads available\n", stats.dictionaries,
                 stats.textures, double(stats.imgBytes) / 1e6, all);

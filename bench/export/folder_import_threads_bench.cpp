@@ -18,6 +18,7 @@
 #include "io/file.h"
 #include "journal/edit_journal.h"
 #include "sample_game.h"
+#include "game_sized_archive.h"
 
 #include <algorithm>
 #include <chrono>
@@ -34,10 +35,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int Entries = 3000;
-constexpr int Dictionaries = 723;
-constexpr int Textures = 7828;
-constexpr int BigDictionaryTextures = 200;
 
 // Where an edit record's time stamp and checksum lie in a journal that
 // begins with it: the 8-byte signature, the record's kind (u32) and payload
@@ -139,8 +136,7 @@ int main(int argc, char** argv)
     fs::remove_all(work);
     fs::create_directories(work);
     const fs::path dir = work / "gta3.dir";
-    const tr::sample::LargeArchiveStats stats = tr::sample::makeLargeArchive(
-        dir, Entries, Dictionaries, Textures, BigDictionaryTextures, tr::sample::LargeArchiveTextures::GameLike);
+    const tr::sample::LargeArchiveStats stats = bench::makeGameSizedArchive(dir);
     const fs::path pack = work / "png";
     {
         std::vector<std::string> exportArgs = {"--export-all", dir.string(), "-", pack.string(), "--format", "png"};

@@ -26,9 +26,9 @@ namespace {
 constexpr int Repeats = 51;
 
 // In microseconds.
-using tr::bench::Timing;
+using bench::Timing;
 
-Timing time(const std::function<void()>& work) { return tr::bench::timeRepeated<std::micro>(Repeats, work); }
+Timing time(const std::function<void()>& work) { return bench::timeRepeated<std::micro>(Repeats, work); }
 
 void row(const char* what, Timing ours, Timing baseline, const char* baselineName, double aim)
 {

@@ -27,6 +27,7 @@
 #include "quiet_run.h"
 #include "sample_game.h"
 #include "repeated_timing.h"
+#include "spread_items.h"
 
 #include <algorithm>
 #include <chrono>
@@ -43,9 +44,9 @@ constexpr int ModTextures = 1000;
 constexpr int ThumbnailEdge = 64;   // pixels, as the dialog's
 constexpr int KeptPictureRows = 512; // as the dialog's
 
-using tr::bench::Timing;
+using bench::Timing;
 
-Timing time(const std::function<void()>& work) { return tr::bench::timeRepeated<std::milli>(Repeats, work); }
+Timing time(const std::function<void()>& work) { return bench::timeRepeated<std::milli>(Repeats, work); }
 
 } // namespace
 
@@ -61,17 +62,7 @@ int main(int argc, char** argv)
                                      gameLike ? tr::sample::LargeArchiveTextures::GameLike
                                               : tr::sample::LargeArchiveTextures::Small);
     const fs::path dataFile = tr::dataFileFor(dirFile);
-    std::vector<tr::ExportItem> items;
-    int seen = 0;
-    const int step = stats.textures / ModTextures;
-    for (const tr::ResourceEntry& entry : tr::readDirectoryEntries(dirFile)) {
-        if (!tr::containsNoCase(entry.name, ".txd"))
-            continue;
-        for (const tr::TextureEntry& t : tr::texturesOf(dataFile, entry))
-            if (seen++ % step == 0 && int(items.size()) < ModTextures)
-                items.push_back({int32_t(items.size()) + 1, dataFile.filename().string(), entry.name, t.name, t.fpos,
-                                 t.sizeBytes, t.bits, dataFile.string()});
-    }
+    const std::vector<tr::ExportItem> items = bench::spreadItems(dirFile, stats.textures, ModTextures);
     tr::ArchiveComponent compress;
     const fs::path mod = work / "changed.GTA3_Mod";
     bench::makeChangedMod(compress, items, dirFile, work / "changed", mod);

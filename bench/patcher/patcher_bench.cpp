@@ -44,6 +44,7 @@
 #include "changed_mod.h"
 #include "quiet_run.h"
 #include "sample_game.h"
+#include "spread_items.h"
 
 #include <algorithm>
 #include <chrono>
@@ -128,17 +129,7 @@ int main(int argc, char** argv)
     // Every 15th texture of the archive, so the mod touches dictionaries all
     // over it, as a real texture pack does.
     const fs::path dataFile = tr::dataFileFor(dirFile);
-    std::vector<tr::ExportItem> items;
-    int seen = 0;
-    const int step = stats.textures / ModTextures;
-    for (const tr::ResourceEntry& entry : tr::readDirectoryEntries(dirFile)) {
-        if (!tr::containsNoCase(entry.name, ".txd"))
-            continue;
-        for (const tr::TextureEntry& t : tr::texturesOf(dataFile, entry))
-            if (seen++ % step == 0 && int(items.size()) < ModTextures)
-                items.push_back({int32_t(items.size()) + 1, dataFile.filename().string(), entry.name, t.name, t.fpos,
-                                 t.sizeBytes, t.bits, dataFile.string()});
-    }
+    const std::vector<tr::ExportItem> items = bench::spreadItems(dirFile, stats.textures, ModTextures);
     const fs::path mod = work / "pack.GTA3_Mod";
     tr::ArchiveComponent compress;
     tr::createMod(compress, items, mod);
