@@ -345,8 +345,9 @@ namespace {
 struct CheckStopped {};
 } // namespace
 
-CheckDialog::CheckDialog(std::filesystem::path mod, std::filesystem::path searchFolder, QWidget* parent)
-    : QDialog(parent), mod_(std::move(mod)), searchFolder_(std::move(searchFolder))
+CheckDialog::CheckDialog(std::filesystem::path mod, std::filesystem::path searchFolder, bool allowResize,
+                         QWidget* parent)
+    : QDialog(parent), mod_(std::move(mod)), searchFolder_(std::move(searchFolder)), allowResize_(allowResize)
 {
     setObjectName("CheckDialog");
     setWindowTitle("Check " + QFileInfo(shown(mod_.string())).fileName());
@@ -435,7 +436,8 @@ void CheckDialog::runCheck()
                     throw CheckStopped();
                 std::lock_guard lock(feed_.mutex);
                 feed_.textures.push_back(texture);
-            });
+            },
+            allowResize_);
     } catch (const CheckStopped&) {
     } catch (const std::exception& error) {
         failure = error.what();

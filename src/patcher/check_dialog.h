@@ -40,8 +40,10 @@ class CheckRows;
 class CheckDialog : public QDialog {
     Q_OBJECT
 public:
-    // Starts the check of mod, its targets searched from searchFolder.
-    CheckDialog(std::filesystem::path mod, std::filesystem::path searchFolder, QWidget* parent = nullptr);
+    // Starts the check of mod, its targets searched from searchFolder, as a
+    // run that lets textures change size or not (allowResize) would apply it.
+    CheckDialog(std::filesystem::path mod, std::filesystem::path searchFolder, bool allowResize = false,
+                QWidget* parent = nullptr);
     ~CheckDialog() override;
 
     enum Column { DictionaryColumn, TextureColumn, BeforeColumn, AfterColumn, OutcomeColumn, ConflictColumn, ColumnCount };
@@ -92,6 +94,7 @@ private:
 
     const std::filesystem::path mod_;
     const std::filesystem::path searchFolder_;
+    const bool allowResize_;
     Feed feed_;
     std::atomic<bool> stop_{false};
     CheckRows* rows_ = nullptr;

@@ -62,7 +62,7 @@ std::string entryOf(const RecordTable& patchList, int& next, const ItemVerdict& 
 
 CheckOutcome checkMod(const fs::path& mod, const fs::path& searchFolder,
                       const std::function<void(const std::string& row)>& row, PatchReporter& log,
-                      const CheckedTextureObserver& texture)
+                      const CheckedTextureObserver& texture, bool allowResize)
 {
     CheckOutcome outcome;
     std::map<fs::path, JournalContents> journals;
@@ -79,6 +79,7 @@ CheckOutcome checkMod(const fs::path& mod, const fs::path& searchFolder,
         return it->second;
     };
     Patcher patcher;
+    patcher.setAllowResize(allowResize);
     int nextItem = 0;
     patcher.setCheckOnly([&](const ItemVerdict& verdict) {
         CheckedTexture checked;

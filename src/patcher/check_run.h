@@ -53,8 +53,10 @@ using CheckedTextureObserver = std::function<void(const CheckedTexture&)>;
 // log gets what a run logs before its items (an unreadable mod's reason).
 // When texture is given it is called for each texture too, just before its
 // row. An error raised by either callback ends the check and passes on.
+// allowResize checks as a run that lets textures change size would apply
+// (a record of another shape "would change" when its dictionary takes it).
 CheckOutcome checkMod(const std::filesystem::path& mod, const std::filesystem::path& searchFolder,
                       const std::function<void(const std::string& row)>& row, PatchReporter& log,
-                      const CheckedTextureObserver& texture = {});
+                      const CheckedTextureObserver& texture = {}, bool allowResize = false);
 
 } // namespace tr

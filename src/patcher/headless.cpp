@@ -40,7 +40,7 @@ struct CommandUsage {
 };
 constexpr CommandUsage Commands[] = {
     {"--apply", "MOD [--game-dir DIR] [--allow-resize]"},
-    {"--check", "MOD [--game-dir DIR]"},
+    {"--check", "MOD [--game-dir DIR] [--allow-resize]"},
     {"--applied", "[--game-dir DIR]"},
     {"--undo", "MOD [--game-dir DIR]"},
     {"--undo-all", "[--game-dir DIR]"},
@@ -104,8 +104,9 @@ private:
     std::chrono::steady_clock::time_point flushed_{};
 };
 
-// MOD [--game-dir DIR] of --apply and --undo: the mod, and the folder its
-// targets are searched from; --apply also takes --allow-resize.
+// MOD [--game-dir DIR] of --apply, --check and --undo: the mod, and the
+// folder its targets are searched from; --apply and --check also take
+// --allow-resize.
 struct ModAndFolder {
     fs::path mod;
     fs::path searchFolder;
@@ -118,7 +119,7 @@ ModAndFolder modAndFolder(const std::vector<std::string>& args)
     std::optional<fs::path> gameDir;
     bool allowResize = false;
     for (size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--allow-resize" && args[0] == "--apply" && !allowResize) {
+        if (args[i] == "--allow-resize" && (args[0] == "--apply" || args[0] == "--check") && !allowResize) {
             allowResize = true;
         } else if (args[i] == "--game-dir") {
             if (gameDir || i + 1 == args.size())
@@ -193,7 +194,8 @@ int check(const std::vector<std::string>& args)
         void setProgressPosition(int) override {}
     } log;
     const CheckOutcome outcome =
-        checkMod(where.mod, where.searchFolder, [](const std::string& row) { std::cout << row << '\n'; }, log);
+        checkMod(where.mod, where.searchFolder, [](const std::string& row) { std::cout << row << '\n'; }, log, {},
+                 where.allowResize);
     PatchOutcome asRun;
     asRun.modRead = outcome.modRead;
     asRun.missingTargets = outcome.missingTargets;
@@ -292,7 +294,8 @@ std::string usage()
            "--check writes nothing and prints per texture of MOD, tab-separated: dictionary,\n"
            "texture, \"would change\", \"already in place\" or \"skipped: REASON\", and\n"
            "\"changed before by NAME (TIME)\" when an applied mod or an import did; then a\n"
-           "summary line. Exit codes as --apply's.\n"
+           "summary line. Exit codes as --apply's. With --allow-resize it checks as\n"
+           "--apply --allow-resize would apply.\n"
            "--applied lists the mods applied to the game in DIR (the working directory\n"
            "without it), newest first, from the journals of its data files: name (an\n"
            "editor's import as \"import: LABEL\"), local time, textures, and whether it can\n"

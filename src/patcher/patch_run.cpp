@@ -458,7 +458,7 @@ void Patcher::applyItem(int row, PatchReporter& reporter)
     if (!bytes)
         return;
     if (allowResize_ && (target->rewritten || changesShape(*target, *bytes))) {
-        resizeItem(*target, *bytes, txdName, imageName, arcName);
+        resizeItem(row, *target, *bytes, txdName, imageName, arcName);
         log.setProgressPosition(row + 1);
         return;
     }
@@ -689,41 +689,39 @@ bool Patcher::changesShape(const ItemTarget& target, const std::vector<uint8_t>&
 // when the target ends (TargetWriter::rewriteDictionary): from the bytes on
 // disk with the run's in-place writes laid over them, or from the bytes an
 // earlier item of the run made. The reason is logged when it may not.
-void Patcher::resizeItem(const ItemTarget& target, const std::vector<uint8_t>& bytes, const std::string& txdName,
-                         const std::string& imageName, const std::string& arcName)
+void Patcher::resizeItem(int row, const ItemTarget& target, const std::vector<uint8_t>& bytes,
+                         const std::string& txdName, const std::string& imageName, const std::string& arcName)
 {
     ResizedRecord resized = resizedRecordFor(target.record, target.described, bytes);
-    if (!resized.refusal.empty()) {
-        held_.logLine(FillPlaceholders(PatchMessage::SkippingRecord, {escapedCell(imageName), resized.refusal}));
-        return;
-    }
+    if (!resized.refusal.empty())
+        return skipItem(held_, row, FillPlaceholders(PatchMessage::SkippingRecord, {escapedCell(imageName), resized.refusal}),
+                        target.fpos);
     const auto noted = checksums_.find(toLowerAscii(arcName));
-    if (noted != checksums_.end() && noted->second != crc32Of(bytes.data(), bytes.size())) {
-        held_.logLine(FillPlaceholders(PatchMessage::SkippingChecksum, {escapedCell(imageName)}));
-        return;
-    }
+    if (noted != checksums_.end() && noted->second != crc32Of(bytes.data(), bytes.size()))
+        return skipItem(held_, row, FillPlaceholders(PatchMessage::SkippingChecksum, {escapedCell(imageName)}),
+                        target.fpos);
     const ResourceEntry& entry = index_.dictionaryOf(target.row);
     // A dictionary is written anew by its place in the directory it was
     // first read through; the same data file reached through another
     // directory (San Andreas' .img named beside a .dir of it) counts its
     // entries otherwise.
     std::error_code ec;
-    if (!fs::equivalent(indexedChosen_, targetChosen_, ec)) {
-        held_.logLine(FillPlaceholders(PatchMessage::SkippingRecord,
-                                       {escapedCell(imageName), "its data file is open through " +
-                                                                    escapedCell(targetChosen_.filename().string()) +
-                                                                    " in this run, not " +
-                                                                    escapedCell(indexedChosen_.filename().string())}));
-        return;
-    }
+    if (!fs::equivalent(indexedChosen_, targetChosen_, ec))
+        return skipItem(held_, row,
+                        FillPlaceholders(PatchMessage::SkippingRecord,
+                                         {escapedCell(imageName), "its data file is open through " +
+                                                                      escapedCell(targetChosen_.filename().string()) +
+                                                                      " in this run, not " +
+                                                                      escapedCell(indexedChosen_.filename().string())}),
+                        target.fpos);
     // Only the second would stand, though both would log "OK!".
     const bool givenBefore = writtenAt_.contains(target.fpos) ||
                              (target.rewritten && resizedAt_.contains(target.recordIndex + (int64_t(target.dictionary) << 32)));
-    if (givenBefore && resized.bytes != target.record) {
-        held_.logLine(FillPlaceholders(PatchMessage::SkippingNamedTwice,
-                                       {escapedCell(toLowerAscii(txdName)), escapedCell(toLowerAscii(target.nameRead))}));
-        return;
-    }
+    if (givenBefore && resized.bytes != target.record)
+        return skipItem(held_, row,
+                        FillPlaceholders(PatchMessage::SkippingNamedTwice,
+                                         {escapedCell(toLowerAscii(txdName)), escapedCell(toLowerAscii(target.nameRead))}),
+                        target.fpos);
     int recordIndex = target.recordIndex;
     try {
         DictionaryBytes current;
@@ -739,11 +737,20 @@ void Patcher::resizeItem(const ItemTarget& target, const std::vector<uint8_t>& b
             if (recordIndex < 0)
                 throw Error("its dictionary holds no record at byte " + decimal(target.fpos));
         }
-        target_->rewriteDictionary(targetChosen_, target.dictionary,
-                                   replaceDictionaryTexture(current, recordIndex, resized.bytes));
+        DictionaryBytes rebuilt = replaceDictionaryTexture(current, recordIndex, resized.bytes);
+        // A check stops here: the dictionary would take the record, and
+        // nothing is written.
+        if (checkOnly_) {
+            checkOnly_({txdName, imageName,
+                        resized.bytes == target.record ? ItemVerdict::Kind::InPlace : ItemVerdict::Kind::WouldChange,
+                        {}, target_->path(), target.fpos, int64_t(target.record.size())});
+            return;
+        }
+        target_->rewriteDictionary(targetChosen_, target.dictionary, std::move(rebuilt));
     } catch (const Error& error) {
-        held_.logLine(FillPlaceholders(PatchMessage::SkippingRecord, {escapedCell(imageName), std::string(error.what())}));
-        return;
+        return skipItem(held_, row,
+                        FillPlaceholders(PatchMessage::SkippingRecord, {escapedCell(imageName), std::string(error.what())}),
+                        target.fpos);
     }
     resizedAt_.insert(recordIndex + (int64_t(target.dictionary) << 32));
     const bool sameShape = resized.offered.width == target.described.width &&

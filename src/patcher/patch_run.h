@@ -159,7 +159,7 @@ private:
     static std::string chunkMismatch(const ItemTarget& target, const std::vector<uint8_t>& written,
                                      const TextureRecord& offered);
     static bool changesShape(const ItemTarget& target, const std::vector<uint8_t>& bytes);
-    void resizeItem(const ItemTarget& target, const std::vector<uint8_t>& bytes, const std::string& txdName,
+    void resizeItem(int row, const ItemTarget& target, const std::vector<uint8_t>& bytes, const std::string& txdName,
                     const std::string& imageName, const std::string& arcName);
 
     // One dictionary of the open target as the run's accepted writes leave

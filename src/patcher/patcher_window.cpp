@@ -249,7 +249,7 @@ void PatcherWindow::checkModClick()
             return;
         log_->clear();
         const std::filesystem::path mod = pathOf(*chosen);
-        CheckDialog dialog(mod, searchFolderFor(mod), this);
+        CheckDialog dialog(mod, searchFolderFor(mod), resize_->isChecked(), this);
         const int result = userDialogs().execDialog(dialog);
         // The log keeps the check's lines, as --check prints them, once the dialog is gone.
         for (const std::string& line : dialog.lines())

@@ -302,8 +302,9 @@ TEST(Headless, HelpAndUsageErrors)
                                  : wrong[0] == "--applied" || wrong[0] == "--undo-all"
                                      ? "\nusage: modsplicer " + wrong[0].toStdString() +
                                            " [--game-dir DIR] (see modsplicer --help)\n"
-                                 : wrong[0] == "--apply"
-                                     ? "\nusage: modsplicer --apply MOD [--game-dir DIR] [--allow-resize] (see modsplicer --help)\n"
+                                 : wrong[0] == "--apply" || wrong[0] == "--check"
+                                     ? "\nusage: modsplicer " + wrong[0].toStdString() +
+                                           " MOD [--game-dir DIR] [--allow-resize] (see modsplicer --help)\n"
                                      : "\nusage: modsplicer " + wrong[0].toStdString() +
                                            " MOD [--game-dir DIR] (see modsplicer --help)\n";
         EXPECT_TRUE(run.err.starts_with("modsplicer: ") && run.err.ends_with(hint) &&

@@ -22,6 +22,7 @@
 #include "io/file.h"
 #include "io/text.h"
 #include "journal/edit_journal.h"
+#include "patcher/check_run.h"
 #include "patcher/patch_run.h"
 #include "patcher/target_index.h"
 #include "patcher/undo_run.h"
@@ -191,6 +192,26 @@ TEST_P(ResizedMods, AreSkippedUnlessAllowedThenApplyAsEditedAndUndoExactly)
         << "no line says why";
     EXPECT_TRUE(gameFiles(target) == pristine) << "a run without --allow-resize wrote";
     EXPECT_FALSE(anyJournal(target));
+
+    // A check says what each run would do and writes nothing.
+    for (const bool allowResize : {false, true}) {
+        RecordedLog log;
+        std::string row;
+        checkMod(
+            mod, searchFolderOf(mod),
+            [&](const std::string& line) {
+                if (line.find('\t' + c.change.texture + '\t') != std::string::npos)
+                    row = line;
+            },
+            log, {}, allowResize);
+        const std::string outcome = row.substr(row.rfind('\t') + 1);
+        if (allowResize)
+            EXPECT_EQ(outcome, "would change") << row;
+        else
+            EXPECT_TRUE(outcome.starts_with("skipped: ")) << row;
+        EXPECT_TRUE(gameFiles(target) == pristine) << "a check wrote";
+        EXPECT_FALSE(anyJournal(target));
+    }
 
     const Applied applied = apply(mod, true);
     EXPECT_TRUE(applied.outcome.allWritten());
