@@ -142,7 +142,11 @@ TEST(Lh5Peers, WeExpandJlhaStreams)
     }
     const fs::path archive = dir / "all.lzh";
     fs::remove(archive);
-    ASSERT_EQ(run("cd " + quoted(dir) + " && " + kJlha + " co5q " + quoted(archive) + names + " > /dev/null 2>&1"), 0);
+    // Without the JVM's performance data it leaves no hsperfdata folder
+    // behind in the system's temporary folder.
+    ASSERT_EQ(run("cd " + quoted(dir) + " && JAVA_TOOL_OPTIONS=-XX:-UsePerfData " + kJlha + " co5q " +
+                  quoted(archive) + names + " > /dev/null 2>&1"),
+              0);
     const std::vector<Packed> found = members(readWholeFile(archive));
     ASSERT_EQ(found.size(), files.size());
     int lh5Members = 0;
