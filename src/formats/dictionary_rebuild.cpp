@@ -117,6 +117,22 @@ std::string checkNewRecord(std::span<const uint8_t> dictionary, const Dictionary
 // would, and refused unless every record lies where it was put.
 void checkWalksAsBuilt(std::span<const uint8_t> built, const std::vector<std::span<const uint8_t>>& records)
 {
+    std::string unreadable;
+    try {
+        const DictionaryParts again = splitDictionary(built);
+        int64_t at = DictionaryRecordsOffset;
+        bool asBuilt = again.records.size() == records.size();
+        for (size_t k = 0; asBuilt && k < records.size(); ++k) {
+            asBuilt = again.records[k].begin == at && again.records[k].end == at + int64_t(records[k].size());
+            at += int64_t(records[k].size());
+        }
+        if (asBuilt)
+            return;
+    } catch (const Error& e) {
+        unreadable = e.what();
+    }
+    // Which record reads otherwise, for the message: the first whose end
+    // differs from where it was put.
     const int64_t dictionaryEnd = ChunkHeaderSize + int64_t(getU32(built.data() + ChunkSizeOffset));
     int64_t at = DictionaryRecordsOffset;
     for (size_t k = 0; k < records.size(); ++k) {
@@ -128,13 +144,7 @@ void checkWalksAsBuilt(std::span<const uint8_t> built, const std::vector<std::sp
                    "(its chunk size and its contents disagree on its length)");
         at = end;
     }
-    try {
-        if (splitDictionary(built).records.size() == records.size())
-            return;
-    } catch (const Error& e) {
-        refuse(std::string("cannot be rebuilt: the result would not read whole (") + e.what() + ")");
-    }
-    refuse("cannot be rebuilt: the result would not read whole");
+    refuse("cannot be rebuilt: the result would not read whole" + (unreadable.empty() ? "" : " (" + unreadable + ")"));
 }
 
 // The dictionary with its records replaced by `records`, in order.
