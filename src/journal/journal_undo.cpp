@@ -108,14 +108,17 @@ RangeState rangeState(File& file, int64_t size, const JournalRange& r, bool comp
         const auto [begin, end] = segments[i];
         const size_t there = std::clamp(now.size(), begin, end) - begin;
         const size_t before = std::clamp(r.oldBytes.size(), begin, end) - begin; // old bytes in the segment
-        const uint8_t* nowAt = now.data() + begin;
+        // Where the segment starts in what the file holds and in the old
+        // bytes (their ends when they stop before it).
+        const uint8_t* nowAt = now.data() + std::min(begin, now.size());
+        const auto oldAt = r.oldBytes.begin() + long(std::min(begin, r.oldBytes.size()));
         if (there == end - begin && journalHash(nowAt, there) == r.segmentHashes[i]) {
             if (cut)
                 return RangeState::Other;
             anyNew = true;
             continue;
         }
-        if (there >= before && std::equal(nowAt, nowAt + before, r.oldBytes.begin() + long(begin))) {
+        if (there >= before && std::equal(nowAt, nowAt + before, oldAt)) {
             if (there == before)
                 continue; // the old bytes, and nothing where the file had none
             if (!complete) {

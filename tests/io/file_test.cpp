@@ -112,7 +112,7 @@ TEST(MappedFile, ShowsTheFileOrRefusesIt)
     writeWholeFile(empty, std::vector<uint8_t>());
     EXPECT_TRUE(MappedFile(empty).bytes().empty());
     EXPECT_THROW(MappedFile(scratch("missing.bin")), CannotOpenError);
-    EXPECT_THROW(MappedFile(std::filesystem::temp_directory_path()), CannotOpenError);
+    EXPECT_THROW(MappedFile{std::filesystem::temp_directory_path()}, CannotOpenError);
 }
 
 // Whichever call meets the full disk (a write, a flush, the seek that
@@ -130,7 +130,8 @@ TEST(File, AFullDiskFailsTheWriteOrTheFlushNamingTheFile)
     };
     for (const auto& [what, call] : calls) {
         File f("/dev/full", File::Mode::ReadWrite);
-        EXPECT_EQ(failureOf<WriteFailedError>([&] { call(f); }), "Not enough space on the disk to write /dev/full")
+        EXPECT_EQ(failureOf<WriteFailedError>([&f, &run = call] { run(f); }),
+                  "Not enough space on the disk to write /dev/full")
             << what;
     }
 }

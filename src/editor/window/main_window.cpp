@@ -166,8 +166,9 @@ void MainWindow::connectCommands()
         {"BtnExtractTGA", &MainWindow::BtnExtractTGAClick},
         {"BtnExtractPNG", &MainWindow::exportAllAsPng},
     };
-    for (const auto& [name, handler] : commands)
-        connect(action(name), &QAction::triggered, this, [this, handler] { run([this, handler] { (this->*handler)(); }); });
+    for (const auto& [name, command] : commands)
+        connect(action(name), &QAction::triggered, this,
+                [this, handler = command] { run([this, handler] { (this->*handler)(); }); });
     connect(action("TBXItem1"), &QAction::triggered, this, &QWidget::close);
     connect(action("BtnSaveSelected"), &QAction::triggered, this, [this] { run([this] { saveSelectedTextures(); }); });
     connect(action("BtnFind"), &QAction::triggered, this, [this] { run([this] { BtnFindClick(true); }); });
