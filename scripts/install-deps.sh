@@ -4,7 +4,8 @@
 # Usage: scripts/install-deps.sh [build|test|fuzz|bench|package]
 #   build:   compilers, CMake, Ninja, libsquish (DXT blocks), Qt 6 (widgets, picture readers, SVG
 #            for the icons, the Wayland platform plugin)
-#   test:    build + GoogleTest, the LHA tools (lhasa and jlha check our
+#   test:    build + clang and its sanitizer runtimes (the test build),
+#            GoogleTest, the LHA tools (lhasa and jlha check our
 #            compressed streams independently) and the desktop file tools
 #            the install test validates with
 #   fuzz:    build + clang with its fuzzing and sanitizer runtimes
@@ -18,6 +19,7 @@ case $level in
   build) ;;
   test|bench|package)
     pkgs+=(libgtest-dev googletest lhasa jlha-utils desktop-file-utils shared-mime-info)
+    [[ $level != package ]] && pkgs+=(clang libclang-rt-14-dev)
     [[ $level == bench ]] && pkgs+=(libbenchmark-dev 7zip libarchive-tools imagemagick pngquant hyperfine)
     ;;
   fuzz) pkgs+=(clang libclang-rt-14-dev) ;;
