@@ -1,6 +1,7 @@
 // Texture packs: a folder of pictures imported as one edit, the whole
 // archive's export read back by the folder import, and a mod made from the
 // journal's edits that gives a pristine copy the edited bytes.
+#include "cached_fixture.h"
 #include "editor/core/edited_textures.h"
 #include "formats/archive_directory.h"
 #include "editor/editor_fixture.h"
@@ -16,6 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <future>
+#include <memory>
 
 namespace tr {
 namespace {
@@ -270,6 +274,28 @@ fs::path writeMixedPack(const fs::path& chosen, const fs::path& pack)
     return pack;
 }
 
+// A mixed game (in game/) and its pack (in pack/), made once per build
+// (cached_fixture.h): the export and the pictures drawn anew take far
+// longer than copying them, and every case of the threads starts from the
+// same two. Returns the game file of the copy in folder.
+fs::path mixedGameAndPack(const fs::path& folder, bool archive)
+{
+    const fs::path bin = std::getenv("TR_BIN_DIR");
+    test::copyCachedFixture(
+        folder, archive ? "mixed-archive-and-pack" : "mixed-loose-and-pack",
+        [archive](const fs::path& into) { writeMixedPack(writeMixedGame(into / "game", archive), into / "pack"); },
+        {bin / "texrigger"});
+    return folder / "game" / (archive ? "gta3.dir" : "mixed.txd");
+}
+
+// A copy of the game of mixedGameAndPack in folder: its game file there.
+fs::path copyOfGame(const fs::path& chosen, const fs::path& folder)
+{
+    fs::create_directories(folder);
+    fs::copy(chosen.parent_path(), folder, fs::copy_options::recursive);
+    return folder / chosen.filename();
+}
+
 // The journal's bytes but for its one edit's time stamp and the checksum
 // over it: the signature (8 bytes), the record's kind (4) and payload
 // length (8), the edit's number (8), then its time (8); the checksum (8)
@@ -302,17 +328,23 @@ class FolderImportOnThreads : public testing::TestWithParam<ThreadsCase> {};
 TEST_P(FolderImportOnThreads, OneThreadAndFourWriteTheSameEditAndLines)
 {
     const fs::path folder = freshFolder(std::string("threads-") + GetParam().name);
-    const fs::path one = writeMixedGame(folder / "one", GetParam().archive);
-    const fs::path four = writeMixedGame(folder / "four", GetParam().archive);
+    const fs::path made = mixedGameAndPack(folder / "made", GetParam().archive);
+    const fs::path one = copyOfGame(made, folder / "one");
+    const fs::path four = copyOfGame(made, folder / "four");
     const fs::path dataFile = dataFileFor(four);
     const std::vector<uint8_t> original = fileBytes(dataFile);
-    const fs::path pack = writeMixedPack(one, folder / "pack");
+    const fs::path pack = folder / "made" / "pack";
 
+    // The two runs write games of their own and only read the pack, so they
+    // run at once; what they are compared by (their lines, bytes and
+    // journals) is made in the same order whatever the threads meet.
     const QStringList shape = GetParam().size ? QStringList{"--size", GetParam().size} : QStringList{};
-    const testing_support::ProgramRun byOne =
-        texrigger(QStringList{"--import-folder", q(one), "-", q(pack), "--jobs", "1"} + shape);
+    auto runByOne = std::async(std::launch::async, [&] {
+        return texrigger(QStringList{"--import-folder", q(one), "-", q(pack), "--jobs", "1"} + shape);
+    });
     const testing_support::ProgramRun byFour =
         texrigger(QStringList{"--import-folder", "--jobs", "4", q(four), "-", q(pack)} + shape);
+    const testing_support::ProgramRun byOne = runByOne.get();
     EXPECT_EQ(byOne.exitCode, 1) << byOne.err;
     EXPECT_EQ(byFour.exitCode, byOne.exitCode);
     EXPECT_EQ(byFour.out, byOne.out);
@@ -347,31 +379,42 @@ INSTANTIATE_TEST_SUITE_P(Games, FolderImportOnThreads,
 
 // Stopped after k pictures, four threads write what one thread wrote when
 // it stopped there: the same items, bytes and journal, one edit.
+// Both thread counts of a k run at once, each on a copy of its own of the
+// game: what is compared is the outcome of each, not how long it took.
 TEST(FolderImportOnThreads, AStopAfterKWritesWhatOneThreadWroteStoppedThere)
 {
     const fs::path folder = freshFolder("threads-stop");
-    const fs::path pack = writeMixedPack(writeMixedGame(folder / "export", true), folder / "pack");
+    const fs::path made = mixedGameAndPack(folder / "made", true);
+    const fs::path pack = folder / "made" / "pack";
+    struct Stopped {
+        FolderImportPlan plan; // the outcome's items point into it
+        FolderImportOutcome outcome;
+        fs::path dataFile;
+    };
     for (const size_t k : {size_t(1), size_t(9)}) {
         SCOPED_TRACE("stopped after " + std::to_string(k));
-        std::vector<FolderImportPlan> plans(2); // the outcomes' items point into them
-        std::vector<FolderImportOutcome> outcomes;
-        std::vector<fs::path> dataFiles;
-        for (const unsigned threads : {1u, 4u}) {
-            const fs::path game = writeMixedGame(folder / ("k" + std::to_string(k) + "-" + std::to_string(threads)), true);
-            const FolderImportPlan& plan = plans[outcomes.size()] = planArchiveFolderImport(game, pack, threads);
+        const auto stopAfterK = [&](unsigned threads) {
+            SCOPED_TRACE("stopped after " + std::to_string(k) + " on " + std::to_string(threads) + " threads");
+            auto run = std::make_unique<Stopped>();
+            const fs::path game = copyOfGame(made, folder / ("k" + std::to_string(k) + "-" + std::to_string(threads)));
+            run->plan = planArchiveFolderImport(game, pack, threads);
             size_t told = 0;
-            outcomes.push_back(runFolderImport(
-                plan,
+            run->outcome = runFolderImport(
+                run->plan,
                 [&](size_t done, size_t) {
                     EXPECT_EQ(done, ++told);
                     return done < k;
                 },
-                threads));
-            dataFiles.push_back(dataFileFor(game));
+                threads);
+            run->dataFile = dataFileFor(game);
             EXPECT_EQ(told, k);
-        }
-        const FolderImportOutcome& byOne = outcomes[0];
-        const FolderImportOutcome& byFour = outcomes[1];
+            return run;
+        };
+        auto byOneRun = std::async(std::launch::async, stopAfterK, 1u);
+        const std::unique_ptr<Stopped> four = stopAfterK(4u);
+        const std::unique_ptr<Stopped> one = byOneRun.get();
+        const FolderImportOutcome& byOne = one->outcome;
+        const FolderImportOutcome& byFour = four->outcome;
         EXPECT_TRUE(byFour.stopped);
         ASSERT_EQ(byFour.items.size(), k);
         ASSERT_EQ(byOne.items.size(), k);
@@ -381,11 +424,11 @@ TEST(FolderImportOnThreads, AStopAfterKWritesWhatOneThreadWroteStoppedThere)
             EXPECT_EQ(byFour.items[i].psnr, byOne.items[i].psnr);
         }
         EXPECT_EQ(byFour.label, byOne.label);
-        EXPECT_EQ(fileBytes(dataFiles[1]), fileBytes(dataFiles[0]));
-        EXPECT_EQ(journalWithoutTime(dataFiles[1]), journalWithoutTime(dataFiles[0]));
-        ASSERT_EQ(readJournal(dataFiles[1]).edits.size(), 1u);
-        undoNewestEdit(dataFiles[1]);
-        EXPECT_EQ(fileBytes(dataFiles[1]), fileBytes(dataFileFor(folder / "export" / "gta3.dir")));
+        EXPECT_EQ(fileBytes(four->dataFile), fileBytes(one->dataFile));
+        EXPECT_EQ(journalWithoutTime(four->dataFile), journalWithoutTime(one->dataFile));
+        ASSERT_EQ(readJournal(four->dataFile).edits.size(), 1u);
+        undoNewestEdit(four->dataFile);
+        EXPECT_EQ(fileBytes(four->dataFile), fileBytes(dataFileFor(made)));
     }
 }
 

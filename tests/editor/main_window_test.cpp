@@ -1408,7 +1408,9 @@ TEST_F(EditorWindow, ProgressAppearsWhenACommandRunsLongAndStopsWhenAsked)
     auto* shown = window.findChild<QProgressDialog*>("progress");
     ASSERT_NE(shown, nullptr);
     EXPECT_FALSE(shown->isVisible()) << "a quick command shows no window";
-    QTest::qWait(CommandProgress::ShowAfterMs + 100);
+    // No more than the moment itself: the window's clock started before
+    // this wait did, so the next step comes after the command has run it.
+    QTest::qWait(CommandProgress::ShowAfterMs);
     EXPECT_TRUE(step(2, 4));
     EXPECT_TRUE(shown->isVisible());
     EXPECT_EQ(shown->windowTitle(), "Export all textures");

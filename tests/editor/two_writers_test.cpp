@@ -21,8 +21,10 @@
 
 #include <chrono>
 #include <fstream>
-#include <future>
+#include <functional>
+#include <optional>
 #include <thread>
+#include <utility>
 
 namespace tr {
 namespace {
@@ -120,51 +122,129 @@ const std::vector<Writer>& writers()
     return all;
 }
 
+// Whether the process has file open. A command waiting for the data file's
+// lock keeps the descriptor it locks through open for all of its wait.
+bool hasOpen(qint64 pid, const fs::path& file)
+{
+    std::error_code error;
+    fs::directory_iterator descriptor("/proc/" + std::to_string(pid) + "/fd", error);
+    for (; !error && descriptor != fs::directory_iterator(); descriptor.increment(error)) {
+        std::error_code gone; // the process may end while it is looked at
+        if (fs::equivalent(descriptor->path(), file, gone))
+            return true;
+    }
+    return false;
+}
+
+struct BesideRun {
+    ProgramRun run;
+    // From the last look that did not yet find the data file open in the
+    // program to its end: it opened the file, and so began its wait, within
+    // this time, however slowly it started.
+    std::chrono::steady_clock::duration sinceReached{};
+};
+
+// Runs a program while the test holds the data file's lock: until the
+// program ends, or for hold after the program has reached the file. So the
+// program meets the held lock however slowly it starts, and the hold is
+// counted from about where its own wait begins, not from before the
+// program existed.
+constexpr int LookEveryMs = 5;
+
+BesideRun runBesideAHolder(const fs::path& data, const char* program, const QStringList& arguments,
+                           std::optional<std::chrono::milliseconds> hold,
+                           const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+{
+    std::optional<EditLock> lock(std::in_place, data);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProgram(QString::fromLocal8Bit(std::getenv("TR_BIN_DIR")) + "/" + program);
+    process.setArguments(arguments);
+    process.start();
+    auto notYet = std::chrono::steady_clock::now();
+    bool reached = false;
+    if (process.waitForStarted(60000))
+        for (;;) {
+            const auto look = std::chrono::steady_clock::now();
+            if ((reached = hasOpen(process.processId(), data)))
+                break;
+            notYet = look;
+            if (process.waitForFinished(LookEveryMs))
+                break;
+        }
+    EXPECT_TRUE(reached) << program << " ended without opening " << data.string();
+    if (hold) {
+        if (reached)
+            std::this_thread::sleep_for(*hold);
+        lock.reset();
+    }
+    process.waitForFinished(60000);
+    const auto ended = std::chrono::steady_clock::now();
+    const bool exited = process.state() == QProcess::NotRunning && process.exitStatus() == QProcess::NormalExit;
+    return {{exited ? process.exitCode() : -1, process.readAllStandardOutput().toStdString(),
+             process.readAllStandardError().toStdString()},
+            ended - notYet};
+}
+
 // Runs a program while the test holds the data file's lock for longer than
 // any command waits; it must have waited before giving up. A refused
 // command is given a short wait of its own (TR_LOCK_WAIT_MS in its
-// environment): longer than a command takes to start and run, so one that
-// did not wait would come back sooner (30-90 ms under the sanitizers), and
-// short beside the suite.
-constexpr std::chrono::milliseconds ShortWait{150};
+// environment): longer than a command takes from opening the file to its
+// end, so one that did not wait would come back sooner (up to 110 ms under
+// the sanitizers with a family's programs all running at once on two
+// cores, most of it the sanitizers' checks at exit), and short beside the
+// suite.
+constexpr std::chrono::milliseconds ShortWait{200};
 
 ProgramRun runWhileLocked(const fs::path& data, const char* program, const QStringList& arguments)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("TR_LOCK_WAIT_MS", QString::number(ShortWait.count()));
-    const EditLock first(data);
-    const auto start = std::chrono::steady_clock::now();
-    ProgramRun run = runProgram(program, arguments, 60000, environment);
-    // The program's wait starts after this clock's start, on the same clock.
-    EXPECT_GE(std::chrono::steady_clock::now() - start, ShortWait) << "it gave up without waiting";
-    return run;
+    const BesideRun refused = runBesideAHolder(data, program, arguments, std::nullopt, environment);
+    EXPECT_GE(refused.sinceReached, ShortWait) << "it gave up without waiting";
+    return refused.run;
 }
 
-// Runs a program while another holder keeps the lock for a while, but lets
-// go well within the wait the program takes (the suite's, or the real one).
+// A holder that lets go well within the wait the program takes (the
+// suite's, or the real one).
 constexpr std::chrono::milliseconds BriefHold{150};
 
 ProgramRun runBesideABriefHolder(const fs::path& data, const char* program, const QStringList& arguments)
 {
     EXPECT_GT(editLockWait(), 2 * BriefHold);
-    std::promise<void> held;
-    std::thread first([&] {
-        const EditLock lock(data);
-        held.set_value();
-        std::this_thread::sleep_for(BriefHold);
-    });
-    held.get_future().wait();
-    ProgramRun run = runProgram(program, arguments);
-    first.join();
-    return run;
+    return runBesideAHolder(data, program, arguments, BriefHold).run;
 }
 
-class TwoWriters : public ::testing::TestWithParam<Writer> {};
-
-TEST_P(TwoWriters, TheSecondWaitsThenStopsWithoutWritingOrGoesOnOnceTheFirstIsDone)
+// Runs every scene on a thread of its own, all at once, so that their waits
+// overlap. Each scene has a folder, a data file and a lock of its own, and
+// no check of a scene hangs on how quickly its programs start and run
+// beside the others': a refused program gives up only after its wait,
+// which begins once it has opened the file, so it ends no sooner than the
+// wait after the last look that did not find the file open, however slowly
+// it started; a holder that lets go starts counting only once the program
+// has reached the file, and lets go long before the wait the program began
+// there can run out (unless this thread is kept from running for a quarter
+// of a second). Under the contention the family's programs make on two
+// cores a program opens the file up to 170 ms after it was started (30-60
+// alone), which these times never count.
+void runAtOnce(const std::vector<std::pair<std::string, std::function<void()>>>& scenes)
 {
-    const Writer& w = GetParam();
-    const Scene s = makeScene(freshFolder(std::string("two-writers-") + w.name));
+    std::vector<std::thread> threads;
+    for (const auto& [name, scene] : scenes)
+        threads.emplace_back([&name, &scene] {
+            SCOPED_TRACE(name);
+            try {
+                scene();
+            } catch (const std::exception& error) {
+                ADD_FAILURE() << error.what();
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+void writerScene(const Writer& w, const Scene& s)
+{
     const std::vector<uint8_t> data = fileBytes(s.data);
     const std::vector<uint8_t> journal = fileBytes(journalPathFor(s.data));
 
@@ -187,36 +267,41 @@ TEST_P(TwoWriters, TheSecondWaitsThenStopsWithoutWritingOrGoesOnOnceTheFirstIsDo
     EXPECT_EQ(fileBytes(s.data), s.pristine);
 }
 
-INSTANTIATE_TEST_SUITE_P(Writers, TwoWriters, ::testing::ValuesIn(writers()),
-                         [](const auto& info) { return std::string(info.param.name); });
-
 // Without the variable a writer waits the real wait (five seconds, which
 // FileLock.TheWaitIsFiveSecondsUnlessTheEnvironmentNamesAnother in io_tests
 // holds the unset variable to): it is still waiting, and then goes on,
 // when a holder lets go 300 ms after the suite's own wait would have given
-// up (more than a command takes to start, so the command's own wait, begun
-// once it has started, would have run out well before). Waiting out all five seconds proves no more of the
-// program and would cost the suite five seconds.
-TEST(TwoWriters, WithoutTheSuitesShortWaitAWriterWaitsBeyondIt)
+// up, counted from when the program reached the file (before its own
+// wait begins, so that wait would have run out well before). Waiting out
+// all five seconds proves no more of the program and would cost the suite
+// five seconds.
+void realWaitScene(const Scene& s)
 {
-    const Scene s = makeScene(freshFolder("two-writers-real-wait"));
     const std::chrono::milliseconds hold = editLockWait() + std::chrono::milliseconds(300);
     ASSERT_LT(hold, EditLockWait - std::chrono::milliseconds(1000)) << "the suite's wait leaves no room to tell them apart";
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("TR_LOCK_WAIT_MS");
-    std::promise<void> held;
-    std::thread holder([&] {
-        const EditLock lock(s.data);
-        held.set_value();
-        std::this_thread::sleep_for(hold);
-    });
-    held.get_future().wait();
-    const auto start = std::chrono::steady_clock::now();
-    const ProgramRun applied = runProgram("modsplicer", writers()[3].arguments(s), 60000, environment);
-    const auto took = std::chrono::steady_clock::now() - start;
-    holder.join();
+    const BesideRun beside = runBesideAHolder(s.data, "modsplicer", writers()[3].arguments(s), hold, environment);
+    const ProgramRun& applied = beside.run;
+    const auto took = beside.sinceReached;
     EXPECT_EQ(applied.exitCode, 0) << "it gave up within " << hold.count() << " ms: " << applied.out << applied.err;
     EXPECT_GE(took, hold - std::chrono::milliseconds(100)) << "it did not wait for the holder";
+}
+
+// Every writer of the table in a scene of its own, and beside them one
+// writer without the suite's short wait (its long hold is the longest
+// scene: with the others at once, theirs fit within it).
+TEST(TwoWriters, TheSecondWaitsThenStopsWithoutWritingOrGoesOnOnceTheFirstIsDone)
+{
+    std::vector<Scene> scenes;
+    for (const Writer& w : writers())
+        scenes.push_back(makeScene(freshFolder(std::string("two-writers-") + w.name)));
+    const Scene realWait = makeScene(freshFolder("two-writers-real-wait"));
+    std::vector<std::pair<std::string, std::function<void()>>> work;
+    for (size_t k = 0; k < writers().size(); ++k)
+        work.emplace_back(writers()[k].name, [&, k] { writerScene(writers()[k], scenes[k]); });
+    work.emplace_back("without the suite's short wait", [&] { realWaitScene(realWait); });
+    runAtOnce(work);
 }
 
 // An export list of one line for the texture glass, with the place and
@@ -265,12 +350,8 @@ const std::vector<Reader>& readers()
     return all;
 }
 
-class ReaderBesideWriter : public ::testing::TestWithParam<Reader> {};
-
-TEST_P(ReaderBesideWriter, WaitsForTheWriterThenStopsLeavingNothingOrGoesOnOnceItIsDone)
+void readerScene(const Reader& r, const Scene& s)
 {
-    const Reader& r = GetParam();
-    const Scene s = makeScene(freshFolder(std::string("reader-beside-writer-") + r.name));
     const fs::path out = s.folder / "out";
     const QStringList arguments = r.arguments(s, out);
 
@@ -285,8 +366,17 @@ TEST_P(ReaderBesideWriter, WaitsForTheWriterThenStopsLeavingNothingOrGoesOnOnceI
     EXPECT_EQ(after.exitCode, 0) << after.out << after.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Readers, ReaderBesideWriter, ::testing::ValuesIn(readers()),
-                         [](const auto& info) { return std::string(info.param.name); });
+// Every reader of the table in a scene of its own, all at once.
+TEST(ReaderBesideWriter, WaitsForTheWriterThenStopsLeavingNothingOrGoesOnOnceItIsDone)
+{
+    std::vector<Scene> scenes;
+    for (const Reader& r : readers())
+        scenes.push_back(makeScene(freshFolder(std::string("reader-beside-writer-") + r.name)));
+    std::vector<std::pair<std::string, std::function<void()>>> work;
+    for (size_t k = 0; k < readers().size(); ++k)
+        work.emplace_back(readers()[k].name, [&, k] { readerScene(readers()[k], scenes[k]); });
+    runAtOnce(work);
+}
 
 } // namespace
 } // namespace tr

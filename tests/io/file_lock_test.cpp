@@ -45,19 +45,27 @@ std::future<bool> takenElsewhere(const fs::path& file, bool writer, std::chrono:
     });
 }
 
+// How long a refused taker waits here: the lock is tried again (every 50 ms)
+// before it gives up, so a refusal after a wait is what is seen, and no
+// longer than that takes.
+constexpr std::chrono::milliseconds Waited = 50ms;
+
+// The two refusals wait at once, on a file each.
 TEST(FileLock, ReadersShareWhatAWriterHasAlone)
 {
-    const fs::path file = dataFile("shared.img");
+    const fs::path shared = dataFile("shared.img");
+    const fs::path alone = dataFile("alone.img");
     {
-        const ReadLock reader(file);
-        EXPECT_TRUE(takenElsewhere(file, false, 0ms).get()) << "a second reader at once";
-        EXPECT_FALSE(takenElsewhere(file, true, 200ms).get()) << "no writer while a reader reads";
+        const ReadLock reader(shared);
+        const EditLock writer(alone);
+        EXPECT_TRUE(takenElsewhere(shared, false, 0ms).get()) << "a second reader at once";
+        std::future<bool> writerBesideAReader = takenElsewhere(shared, true, Waited);
+        std::future<bool> readerBesideAWriter = takenElsewhere(alone, false, Waited);
+        EXPECT_FALSE(writerBesideAReader.get()) << "no writer while a reader reads";
+        EXPECT_FALSE(readerBesideAWriter.get()) << "no reader while a writer writes";
     }
-    {
-        const EditLock writer(file);
-        EXPECT_FALSE(takenElsewhere(file, false, 200ms).get()) << "no reader while a writer writes";
-    }
-    EXPECT_TRUE(takenElsewhere(file, true, 0ms).get()) << "free once both let go";
+    EXPECT_TRUE(takenElsewhere(shared, true, 0ms).get()) << "free once both let go";
+    EXPECT_TRUE(takenElsewhere(alone, true, 0ms).get()) << "free once both let go";
 }
 
 TEST(FileLock, AReaderRefusedSaysWhoHoldsTheFileAndNothingOfWriting)
@@ -67,7 +75,7 @@ TEST(FileLock, AReaderRefusedSaysWhoHoldsTheFileAndNothingOfWriting)
     std::string said;
     std::async(std::launch::async, [&] {
         try {
-            ReadLock lock(file, 100ms);
+            ReadLock lock(file, Waited);
         } catch (const FileBusyError& busy) {
             said = busy.what();
         }
@@ -93,7 +101,7 @@ TEST(FileLock, AWriterRefusedSaysWhetherTheHolderReadsOrChanges)
         std::string said;
         std::async(std::launch::async, [&] {
             try {
-                EditLock lock(file, 100ms);
+                EditLock lock(file, Waited);
             } catch (const FileBusyError& busy) {
                 said = busy.what();
             }

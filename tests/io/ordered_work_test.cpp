@@ -223,10 +223,16 @@ TEST(OrderedOutcomes, ComeInOrderAFailureAtItsPlaceAndNothingKeptBeyondAStop)
     }
 }
 
-// Later items are quicker, so with several workers they are made first.
-std::string madeSlowlyFirst(size_t i, size_t count)
+// Later items of each run of eight are quicker, so with several workers
+// they are made first: 200 us apart, well beyond how late a sleep wakes,
+// and a run as long as the most workers here make at once. The runs begin
+// anew so that the sleeps of a batch add up to a few milliseconds, not a
+// tenth of a second.
+constexpr size_t QuickerRun = 8;
+
+std::string madeSlowlyFirst(size_t i)
 {
-    std::this_thread::sleep_for(std::chrono::microseconds(200 * (count - i)));
+    std::this_thread::sleep_for(std::chrono::microseconds(200 * (QuickerRun - i % QuickerRun)));
     return "item " + std::to_string(i);
 }
 
@@ -236,7 +242,7 @@ TEST(RunOrdered, TakesEveryResultInOrderStopsWhereAskedAndRaisesAtItsPlace)
     for (const unsigned threads : {1u, 3u, 8u}) {
         SCOPED_TRACE("threads " + std::to_string(threads));
         std::vector<std::string> taken;
-        const size_t all = runOrdered(Count, threads, [&](size_t i) { return madeSlowlyFirst(i, Count); },
+        const size_t all = runOrdered(Count, threads, [&](size_t i) { return madeSlowlyFirst(i); },
                                       [&](size_t i, std::string made) {
                                           EXPECT_EQ(i, taken.size());
                                           taken.push_back(std::move(made));
@@ -253,7 +259,7 @@ TEST(RunOrdered, TakesEveryResultInOrderStopsWhereAskedAndRaisesAtItsPlace)
             Count, threads,
             [&](size_t i) {
                 ++started;
-                return madeSlowlyFirst(i, Count);
+                return madeSlowlyFirst(i);
             },
             [&](size_t i, const std::string&) {
                 stoppedAt = i + 1;
@@ -270,7 +276,7 @@ TEST(RunOrdered, TakesEveryResultInOrderStopsWhereAskedAndRaisesAtItsPlace)
                          [&](size_t i) {
                              if (i == 5)
                                  throw std::runtime_error("item 5");
-                             return madeSlowlyFirst(i, Count);
+                             return madeSlowlyFirst(i);
                          },
                          [&](size_t, const std::string&) {
                              ++before;

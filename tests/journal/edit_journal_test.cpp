@@ -15,6 +15,7 @@
 #include <optional>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <thread>
 
 #include <fcntl.h>
@@ -514,9 +515,26 @@ private:
     std::thread release_;
 };
 
+// The refused writer and the one beside a brief holder run at once, each
+// on a data file of its own, so that their waits overlap. Neither outcome
+// hangs on how the two threads are scheduled: the refused commit gives up
+// only once its wait from when it asked has passed, and the brief holder,
+// whose lock is taken before the second writer asks, lets go 150 ms later,
+// long before a writer's wait (the suite's 400 ms) can run out.
 TEST(OneWriter, ASecondWriterWaitsAndThenStopsWithoutWriting)
 {
-    Scene s(freshFolder());
+    const fs::path folder = freshFolder();
+    fs::create_directories(folder / "refused");
+    fs::create_directories(folder / "brief");
+    Scene s(folder / "refused");
+    Scene b(folder / "brief");
+    auto besideABriefHolder = std::async(std::launch::async, [&] {
+        SCOPED_TRACE("beside a brief holder");
+        const OtherWriter briefly(b.data, std::chrono::milliseconds(150));
+        JournaledWrite w(b.data, "after the wait");
+        b.firstEdit(w);
+        EXPECT_EQ(w.commit(), std::vector<bool>({true, true}));
+    });
     {
         const OtherWriter busy(s.data);
         JournaledWrite w(s.data, "second");
@@ -530,12 +548,14 @@ TEST(OneWriter, ASecondWriterWaitsAndThenStopsWithoutWriting)
         EXPECT_FALSE(fs::exists(journalPathFor(s.data)));
     }
     {
-        const OtherWriter briefly(s.data, std::chrono::milliseconds(150));
-        JournaledWrite w(s.data, "after the wait");
+        // Refused once, the same writer's thread writes the file once it is free.
+        JournaledWrite w(s.data, "once it is free");
         s.firstEdit(w);
         EXPECT_EQ(w.commit(), std::vector<bool>({true, true}));
     }
     EXPECT_EQ(readWholeFile(s.data), s.afterFirst);
+    besideABriefHolder.get();
+    EXPECT_EQ(readWholeFile(b.data), b.afterFirst);
 }
 
 // Two writers of one file in one process, as two imports at once: each
