@@ -210,7 +210,10 @@ TEST_P(GrowingEdit, AStopAtEachStepIsUndone)
 // child is timed beside as many others, started in the same order, as it
 // is killed beside, so a slice of its timed run is a slice of the run it is
 // killed in, on two processors as on many. The moments are drawn in the
-// order of the kills from one generator, as one series would draw them.
+// order of the kills from one generator, as one series would draw them, and
+// a round's kills fall in neighbouring slices: each child has the others
+// beside it up to its kill as in its timed run. No outcome depends on the
+// timing; each round's files are checked once all its children have ended.
 TEST_P(GrowingEdit, AKillAtAnyMomentIsUndoneAndNeverLeavesARowAhead)
 {
     const Shape& shape = GetParam();
