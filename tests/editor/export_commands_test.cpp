@@ -109,9 +109,12 @@ TEST(ExportAllTextures, AStopAfterAnyFileLeavesExactlyTheFilesBeforeIt)
     ASSERT_EQ(all.size(), names.size());
     const std::vector<uint8_t> earlier = {'o', 'l', 'd'};
     for (const unsigned threads : {1u, 4u}) {
-        const std::filesystem::path full = freshFolder("batch-stop-full-" + std::to_string(threads));
-        EXPECT_EQ(exportInto(full, threads, names.size()), names.size());
-        EXPECT_EQ(filesIn(full), all) << threads << " threads";
+        // One thread's whole export is the one above.
+        if (threads != 1) {
+            const std::filesystem::path full = freshFolder("batch-stop-full-" + std::to_string(threads));
+            EXPECT_EQ(exportInto(full, threads, names.size()), names.size());
+            EXPECT_EQ(filesIn(full), all) << threads << " threads";
+        }
         for (const size_t k : {size_t(1), size_t(37)}) {
             const std::filesystem::path stopped =
                 freshFolder("batch-stop-" + std::to_string(threads) + "-" + std::to_string(k));

@@ -66,11 +66,16 @@ TEST(Headless, WhatAKilledMakeModLeftGoesWithTheNextRun)
     const auto& f = editorFixture();
     const std::filesystem::path out = freshFolder("headless-make-mod-killed");
     const TextureEntry t = textureOf(f.img, "road.txd", "road");
-    std::string list;
-    for (int k = 0; k < 3000; ++k)
-        list += f.img.string() + "|gta3.img|road.txd|road|16|" + std::to_string(t.fpos) + "|" +
-                std::to_string(t.sizeBytes) + "\r\n";
-    writeWholeFile(out / "list.txt", list.data(), list.size());
+    const auto writeList = [&](int rows) {
+        std::string list;
+        for (int k = 0; k < rows; ++k)
+            list += f.img.string() + "|gta3.img|road.txd|road|16|" + std::to_string(t.fpos) + "|" +
+                    std::to_string(t.sizeBytes) + "\r\n";
+        writeWholeFile(out / "list.txt", list.data(), list.size());
+    };
+    // Long enough that the killed run is still coding when its temporary
+    // file is seen, on a slow machine too.
+    writeList(3000);
     const auto temporaryFiles = [&] {
         int n = 0;
         for (const auto& e : std::filesystem::directory_iterator(out))
@@ -92,6 +97,9 @@ TEST(Headless, WhatAKilledMakeModLeftGoesWithTheNextRun)
     ASSERT_EQ(temporaryFiles(), 1) << "the killed run's temporary file";
     EXPECT_FALSE(std::filesystem::exists(out / "all.GTA3_Mod"));
 
+    // The leftover goes before the next run opens a temporary file of its
+    // own, whatever its list holds: a short one makes the same sweep.
+    writeList(100);
     const ProgramRun again = texrigger({"--make-mod", q(out / "list.txt"), q(out / "all.GTA3_Mod")});
     ASSERT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(temporaryFiles(), 0);

@@ -14,6 +14,7 @@
 #include "pixels/import/level_encoders.h"
 #include "pixels/preview/texture_decoder.h"
 #include "pixels/preview/tga_file.h"
+#include "children_side_by_side.h"
 #include "headless_here.h"
 #include "program_run.h"
 #include "sample_game/sample_game.h"
@@ -23,10 +24,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <iostream>
 #include <random>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -81,10 +84,12 @@ void savePicture(const fs::path& path, int width, int height, bool alpha, int se
     ASSERT_TRUE(image.save(q(path), "PNG"));
 }
 
-Game makeGame(Layout layout)
+// scene names the folder when one case makes several games side by side.
+Game makeGame(Layout layout, const std::string& scene = {})
 {
     Game g;
-    g.folder = test::freshFolder(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    g.folder = test::freshFolder(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                                 (scene.empty() ? "" : "-" + scene));
     g.picture = g.folder / "picture.png";
     g.opaque = g.folder / "opaque.png";
     savePicture(g.picture, 96, 80, true, 5);
@@ -487,6 +492,32 @@ INSTANTIATE_TEST_SUITE_P(Archives, ShapedFolderImport,
 
 // --- kills
 
+// The built program started with posix_spawn, which shares this process's
+// memory until the exec: a fork would first copy the page tables of this
+// large sanitized process, for every start of the series.
+pid_t startProgram(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = -1;
+    return posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? child : -1;
+}
+
+// One layout's series: its game, the command killed, and what the
+// uninterrupted run left.
+struct KillSeries {
+    Layout layout = Layout::Loose;
+    Game g;
+    std::vector<std::string> args;
+    std::vector<Bytes> pristine, done;
+    fs::path journal;
+    std::mt19937 random{7};
+    int64_t span = 0; // the uninterrupted run, microseconds
+    int untouched = 0, undone = 0;
+};
+
 // A growing import killed at random moments (16 times for each of a loose
 // dictionary and both archive versions): each time the files are as
 // they were, or hold the edit (whole or cut short), which the journal's
@@ -494,62 +525,77 @@ INSTANTIATE_TEST_SUITE_P(Archives, ShapedFolderImport,
 // run's length, one at a random moment of each sixteenth of it: no two
 // are more than an eighth apart, as close as 32 moments drawn from the
 // whole length at random fall on average.
+//
+// The three layouts' series run side by side, each on its own game in its
+// own folder: their uninterrupted runs start together, and so do their
+// kills, one of each series in each round. Every program thus shares the
+// processors with the same two others while it is timed as while it is
+// killed, so the sixteenths are those of the run it is killed in, however
+// few processors there are; and as each series draws its moments as the
+// others do (from its own generator of the same seed), the three are cut
+// at much the same part of their runs, and the load each one sees up to
+// its kill is the load of its timed run. No outcome depends on the timing:
+// each round's files are checked after all three have ended.
 TEST(GrowingImportKill, EveryKillEndsPristineOrUndoable)
 {
     constexpr int Kills = 16;
+    const std::string program = std::string(std::getenv("TR_BIN_DIR")) + "/texrigger";
+    std::vector<KillSeries> series;
     for (Layout layout : {Layout::Loose, Layout::FirstVersion, Layout::SecondVersion}) {
-        const Game g = makeGame(layout);
-        const std::vector<Bytes> pristine = snapshot(g);
-        const fs::path journal = journalPathFor(dataFileFor(g.chosen));
-        const std::string program = std::string(std::getenv("TR_BIN_DIR")) + "/texrigger";
-        const std::vector<std::string> args = {program, "--import", g.chosen.string(), "first.txd", "road",
-                                               g.picture.string(), "--size", "picture"};
-        const auto start = [&] {
-            const pid_t child = fork();
-            if (child == 0) {
-                std::vector<char*> argv;
-                for (const std::string& a : args)
-                    argv.push_back(const_cast<char*>(a.c_str()));
-                argv.push_back(nullptr);
-                execv(argv[0], argv.data());
-                _exit(127);
-            }
-            return child;
-        };
-        const auto began = std::chrono::steady_clock::now();
-        int status = 0;
-        waitpid(start(), &status, 0);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        const auto whole = std::chrono::steady_clock::now() - began;
-        const std::vector<Bytes> done = snapshot(g);
-        ASSERT_NO_THROW(undoNewestEdit(dataFileFor(g.chosen))); // as after each kill below
-        ASSERT_EQ(snapshot(g), pristine);
-        fs::remove(journal);
+        KillSeries s;
+        s.layout = layout;
+        s.g = makeGame(layout, layoutName(layout));
+        s.args = {program, "--import", s.g.chosen.string(), "first.txd", "road", s.g.picture.string(), "--size", "picture"};
+        s.pristine = snapshot(s.g);
+        s.journal = journalPathFor(dataFileFor(s.g.chosen));
+        series.push_back(std::move(s));
+    }
 
-        std::mt19937 random(7);
-        const int64_t span = std::chrono::duration_cast<std::chrono::microseconds>(whole).count();
-        int untouched = 0, undone = 0;
-        for (int k = 0; k < Kills; ++k) {
-            const pid_t child = start();
-            std::this_thread::sleep_for(
-                std::chrono::microseconds((k * (span + 1) + int64_t(random() % uint64_t(span + 1))) / Kills));
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            const std::vector<Bytes> now = snapshot(g);
-            const bool edited = fs::exists(journal) && !readJournal(dataFileFor(g.chosen)).edits.empty();
-            if (now == pristine && !edited) {
-                ++untouched;
+    const auto startAll = [&] {
+        std::vector<test::StartedChild> children;
+        for (const KillSeries& s : series)
+            children.push_back(test::startChild([&] { return startProgram(s.args); }));
+        return children;
+    };
+    const std::vector<test::EndedChild> measured = test::awaitEach(startAll());
+    for (size_t i = 0; i < series.size(); ++i) {
+        KillSeries& s = series[i];
+        SCOPED_TRACE(layoutName(s.layout));
+        ASSERT_TRUE(WIFEXITED(measured[i].status) && WEXITSTATUS(measured[i].status) == 0);
+        s.span = measured[i].took.count();
+        s.done = snapshot(s.g);
+        ASSERT_NO_THROW(undoNewestEdit(dataFileFor(s.g.chosen))); // as after each kill below
+        ASSERT_EQ(snapshot(s.g), s.pristine);
+        fs::remove(s.journal);
+    }
+
+    for (int k = 0; k < Kills; ++k) {
+        const std::vector<test::StartedChild> children = startAll();
+        std::vector<std::chrono::microseconds> delays;
+        for (KillSeries& s : series)
+            delays.emplace_back((k * (s.span + 1) + int64_t(s.random() % uint64_t(s.span + 1))) / Kills);
+        test::killEachAfter(children, delays);
+        ASSERT_TRUE(std::none_of(children.begin(), children.end(), [](const auto& c) { return c.pid < 0; }))
+            << "kill " << k << ": a program did not start";
+        for (KillSeries& s : series) {
+            SCOPED_TRACE(layoutName(s.layout));
+            const std::vector<Bytes> now = snapshot(s.g);
+            const bool edited = fs::exists(s.journal) && !readJournal(dataFileFor(s.g.chosen)).edits.empty();
+            if (now == s.pristine && !edited) {
+                ++s.untouched;
             } else {
-                ASSERT_TRUE(now == pristine || now == done || edited) << "kill " << k << ": torn without a record";
+                ASSERT_TRUE(now == s.pristine || now == s.done || edited) << "kill " << k << ": torn without a record";
                 // The journal's own undo, which --undo runs: no program to start.
-                ASSERT_NO_THROW(undoNewestEdit(dataFileFor(g.chosen))) << "kill " << k;
-                ASSERT_EQ(snapshot(g), pristine) << "kill " << k;
-                ++undone;
+                ASSERT_NO_THROW(undoNewestEdit(dataFileFor(s.g.chosen))) << "kill " << k;
+                ASSERT_EQ(snapshot(s.g), s.pristine) << "kill " << k;
+                ++s.undone;
             }
-            fs::remove(journal);
+            fs::remove(s.journal);
         }
-        EXPECT_EQ(untouched + undone, Kills) << layoutName(layout);
-        std::cout << layoutName(layout) << ": " << untouched << " kills left the files untouched, " << undone
+    }
+    for (const KillSeries& s : series) {
+        EXPECT_EQ(s.untouched + s.undone, Kills) << layoutName(s.layout);
+        std::cout << layoutName(s.layout) << ": " << s.untouched << " kills left the files untouched, " << s.undone
                   << " were undone\n";
     }
 }

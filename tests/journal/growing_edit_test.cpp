@@ -8,6 +8,7 @@
 #include "journal/journal_records.h"
 
 #include "case_folder.h"
+#include "children_side_by_side.h"
 
 #include <gtest/gtest.h>
 
@@ -203,61 +204,90 @@ TEST_P(GrowingEdit, AStopAtEachStepIsUndone)
 // each kill the files are pristine, or the edit is recorded and undo gives
 // every byte and the old length back; a directory row holding its new bytes
 // means every new byte of the data file is there.
+//
+// The kills run Copies at a time, each child on files of its own folder,
+// all started together, as are the uninterrupted runs that time them: each
+// child is timed beside as many others, started in the same order, as it
+// is killed beside, so a slice of its timed run is a slice of the run it is
+// killed in, on two processors as on many. The moments are drawn in the
+// order of the kills from one generator, as one series would draw them, and
+// a round's kills fall in neighbouring slices: each child has the others
+// beside it up to its kill as in its timed run. No outcome depends on the
+// timing; each round's files are checked once all its children have ended.
 TEST_P(GrowingEdit, AKillAtAnyMomentIsUndoneAndNeverLeavesARowAhead)
 {
     const Shape& shape = GetParam();
-    const Files f(freshFolder(), shape);
-    const auto runChild = [&](std::optional<std::chrono::microseconds> killAfter) {
-        const pid_t child = fork();
-        if (child == 0) {
-            try {
-                f.commit(shape);
-            } catch (...) {
-                _exit(2);
-            }
-            _exit(0);
-        }
-        if (killAfter) {
-            std::this_thread::sleep_for(*killAfter);
-            kill(child, SIGKILL);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        return status;
+    constexpr size_t Copies = 3;
+    const fs::path folder = freshFolder();
+    std::vector<Files> copies;
+    for (size_t c = 0; c < Copies; ++c) {
+        fs::create_directories(folder / std::to_string(c));
+        copies.emplace_back(folder / std::to_string(c), shape);
+    }
+    const auto startAll = [&] {
+        std::vector<test::StartedChild> children;
+        for (const Files& f : copies)
+            children.push_back(test::startChild([&] {
+                const pid_t child = fork();
+                if (child == 0) {
+                    try {
+                        f.commit(shape);
+                    } catch (...) {
+                        _exit(2);
+                    }
+                    _exit(0);
+                }
+                return child;
+            }));
+        return children;
     };
     // How long an edit takes here, so that the kills fall across all of it.
-    const auto started = std::chrono::steady_clock::now();
-    ASSERT_EQ(runChild(std::nullopt), 0);
-    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
-    undoNewestEdit(f.data);
-    ASSERT_TRUE(f.pristine());
+    const std::vector<test::EndedChild> measured = test::awaitEach(startAll());
+    std::vector<int64_t> spans; // microseconds
+    for (size_t c = 0; c < Copies; ++c) {
+        ASSERT_EQ(measured[c].status, 0) << "copy " << c;
+        undoNewestEdit(copies[c].data);
+        ASSERT_TRUE(copies[c].pristine()) << "copy " << c;
+        spans.push_back(measured[c].took.count() * 5 / 4 + 1);
+    }
 
     // One kill at a random moment of each of Kills equal slices of the edit
     // and a quarter beyond: no two kills are more than two slices apart
     // (1/12 of the span), closer than 40 kills at moments drawn from the
     // whole span at random fall on average.
     constexpr int Kills = 24; // per shape: 120 over the table
+    static_assert(Kills % Copies == 0, "every round kills each copy once");
     std::mt19937 random(1234);
     int recorded = 0, interrupted = 0; // how the kills fell, for the record
-    const int64_t span = took.count() * 5 / 4 + 1; // microseconds
 
-    for (int k = 0; k < Kills; ++k) {
-        const auto delay = std::chrono::microseconds((k * span + int64_t(random() % uint32_t(span))) / Kills);
-        runChild(delay);
-        const Bytes dir = readWholeFile(f.dir);
-        if (shape.row && dir != f.dirBefore) {
-            ASSERT_EQ(readWholeFile(f.data), f.dataAfter) << "kill " << k << ": the row is ahead of the data";
+    for (int round = 0; round < Kills / int(Copies); ++round) {
+        std::vector<std::chrono::microseconds> delays;
+        for (size_t c = 0; c < Copies; ++c) {
+            const int k = round * int(Copies) + int(c);
+            delays.emplace_back((k * spans[c] + int64_t(random() % uint32_t(spans[c]))) / Kills);
         }
-        const JournalContents history = readJournal(f.data);
-        if (history.edits.empty()) {
-            ASSERT_TRUE(f.pristine()) << "kill " << k << ": changed with no edit recorded";
-        } else {
-            ++recorded;
-            interrupted += history.edits.back().complete ? 0 : 1;
-            undoNewestEdit(f.data);
-            ASSERT_TRUE(f.pristine()) << "kill " << k << ": undo left other bytes";
+        test::killEachAfter(startAll(), delays);
+        for (size_t c = 0; c < Copies; ++c) {
+            const Files& f = copies[c];
+            const int k = round * int(Copies) + int(c);
+            SCOPED_TRACE("copy " + std::to_string(c));
+            const Bytes dir = readWholeFile(f.dir);
+            if (shape.row && dir != f.dirBefore) {
+                ASSERT_EQ(readWholeFile(f.data), f.dataAfter) << "kill " << k << ": the row is ahead of the data";
+            }
+            const JournalContents history = readJournal(f.data);
+            if (history.edits.empty()) {
+                ASSERT_TRUE(f.pristine()) << "kill " << k << ": changed with no edit recorded";
+            } else {
+                ++recorded;
+                interrupted += history.edits.back().complete ? 0 : 1;
+                undoNewestEdit(f.data);
+                ASSERT_TRUE(f.pristine()) << "kill " << k << ": undo left other bytes";
+            }
+            // Both files are as they were, just checked: only a journal
+            // the kill left before its first edit record stays to go.
+            fs::remove(journalPathFor(f.data));
         }
-        f.reset();
     }
     RecordProperty("recorded", recorded);
     RecordProperty("interrupted", interrupted);

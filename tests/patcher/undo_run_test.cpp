@@ -190,14 +190,25 @@ struct Crash {};
 
 class CrashPoints : public ::testing::TestWithParam<CrashPoint> {};
 
+// Every case's game is a copy of the same sample game, so the four
+// textures make the same mod in each: coded once, written into each game.
+fs::path crashModIn(const fs::path& game)
+{
+    const fs::path mod = game / "crash.GTA3_Mod";
+    static const std::vector<uint8_t> bytes = readWholeFile(modOf(game, mod.filename().string(),
+                                                                  {{"generic.txd", "road"}, {"generic.txd", "sky"},
+                                                                   {"vehicles.txd", "car_body"}, {"vehicles.txd", "Wheel"}},
+                                                                  5));
+    if (!fs::exists(mod))
+        writeWholeFile(mod, bytes);
+    return mod;
+}
+
 TEST_P(CrashPoints, AreUndoneToTheOriginal)
 {
     const fs::path game = freshGame("game");
     const Files original = gameFiles(game);
-    const fs::path mod = modOf(game, "crash.GTA3_Mod",
-                               {{"generic.txd", "road"}, {"generic.txd", "sky"}, {"vehicles.txd", "car_body"},
-                                {"vehicles.txd", "Wheel"}},
-                               5);
+    const fs::path mod = crashModIn(game);
     Patcher patcher;
     const JournalStepHook crash([](JournalStep step, size_t index) {
         if (step == GetParam().step && index == GetParam().index)
