@@ -230,11 +230,11 @@ ProgramRun runBesideABriefHolder(const fs::path& data, const char* program, cons
 void runAtOnce(const std::vector<std::pair<std::string, std::function<void()>>>& scenes)
 {
     std::vector<std::thread> threads;
-    for (const auto& [name, scene] : scenes)
-        threads.emplace_back([&name, &scene] {
-            SCOPED_TRACE(name);
+    for (const auto& named : scenes)
+        threads.emplace_back([&named] {
+            SCOPED_TRACE(named.first);
             try {
-                scene();
+                named.second();
             } catch (const std::exception& error) {
                 ADD_FAILURE() << error.what();
             }
