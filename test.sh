@@ -6,6 +6,11 @@ cd "$(dirname "$0")"
 scripts/install-deps.sh test
 
 build=build-test
+# A test build made by another compiler is configured anew: CMake would
+# drop its cache on the compiler's change and with it the options below.
+if [[ -f $build/CMakeCache.txt ]] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++$' "$build/CMakeCache.txt"; then
+  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
 # clang: its undefined-behaviour checks can stop at a trap instead of
 # keeping a record per check that every process start and exit pays for
 # (see CMakeLists.txt).
