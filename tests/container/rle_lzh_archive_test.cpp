@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <string>
 
 namespace tr::test {
@@ -68,16 +69,21 @@ TEST_P(RleLzhArchiveRoundTrip, EntryExpandsToTheSource)
 {
     const ArchiveCase c = GetParam();
     const Bytes source = makeSample(c.kind, c.size, 11);
+    // Whether the method's own stream grows is found on a thread of its own
+    // while the archive is written and read: both only read the source and
+    // run coder frames of their own, so neither can change the other's bytes.
+    std::future<bool> grows = std::async(std::launch::async, [&] {
+        return runCompress(c.method, source).bytes.size() > source.size();
+    });
     const fs::path path = writeArchive(std::string(idOf(c.method)) + std::to_string(int(c.kind)) + "_" +
                                            std::to_string(c.size) + ".GTA3_Mod",
                                        c.method, source);
     const Bytes file = readWholeFile(path);
     EXPECT_EQ(std::string(file.begin() + kMethodIdOffset, file.begin() + kMethodIdOffset + 3), idOf(c.method));
-    // Stored exactly when the method's stream would be longer than the source.
-    const bool grows = runCompress(c.method, source).bytes.size() > source.size();
-    const int expectedMethod = grows ? methodNON : c.method;
-    EXPECT_EQ(file[kFirstEntry + kMethodOffset], expectedMethod);
     EXPECT_EQ(extract(path), source);
+    // Stored exactly when the method's stream would be longer than the source.
+    const int expectedMethod = grows.get() ? methodNON : c.method;
+    EXPECT_EQ(file[kFirstEntry + kMethodOffset], expectedMethod);
 }
 
 // The long "LZH" entry is a megabyte: 128 of the coder frame's 8 KB chunks
