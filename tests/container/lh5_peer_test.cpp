@@ -11,6 +11,7 @@
 // (for jlha a JVM's). Our coder runs once per stream, a few at a time: the
 // runs share nothing but the folder, and each one's output is checked by
 // name, so their order cannot change what passes.
+#include "container/concurrent_scenes.h"
 #include "container/lh5_test_support.h"
 #include "container/rle_lzh_harness.h"
 #include "container/lha_member.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -259,8 +261,12 @@ TEST(CoderTool, RefusesBadArgumentsWithAMessage)
         tool + " expand LH5 -1 " + quoted(dir / "x") + " " + quoted(dir / "y"),
         tool + " expand LH5 12abc " + quoted(dir / "x") + " " + quoted(dir / "y"),
     };
-    for (const std::string& c : cases)
-        EXPECT_NE(run(c + " 2>/dev/null"), 0) << c;
+    // Refusals write nothing, so they may run four at a time.
+    const std::vector<int> exitCodes = computeScenes(std::size(cases), [&](size_t k) {
+        return run(cases[k] + " 2>/dev/null");
+    });
+    for (size_t k = 0; k < std::size(cases); ++k)
+        EXPECT_NE(exitCodes[k], 0) << cases[k];
     // The raw stream of one byte is written even though it is longer.
     ASSERT_EQ(run(tool + " compress LH5 " + quoted(dir / "x") + " " + quoted(dir / "y")), 0);
     ASSERT_EQ(run(tool + " expand LH5 3 " + quoted(dir / "y") + " " + quoted(dir / "z")), 0);

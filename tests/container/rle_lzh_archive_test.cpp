@@ -1,6 +1,7 @@
 // "RLE" and "LZH" entries through the archive component and the coder tool:
 // round trips from empty to a few MB (tree rebuilds included), the fallback
 // to storing, and damaged entries that must end in the checksum error.
+#include "container/concurrent_scenes.h"
 #include "container/container_errors.h"
 #include "container/rle_lzh_harness.h"
 #include "container/archive_component.h"
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <iterator>
 #include <string>
 
 namespace tr::test {
@@ -183,16 +185,37 @@ TEST(RleLzhCoderTool, RoundTripsBothMethods)
     const Bytes source = makeSample(Sample::Paletted8, 30000, 8);
     const fs::path in = scratch("tool_in.bin");
     writeWholeFile(in, source);
-    for (int method : {methodRLE, methodLZH}) {
-        const fs::path packed = scratch(std::string("tool_") + idOf(method) + ".raw");
-        const fs::path out = scratch(std::string("tool_") + idOf(method) + ".out");
-        const std::string compress = tool.string() + " compress " + idOf(method) + " " + in.string() + " " + packed.string();
-        const std::string expand = tool.string() + " expand " + idOf(method) + " " + std::to_string(source.size()) + " " +
-                                   packed.string() + " " + out.string();
-        ASSERT_EQ(std::system(compress.c_str()), 0) << compress;
-        ASSERT_EQ(std::system(expand.c_str()), 0) << expand;
-        EXPECT_EQ(readWholeFile(packed), runCompress(method, source).bytes) << idOf(method);
-        EXPECT_EQ(readWholeFile(out), source) << idOf(method);
+    // Each method's two runs, and our own compression to compare with, go on
+    // a thread of their own: the methods' files are apart, and all is
+    // checked here afterwards.
+    struct Runs {
+        fs::path packed, out;
+        std::string compress, expand;
+        int compressed = -1, expanded = -1;
+        Bytes ours;
+    };
+    const int methods[] = {methodRLE, methodLZH};
+    const std::vector<Runs> runs = computeScenes(std::size(methods), [&](size_t m) {
+        const int method = methods[m];
+        Runs r;
+        r.packed = scratch(std::string("tool_") + idOf(method) + ".raw");
+        r.out = scratch(std::string("tool_") + idOf(method) + ".out");
+        r.compress = tool.string() + " compress " + idOf(method) + " " + in.string() + " " + r.packed.string();
+        r.expand = tool.string() + " expand " + idOf(method) + " " + std::to_string(source.size()) + " " +
+                   r.packed.string() + " " + r.out.string();
+        r.compressed = std::system(r.compress.c_str());
+        if (r.compressed == 0)
+            r.expanded = std::system(r.expand.c_str());
+        r.ours = runCompress(method, source).bytes;
+        return r;
+    });
+    for (size_t m = 0; m < std::size(methods); ++m) {
+        const int method = methods[m];
+        const Runs& r = runs[m];
+        ASSERT_EQ(r.compressed, 0) << r.compress;
+        ASSERT_EQ(r.expanded, 0) << r.expand;
+        EXPECT_EQ(readWholeFile(r.packed), r.ours) << idOf(method);
+        EXPECT_EQ(readWholeFile(r.out), source) << idOf(method);
     }
 }
 
