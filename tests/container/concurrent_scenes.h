@@ -14,7 +14,7 @@
 
 namespace tr::test {
 
-constexpr unsigned SceneWorkers = 4; // threads; more than a small machine's processors costs nothing
+constexpr unsigned SceneWorkers = 4; // threads: enough for a few processors, few enough to add no memory to speak of
 
 // work(i) for every i below count; an exception a scene raised is raised
 // again here (the first scene's in order).

@@ -9,8 +9,8 @@
 // own: it still checks each member apart (lhasa reports each one's CRC, jlha
 // packs each file alone), and a start per stream only costs process starts
 // (for jlha a JVM's). Our coder runs once per stream, a few at a time: the
-// runs share nothing but the folder, and each one's output is checked by
-// name, so their order cannot change what passes.
+// runs share nothing but the folder, and each one's exit code and output are
+// checked by name, so their order cannot change what passes.
 #include "container/concurrent_scenes.h"
 #include "container/lh5_test_support.h"
 #include "container/rle_lzh_harness.h"
@@ -53,19 +53,13 @@ int run(const std::string& command) { return std::system(command.c_str()); }
 
 std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
-// Runs the coder once per line of arguments (names relative to dir, without
-// spaces), at most CoderRunsAtOnce at a time; the exit status is 0 only when
-// every run succeeded. A run writes its output only when it succeeded.
-constexpr int CoderRunsAtOnce = 4;
-
-int runCoderOnEach(const fs::path& dir, const std::vector<std::string>& argumentLines)
+// The coder's exit status for each line of arguments (names relative to
+// dir), the runs going SceneWorkers at a time. A run writes its output only
+// when it succeeded.
+std::vector<int> runCoderOnEach(const fs::path& dir, const std::vector<std::string>& arguments)
 {
-    std::string list;
-    for (const std::string& line : argumentLines)
-        list += line + "\n";
-    writeWholeFile(dir / "coder-runs.txt", list.data(), list.size());
-    return run("cd " + quoted(dir) + " && xargs -P " + std::to_string(CoderRunsAtOnce) + " -L 1 " +
-               quoted(fs::absolute(coderTool())) + " < coder-runs.txt");
+    const std::string prefix = "cd " + quoted(dir) + " && " + quoted(fs::absolute(coderTool())) + " ";
+    return computeScenes(arguments.size(), [&](size_t k) { return run(prefix + arguments[k]); });
 }
 
 // Per member, what lhasa said last on its line ("Melted" when its CRC
@@ -177,11 +171,12 @@ TEST(Lh5Peers, LhasaExtractsOurStreams)
         writeWholeFile(dir / f.name, f.bytes);
         runs.push_back("compress LH5 " + f.name + " " + f.name + ".lh5");
     }
-    EXPECT_EQ(runCoderOnEach(dir, runs), 0);
+    const std::vector<int> compressed = runCoderOnEach(dir, runs);
     Bytes archive;
-    for (const CorpusFile& f : files) {
+    for (size_t k = 0; k < files.size(); ++k) {
+        const CorpusFile& f = files[k];
         SCOPED_TRACE(f.name);
-        ASSERT_TRUE(fs::exists(dir / (f.name + ".lh5")));
+        ASSERT_EQ(compressed[k], 0);
         Bytes member = lh5Archive(f.name, readWholeFile(dir / (f.name + ".lh5")), f.bytes);
         member.pop_back(); // the archive's end mark: one follows the last member
         archive.insert(archive.end(), member.begin(), member.end());
@@ -237,12 +232,12 @@ TEST(Lh5Peers, WeExpandJlhaStreams)
         writeWholeFile(dir / (p.name + ".lh5"), p.data);
         runs.push_back("expand LH5 " + std::to_string(p.originalSize) + " " + p.name + ".lh5 " + p.name + ".out");
     }
-    EXPECT_EQ(runCoderOnEach(dir, runs), 0);
-    for (const auto& [p, f] : lh5Members) {
+    const std::vector<int> expanded = runCoderOnEach(dir, runs);
+    for (size_t k = 0; k < lh5Members.size(); ++k) {
+        const auto& [p, f] = lh5Members[k];
         SCOPED_TRACE(p->name);
-        const fs::path out = dir / (p->name + ".out");
-        ASSERT_TRUE(fs::exists(out));
-        EXPECT_TRUE(readWholeFile(out) == f->bytes);
+        ASSERT_EQ(expanded[k], 0);
+        EXPECT_TRUE(readWholeFile(dir / (p->name + ".out")) == f->bytes);
     }
     EXPECT_GE(lh5Members.size(), 15u);
 }
