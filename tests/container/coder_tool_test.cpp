@@ -1,12 +1,14 @@
 // The coder tool on raw streams: an expansion succeeds only when exactly
 // SIZE bytes come out of the stream itself, and a failed one leaves no
 // output file (and an existing one as it was).
+#include "container/concurrent_scenes.h"
 #include "io/file.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 
@@ -47,10 +49,16 @@ TEST(CoderTool, ExpandsExactlyTheSizeAskedForOrFails)
     const Bytes source = text(20000);
     writeWholeFile(dir / "source", source);
     writeWholeFile(dir / "empty", Bytes{});
-    for (const char* method : {"LH5", "LZH"}) {
-        ASSERT_EQ(coder(std::string("compress ") + method + " " + (dir / "source").string() + " " +
-                        (dir / (std::string(method) + ".stream")).string()),
-                  0);
+    // The tool's runs go four at a time (each one's files are its own, so
+    // their order cannot matter); every exit code and file is checked here.
+    const char* const methods[] = {"LH5", "LZH"};
+    const std::vector<int> compressed = test::computeScenes(std::size(methods), [&](size_t m) {
+        return coder(std::string("compress ") + methods[m] + " " + (dir / "source").string() + " " +
+                     (dir / (std::string(methods[m]) + ".stream")).string());
+    });
+    for (size_t m = 0; m < std::size(methods); ++m) {
+        const char* const method = methods[m];
+        ASSERT_EQ(compressed[m], 0) << method;
         Bytes stream = readWholeFile(dir / (std::string(method) + ".stream"));
         writeWholeFile(dir / (std::string(method) + ".cut"), Bytes(stream.begin(), stream.begin() + long(stream.size() / 2)));
     }
@@ -69,12 +77,17 @@ TEST(CoderTool, ExpandsExactlyTheSizeAskedForOrFails)
         {"LH5 cut in half", "LH5", n, "LH5.cut", 1},
         {"LZH cut in half", "LZH", n, "LZH.cut", 1},
     };
-    for (const Case& c : cases) {
-        const fs::path out = dir / "out";
-        writeWholeFile(out, Bytes{1, 2, 3});
-        EXPECT_EQ(coder("expand " + c.method + " " + c.size + " " + (dir / c.input).string() + " " + out.string()),
-                  c.exitCode)
-            << c.what;
+    auto outOf = [&](size_t k) { return dir / ("out" + std::to_string(k)); };
+    for (size_t k = 0; k < std::size(cases); ++k)
+        writeWholeFile(outOf(k), Bytes{1, 2, 3});
+    const std::vector<int> exitCodes = test::computeScenes(std::size(cases), [&](size_t k) {
+        const Case& c = cases[k];
+        return coder("expand " + c.method + " " + c.size + " " + (dir / c.input).string() + " " + outOf(k).string());
+    });
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        const fs::path out = outOf(k);
+        EXPECT_EQ(exitCodes[k], c.exitCode) << c.what;
         if (c.exitCode == 0)
             EXPECT_EQ(readWholeFile(out), source) << c.what;
         else

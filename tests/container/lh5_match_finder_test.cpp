@@ -15,8 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <future>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -60,6 +63,7 @@ std::vector<Found> walk(const Bytes& input, Finder* reused = nullptr)
         return n;
     };
     std::vector<Found> found;
+    found.reserve(input.size());
     auto note = [&] { found.push_back({f->matchLength, f->matchPosition}); };
     int remainder = 0;
     auto advance = [&] {
@@ -98,10 +102,11 @@ std::vector<Found> walk(const Bytes& input, Finder* reused = nullptr)
     return found;
 }
 
-void expectSameMatches(const Bytes& input, lh5::MatchFinder* reused = nullptr)
+void expectSameMatches(const std::vector<Found>& ours, const std::vector<Found>& reference)
 {
-    const std::vector<Found> reference = walk<ReferenceTrie>(input);
-    const std::vector<Found> ours = walk<lh5::MatchFinder>(input, reused);
+    if (ours == reference)
+        return;
+    // Name the first insertion where they part.
     ASSERT_EQ(ours.size(), reference.size());
     for (size_t i = 0; i < ours.size(); ++i) {
         ASSERT_EQ(ours[i], reference[i]) << "insertion " << i << " of " << ours.size() << ": length "
@@ -191,20 +196,59 @@ TEST(Lh5MatchFinder, SameMatchAsTheReferenceTrieAtEveryPosition)
     for (size_t size : {8193, 16385, 24577})
         cases.push_back({"period 9 cut at " + std::to_string(size), periodic(size, 9, 1u << 31, 9)});
 
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        expectSameMatches(c.input);
-    }
-
+    // Every walk is a function of its input and its own finder alone (the
+    // inputs are only read), so the walks run on threads of their own and
+    // are compared here afterwards: on however few processors, contention
+    // only changes when an answer is ready, never the answer.
+    using Walks = std::vector<std::vector<Found>>;
+    const size_t n = cases.size();
+    // The reference's answers depend on the input alone: walked once, held
+    // for every finder compared with them.
+    auto reference = std::async(std::launch::async, [&] {
+        Walks w;
+        for (const Case& c : cases)
+            w.push_back(walk<ReferenceTrie>(c.input));
+        return w;
+    });
+    auto fresh = std::async(std::launch::async, [&] {
+        Walks w;
+        for (const Case& c : cases)
+            w.push_back(walk<lh5::MatchFinder>(c.input));
+        return w;
+    });
     // One finder for every input, reset between them, in an order that
     // mixes short streams (cleared in part) with ones that slid the window
-    // (cleared whole), and again backwards.
-    const auto reused = std::make_unique<lh5::MatchFinder>();
-    for (int pass = 0; pass < 2; ++pass) {
-        for (size_t i = 0; i < cases.size(); ++i) {
-            const Case& c = cases[pass == 0 ? i : cases.size() - 1 - i];
-            SCOPED_TRACE("reused finder, " + c.name);
-            expectSameMatches(c.input, reused.get());
+    // (cleared whole), and another backwards. The backward one first walks
+    // the last input too, so that it is reset after the very input it walks
+    // next, as one finder running both passes would be; its answers for that
+    // first walk are compared as well.
+    auto reusedWalks = [&](std::vector<size_t> order) {
+        return std::async(std::launch::async, [&cases, order] {
+            const auto reused = std::make_unique<lh5::MatchFinder>();
+            Walks w;
+            for (size_t k : order)
+                w.push_back(walk<lh5::MatchFinder>(cases[k].input, reused.get()));
+            return w;
+        });
+    };
+    std::vector<size_t> forwards(n), backwards(n);
+    std::iota(forwards.begin(), forwards.end(), size_t(0));
+    std::copy(forwards.rbegin(), forwards.rend(), backwards.begin());
+    backwards.insert(backwards.begin(), n - 1);
+    auto forwardWalks = reusedWalks(forwards), backwardWalks = reusedWalks(backwards);
+
+    const Walks expected = reference.get(), fromFresh = fresh.get(), fromForwards = forwardWalks.get(),
+                fromBackwards = backwardWalks.get();
+    for (size_t k = 0; k < n; ++k) {
+        SCOPED_TRACE(cases[k].name);
+        expectSameMatches(fromFresh[k], expected[k]);
+    }
+    for (const auto& [order, walks] : {std::pair{&forwards, &fromForwards}, std::pair{&backwards, &fromBackwards}}) {
+        for (size_t i = 0; i < order->size(); ++i) {
+            const size_t k = (*order)[i];
+            SCOPED_TRACE("reused finder, " + std::string(order == &forwards ? "forwards" : "backwards") + ", " +
+                         cases[k].name);
+            expectSameMatches((*walks)[i], expected[k]);
         }
     }
 }

@@ -1,9 +1,17 @@
 // Independent check of the "LH5" bit stream against Debian's LHA tools,
 // which use the same stream for "-lh5-": our `coder` tool compresses, we wrap
-// the stream in a minimal level-0 LHA header and lhasa extracts it (its CRC
+// each stream in a minimal level-0 LHA header and lhasa extracts it (its CRC
 // check and a byte comparison must pass); jlha archives files with -lh5-, we
 // take its stream out of its (level-2) header and our `coder` expands it. Tests skip
 // where a peer is not installed.
+//
+// Each peer runs once, on one archive holding every stream as a member of its
+// own: it still checks each member apart (lhasa reports each one's CRC, jlha
+// packs each file alone), and a start per stream only costs process starts
+// (for jlha a JVM's). Our coder runs once per stream, a few at a time: the
+// runs share nothing but the folder, and each one's exit code and output are
+// checked by name, so their order cannot change what passes.
+#include "container/concurrent_scenes.h"
 #include "container/lh5_test_support.h"
 #include "container/rle_lzh_harness.h"
 #include "container/lha_member.h"
@@ -14,6 +22,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <map>
 #include <string>
 
 namespace tr::test {
@@ -42,6 +52,43 @@ fs::path coderTool()
 int run(const std::string& command) { return std::system(command.c_str()); }
 
 std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+
+// The coder's exit status for each line of arguments (names relative to
+// dir), the runs going SceneWorkers at a time. A run writes its output only
+// when it succeeded.
+std::vector<int> runCoderOnEach(const fs::path& dir, const std::vector<std::string>& arguments)
+{
+    const std::string prefix = "cd " + quoted(dir) + " && " + quoted(fs::absolute(coderTool())) + " ";
+    return computeScenes(arguments.size(), [&](size_t k) { return run(prefix + arguments[k]); });
+}
+
+// Per member, what lhasa said last on its line ("Melted" when its CRC
+// matched); lhasa overwrites a member's progress with '\r' and ends its line
+// with '\n': "NAME\t- Melted  ".
+std::map<std::string, std::string> lhasaOutcomes(const std::vector<uint8_t>& log)
+{
+    std::map<std::string, std::string> outcome;
+    std::string line;
+    auto take = [&] {
+        const size_t tab = line.find("\t- ");
+        if (tab != std::string::npos) {
+            std::string said = line.substr(tab + 3);
+            said.erase(said.find_last_not_of(' ') + 1);
+            outcome[line.substr(0, tab)] = said;
+        }
+        line.clear();
+    };
+    for (uint8_t c : log) {
+        if (c == '\r')
+            line.clear();
+        else if (c == '\n')
+            take();
+        else
+            line += char(c);
+    }
+    take();
+    return outcome;
+}
 
 Bytes lh5Archive(const std::string& name, const Bytes& packed, const Bytes& original)
 {
@@ -114,17 +161,37 @@ TEST(Lh5Peers, LhasaExtractsOurStreams)
 {
     if (!fs::exists(kLhasa))
         GTEST_SKIP() << "lhasa not installed";
-    const fs::path dir = scratch() / "ours";
-    fs::create_directories(dir);
-    for (const CorpusFile& f : corpus()) {
+    // A folder left by an earlier run would hold outputs this run must make.
+    const fs::path dir = scratch() / "ours", outDir = dir / "out";
+    fs::remove_all(dir);
+    fs::create_directories(outDir);
+    const std::vector<CorpusFile> files = corpus();
+    std::vector<std::string> runs;
+    for (const CorpusFile& f : files) {
+        writeWholeFile(dir / f.name, f.bytes);
+        runs.push_back("compress LH5 " + f.name + " " + f.name + ".lh5");
+    }
+    const std::vector<int> compressed = runCoderOnEach(dir, runs);
+    Bytes archive;
+    for (size_t k = 0; k < files.size(); ++k) {
+        const CorpusFile& f = files[k];
         SCOPED_TRACE(f.name);
-        const fs::path in = dir / f.name, packed = dir / (f.name + ".lh5"), archive = dir / (f.name + ".lzh"),
-                       out = dir / (f.name + ".out");
-        writeWholeFile(in, f.bytes);
-        ASSERT_EQ(run(quoted(coderTool()) + " compress LH5 " + quoted(in) + " " + quoted(packed)), 0);
-        writeWholeFile(archive, lh5Archive(f.name, readWholeFile(packed), f.bytes));
-        ASSERT_EQ(run(std::string(kLhasa) + " pq " + quoted(archive) + " > " + quoted(out)), 0);
-        EXPECT_TRUE(readWholeFile(out) == f.bytes);
+        ASSERT_EQ(compressed[k], 0);
+        Bytes member = lh5Archive(f.name, readWholeFile(dir / (f.name + ".lh5")), f.bytes);
+        member.pop_back(); // the archive's end mark: one follows the last member
+        archive.insert(archive.end(), member.begin(), member.end());
+    }
+    archive.push_back(0);
+    writeWholeFile(dir / "all.lzh", archive);
+    EXPECT_EQ(run("cd " + quoted(outDir) + " && " + kLhasa + " x ../all.lzh > ../lhasa.log"), 0);
+    const std::map<std::string, std::string> outcome = lhasaOutcomes(readWholeFile(dir / "lhasa.log"));
+    for (const CorpusFile& f : files) {
+        SCOPED_TRACE(f.name);
+        const auto said = outcome.find(f.name);
+        ASSERT_NE(said, outcome.end());
+        EXPECT_EQ(said->second, "Melted");
+        ASSERT_TRUE(fs::exists(outDir / f.name));
+        EXPECT_TRUE(readWholeFile(outDir / f.name) == f.bytes);
     }
 }
 
@@ -133,6 +200,7 @@ TEST(Lh5Peers, WeExpandJlhaStreams)
     if (!fs::exists(kJlha))
         GTEST_SKIP() << "jlha not installed";
     const fs::path dir = scratch() / "theirs";
+    fs::remove_all(dir);
     fs::create_directories(dir);
     const std::vector<CorpusFile> files = corpus();
     std::string names;
@@ -141,15 +209,18 @@ TEST(Lh5Peers, WeExpandJlhaStreams)
         names += " " + f.name;
     }
     const fs::path archive = dir / "all.lzh";
-    fs::remove(archive);
     // Without the JVM's performance data it leaves no hsperfdata folder
-    // behind in the system's temporary folder.
-    ASSERT_EQ(run("cd " + quoted(dir) + " && JAVA_TOOL_OPTIONS=-XX:-UsePerfData " + kJlha + " co5q " +
+    // behind in the system's temporary folder; a run of half a second is
+    // over before the optimising compiler pays for itself, so only the
+    // quick one compiles (half the processor time on two cores).
+    ASSERT_EQ(run("cd " + quoted(dir) + " && JAVA_TOOL_OPTIONS='-XX:-UsePerfData -XX:TieredStopAtLevel=1' " + kJlha +
+                  " co5q " +
                   quoted(archive) + names + " > /dev/null 2>&1"),
               0);
     const std::vector<Packed> found = members(readWholeFile(archive));
     ASSERT_EQ(found.size(), files.size());
-    int lh5Members = 0;
+    std::vector<std::pair<const Packed*, const CorpusFile*>> lh5Members;
+    std::vector<std::string> runs;
     for (const Packed& p : found) {
         SCOPED_TRACE(p.name);
         const auto f = std::find_if(files.begin(), files.end(), [&](const CorpusFile& c) { return c.name == p.name; });
@@ -157,15 +228,18 @@ TEST(Lh5Peers, WeExpandJlhaStreams)
         ASSERT_EQ(p.originalSize, f->bytes.size());
         if (p.method != "-lh5-")
             continue; // jlha stores what it cannot shrink (-lh0-)
-        ++lh5Members;
-        const fs::path packed = dir / (p.name + ".lh5"), out = dir / (p.name + ".out");
-        writeWholeFile(packed, p.data);
-        ASSERT_EQ(run(quoted(coderTool()) + " expand LH5 " + std::to_string(p.originalSize) + " " + quoted(packed) +
-                      " " + quoted(out)),
-                  0);
-        EXPECT_TRUE(readWholeFile(out) == f->bytes);
+        lh5Members.emplace_back(&p, &*f);
+        writeWholeFile(dir / (p.name + ".lh5"), p.data);
+        runs.push_back("expand LH5 " + std::to_string(p.originalSize) + " " + p.name + ".lh5 " + p.name + ".out");
     }
-    EXPECT_GE(lh5Members, 15);
+    const std::vector<int> expanded = runCoderOnEach(dir, runs);
+    for (size_t k = 0; k < lh5Members.size(); ++k) {
+        const auto& [p, f] = lh5Members[k];
+        SCOPED_TRACE(p->name);
+        ASSERT_EQ(expanded[k], 0);
+        EXPECT_TRUE(readWholeFile(dir / (p->name + ".out")) == f->bytes);
+    }
+    EXPECT_GE(lh5Members.size(), 15u);
 }
 
 TEST(CoderTool, RefusesBadArgumentsWithAMessage)
@@ -182,8 +256,12 @@ TEST(CoderTool, RefusesBadArgumentsWithAMessage)
         tool + " expand LH5 -1 " + quoted(dir / "x") + " " + quoted(dir / "y"),
         tool + " expand LH5 12abc " + quoted(dir / "x") + " " + quoted(dir / "y"),
     };
-    for (const std::string& c : cases)
-        EXPECT_NE(run(c + " 2>/dev/null"), 0) << c;
+    // Refusals write nothing, so they may run four at a time.
+    const std::vector<int> exitCodes = computeScenes(std::size(cases), [&](size_t k) {
+        return run(cases[k] + " 2>/dev/null");
+    });
+    for (size_t k = 0; k < std::size(cases); ++k)
+        EXPECT_NE(exitCodes[k], 0) << cases[k];
     // The raw stream of one byte is written even though it is longer.
     ASSERT_EQ(run(tool + " compress LH5 " + quoted(dir / "x") + " " + quoted(dir / "y")), 0);
     ASSERT_EQ(run(tool + " expand LH5 3 " + quoted(dir / "y") + " " + quoted(dir / "z")), 0);

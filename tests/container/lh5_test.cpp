@@ -5,11 +5,13 @@
 #include "container/container_errors.h"
 #include "container/lh5_decode_table.h"
 #include "container/lh5_format.h"
+#include "container/concurrent_scenes.h"
 #include "container/lh5_test_support.h"
 #include "container/rle_lzh_harness.h"
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 namespace tr::test {
@@ -234,18 +236,33 @@ TEST(Lh5RoundTrip, SizesAndKindsComeBackUnchanged)
     const size_t sizes[] = {0, 1, 2, 255, 256, 257, 8191, 8192, 8193, 16383, 16384, 16385, 65536, 200000};
     const Sample kinds[] = {Sample::Flat, Sample::Noise, Sample::Texture16, Sample::Texture32, Sample::Paletted8,
                             Sample::FarRepeats};
-    for (size_t size : sizes) {
-        for (Sample kind : kinds) {
-            SCOPED_TRACE(testing::Message() << "size " << size << " kind " << int(kind));
-            const Bytes source = makeSample(kind, size);
-            const CoderResult c = runCompress(methodLH5, source);
-            EXPECT_EQ(c.checksum, byteSum(source));
-            const CoderResult e = runExpand(methodLH5, c.bytes, int32_t(size));
-            ASSERT_EQ(e.bytes, source);
-            EXPECT_EQ(e.checksum, c.checksum);
+    constexpr size_t KindCount = std::size(kinds);
+    struct Trip {
+        Bytes source;
+        CoderResult packed, unpacked;
+    };
+    // Scene size * (KindCount + 1) + k: kind k of that size, or the text
+    // after the kinds; every trip runs on its own coder frames.
+    const std::vector<Trip> trips = computeScenes(std::size(sizes) * (KindCount + 1), [&](size_t scene) {
+        const size_t size = sizes[scene / (KindCount + 1)], k = scene % (KindCount + 1);
+        Trip t;
+        t.source = k < KindCount ? makeSample(kinds[k], size) : makeText(size);
+        t.packed = runCompress(methodLH5, t.source);
+        t.unpacked = runExpand(methodLH5, t.packed.bytes, int32_t(size));
+        return t;
+    });
+    for (size_t s = 0; s < std::size(sizes); ++s) {
+        const size_t size = sizes[s];
+        for (size_t k = 0; k < KindCount; ++k) {
+            SCOPED_TRACE(testing::Message() << "size " << size << " kind " << int(kinds[k]));
+            const Trip& t = trips[s * (KindCount + 1) + k];
+            EXPECT_EQ(t.packed.checksum, byteSum(t.source));
+            ASSERT_EQ(t.unpacked.bytes, t.source);
+            EXPECT_EQ(t.unpacked.checksum, t.packed.checksum);
         }
-        const Bytes text = makeText(size);
-        EXPECT_EQ(runExpand(methodLH5, runCompress(methodLH5, text).bytes, int32_t(size)).bytes, text);
+        SCOPED_TRACE(testing::Message() << "size " << size << " text");
+        const Trip& text = trips[s * (KindCount + 1) + KindCount];
+        EXPECT_EQ(text.unpacked.bytes, text.source);
     }
 }
 
@@ -263,11 +280,16 @@ TEST(Lh5RoundTrip, FarMatchAcrossTheRingEnd)
     }
 }
 
+// One long stream whose kind of data changes three times. A megabyte and a
+// quarter still gives each part 32 window slides and four of the expander's
+// 64 KB stretches, and the text and the noise dozens of blocks each (the
+// block buffer holds 16 KB of symbols, a literal taking a byte); three
+// megabytes only repeated those many more times.
 TEST(Lh5RoundTrip, FewMegabytesOfMixedData)
 {
-    Bytes source = makeText(1 << 20);
+    Bytes source = makeText(1 << 19);
     for (Sample kind : {Sample::Texture32, Sample::Noise, Sample::Paletted8}) {
-        const Bytes part = makeSample(kind, 700000, 3);
+        const Bytes part = makeSample(kind, 1 << 18, 3);
         source.insert(source.end(), part.begin(), part.end());
     }
     const Bytes packed = runCompress(methodLH5, source).bytes;

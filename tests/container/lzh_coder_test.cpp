@@ -94,11 +94,16 @@ INSTANTIATE_TEST_SUITE_P(
                                      size_t(4036), size_t(4097), size_t(9000))));
 
 // Long enough for tens of thousands of symbols: every one of these crosses
-// the halving rebuild at root frequency 32768 at least once.
+// the halving rebuild at root frequency 32768 at least once (the first after
+// about 32450 symbols, each next one at most 16384 later). Bytes per symbol:
+// the noise and the 16-bit texture 1 (no pixel value comes back within the
+// window), few symbols 2.3, escape bytes 2.4, palette indices 8.3, the 32-bit
+// rows 58. The last three are just past the first rebuild; the 16-bit
+// texture's 120000 bytes rebuild six times, as the noise does.
 INSTANTIATE_TEST_SUITE_P(
     Rebuild, LzhRoundTrip,
     testing::Values(std::tuple{Sample::Noise, size_t(120000)}, std::tuple{Sample::FewSymbols, size_t(300000)},
-                    std::tuple{Sample::Texture16, size_t(400000)}, std::tuple{Sample::Paletted8, size_t(300000)},
+                    std::tuple{Sample::Texture16, size_t(120000)}, std::tuple{Sample::Paletted8, size_t(300000)},
                     std::tuple{Sample::EscapeBytes, size_t(100000)},
                     std::tuple{Sample::Texture32, size_t(2 << 20)}));
 

@@ -61,12 +61,15 @@ TEST_P(LzhAgainstLha, LhasaExtractsOurStream)
 }
 
 // Text-like and texture-like sources, runs into the initial spaces, and
-// sources long enough to rebuild the adaptive tree many times.
+// sources long enough to rebuild the adaptive tree many times (after about
+// 32450 symbols, then at most every 16384): the noise and the 16-bit texture
+// take a literal per byte, so their 120000 bytes rebuild it six times, and
+// the few symbols' 300000 bytes (2.3 a symbol) seven.
 INSTANTIATE_TEST_SUITE_P(
     Lh1, LzhAgainstLha,
     testing::Values(std::tuple{Sample::Flat, size_t(1)}, std::tuple{Sample::Flat, size_t(70000)},
                     std::tuple{Sample::FewSymbols, size_t(300000)}, std::tuple{Sample::Noise, size_t(120000)},
-                    std::tuple{Sample::Texture16, size_t(400000)}, std::tuple{Sample::Texture32, size_t(65536)},
+                    std::tuple{Sample::Texture16, size_t(120000)}, std::tuple{Sample::Texture32, size_t(65536)},
                     std::tuple{Sample::Paletted8, size_t(50000)}, std::tuple{Sample::FarRepeats, size_t(30000)}));
 
 // The initial window: LZHUF fills it with spaces, so a source of spaces is

@@ -1,6 +1,7 @@
 // "RLE" and "LZH" entries through the archive component and the coder tool:
 // round trips from empty to a few MB (tree rebuilds included), the fallback
 // to storing, and damaged entries that must end in the checksum error.
+#include "container/concurrent_scenes.h"
 #include "container/container_errors.h"
 #include "container/rle_lzh_harness.h"
 #include "container/archive_component.h"
@@ -11,6 +12,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <future>
+#include <iterator>
 #include <string>
 
 namespace tr::test {
@@ -68,16 +71,21 @@ TEST_P(RleLzhArchiveRoundTrip, EntryExpandsToTheSource)
 {
     const ArchiveCase c = GetParam();
     const Bytes source = makeSample(c.kind, c.size, 11);
+    // Whether the method's own stream grows is found on a thread of its own
+    // while the archive is written and read: both only read the source and
+    // run coder frames of their own, so neither can change the other's bytes.
+    std::future<bool> grows = std::async(std::launch::async, [&] {
+        return runCompress(c.method, source).bytes.size() > source.size();
+    });
     const fs::path path = writeArchive(std::string(idOf(c.method)) + std::to_string(int(c.kind)) + "_" +
                                            std::to_string(c.size) + ".GTA3_Mod",
                                        c.method, source);
     const Bytes file = readWholeFile(path);
     EXPECT_EQ(std::string(file.begin() + kMethodIdOffset, file.begin() + kMethodIdOffset + 3), idOf(c.method));
-    // Stored exactly when the method's stream would be longer than the source.
-    const bool grows = runCompress(c.method, source).bytes.size() > source.size();
-    const int expectedMethod = grows ? methodNON : c.method;
-    EXPECT_EQ(file[kFirstEntry + kMethodOffset], expectedMethod);
     EXPECT_EQ(extract(path), source);
+    // Stored exactly when the method's stream would be longer than the source.
+    const int expectedMethod = grows.get() ? methodNON : c.method;
+    EXPECT_EQ(file[kFirstEntry + kMethodOffset], expectedMethod);
 }
 
 // The long "LZH" entry is a megabyte: 128 of the coder frame's 8 KB chunks
@@ -177,16 +185,37 @@ TEST(RleLzhCoderTool, RoundTripsBothMethods)
     const Bytes source = makeSample(Sample::Paletted8, 30000, 8);
     const fs::path in = scratch("tool_in.bin");
     writeWholeFile(in, source);
-    for (int method : {methodRLE, methodLZH}) {
-        const fs::path packed = scratch(std::string("tool_") + idOf(method) + ".raw");
-        const fs::path out = scratch(std::string("tool_") + idOf(method) + ".out");
-        const std::string compress = tool.string() + " compress " + idOf(method) + " " + in.string() + " " + packed.string();
-        const std::string expand = tool.string() + " expand " + idOf(method) + " " + std::to_string(source.size()) + " " +
-                                   packed.string() + " " + out.string();
-        ASSERT_EQ(std::system(compress.c_str()), 0) << compress;
-        ASSERT_EQ(std::system(expand.c_str()), 0) << expand;
-        EXPECT_EQ(readWholeFile(packed), runCompress(method, source).bytes) << idOf(method);
-        EXPECT_EQ(readWholeFile(out), source) << idOf(method);
+    // Each method's two runs, and our own compression to compare with, go on
+    // a thread of their own: the methods' files are apart, and all is
+    // checked here afterwards.
+    struct Runs {
+        fs::path packed, out;
+        std::string compress, expand;
+        int compressed = -1, expanded = -1;
+        Bytes ours;
+    };
+    const int methods[] = {methodRLE, methodLZH};
+    const std::vector<Runs> runs = computeScenes(std::size(methods), [&](size_t m) {
+        const int method = methods[m];
+        Runs r;
+        r.packed = scratch(std::string("tool_") + idOf(method) + ".raw");
+        r.out = scratch(std::string("tool_") + idOf(method) + ".out");
+        r.compress = tool.string() + " compress " + idOf(method) + " " + in.string() + " " + r.packed.string();
+        r.expand = tool.string() + " expand " + idOf(method) + " " + std::to_string(source.size()) + " " +
+                   r.packed.string() + " " + r.out.string();
+        r.compressed = std::system(r.compress.c_str());
+        if (r.compressed == 0)
+            r.expanded = std::system(r.expand.c_str());
+        r.ours = runCompress(method, source).bytes;
+        return r;
+    });
+    for (size_t m = 0; m < std::size(methods); ++m) {
+        const int method = methods[m];
+        const Runs& r = runs[m];
+        ASSERT_EQ(r.compressed, 0) << r.compress;
+        ASSERT_EQ(r.expanded, 0) << r.expand;
+        EXPECT_EQ(readWholeFile(r.packed), r.ours) << idOf(method);
+        EXPECT_EQ(readWholeFile(r.out), source) << idOf(method);
     }
 }
 

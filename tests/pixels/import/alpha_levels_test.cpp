@@ -1,6 +1,7 @@
 // Alpha through the mip levels of every kind with alpha: the colour of
 // partly transparent pixels after downscaling, a single alpha bit cut from
 // the picture's alpha, and the share of opaque pixels kept level by level.
+#include "container/concurrent_scenes.h"
 #include "pixels/import/bspline_resampler.h"
 #include "pixels/import/level_encoders.h"
 #include "pixels/preview/direct_colour_decoder.h"
@@ -11,8 +12,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -52,19 +56,36 @@ RgbaImage picture(Alpha alpha)
     return p;
 }
 
+// Per output position, the source positions the kernel reaches (weight
+// above 0) with their weights along one axis, in source order.
+using AxisWeights = std::vector<std::vector<std::pair<int, double>>>;
+
+AxisWeights axisWeights(int sourceSide, int side)
+{
+    const double f = double(sourceSide) / side, s = std::max(f, 1.0);
+    AxisWeights out(static_cast<size_t>(side));
+    for (int x = 0; x < side; ++x)
+        for (int i = 0; i < sourceSide; ++i)
+            if (const double w = tr::bsplineWeight((i + 0.5 - (x + 0.5) * f) / s); w > 0)
+                out[size_t(x)].emplace_back(i, w);
+    return out;
+}
+
 // R, G, B weighted by alpha, then divided back, straight from the cubic
-// B-spline in two dimensions at once: what the levels should show.
+// B-spline in two dimensions at once: what the levels should show. A
+// pixel's weight is the product of its two axes' weights, each worked out
+// once; pixels with a weight of 0 along either axis add nothing, so only
+// those the kernel reaches are visited, in the same order.
 RgbaImage premultipliedReference(const RgbaImage& src, int side)
 {
     RgbaImage out(side, side);
-    const double f = double(src.width) / side, s = std::max(f, 1.0);
+    const AxisWeights across = axisWeights(src.width, side), down = axisWeights(src.height, side);
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {
             double sums[4] = {}, weights = 0;
-            for (int j = 0; j < src.height; ++j)
-                for (int i = 0; i < src.width; ++i) {
-                    const double w = tr::bsplineWeight((i + 0.5 - (x + 0.5) * f) / s)
-                                     * tr::bsplineWeight((j + 0.5 - (y + 0.5) * f) / s);
+            for (const auto& [j, wy] : down[size_t(y)])
+                for (const auto& [i, wx] : across[size_t(x)]) {
+                    const double w = wx * wy;
                     if (w <= 0)
                         continue;
                     const uint8_t* p = src.pixel(i, j);
@@ -161,11 +182,24 @@ constexpr int LeastPartAlpha = 32, MostPartAlpha = 223; // partly transparent, a
 
 TEST(AlphaLevels, PartlyTransparentPixelsKeepTheirColourAtEveryLevel)
 {
-    for (const Kind& kind : Kinds)
-        for (Alpha alpha : {Alpha::Opaque, Alpha::Soft, Alpha::Hard}) {
+    const Alpha alphas[] = {Alpha::Opaque, Alpha::Soft, Alpha::Hard};
+    constexpr size_t AlphaCount = std::size(alphas);
+    // The fixtures are made here; the imports, scene kind * AlphaCount +
+    // alpha, only read them.
+    const Fixture* fixtures[AlphaCount];
+    for (size_t a = 0; a < AlphaCount; ++a)
+        fixtures[a] = &fixture(alphas[a]);
+    const std::vector<std::vector<RgbaImage>> imported =
+        tr::test::computeScenes(std::size(Kinds) * AlphaCount, [&](size_t scene) {
+            return importedLevels(fixtures[scene % AlphaCount]->source, Kinds[scene / AlphaCount]);
+        });
+    for (size_t kindAt = 0; kindAt < std::size(Kinds); ++kindAt)
+        for (size_t alphaAt = 0; alphaAt < AlphaCount; ++alphaAt) {
+            const Kind& kind = Kinds[kindAt];
+            const Alpha alpha = alphas[alphaAt];
             SCOPED_TRACE(std::string(kind.label) + ", " + nameOf(alpha));
-            const Fixture& f = fixture(alpha);
-            const std::vector<RgbaImage> got = importedLevels(f.source, kind);
+            const Fixture& f = *fixtures[alphaAt];
+            const std::vector<RgbaImage>& got = imported[kindAt * AlphaCount + alphaAt];
             for (int k = 0; k < LevelCount; ++k) {
                 const RgbaImage& want = f.reference[size_t(k)];
                 double error = 0, weight = 0;

@@ -1,6 +1,7 @@
 // The level encoders of every pixel layout: exact bytes where nothing is
 // lost, the local mean kept where bits are dropped, whole DXT blocks for any
 // level size, palette limits and packing, and levels made from the picture.
+#include "container/concurrent_scenes.h"
 #include "pixels/import/bspline_resampler.h"
 #include "pixels/import/level_encoders.h"
 
@@ -9,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <set>
 
 namespace {
@@ -299,10 +301,17 @@ TEST(EncodePalettedLevels, ManyColoursAreHeldToTheKindsPaletteSize)
         int depth;
         size_t reach; // entries an index can name
     } cases[] = {{RasterLayout::Palette4, 4, 16}, {RasterLayout::Palette4, 8, 16}, {RasterLayout::Palette8, 8, 256}};
-    for (const Case& c : cases)
+    // Scene case * 2 + (alpha left out); each encodes the same levels, which
+    // it only reads.
+    const std::vector<tr::PalettedLevels> encoded = tr::test::computeScenes(std::size(cases) * 2, [&](size_t scene) {
+        const Case& c = cases[scene / 2];
+        return tr::encodePalettedLevels(levels, c.layout, c.depth, scene % 2 == 0);
+    });
+    for (size_t caseAt = 0; caseAt < std::size(cases); ++caseAt)
         for (bool withAlpha : {true, false}) {
+            const Case& c = cases[caseAt];
             SCOPED_TRACE(std::string(tr::layoutName(c.layout)) + (withAlpha ? " alpha" : ""));
-            const tr::PalettedLevels out = tr::encodePalettedLevels(levels, c.layout, c.depth, withAlpha);
+            const tr::PalettedLevels& out = encoded[caseAt * 2 + (withAlpha ? 0 : 1)];
             const bool packed = c.depth == 4;
             std::set<std::array<uint8_t, 4>> used;
             for (size_t k = 0; k < levels.size(); ++k) {
