@@ -1,7 +1,7 @@
 // The coder tool on raw streams: an expansion succeeds only when exactly
 // SIZE bytes come out of the stream itself, and a failed one leaves no
 // output file (and an existing one as it was).
-#include "container/concurrent_scenes.h"
+#include "concurrent_scenes.h"
 #include "io/file.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 // (for jlha a JVM's). Our coder runs once per stream, a few at a time: the
 // runs share nothing but the folder, and each one's exit code and output are
 // checked by name, so their order cannot change what passes.
-#include "container/concurrent_scenes.h"
+#include "concurrent_scenes.h"
 #include "container/lh5_test_support.h"
 #include "container/rle_lzh_harness.h"
 #include "container/lha_member.h"

@@ -5,7 +5,7 @@
 #include "container/container_errors.h"
 #include "container/lh5_decode_table.h"
 #include "container/lh5_format.h"
-#include "container/concurrent_scenes.h"
+#include "concurrent_scenes.h"
 #include "container/lh5_test_support.h"
 #include "container/rle_lzh_harness.h"
 

@@ -1,7 +1,7 @@
 // "RLE" and "LZH" entries through the archive component and the coder tool:
 // round trips from empty to a few MB (tree rebuilds included), the fallback
 // to storing, and damaged entries that must end in the checksum error.
-#include "container/concurrent_scenes.h"
+#include "concurrent_scenes.h"
 #include "container/container_errors.h"
 #include "container/rle_lzh_harness.h"
 #include "container/archive_component.h"

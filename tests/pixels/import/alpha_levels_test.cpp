@@ -1,7 +1,7 @@
 // Alpha through the mip levels of every kind with alpha: the colour of
 // partly transparent pixels after downscaling, a single alpha bit cut from
 // the picture's alpha, and the share of opaque pixels kept level by level.
-#include "container/concurrent_scenes.h"
+#include "concurrent_scenes.h"
 #include "pixels/import/bspline_resampler.h"
 #include "pixels/import/level_encoders.h"
 #include "pixels/preview/direct_colour_decoder.h"

@@ -1,7 +1,7 @@
 // The level encoders of every pixel layout: exact bytes where nothing is
 // lost, the local mean kept where bits are dropped, whole DXT blocks for any
 // level size, palette limits and packing, and levels made from the picture.
-#include "container/concurrent_scenes.h"
+#include "concurrent_scenes.h"
 #include "pixels/import/bspline_resampler.h"
 #include "pixels/import/level_encoders.h"
 
