@@ -193,7 +193,7 @@ TEST(Headless, WritesTheSameBytesAsTheCommands)
         std::filesystem::path written;
         std::vector<uint8_t> expected;
         std::string said; // the one line on stdout
-        bool asProgram = false; // else in this process; --save-png and --export-all run as programs below
+        bool asProgram = false; // else in this process (--export-all runs as the program in the cases below)
     };
     const TextureEntry road = textureOf(f.img, "road.txd", "road");
     const TextureEntry palette = textureOf(f.img, "road.txd", "a.b");
@@ -206,7 +206,7 @@ TEST(Headless, WritesTheSameBytesAsTheCommands)
         {{"--save-tga", q(f.looseTxd), "-", "a.b", q(out / "l.tga")}, out / "l.tga",
          BuildColourImage(f.looseTxd, textureOf(f.looseTxd, "road.txd", "a.b")), "Saved a.b as " + (out / "l.tga").string()},
         {{"--save-alpha", q(f.dir), "road.txd", "a.b", q(out / "x.bmp")}, out / "x.bmp.tga",
-         buildAlphaGreyImage(f.img, palette), "Saved the alpha of a.b as " + (out / "x.bmp.tga").string()},
+         buildAlphaGreyImage(f.img, palette), "Saved the alpha of a.b as " + (out / "x.bmp.tga").string(), true},
         {{"--extract", q(f.dir), "MODEL.DFF", q(out / "m.dff")}, out / "m.dff", model,
          "Extracted model.dff as " + (out / "m.dff").string(), true},
         {{"--export-all", q(f.dir), "alpha", q(out / "all")}, out / "all" / "second8.tga",
@@ -302,7 +302,7 @@ TEST(Headless, ExportAllWritesHostileNamesAsSafeFilesInsideTheFolder)
     EXPECT_EQ(treeOf(root), expected);
     EXPECT_FALSE(std::filesystem::exists("/tr-absolute"));
     // The folders and files lead back to their textures.
-    const ProgramRun back = texriggerHere({"--import-folder", q(root / "game" / "gta3.dir"), "-", q(out)});
+    const ProgramRun back = texrigger({"--import-folder", q(root / "game" / "gta3.dir"), "-", q(out)});
     ASSERT_EQ(back.exitCode, 0) << back.err;
     EXPECT_EQ(lines(back.out).size(), cases.size()) << back.out;
 }
@@ -577,7 +577,7 @@ TEST(Headless, HistoryListsImportsAndUndoTakesThemBack)
     ASSERT_EQ(texriggerHere({"--import", q(txd), "loose.txd", "road", q(out / "colour.png")}).exitCode, 0);
 
     for (const std::filesystem::path& path : {dir, img}) {
-        const ProgramRun history = path == dir ? texrigger({"--history", q(path)}) : texriggerHere({"--history", q(path)});
+        const ProgramRun history = texriggerHere({"--history", q(path)}); // the program's --history is the one above
         ASSERT_EQ(history.exitCode, 0) << history.err;
         const std::vector<std::string> rows = lines(history.out);
         ASSERT_EQ(rows.size(), 2u) << history.out;
