@@ -12,13 +12,19 @@
 #include <QStringList>
 
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace tr::testing_support {
 
-inline ProgramRun runTexriggerHere(const QStringList& arguments)
+// One program's headless entry point run on arguments as its main() hands
+// them over, what it prints captured as the program's outputs would be.
+// Output to std::cout and std::cerr is all the commands print; the
+// streams are the process's own, so one run at a time.
+template <typename Runner>
+ProgramRun runHere(Runner&& runner, const QStringList& arguments)
 {
     std::vector<std::string> args;
     for (const QString& a : arguments)
@@ -33,9 +39,14 @@ inline ProgramRun runTexriggerHere(const QStringList& arguments)
     std::optional<int> exitCode;
     {
         const Captured capturedOut(std::cout, out), capturedErr(std::cerr, err);
-        exitCode = runHeadless(args);
+        exitCode = runner(args);
     }
     return {exitCode.value_or(-1), out.str(), err.str()};
+}
+
+inline ProgramRun runTexriggerHere(const QStringList& arguments)
+{
+    return runHere([](const std::vector<std::string>& args) { return runHeadless(args); }, arguments);
 }
 
 } // namespace tr::testing_support

@@ -1,7 +1,10 @@
 // Game files from our generator, then damaged, through the headless
 // commands: each damage must end in a clear failure (or, where the damage is
 // only unusual, in the right answer), and no failure may change or leave
-// behind a file.
+// behind a file. The first damage of each command runs the built program,
+// the others the same command in this process (headless_here.h): what each
+// proves is the command's answer to the damage, the program's own exit and
+// messages being those of its first run.
 #include "case_names.h"
 #include "editor/editor_fixture.h"
 #include "io/file.h"
@@ -9,10 +12,12 @@
 
 #include <QProcess>
 #include <QStringList>
+#include "headless_here.h"
 #include "program_run.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -354,7 +359,11 @@ TEST_P(DamagedInput, FailsClearlyAndChangesNothing)
 
     QStringList arguments = d.arguments;
     arguments.replaceInStrings("{F}", QString::fromStdString(folder.string()));
-    const ProgramRun run = texrigger(arguments);
+    const auto& all = damages();
+    const bool firstOfItsCommand = std::find_if(all.begin(), all.end(), [&](const Damage& e) {
+                                       return e.arguments.front() == d.arguments.front();
+                                   })->what == std::string(d.what);
+    const ProgramRun run = firstOfItsCommand ? texrigger(arguments) : testing_support::runTexriggerHere(arguments);
     EXPECT_EQ(run.exitCode, d.exitCode) << run.err;
     const std::string& said = d.exitCode == 0 ? run.out : run.err;
     EXPECT_NE(said.find(d.expected), std::string::npos) << "out: " << run.out << "\nerr: " << run.err;

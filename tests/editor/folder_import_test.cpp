@@ -9,6 +9,7 @@
 #include "formats/texture_lookup.h"
 #include "io/file.h"
 #include "journal/edit_journal.h"
+#include "headless_here.h"
 #include "program_run.h"
 #include "sample_game/sample_game.h"
 
@@ -32,6 +33,13 @@ namespace fs = std::filesystem;
 testing_support::ProgramRun texrigger(const QStringList& arguments)
 {
     return testing_support::runProgram("texrigger", arguments);
+}
+
+// The same command in this process (headless_here.h), for the steps that set
+// up a state or repeat a form the built program has run once.
+testing_support::ProgramRun texriggerHere(const QStringList& arguments)
+{
+    return testing_support::runTexriggerHere(arguments);
 }
 
 QString q(const fs::path& path) { return QString::fromStdString(path.string()); }
@@ -183,7 +191,7 @@ TEST(FolderImportCommand, ExitCodesAndALinePerTexture)
     EXPECT_EQ(withoutFigures(lines(road.out)), (std::vector<std::string>{"road.txd\tasphalt\timported\tasphalt.png",
                                                          "road.txd\tline\timported\tLine.png"}));
 
-    const testing_support::ProgramRun gen = texrigger({"--import-folder", q(dir), "gen.txd", q(pack / "gen")});
+    const testing_support::ProgramRun gen = texriggerHere({"--import-folder", q(dir), "gen.txd", q(pack / "gen")});
     EXPECT_EQ(gen.exitCode, 1);
     EXPECT_EQ(withoutFigures(lines(gen.out)), (std::vector<std::string>{"gen.txd\twall\timported\twall.png",
                                                         "gen.txd\tglass\timported\tGLASS.png",
@@ -191,13 +199,13 @@ TEST(FolderImportCommand, ExitCodesAndALinePerTexture)
     EXPECT_NE(gen.err.find("nothing.png names no texture"), std::string::npos) << gen.err;
     EXPECT_EQ(readJournal(folder / "gta3.img").edits.size(), 2u);
 
-    EXPECT_EQ(texrigger({"--import-folder", q(dir), "gen.txd"}).exitCode, 2);
+    EXPECT_EQ(texriggerHere({"--import-folder", q(dir), "gen.txd"}).exitCode, 2);
     const testing_support::ProgramRun noThreads =
-        texrigger({"--import-folder", q(dir), "gen.txd", q(pack / "gen"), "--jobs", "0"});
+        texriggerHere({"--import-folder", q(dir), "gen.txd", q(pack / "gen"), "--jobs", "0"});
     EXPECT_EQ(noThreads.exitCode, 2);
     EXPECT_NE(noThreads.err.find("--jobs takes a number of threads from 1 to 9999, not 0"), std::string::npos)
         << noThreads.err;
-    EXPECT_EQ(texrigger({"--import-folder", q(dir), "gen.txd", q(folder / "missing")}).exitCode, 1);
+    EXPECT_EQ(texriggerHere({"--import-folder", q(dir), "gen.txd", q(folder / "missing")}).exitCode, 1);
 }
 
 // The whole archive exported by --export-all PATH - DIR is what
@@ -211,7 +219,7 @@ TEST(FolderImportCommand, ReadsBackTheWholeArchiveExport)
     ASSERT_EQ(exported.exitCode, 0) << exported.err;
     for (const char* file : {"gen/wall.png", "gen/tile.png", "gen/glass.png", "road/asphalt.png", "road/line.png"})
         EXPECT_TRUE(fs::is_regular_file(out / file)) << file;
-    const testing_support::ProgramRun imported = texrigger({"--import-folder", q(dir), "-", q(out)});
+    const testing_support::ProgramRun imported = texriggerHere({"--import-folder", q(dir), "-", q(out)});
     EXPECT_EQ(imported.exitCode, 0) << imported.err;
     EXPECT_EQ(lines(imported.out).size(), 5u) << imported.out;
 }
@@ -442,8 +450,8 @@ TEST(ModFromEdits, AppliedToAPristineCopyGivesTheEditedBytes)
     writeGame(folder / "pristine");
     writePicture(folder / "pack" / "tile.png", 16, 16, 1);
     writePicture(folder / "pack" / "glass.png", 16, 16, 2);
-    ASSERT_EQ(texrigger({"--import-folder", q(edited), "gen.txd", q(folder / "pack")}).exitCode, 0);
-    ASSERT_EQ(texrigger({"--import", q(edited), "gen.txd", "tile", q(folder / "pack" / "glass.png")}).exitCode, 0);
+    ASSERT_EQ(texriggerHere({"--import-folder", q(edited), "gen.txd", q(folder / "pack")}).exitCode, 0);
+    ASSERT_EQ(texriggerHere({"--import", q(edited), "gen.txd", "tile", q(folder / "pack" / "glass.png")}).exitCode, 0);
 
     const std::vector<ExportItem> items = editedTextureItems(edited);
     std::vector<std::string> names;
@@ -461,7 +469,7 @@ TEST(ModFromEdits, AppliedToAPristineCopyGivesTheEditedBytes)
 
     // Nothing edited: no mod.
     const fs::path untouched = writeGame(folder / "untouched");
-    EXPECT_EQ(texrigger({"--make-mod-from-edits", q(untouched), q(folder / "none.GTA3_Mod")}).exitCode, 1);
+    EXPECT_EQ(texriggerHere({"--make-mod-from-edits", q(untouched), q(folder / "none.GTA3_Mod")}).exitCode, 1);
     EXPECT_FALSE(fs::exists(folder / "none.GTA3_Mod"));
 }
 

@@ -1,6 +1,9 @@
 // Textures of every kind through the headless commands: every row of a
 // dictionary gets a kind, every sound texture saves and exports as the
-// decoded picture of its full-size level, a damaged one is named.
+// decoded picture of its full-size level, a damaged one is named. What is
+// proven is what the commands make of each kind: the first run of each
+// command is the built program's, the others run in this process
+// (headless_here.h).
 #include "editor/editor_fixture.h"
 #include "formats/texture_dictionary.h"
 #include "pixels/preview/texture_decoder.h"
@@ -8,6 +11,7 @@
 
 #include <QImage>
 #include <QStringList>
+#include "headless_here.h"
 #include "program_run.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +28,8 @@ testing_support::ProgramRun texrigger(const QStringList& arguments)
 {
     return testing_support::runProgram("texrigger", arguments);
 }
+
+ProgramRun texriggerHere(const QStringList& arguments) { return testing_support::runTexriggerHere(arguments); }
 
 QString q(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
@@ -87,7 +93,7 @@ TEST(HeadlessKinds, SavedFilesHoldTheDecodedFullSizeLevel)
     EXPECT_EQ(tga[17], 0x28); // 8 alpha bits, top row first
     EXPECT_TRUE(std::equal(picture.bgra.begin(), picture.bgra.end(), tga.begin() + 18));
 
-    ASSERT_EQ(texrigger({"--save-png", q(file), "kinds.txd", "dxt5", q(out / "d.png")}).exitCode, 0);
+    ASSERT_EQ(texriggerHere({"--save-png", q(file), "kinds.txd", "dxt5", q(out / "d.png")}).exitCode, 0);
     const QImage png = QImage(q(out / "d.png")).convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(png.width(), 20);
     for (int y : {0, 11})
@@ -102,14 +108,15 @@ TEST(HeadlessKinds, ExportAllWritesEverySoundTextureAndNamesTheDamagedOne)
     const auto file = kindsDictionary();
     for (const char* format : {"tga", "png"}) {
         const auto out = freshFolder(std::string("all-") + format);
-        const ProgramRun run = texrigger({"--export-all", q(file), "kinds.txd", q(out), "--format", format});
+        const QStringList arguments{"--export-all", q(file), "kinds.txd", q(out), "--format", format};
+        const ProgramRun run = std::string(format) == "tga" ? texrigger(arguments) : texriggerHere(arguments);
         EXPECT_EQ(run.exitCode, 1) << run.err;
         EXPECT_NE(run.err.find("not exported: Texture broken is damaged: "), std::string::npos) << run.err;
         for (const char* name : {"dxt5", "pal4", "sa_565"})
             EXPECT_TRUE(std::filesystem::exists(out / (std::string(name) + "." + format))) << name << " " << format;
         EXPECT_FALSE(std::filesystem::exists(out / (std::string("broken.") + format)));
     }
-    EXPECT_EQ(texrigger({"--export-all", q(file), "kinds.txd", q(freshFolder("bad")), "--format", "gif"}).exitCode, 2);
+    EXPECT_EQ(texriggerHere({"--export-all", q(file), "kinds.txd", q(freshFolder("bad")), "--format", "gif"}).exitCode, 2);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // The headless commands, run as the built program on the fixture archive:
 // listings row by row, written files byte by byte, and the exit codes and
-// messages of failures.
+// messages of failures. Each command form runs the built program at least
+// once; the steps that only set up a state or look at it again (imports
+// before an undo, the saves an export is compared with, the repeats of a
+// table) run the same commands in this process (headless_here.h).
 #include "container/mod_package.h"
 #include "editor/editor_fixture.h"
 #include "formats/archive_directory.h"
@@ -38,6 +41,9 @@ using test::freshFolder;
 using testing_support::ProgramRun;
 
 ProgramRun texrigger(const QStringList& arguments) { return testing_support::runProgram("texrigger", arguments); }
+
+// The same command in this process: output, exit code and files as the program's.
+ProgramRun texriggerHere(const QStringList& arguments) { return testing_support::runTexriggerHere(arguments); }
 
 QString q(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
@@ -100,7 +106,7 @@ TEST(Headless, WhatAKilledMakeModLeftGoesWithTheNextRun)
     // The leftover goes before the next run opens a temporary file of its
     // own, whatever its list holds: a short one makes the same sweep.
     writeList(100);
-    const ProgramRun again = texrigger({"--make-mod", q(out / "list.txt"), q(out / "all.GTA3_Mod")});
+    const ProgramRun again = texriggerHere({"--make-mod", q(out / "list.txt"), q(out / "all.GTA3_Mod")});
     ASSERT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(temporaryFiles(), 0);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), {}), 2) << "the list and the mod";
@@ -154,7 +160,8 @@ TEST(Headless, FindListsTheTexturesOfEveryDictionaryWhoseNamesContainTheText)
         {"no such texture", 1, {}},
     };
     for (const Case& c : cases) {
-        const ProgramRun run = texrigger({"--find", q(editorFixture().dir), c.text});
+        const QStringList arguments{"--find", q(editorFixture().dir), c.text};
+        const ProgramRun run = &c == cases ? texrigger(arguments) : texriggerHere(arguments);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.text << ": " << run.err;
         const std::vector<std::string> rows = lines(run.out);
         ASSERT_FALSE(rows.empty()) << c.text;
@@ -186,6 +193,7 @@ TEST(Headless, WritesTheSameBytesAsTheCommands)
         std::filesystem::path written;
         std::vector<uint8_t> expected;
         std::string said; // the one line on stdout
+        bool asProgram = false; // else in this process (--export-all runs as the program in the cases below)
     };
     const TextureEntry road = textureOf(f.img, "road.txd", "road");
     const TextureEntry palette = textureOf(f.img, "road.txd", "a.b");
@@ -194,18 +202,18 @@ TEST(Headless, WritesTheSameBytesAsTheCommands)
     model = std::vector<uint8_t>(model.begin() + dff.fpos, model.begin() + dff.fpos + dff.size);
     const std::vector<Case> cases = {
         {{"--save-tga", q(f.dir), "road.txd", "ROAD", q(out / "r.tga")}, out / "r.tga", BuildColourImage(f.img, road),
-         "Saved road as " + (out / "r.tga").string()},
+         "Saved road as " + (out / "r.tga").string(), true},
         {{"--save-tga", q(f.looseTxd), "-", "a.b", q(out / "l.tga")}, out / "l.tga",
          BuildColourImage(f.looseTxd, textureOf(f.looseTxd, "road.txd", "a.b")), "Saved a.b as " + (out / "l.tga").string()},
         {{"--save-alpha", q(f.dir), "road.txd", "a.b", q(out / "x.bmp")}, out / "x.bmp.tga",
-         buildAlphaGreyImage(f.img, palette), "Saved the alpha of a.b as " + (out / "x.bmp.tga").string()},
+         buildAlphaGreyImage(f.img, palette), "Saved the alpha of a.b as " + (out / "x.bmp.tga").string(), true},
         {{"--extract", q(f.dir), "MODEL.DFF", q(out / "m.dff")}, out / "m.dff", model,
-         "Extracted model.dff as " + (out / "m.dff").string()},
+         "Extracted model.dff as " + (out / "m.dff").string(), true},
         {{"--export-all", q(f.dir), "alpha", q(out / "all")}, out / "all" / "second8.tga",
          BuildColourImage(f.img, textureOf(f.img, "Alpha.TXD", "second8")), "2 textures written to " + (out / "all").string()},
     };
     for (const Case& c : cases) {
-        const ProgramRun run = texrigger(c.arguments);
+        const ProgramRun run = c.asProgram ? texrigger(c.arguments) : texriggerHere(c.arguments);
         ASSERT_EQ(run.exitCode, 0) << c.arguments.join(' ').toStdString() << ": " << run.err;
         EXPECT_EQ(fileBytes(c.written), c.expected) << c.arguments.join(' ').toStdString();
         EXPECT_EQ(run.out, c.said + "\n");
@@ -214,7 +222,8 @@ TEST(Headless, WritesTheSameBytesAsTheCommands)
     // refused before anything is written.
     for (const auto& [command, name] : std::vector<std::pair<QString, std::string>>{
              {"--save-png", "p.jpg"}, {"--save-tga", "t.png"}}) {
-        const ProgramRun refused = texrigger({command, q(f.dir), "road.txd", "road", q(out / name)});
+        const QStringList arguments{command, q(f.dir), "road.txd", "road", q(out / name)};
+        const ProgramRun refused = command == "--save-png" ? texrigger(arguments) : texriggerHere(arguments);
         EXPECT_EQ(refused.exitCode, 1) << refused.err;
         EXPECT_NE(refused.err.find(" picture, but " + command.toStdString() + " writes "), std::string::npos) << refused.err;
         EXPECT_FALSE(std::filesystem::exists(out / name));
@@ -333,12 +342,12 @@ TEST(Headless, NamesDifferingInCaseExportAndImportBackTextureForTexture)
             const std::string place = "#" + std::to_string(t + 1);
             const std::filesystem::path saved = root / ("saved" + std::to_string(d) + std::to_string(t) + ".tga");
             const QString entry = q("#" + std::to_string(d + 1));
-            ASSERT_EQ(texrigger({"--save-tga", q(dir), entry, q(place), q(saved)}).exitCode, 0);
+            ASSERT_EQ(texriggerHere({"--save-tga", q(dir), entry, q(place), q(saved)}).exitCode, 0);
             EXPECT_EQ(fileBytes(written), fileBytes(saved)) << written;
             expectedLines.push_back(entries[d].name + "\t" + std::string(t == 0 ? "road" : t == 1 ? "ROAD" : "road_2") +
                                     "\timported\t" + files[t] + ".tga");
         }
-    const ProgramRun back = texrigger({"--import-folder", q(dir), "-", q(out)});
+    const ProgramRun back = texriggerHere({"--import-folder", q(dir), "-", q(out)});
     ASSERT_EQ(back.exitCode, 0) << back.err;
     std::vector<std::string> said = lines(back.out);
     for (std::string& line : said) // the quality figure, last, is checked elsewhere
@@ -346,7 +355,7 @@ TEST(Headless, NamesDifferingInCaseExportAndImportBackTextureForTexture)
     std::sort(said.begin(), said.end());
     std::sort(expectedLines.begin(), expectedLines.end());
     EXPECT_EQ(said, expectedLines);
-    EXPECT_EQ(texrigger({"--save-tga", q(dir), "gen.txd", "#4", q(root / "none.tga")}).err,
+    EXPECT_EQ(texriggerHere({"--save-tga", q(dir), "gen.txd", "#4", q(root / "none.tga")}).err,
               "texrigger: No texture at place 4 in gen.txd (it holds 3)\n");
 }
 
@@ -407,21 +416,22 @@ TEST(Headless, FailuresExitNonZeroWithAMessage)
         QStringList arguments;
         int exitCode;
         std::string message;
+        bool asProgram = false; // else in this process
     };
     for (const Case& c : std::vector<Case>{
-             {{"--list", q(out / "missing.dir")}, 1, "Cannot open file"},
+             {{"--list", q(out / "missing.dir")}, 1, "Cannot open file", true},
              {{"--list", q(f.dir), "nosuch.txd"}, 1, "nosuch.txd"},
              {{"--save-tga", q(f.dir), "road.txd", "nosuch", q(out / "n.tga")}, 1, "nosuch"},
              {{"--save-tga", q(f.dir), "road.txd", "mip", q(out / "mip.tga")}, 1, "mip"},
              {{"--save-alpha", q(f.dir), "road.txd", "road", q(out / "a.tga.nope")}, 1, "nope"},
              // A usage error: the message and the command's one usage line.
              {{"--list"}, 2, "texrigger: Wrong number of arguments for --list\n"
-                             "usage: texrigger --list PATH [ENTRY] (see texrigger --help)\n"},
+                             "usage: texrigger --list PATH [ENTRY] (see texrigger --help)\n", true},
              {{"--extract", q(f.dir), "noext"}, 2, "\nusage: texrigger --extract PATH ENTRY OUT (see texrigger --help)\n"},
              {{"--save-png", q(f.dir)}, 2, "\nusage: texrigger --save-png PATH ENTRY TEXTURE OUT (see texrigger --help)\n"},
-             {{"--frobnicate", "x"}, 2, "texrigger: Unknown option --frobnicate\nsee texrigger --help\n"},
+             {{"--frobnicate", "x"}, 2, "texrigger: Unknown option --frobnicate\nsee texrigger --help\n", true},
          }) {
-        const ProgramRun run = texrigger(c.arguments);
+        const ProgramRun run = c.asProgram ? texrigger(c.arguments) : texriggerHere(c.arguments);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments.join(' ').toStdString();
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         if (c.exitCode == 2) {
@@ -492,7 +502,8 @@ TEST(Headless, MakeModWritesTheListAsCreateModDoesWithAProgressLinePer100)
              {{"--make-mod", q(out / "list.txt"), q(f.img)}, 1, "is the file this command reads from"},
              {{"--make-mod", q(out / "list.txt")}, 2, "usage: texrigger --make-mod LIST.txt OUT.GTA3_Mod"},
          }) {
-        const ProgramRun failed = texrigger(c.arguments);
+        // The usage error as the program prints it, the others in this process.
+        const ProgramRun failed = c.exitCode == 2 ? texrigger(c.arguments) : texriggerHere(c.arguments);
         EXPECT_EQ(failed.exitCode, c.exitCode) << c.arguments.join(' ').toStdString();
         EXPECT_NE(failed.err.find(c.message), std::string::npos) << failed.err;
     }
@@ -536,8 +547,8 @@ TEST(Headless, ImportFormsWriteTheirPictures)
     const TextureEntry p8 = locateTexture(dir, "tex.txd", "p8").texture;
     EXPECT_EQ(img[size_t(*p8.imagePos)], 200) << "palette entry 0 holds the picture's red";
     // The history tells the two alpha imports apart from a colour import.
-    EXPECT_EQ(texrigger({"--undo", q(dir)}).out, "Undone \"Import p8 with alpha into tex.txd\": restored p8\n");
-    EXPECT_EQ(texrigger({"--undo", q(dir)}).out, "Undone \"Import alpha of c32 into tex.txd\": restored c32\n");
+    EXPECT_EQ(texriggerHere({"--undo", q(dir)}).out, "Undone \"Import p8 with alpha into tex.txd\": restored p8\n");
+    EXPECT_EQ(texriggerHere({"--undo", q(dir)}).out, "Undone \"Import alpha of c32 into tex.txd\": restored c32\n");
 }
 
 // --history and --undo name the archive by its .dir or its .img, a loose
@@ -562,11 +573,11 @@ TEST(Headless, HistoryListsImportsAndUndoTakesThemBack)
     EXPECT_EQ(empty.out, "");
 
     for (const char* texture : {"c32", "p8"})
-        ASSERT_EQ(texrigger({"--import", q(dir), "tex.txd", texture, q(out / "colour.png")}).exitCode, 0);
-    ASSERT_EQ(texrigger({"--import", q(txd), "loose.txd", "road", q(out / "colour.png")}).exitCode, 0);
+        ASSERT_EQ(texriggerHere({"--import", q(dir), "tex.txd", texture, q(out / "colour.png")}).exitCode, 0);
+    ASSERT_EQ(texriggerHere({"--import", q(txd), "loose.txd", "road", q(out / "colour.png")}).exitCode, 0);
 
     for (const std::filesystem::path& path : {dir, img}) {
-        const ProgramRun history = texrigger({"--history", q(path)});
+        const ProgramRun history = texriggerHere({"--history", q(path)}); // the program's --history is the one above
         ASSERT_EQ(history.exitCode, 0) << history.err;
         const std::vector<std::string> rows = lines(history.out);
         ASSERT_EQ(rows.size(), 2u) << history.out;
@@ -580,16 +591,16 @@ TEST(Headless, HistoryListsImportsAndUndoTakesThemBack)
         EXPECT_EQ(oldest.captured(1), "c32");
         EXPECT_EQ(oldest.captured(2), "20");
     }
-    EXPECT_EQ(lines(texrigger({"--history", q(txd)}).out).size(), 1u);
+    EXPECT_EQ(lines(texriggerHere({"--history", q(txd)}).out).size(), 1u);
 
     const ProgramRun first = texrigger({"--undo", q(img)});
     EXPECT_EQ(first.exitCode, 0) << first.err;
     EXPECT_EQ(first.out, "Undone \"Import p8 into tex.txd\": restored p8\n");
-    const ProgramRun second = texrigger({"--undo", q(dir)});
+    const ProgramRun second = texriggerHere({"--undo", q(dir)});
     EXPECT_EQ(second.exitCode, 0) << second.err;
     EXPECT_EQ(second.out, "Undone \"Import c32 into tex.txd\": restored c32\n");
     EXPECT_EQ(fileBytes(img), originalImg);
-    EXPECT_EQ(texrigger({"--undo", q(txd)}).out, "Undone \"Import road into loose.txd\": restored road\n");
+    EXPECT_EQ(texriggerHere({"--undo", q(txd)}).out, "Undone \"Import road into loose.txd\": restored road\n");
     EXPECT_EQ(fileBytes(txd), originalTxd);
 
     for (const auto& c : std::vector<std::tuple<QStringList, int, std::string>>{
@@ -600,7 +611,8 @@ TEST(Headless, HistoryListsImportsAndUndoTakesThemBack)
              {{"--history", q(dir), q(img)}, 2, "usage: texrigger --history PATH (see texrigger --help)"},
          }) {
         const auto& [arguments, exitCode, message] = c;
-        const ProgramRun failed = texrigger(arguments);
+        // The usage error of --undo as the program prints it, the others in this process.
+        const ProgramRun failed = arguments.size() == 1 ? texrigger(arguments) : texriggerHere(arguments);
         EXPECT_EQ(failed.exitCode, exitCode) << arguments.join(' ').toStdString();
         EXPECT_EQ(failed.out, "");
         EXPECT_NE(failed.err.find(message), std::string::npos) << failed.err;
@@ -628,7 +640,7 @@ TEST(Headless, PlainCommandsNeedNoWindowModule)
     };
     const ProgramRun listed = run({"--list", q(editorFixture().dir)});
     EXPECT_EQ(listed.exitCode, 0) << listed.err;
-    EXPECT_EQ(lines(listed.out), lines(texrigger({"--list", q(editorFixture().dir)}).out));
+    EXPECT_EQ(lines(listed.out), lines(texriggerHere({"--list", q(editorFixture().dir)}).out));
 
     const ProgramRun picture = run({"--save-png", q(editorFixture().dir), "road.txd", "road", q(alone / "p.png")});
     EXPECT_EQ(picture.exitCode, 1);

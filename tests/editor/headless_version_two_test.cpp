@@ -2,6 +2,9 @@
 // sa/models/gta3.img): every command that takes PATH reads its rows as it
 // reads a .dir; imports, the journal, Create Mod's sources and undo work on
 // the .img itself; a first-version .img given as PATH names its .dir.
+// What is proven is how the commands read and write such an archive, so
+// beside a few runs of the built program the commands run in this process
+// (headless_here.h); every form runs as the program in headless_test.cpp.
 #include "cached_fixture.h"
 #include "editor/editor_fixture.h"
 #include "formats/archive_directory.h"
@@ -9,6 +12,7 @@
 #include "io/file.h"
 #include "sample_game/sample_game.h"
 
+#include "headless_here.h"
 #include "program_run.h"
 
 #include <QImage>
@@ -25,6 +29,8 @@ using test::freshFolder;
 using testing_support::ProgramRun;
 
 ProgramRun texrigger(const QStringList& arguments) { return testing_support::runProgram("texrigger", arguments); }
+
+ProgramRun texriggerHere(const QStringList& arguments) { return testing_support::runTexriggerHere(arguments); }
 
 QString q(const fs::path& path) { return QString::fromStdString(path.string()); }
 
@@ -61,10 +67,11 @@ TEST(HeadlessVersionTwo, CommandsThatReadReadItsRows)
         QStringList arguments;
         int exitCode;
         fs::path written; // empty: nothing to look at
+        bool asProgram = false; // else in this process
     };
     const Case cases[] = {
         {{"--list", q(img), "SA_KINDS.TXD"}, 0, {}},
-        {{"--save-tga", q(img), "generic.txd", "road", q(out / "road.tga")}, 0, out / "road.tga"},
+        {{"--save-tga", q(img), "generic.txd", "road", q(out / "road.tga")}, 0, out / "road.tga", true},
         {{"--save-png", q(img), "sa_kinds.txd", "dxt5_mips", q(out / "d.png")}, 0, out / "d.png"},
         {{"--save-alpha", q(img), "generic.txd", "road", q(out / "a.tga")}, 0, out / "a.tga"},
         {{"--extract", q(img), "player.dff", q(out / "player.dff")}, 0, out / "player.dff"},
@@ -73,7 +80,7 @@ TEST(HeadlessVersionTwo, CommandsThatReadReadItsRows)
         {{"--export-all", q(img), "-", q(out / "all")}, 1, out / "all" / "sa_kinds" / "dxt1.tga"},
     };
     for (const Case& c : cases) {
-        const ProgramRun run = texrigger(c.arguments);
+        const ProgramRun run = c.asProgram ? texrigger(c.arguments) : texriggerHere(c.arguments);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments.join(' ').toStdString() << "\n" << run.err;
         if (!c.written.empty()) {
             EXPECT_TRUE(fs::is_regular_file(c.written)) << c.written;
@@ -93,14 +100,14 @@ TEST(HeadlessVersionTwo, ImportsAreJournaledBesideTheImgAndUndone)
     const fs::path pack = freshFolder("pack");
     fs::copy_file(game / "pictures" / "sprite.png", pack / "DXT1.png");
 
-    const ProgramRun one = texrigger({"--import", q(img), "generic.txd", "road", q(game / "pictures" / "photo.png")});
+    const ProgramRun one = texriggerHere({"--import", q(img), "generic.txd", "road", q(game / "pictures" / "photo.png")});
     ASSERT_EQ(one.exitCode, 0) << one.err;
-    const ProgramRun folder = texrigger({"--import-folder", q(img), "sa_kinds.txd", q(pack)});
+    const ProgramRun folder = texriggerHere({"--import-folder", q(img), "sa_kinds.txd", q(pack)});
     ASSERT_EQ(folder.exitCode, 0) << folder.out << folder.err;
     EXPECT_NE(fileBytes(img), original);
     EXPECT_EQ(fileBytes(img).size(), original.size());
     EXPECT_TRUE(fs::is_regular_file(game / "sa" / "models" / "gta3.img.undo"));
-    EXPECT_EQ(testing_support::outputLines(texrigger({"--history", q(img)}).out).size(), 2u);
+    EXPECT_EQ(testing_support::outputLines(texriggerHere({"--history", q(img)}).out).size(), 2u);
 
     const fs::path mod = freshFolder("mods") / "edits.GTA3_Mod";
     const ProgramRun fromEdits = texrigger({"--make-mod-from-edits", q(img), q(mod)});
@@ -117,11 +124,11 @@ TEST(HeadlessVersionTwo, ImportsAreJournaledBesideTheImgAndUndone)
     const std::string line = img.string() + "|gta3.img|generic.txd|road|32|" + std::to_string(road.fpos) + "|" +
                              std::to_string(road.sizeBytes) + "\r\n";
     writeWholeFile(list, std::vector<uint8_t>(line.begin(), line.end()));
-    const ProgramRun fromList = texrigger({"--make-mod", q(list), q(mod.parent_path() / "list.GTA3_Mod")});
+    const ProgramRun fromList = texriggerHere({"--make-mod", q(list), q(mod.parent_path() / "list.GTA3_Mod")});
     EXPECT_EQ(fromList.exitCode, 0) << fromList.err;
 
     for (int edit = 0; edit < 2; ++edit) {
-        const ProgramRun undo = texrigger({"--undo", q(img)});
+        const ProgramRun undo = texriggerHere({"--undo", q(img)});
         EXPECT_EQ(undo.exitCode, 0) << undo.err;
     }
     EXPECT_EQ(fileBytes(img), original);
@@ -137,7 +144,7 @@ TEST(HeadlessVersionTwo, AFirstVersionDataFileNamesItsDirectory)
         {"--import", img, "generic.txd", "road", q(game / "pictures" / "photo.png")},
     };
     for (const QStringList& arguments : commands) {
-        const ProgramRun run = texrigger(arguments);
+        const ProgramRun run = &arguments == commands ? texrigger(arguments) : texriggerHere(arguments);
         EXPECT_EQ(run.exitCode, 1) << arguments.front().toStdString();
         EXPECT_NE(run.err.find("gta3.img is the data file of an archive; open gta3.dir beside it"), std::string::npos)
             << arguments.front().toStdString() << ": " << run.err;

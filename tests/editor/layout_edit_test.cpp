@@ -411,14 +411,21 @@ class Compaction : public ::testing::TestWithParam<Layout> {};
 TEST_P(Compaction, PacksTheEntriesInDirectoryOrderAndUndoes)
 {
     const Game g = makeGame(GetParam());
-    // The first and a middle entry move to the end: twice and four times
-    // their sides are four and sixteen times their bytes, more than the
-    // sectors they have.
-    for (const char* texture : {"road", "wall"})
-        ASSERT_EQ(texrigger({"--import", q(g.chosen), texture == std::string("road") ? "first.txd" : "middle.txd",
-                             texture, q(g.picture), "--size", "128x128"})
-                      .exitCode,
-                  0);
+    // The first and a middle entry move to the end: twice their sides are
+    // four times their pixels' bytes, more than the sectors they have. (No
+    // larger: the 8-bit palette's colour search is most of the case's time.)
+    for (const auto& [entry, texture, size] :
+         {std::tuple{"first.txd", "road", "128x128"}, std::tuple{"middle.txd", "wall", "64x64"}})
+        ASSERT_EQ(texrigger({"--import", q(g.chosen), entry, texture, q(g.picture), "--size", size}).exitCode, 0);
+    const auto placeOf = [&](const std::string& name) {
+        for (const ResourceEntry& e : readDirectoryEntries(g.chosen))
+            if (e.name == name)
+                return e.fpos;
+        ADD_FAILURE() << "no entry " << name;
+        return int64_t(0);
+    };
+    EXPECT_GT(placeOf("middle.txd"), placeOf("last.txd")) << "the middle entry outgrew its sectors";
+    EXPECT_GT(placeOf("first.txd"), placeOf("last.txd")) << "the first entry outgrew its sectors";
     const std::vector<Bytes> holed = snapshot(g);
     const std::map<std::string, Bytes> entries = entriesOf(g);
     const int64_t holedLength = int64_t(fs::file_size(dataFileFor(g.chosen)));
@@ -462,13 +469,16 @@ TEST_P(ShapedFolderImport, ReshapesEveryMatchedTextureAsOneEdit)
         fs::create_directories((pack / picture).parent_path());
         fs::copy_file(g.picture, pack / picture);
     }
-    const ProgramRun run = texrigger({"--import-folder", q(g.chosen), "-", q(pack), "--size", "128x128"});
+    // A size none of them has and larger than each, so every dictionary
+    // grows; no larger, as the 8-bit palette's colour search is most of the
+    // case's time.
+    const ProgramRun run = texrigger({"--import-folder", q(g.chosen), "-", q(pack), "--size", "128x64"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(testing_support::outputLines(run.out).size(), 4u) << run.out;
     for (const auto& [entry, texture] : {std::pair{"first.txd", "road"}, {"first.txd", "sky"},
                                          {"middle.txd", "wall"}, {"last.txd", "glass"}}) {
         const TextureLocation where = locateTexture(g.chosen, entry, texture);
-        EXPECT_EQ(where.texture.dimensions, "128x128") << texture;
+        EXPECT_EQ(where.texture.dimensions, "128x64") << texture;
     }
     const JournalContents history = readJournal(dataFileFor(g.chosen));
     ASSERT_EQ(history.edits.size(), 1u);

@@ -1,6 +1,10 @@
 // The headless commands as the built program: --apply prints the log the
 // window shows and exits 0, 1 or 2 (0 also when everything was in place); --game-dir takes the place of the mod's
 // folder; --list prints the file list in file order; usage errors exit 2.
+// Each command form runs the built program at least once; the steps that
+// only set up a state or look at it again (an apply before an undo, the
+// repeats of a form, the editor's edits a mod is made from) run the same
+// commands in this process (modsplicer_here.h, headless_here.h).
 #include "patcher_fixture.h"
 
 #include "cached_fixture.h"
@@ -10,6 +14,7 @@
 
 #include <QProcess>
 #include <QStringList>
+#include "modsplicer_here.h"
 #include "program_run.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +33,11 @@ ProgramRun modsplicer(const QStringList& arguments)
 {
     return testing_support::runProgram("modsplicer", arguments, 120000);
 }
+
+// The same command in this process: log, exit code and files as the program's.
+ProgramRun modsplicerHere(const QStringList& arguments) { return testing_support::runModsplicerHere(arguments); }
+
+ProgramRun texriggerHere(const QStringList& arguments) { return testing_support::runTexriggerHere(arguments); }
 
 QString q(const fs::path& path) { return QString::fromStdString(path.string()); }
 
@@ -53,7 +63,7 @@ TEST(Headless, ApplyPrintsTheLogAndExitsByWhatWasWritten)
                        "Done: 2 written, 0 already in place, 0 skipped\n");
     // Applied again, nothing is written, each texture says so, and that is
     // success.
-    run = modsplicer({"--apply", q(mod)});
+    run = modsplicerHere({"--apply", q(mod)});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "Let's start modding :)\n"
                        "Indexing models/gta3.dir\n"
@@ -67,7 +77,7 @@ TEST(Headless, ApplyPrintsTheLogAndExitsByWhatWasWritten)
     ModItem missing = item(game, 3, "generic.txd", "road");
     missing.ImageName = "nosuch";
     writeMod(mod, {item(game, 1, "generic.txd", "road"), missing});
-    run = modsplicer({"--apply", q(mod)});
+    run = modsplicerHere({"--apply", q(mod)});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.out.find("--> Skipping:  not found : generic.txd/nosuch\n"), std::string::npos) << run.out;
 
@@ -84,7 +94,7 @@ TEST(Headless, GameDirTakesThePlaceOfTheModsFolder)
     const fs::path mod = downloads / "hud.GTA3_Mod";
     writeMod(mod, {item(game, 1, "hud.txd", "crosshair")});
 
-    ProgramRun run = modsplicer({"--apply", q(mod)});
+    ProgramRun run = modsplicerHere({"--apply", q(mod)});
     EXPECT_EQ(run.exitCode, 1);
     // The log says where it looked, and how to say where the game is.
     const std::string looked = "hud.txd was looked for in " + downloads.string() + ", " +
@@ -111,7 +121,7 @@ TEST(Headless, UndoTakesBackTheModAndExitsByWhatWasUndone)
         bytes.back() ^= 0xFF;
         return bytes;
     });
-    ASSERT_EQ(modsplicer({"--apply", q(mod), "--game-dir", q(game)}).exitCode, 0);
+    ASSERT_EQ(modsplicerHere({"--apply", q(mod), "--game-dir", q(game)}).exitCode, 0);
     ASSERT_NE(readWholeFile(game / "txd" / "hud.txd"), original);
 
     ProgramRun run = modsplicer({"--undo", q(mod), "--game-dir", q(game)});
@@ -119,13 +129,13 @@ TEST(Headless, UndoTakesBackTheModAndExitsByWhatWasUndone)
     EXPECT_EQ(run.out, "Undone on txd/hud.txd\nRestored crosshair\n");
     EXPECT_EQ(readWholeFile(game / "txd" / "hud.txd"), original);
 
-    run = modsplicer({"--undo", q(mod), "--game-dir", q(game)}); // nothing left to undo
+    run = modsplicerHere({"--undo", q(mod), "--game-dir", q(game)}); // nothing left to undo
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.out.starts_with("Cannot undo on txd/hud.txd: ")) << run.out;
     EXPECT_EQ(readWholeFile(game / "txd" / "hud.txd"), original);
 
     writeWholeFile(game / "broken.GTA3_Mod", std::vector<uint8_t>(40, 'z'));
-    EXPECT_EQ(modsplicer({"--undo", q(game / "broken.GTA3_Mod")}).exitCode, 2);
+    EXPECT_EQ(modsplicerHere({"--undo", q(game / "broken.GTA3_Mod")}).exitCode, 2);
 }
 
 // --check, --applied and --undo-all as a user runs them, with the exit codes.
@@ -148,20 +158,20 @@ TEST(Headless, CheckAppliedAndUndoAll)
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "hud.txd\tcrosshair\twould change\n1 would change, 0 already in place, 0 skipped\n");
     EXPECT_EQ(readWholeFile(game / "txd" / "hud.txd"), original) << "the check wrote";
-    run = modsplicer({"--check", q(mod)}); // the game is not beside the mod
+    run = modsplicerHere({"--check", q(mod)}); // the game is not beside the mod
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "hud.txd\tcrosshair\tskipped: Cannot find hud.txd\n0 would change, 0 already in place, 1 skipped\n");
     EXPECT_NE(run.err.find("--game-dir DIR"), std::string::npos) << run.err;
 
-    ASSERT_EQ(modsplicer(QStringList{"--apply", q(mod)} + gameDir).exitCode, 0);
-    run = modsplicer(QStringList{"--check", q(mod)} + gameDir);
+    ASSERT_EQ(modsplicerHere(QStringList{"--apply", q(mod)} + gameDir).exitCode, 0);
+    run = modsplicerHere(QStringList{"--check", q(mod)} + gameDir);
     EXPECT_EQ(run.exitCode, 0);
     const std::vector<std::string> rows = testing_support::outputLines(run.out);
     ASSERT_EQ(rows.size(), 2u) << run.out;
     EXPECT_TRUE(rows[0].starts_with("hud.txd\tcrosshair\talready in place\tchanged before by hud.GTA3_Mod (")) << rows[0];
     // The time as the editor's history prints it.
-    const std::vector<std::string> history = testing_support::outputLines(
-        testing_support::runProgram("texrigger", {"--history", q(game / "txd" / "hud.txd")}).out);
+    const std::vector<std::string> history =
+        testing_support::outputLines(texriggerHere({"--history", q(game / "txd" / "hud.txd")}).out);
     ASSERT_EQ(history.size(), 1u);
     const std::string historyTime = history[0].substr(history[0].find('\t') + 1, 19);
     EXPECT_TRUE(rows[0].ends_with("(" + historyTime + ")")) << rows[0] << " / " << history[0];
@@ -177,10 +187,10 @@ TEST(Headless, CheckAppliedAndUndoAll)
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "Undone on txd/hud.txd\nRestored crosshair\n");
     EXPECT_EQ(readWholeFile(game / "txd" / "hud.txd"), original);
-    EXPECT_EQ(modsplicer(QStringList{"--applied"} + gameDir).out, "");
+    EXPECT_EQ(modsplicerHere(QStringList{"--applied"} + gameDir).out, "");
 
     writeWholeFile(downloads / "broken.GTA3_Mod", std::vector<uint8_t>(40, 'z'));
-    EXPECT_EQ(modsplicer({"--check", q(downloads / "broken.GTA3_Mod")}).exitCode, 2);
+    EXPECT_EQ(modsplicerHere({"--check", q(downloads / "broken.GTA3_Mod")}).exitCode, 2);
 }
 
 TEST(Headless, AllowResizeLetsATextureOfAnotherSizeInAndUndoTakesItBack)
@@ -192,7 +202,7 @@ TEST(Headless, AllowResizeLetsATextureOfAnotherSizeInAndUndoTakesItBack)
     writeMod(mod, {item(game, 1, "hud.txd", "radar_centre")},
              [](const ModItem& i) { return modBytesLike(i, TextureKind::Dxt1, 64, 64, 7); });
 
-    ProgramRun run = modsplicer({"--apply", q(mod)});
+    ProgramRun run = modsplicerHere({"--apply", q(mod)});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.out.find("--> Skipping: Sizes do not match: 4212/"), std::string::npos) << run.out;
     EXPECT_EQ(readWholeFile(hud), original);
@@ -207,13 +217,15 @@ TEST(Headless, AllowResizeLetsATextureOfAnotherSizeInAndUndoTakesItBack)
                        "Done: 1 written, 0 already in place, 0 skipped\n");
     EXPECT_NE(fs::file_size(hud), original.size());
 
-    run = modsplicer({"--undo", q(mod)});
+    run = modsplicerHere({"--undo", q(mod)});
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_EQ(readWholeFile(hud), original) << "the undo left other bytes or another length";
 }
 
-// The whole road through the programs: a growing import in the editor,
-// --make-mod-from-edits, and the mod applied to a pristine game.
+// The whole road through both programs' commands: a growing import in the
+// editor, --make-mod-from-edits, and the mod applied to a pristine game.
+// What is proven is the road's bytes, so every step runs in this process;
+// --apply --allow-resize as a program is the case above.
 TEST(Headless, AModOfAGrowingImportNeedsAllowResizeAndLeavesTheGameAsImported)
 {
     const fs::path source = caseFolder("source");
@@ -223,22 +235,20 @@ TEST(Headless, AModOfAGrowingImportNeedsAllowResizeAndLeavesTheGameAsImported)
     const fs::path img = target / "models" / "gta3.img";
     const std::vector<uint8_t> pristineDir = readWholeFile(dir);
     const std::vector<uint8_t> pristineImg = readWholeFile(img);
-    const ProgramRun import = testing_support::runProgram(
-        "texrigger", {"--import", q(source / "models" / "gta3.dir"), "generic.txd", "road",
-                      q(source / "pictures" / "photo.png"), "--size", "256x256", "--kind", "dxt1", "--levels", "full"},
-        120000);
+    const ProgramRun import =
+        texriggerHere({"--import", q(source / "models" / "gta3.dir"), "generic.txd", "road",
+                       q(source / "pictures" / "photo.png"), "--size", "256x256", "--kind", "dxt1", "--levels", "full"});
     ASSERT_EQ(import.exitCode, 0) << import.out << import.err;
     ASSERT_NE(fs::file_size(source / "models" / "gta3.img"), pristineImg.size()) << "the import did not grow";
     const fs::path mod = target / "models" / "photo.GTA3_Mod";
-    const ProgramRun made = testing_support::runProgram(
-        "texrigger", {"--make-mod-from-edits", q(source / "models" / "gta3.dir"), q(mod)}, 120000);
+    const ProgramRun made = texriggerHere({"--make-mod-from-edits", q(source / "models" / "gta3.dir"), q(mod)});
     ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
 
-    ProgramRun run = modsplicer({"--apply", q(mod)});
+    ProgramRun run = modsplicerHere({"--apply", q(mod)});
     EXPECT_EQ(run.exitCode, 1) << run.out;
     EXPECT_EQ(readWholeFile(img), pristineImg);
 
-    run = modsplicer({"--apply", q(mod), "--allow-resize"});
+    run = modsplicerHere({"--apply", q(mod), "--allow-resize"});
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("\nResized road of generic.txd: 64x64 32bit -> 256x256 DXT1, 9 levels\n"),
               std::string::npos)
@@ -246,7 +256,7 @@ TEST(Headless, AModOfAGrowingImportNeedsAllowResizeAndLeavesTheGameAsImported)
     EXPECT_EQ(readWholeFile(dir), readWholeFile(source / "models" / "gta3.dir"));
     EXPECT_EQ(readWholeFile(img), readWholeFile(source / "models" / "gta3.img"));
 
-    run = modsplicer({"--undo", q(mod)});
+    run = modsplicerHere({"--undo", q(mod)});
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_EQ(readWholeFile(dir), pristineDir);
     EXPECT_EQ(readWholeFile(img), pristineImg) << "the undo left other bytes or another length";
@@ -265,14 +275,14 @@ TEST(Headless, ListPrintsTheFileListInFileOrder)
                        "gta3.dir\tgeneric.txd\troad\tpos2\t32\n");
     EXPECT_EQ(readWholeFile(mod), before);
 
-    EXPECT_EQ(modsplicer({"--list", q(game / "none.GTA3_Mod")}).exitCode, 2);
+    EXPECT_EQ(modsplicerHere({"--list", q(game / "none.GTA3_Mod")}).exitCode, 2);
 
     // Names print escaped, one row per record whatever bytes they hold.
     const ModFileRecord odd{"gta3.dir", "a\tb.txd", "line\nbreak\\", "pos1", 8};
     ArchiveComponent compress;
     MemoryStream list(encodeFileList({odd}));
     compress.AppendStreamEntry(game / "odd.GTA3_Mod", list, FileListEntry, methodLH5);
-    const ProgramRun escaped = modsplicer({"--list", q(game / "odd.GTA3_Mod")});
+    const ProgramRun escaped = modsplicerHere({"--list", q(game / "odd.GTA3_Mod")});
     EXPECT_EQ(escaped.out, "IMGName\tTXDName\tImageName\tArcName\tBits\n"
                            "gta3.dir\ta\\tb.txd\tline\\nbreak\\\\\tpos1\t8\n");
 }
@@ -294,7 +304,10 @@ TEST(Headless, HelpAndUsageErrors)
                                      QStringList{"--list"}, QStringList{"--check"},
                                      QStringList{"--applied", "x"}, QStringList{"--undo-all", "--game-dir"},
                                      QStringList{"--frobnicate"}}) {
-        const ProgramRun run = modsplicer(wrong);
+        // The first of a command's forms and the unknown option as the
+        // program prints them; the table's other forms in this process.
+        const bool asProgram = wrong.join(' ') == "--apply" || wrong.join(' ') == "--undo" || wrong[0] == "--frobnicate";
+        const ProgramRun run = asProgram ? modsplicer(wrong) : modsplicerHere(wrong);
         EXPECT_EQ(run.exitCode, 2) << wrong.join(' ').toStdString();
         // The message and one line: the command's usage, not the whole help.
         const std::string hint = wrong[0] == "--frobnicate" ? "\nsee modsplicer --help\n"
