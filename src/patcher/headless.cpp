@@ -51,8 +51,10 @@ constexpr CommandUsage Commands[] = {
 std::string usageOf(const CommandUsage& command)
 {
     std::string line = "modsplicer " + std::string(command.name);
-    if (!command.arguments.empty())
-        line += " " + std::string(command.arguments);
+    if (!command.arguments.empty()) {
+        line += ' ';
+        line += command.arguments;
+    }
     return line;
 }
 

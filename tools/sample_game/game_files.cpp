@@ -44,9 +44,9 @@ void putChunkHeader(Bytes& out, uint32_t type, uint32_t size)
 
 void putFixedName(Bytes& out, const std::string& name, size_t field)
 {
-    const size_t at = out.size();
-    out.resize(at + field, 0);
-    std::memcpy(&out[at], name.data(), std::min(name.size(), field));
+    Bytes fixed(field, 0);
+    std::memcpy(fixed.data(), name.data(), std::min(name.size(), field));
+    out.insert(out.end(), fixed.begin(), fixed.end());
 }
 
 uint32_t rasterFormatFor(uint32_t typeWord)

@@ -53,8 +53,10 @@ const Command* commandNamed(std::string_view name)
 std::string usageOf(const Command& command)
 {
     std::string line = "texrigger " + std::string(command.name);
-    if (!command.arguments.empty())
-        line += " " + std::string(command.arguments);
+    if (!command.arguments.empty()) {
+        line += ' ';
+        line += command.arguments;
+    }
     return line;
 }
 
