@@ -198,14 +198,16 @@ TEST_F(KindsFromWindow, ImportFolderSumsUpWritesOneEditAndTheEditsGoOnTheExportL
 // being handled, and what was done is one edit, which one undo takes back.
 TEST_F(KindsFromWindow, ImportFolderStoppedKeepsWhatWasDoneAsOneEdit)
 {
-    // The first texture takes long to encode, and nothing is handled
-    // before it is: the Stop comes while it is being made.
+    // The first texture takes long to encode (sixteen times the texels of
+    // each other one), and nothing is handled before it is: the Stop comes
+    // while it is being made. A Stop that came later would still come long
+    // before the fortieth, so small pictures show the same as large ones.
     constexpr int Pictures = 40;
     const fs::path many = folder / "many.txd";
     std::vector<sample::Bytes> records;
     for (int i = 0; i < Pictures; ++i) {
-        const int side = i == 0 ? 512 : 64;
-        records.push_back(sample::kindRecord("t" + std::to_string(i), side, side, {L::Dxt1, i == 0 ? 10 : 7}, i));
+        const int side = i == 0 ? 128 : 32;
+        records.push_back(sample::kindRecord("t" + std::to_string(i), side, side, {L::Dxt1, i == 0 ? 8 : 6}, i));
         writePicture(folder / "many" / ("t" + std::to_string(i) + ".png"), side, side, i);
     }
     writeWholeFile(many, sample::dictionary(records));
