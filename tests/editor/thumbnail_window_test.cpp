@@ -113,6 +113,18 @@ std::vector<long> workersBlockedIn()
     return calls;
 }
 
+// Whether the kernel shows threads' system calls at all (a sandbox may
+// not): where it does not, the cases wait a fixed while instead.
+bool threadCallsShown()
+{
+    static const bool shown = [] {
+        std::ifstream own("/proc/thread-self/syscall");
+        long number = -1;
+        return bool(own >> number);
+    }();
+    return shown;
+}
+
 bool aWorkerSleeps()
 {
     const std::vector<long> calls = workersBlockedIn();
@@ -183,7 +195,10 @@ TEST_F(Thumbnails, TheListComesFirstAndEachPictureIsTheTexturesOwn)
         selectEntry("quads.txd");
         ASSERT_EQ(window.QueryTXD().count(), 1);
         window.textureGrid()->rowPictureStrip()->viewport()->repaint();
-        ASSERT_TRUE(waitFor([] { return aWorkerSleeps(); })) << "the worker waits for the writer";
+        if (threadCallsShown())
+            ASSERT_TRUE(waitFor([] { return aWorkerSleeps(); })) << "the worker waits for the writer";
+        else
+            QTest::qWait(100);
         QApplication::processEvents();
         EXPECT_EQ(thumbnails().pending(), 1) << "asked for as soon as its row is painted";
         EXPECT_FALSE(thumbnails().finished(0)) << "not made while the file is being written";
@@ -235,7 +250,10 @@ TEST_F(Thumbnails, ListingsLeftWhilePicturesAreMadeAndTheirWindowClosedLeaveNoth
     EXPECT_EQ(rgb(*thumbnails().finished(0), 8, 8), 0xff0000u) << "no picture of the other dictionary";
     // A late picture of many.txd must not land: once every job has ended,
     // what they sent the window is all in the queue.
-    ASSERT_TRUE(waitFor([] { return everyWorkerIdle(); }));
+    if (threadCallsShown())
+        ASSERT_TRUE(waitFor([] { return everyWorkerIdle(); }));
+    else
+        QTest::qWait(200);
     QApplication::processEvents();
     EXPECT_EQ(rgb(*thumbnails().finished(0), 8, 8), 0xff0000u);
 
