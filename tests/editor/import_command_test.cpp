@@ -152,13 +152,15 @@ Game makeGame(const std::string& name)
     tr::sample::picture8(16, 8, "P", true, 3, palette, indices);
     std::vector<tr::sample::Rgba> widePalette;
     Bytes wideIndices;
-    tr::sample::picture8(300, 100, "W", false, 4, widePalette, wideIndices);
+    // Wider than a view's least size, lower than its least height; no more
+    // texels, each of which every import of it chooses a palette entry for.
+    tr::sample::picture8(300, 20, "W", false, 4, widePalette, wideIndices);
     const Bytes dictionary = tr::sample::dictionary({
         tr::sample::paletted8Record("pal8", "", 16, 8, palette, indices),
         tr::sample::colour32Record("col32", "col32a", 8, 8, tr::sample::picture32(8, 8, "C", true, 5)),
         tr::sample::colour16Record("col16", "", 8, 4, tr::sample::picture16(8, 4, "S", 6)),
         tr::sample::mipmapped8Record("mip", "", 16, 16, 3, palette),
-        tr::sample::paletted8Record("wide", "", 300, 100, widePalette, wideIndices),
+        tr::sample::paletted8Record("wide", "", 300, 20, widePalette, wideIndices),
     });
     Game g;
     g.dir = scratch() / (name + ".dir");
@@ -405,7 +407,11 @@ TEST(ImportPreviewDialog, EachViewTakesTheTexturesSizeFrom256To512)
 TEST_F(ImportCommand, PreviewFirstShowsBothViewsAtTheTexturesSizeInsideTheScreen)
 {
     const Game g = makeGame("wide");
-    dialogs.files = {QString::fromStdString(writePicture("w.png", colourful(64, 64)).string())};
+    // The views' sizes are what this case looks at, not the colours: a
+    // picture of one colour has its palette chosen at once.
+    QImage plain(64, 64, QImage::Format_RGB32);
+    plain.fill(qRgb(40, 90, 160));
+    dialogs.files = {QString::fromStdString(writePicture("w.png", plain).string())};
     QSize before, after;
     dialogs.runs = {[&](QDialog& d) {
         d.show();
@@ -415,7 +421,7 @@ TEST_F(ImportCommand, PreviewFirstShowsBothViewsAtTheTexturesSizeInsideTheScreen
         return reject(d);
     }};
     EXPECT_FALSE(tr::runImportCommand(nullptr, g.target(g.named("wide")), false));
-    EXPECT_EQ(dialogs.pictureSizes.at(0), QSize(300, 100));
+    EXPECT_EQ(dialogs.pictureSizes.at(0), QSize(300, 20));
     EXPECT_GE(before.width(), 300);
     EXPECT_GE(before.height(), 256);
     EXPECT_EQ(after, before);

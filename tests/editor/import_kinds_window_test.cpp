@@ -25,6 +25,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
+#include <functional>
 #include <QToolButton>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -44,6 +45,33 @@ void writePicture(const fs::path& file, int w, int h, int seed)
     const sample::Bytes bgra = sample::picture32(w, h, file.stem().string(), true, seed);
     QImage(bgra.data(), w, h, w * 4, QImage::Format_ARGB32).copy().save(q(file));
 }
+
+// Runs a step at each event the application delivers (in the window's
+// thread), given its receiver, until the step says it is done.
+class StopAtFirstEvent : public QObject {
+public:
+    explicit StopAtFirstEvent(std::function<bool(QObject* receiver)> step) : step_(std::move(step))
+    {
+        QApplication::instance()->installEventFilter(this);
+    }
+    ~StopAtFirstEvent() override { QApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!done_ && !inStep_) {
+            inStep_ = true;
+            done_ = step_(watched);
+            inStep_ = false;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<bool(QObject*)> step_;
+    bool done_ = false;
+    bool inStep_ = false; // the step's own click delivers events too
+};
 
 class KindsFromWindow : public ::testing::Test {
 protected:
@@ -198,14 +226,15 @@ TEST_F(KindsFromWindow, ImportFolderSumsUpWritesOneEditAndTheEditsGoOnTheExportL
 // being handled, and what was done is one edit, which one undo takes back.
 TEST_F(KindsFromWindow, ImportFolderStoppedKeepsWhatWasDoneAsOneEdit)
 {
-    // The first texture takes long to encode, and nothing is handled
-    // before it is: the Stop comes while it is being made.
+    // The first texture takes long to encode (sixteen times the texels of
+    // each other one), and nothing is handled before it is: the Stop comes
+    // while it is being made.
     constexpr int Pictures = 40;
     const fs::path many = folder / "many.txd";
     std::vector<sample::Bytes> records;
     for (int i = 0; i < Pictures; ++i) {
-        const int side = i == 0 ? 512 : 64;
-        records.push_back(sample::kindRecord("t" + std::to_string(i), side, side, {L::Dxt1, i == 0 ? 10 : 7}, i));
+        const int side = i == 0 ? 128 : 32;
+        records.push_back(sample::kindRecord("t" + std::to_string(i), side, side, {L::Dxt1, i == 0 ? 8 : 6}, i));
         writePicture(folder / "many" / ("t" + std::to_string(i) + ".png"), side, side, i);
     }
     writeWholeFile(many, sample::dictionary(records));
@@ -214,20 +243,29 @@ TEST_F(KindsFromWindow, ImportFolderStoppedKeepsWhatWasDoneAsOneEdit)
     window.action("BtnOpen")->trigger();
     window.directoryGrid()->selectRow(0);
 
-    // Stop as soon as the progress window exists, shown or not yet.
+    // Stop at the first event the window's thread hands to anything but the
+    // progress window once that exists, shown or not yet: the import's
+    // thread has just started, so no timer's interval or pending repaint of
+    // the main window comes between its start and the Stop. (The progress
+    // window's own events while it is set up come before Stop is its.) A
+    // click before the window takes Stop leaves the button enabled, and the
+    // next event clicks again.
     QString stopping;
-    QTimer stopper;
-    stopper.setInterval(1);
-    QObject::connect(&stopper, &QTimer::timeout, [&] {
+    StopAtFirstEvent stopper([&](QObject* receiver) {
         auto* progress = window.findChild<QProgressDialog*>("progress");
         if (!progress)
-            return;
-        stopper.stop();
+            return false;
+        for (QObject* o = receiver; o; o = o->parent())
+            if (o == progress)
+                return false;
+        auto* button = progress->findChild<QPushButton*>();
+        button->click();
+        if (button->isEnabled())
+            return false;
         EXPECT_EQ(progress->windowTitle(), "Import folder");
-        progress->findChild<QPushButton*>()->click();
         stopping = progress->labelText();
+        return true;
     });
-    stopper.start();
     dialogs.folders.push_back(q(folder / "many"));
     dialogs.confirmations.push_back(true);
     runFromMenu("BtnImportFolder");

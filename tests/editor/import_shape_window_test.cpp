@@ -269,7 +269,7 @@ TEST_F(ImportShapeFromWindow, KeepEverythingWritesWhatTheInPlaceImportWrites)
         fs::copy_file(img, copy / "gta3.img");
         runHeadlessImport(locateTexture(copy / "gta3.dir", "kinds.txd", texture), picture, std::nullopt);
         importWith(texture, [](Form& form) {
-            choose(form, {Form::OtherSize, 64, 64, "DXT1", Form::FullChain});
+            choose(form, {Form::OtherSize, 32, 32, "DXT1", Form::FullChain});
             EXPECT_NE(form.resultLabel->text(), "After");
             choose(form, {.size = Form::KeepSize});
             form.kindChoice->setCurrentIndex(0);

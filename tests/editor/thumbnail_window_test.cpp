@@ -21,8 +21,11 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
+#include <algorithm>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/syscall.h>
 
 namespace tr {
 namespace {
@@ -54,18 +57,23 @@ struct Game {
 };
 
 // quads.txd (the quarters) and many.txd (pictures enough to keep the
-// workers busy while the test moves on).
+// workers busy while the test moves on), in the case's own folder. The
+// archive's bytes are made once per process: each case writes its own copy.
 Game makeGame()
 {
+    static const sample::Archive bytes = [] {
+        std::vector<sample::Bytes> many;
+        for (int i = 0; i < ManyTextures; ++i)
+            many.push_back(sample::colour32Record("tex" + std::to_string(i), "", 128, 128,
+                                                  sample::picture32(128, 128, "T" + std::to_string(i), true, i)));
+        return sample::archive({{"many.txd", sample::dictionary(many)},
+                                {"quads.txd", sample::dictionary({sample::colour32Record("quads", "", QuadsEdge,
+                                                                                         QuadsEdge, quarters())})}});
+    }();
     const std::filesystem::path folder = freshFolder("thumbnails");
-    std::vector<sample::Bytes> many;
-    for (int i = 0; i < ManyTextures; ++i)
-        many.push_back(sample::colour32Record("tex" + std::to_string(i), "", 128, 128,
-                                              sample::picture32(128, 128, "T" + std::to_string(i), true, i)));
     const Game game{folder / "gta3.dir", folder / "gta3.img"};
-    sample::writeArchive(game.dir, {{"many.txd", sample::dictionary(many)},
-                                    {"quads.txd", sample::dictionary({sample::colour32Record(
-                                                      "quads", "", QuadsEdge, QuadsEdge, quarters())})}});
+    writeWholeFile(game.dir, bytes.dir);
+    writeWholeFile(game.img, bytes.img);
     return game;
 }
 
@@ -78,6 +86,60 @@ bool waitFor(const std::function<bool()>& done, int milliseconds = 20000)
         if (clock.elapsed() > milliseconds)
             return false;
         QTest::qWait(5);
+    }
+    return true;
+}
+
+// The system calls the thread pools' threads are blocked in now (-1 for
+// one that runs), from the kernel's view of this process's threads. A
+// worker sleeps only between its tries of a busy lock; an idle one waits on
+// a futex. So a test sees the wait itself, or the end of every job, rather
+// than a picture that has not come after some time.
+std::vector<long> workersBlockedIn()
+{
+    std::vector<long> calls;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name != "Thread (pooled)")
+            continue;
+        std::ifstream syscall(task.path() / "syscall");
+        long number = -1;
+        syscall >> number; // "running" reads as none
+        calls.push_back(number);
+    }
+    return calls;
+}
+
+// Whether the kernel shows threads' system calls at all (a sandbox may
+// not): where it does not, the cases wait a fixed while instead.
+bool threadCallsShown()
+{
+    static const bool shown = [] {
+        std::ifstream own("/proc/thread-self/syscall");
+        long number = -1;
+        return bool(own >> number);
+    }();
+    return shown;
+}
+
+bool aWorkerSleeps()
+{
+    const std::vector<long> calls = workersBlockedIn();
+    return std::count(calls.begin(), calls.end(), long(SYS_clock_nanosleep)) > 0;
+}
+
+// Every worker idle, three looks in a row (a job may wait on a futex for a
+// moment too).
+bool everyWorkerIdle()
+{
+    for (int look = 0; look < 3; ++look) {
+        const std::vector<long> calls = workersBlockedIn();
+        if (std::count(calls.begin(), calls.end(), long(SYS_futex)) != std::ssize(calls))
+            return false;
+        QTest::qWait(2);
     }
     return true;
 }
@@ -133,7 +195,11 @@ TEST_F(Thumbnails, TheListComesFirstAndEachPictureIsTheTexturesOwn)
         selectEntry("quads.txd");
         ASSERT_EQ(window.QueryTXD().count(), 1);
         window.textureGrid()->rowPictureStrip()->viewport()->repaint();
-        QTest::qWait(100);
+        if (threadCallsShown())
+            ASSERT_TRUE(waitFor([] { return aWorkerSleeps(); })) << "the worker waits for the writer";
+        else
+            QTest::qWait(100);
+        QApplication::processEvents();
         EXPECT_EQ(thumbnails().pending(), 1) << "asked for as soon as its row is painted";
         EXPECT_FALSE(thumbnails().finished(0)) << "not made while the file is being written";
     }
@@ -182,8 +248,13 @@ TEST_F(Thumbnails, ListingsLeftWhilePicturesAreMadeAndTheirWindowClosedLeaveNoth
     }
     ASSERT_TRUE(waitFor([this] { return allArrived(); }));
     EXPECT_EQ(rgb(*thumbnails().finished(0), 8, 8), 0xff0000u) << "no picture of the other dictionary";
-    // Spin a little longer: a late picture of many.txd must not land.
-    QTest::qWait(200);
+    // A late picture of many.txd must not land: once every job has ended,
+    // what they sent the window is all in the queue.
+    if (threadCallsShown())
+        ASSERT_TRUE(waitFor([] { return everyWorkerIdle(); }));
+    else
+        QTest::qWait(200);
+    QApplication::processEvents();
     EXPECT_EQ(rgb(*thumbnails().finished(0), 8, 8), 0xff0000u);
 
     // A second window closed with its pictures half made.
@@ -195,8 +266,10 @@ TEST_F(Thumbnails, ListingsLeftWhilePicturesAreMadeAndTheirWindowClosedLeaveNoth
     other->action("BtnOpen")->trigger();
     other->textureGrid()->rowPictureStrip()->viewport()->repaint();
     EXPECT_GT(other->textureThumbnails()->pending(), 0);
+    // Its end waits for the jobs that run, so what they sent the window is
+    // all in the queue: handling that once shows it lands nowhere.
     other.reset();
-    QTest::qWait(50);
+    QApplication::processEvents();
 }
 
 TEST_F(Thumbnails, TheChoiceIsRemembered)

@@ -6,6 +6,7 @@
 #include "check_scene.h"
 #include "patcher_fixture.h"
 
+#include "desktop/event_wait.h"
 #include "desktop/scripted_dialogs.h"
 #include "io/file.h"
 #include "patcher/check_dialog.h"
@@ -46,7 +47,7 @@ Shown shownRow(const CheckDialog& dialog, int row)
         return !cell(column, CheckDialog::PictureRole).value<QImage>().isNull() ||
                !cell(column, CheckDialog::NoteRole).toString().isEmpty();
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return made(CheckDialog::BeforeColumn) && made(CheckDialog::AfterColumn); }, WaitMs));
+    EXPECT_TRUE(waitUntil([&] { return made(CheckDialog::BeforeColumn) && made(CheckDialog::AfterColumn); }, WaitMs));
     Shown shown;
     for (int column : {CheckDialog::DictionaryColumn, CheckDialog::TextureColumn, CheckDialog::OutcomeColumn,
                        CheckDialog::ConflictColumn})
@@ -76,7 +77,7 @@ protected:
         dialogs.dialogScripts.push_back([script](QDialog& shown) {
             auto* dialog = qobject_cast<CheckDialog*>(&shown);
             ASSERT_NE(dialog, nullptr) << shown.objectName().toStdString();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->checkFinished(); }, WaitMs));
+            ASSERT_TRUE(waitUntil([&] { return dialog->checkFinished(); }, WaitMs));
             script(*dialog);
         });
         QTest::mouseClick(window.checkButton(), Qt::LeftButton);

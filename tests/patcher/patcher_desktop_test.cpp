@@ -107,8 +107,10 @@ TEST_F(DesktopPatcher, AModOnTheCommandLineOpensTheWindowAndApplies)
     program.start();
     ASSERT_TRUE(program.waitForStarted(30000));
     bool applied = false;
+    // Looked at often: the run is done within a moment of its start, and a
+    // look reads a few small files.
     for (QDeadlineTimer deadline(120000); !applied && !deadline.hasExpired();) {
-        QThread::msleep(100);
+        QThread::msleep(10);
         auto now = snapshot(game);
         std::erase_if(now, [](const auto& file) { return file.first.ends_with(".undo"); }); // the run's journal
         applied = now == patched;

@@ -5,6 +5,7 @@
 // applied mods with Check..., Uninstall and Uninstall all.
 #include "patcher_fixture.h"
 
+#include "desktop/event_wait.h"
 #include "desktop/scripted_dialogs.h"
 #include "io/file.h"
 #include "patcher/check_dialog.h"
@@ -234,7 +235,7 @@ TEST_F(PatcherWindowTest, GameFolderAppliedModsCheckAndUninstall)
     const std::vector<uint8_t> imgNow = readWholeFile(game / "models" / "gta3.img");
     dialogs.files.push_back(QString::fromStdString(a.string()));
     dialogs.dialogScripts.push_back([](QDialog& dialog) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return static_cast<CheckDialog&>(dialog).checkFinished(); }, 60000));
+        ASSERT_TRUE(test::waitUntil([&] { return static_cast<CheckDialog&>(dialog).checkFinished(); }, 60000));
     });
     click(window.checkButton());
     lines = logLines(window);
