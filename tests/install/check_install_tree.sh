@@ -25,8 +25,10 @@ for program in "$@"; do
   [[ -f $share/icons/hicolor/scalable/apps/$program.svg ]] || fail "scalable $program icon missing"
   page=$share/man/man1/$program.1.gz
   [[ -f $page ]] || fail "$page missing"
-  zcat "$page" | grep -q "^\.SH SYNOPSIS" || fail "$page has no synopsis"
-  zcat "$page" | grep -qF "$program \\-\\-" || fail "$page lacks the usage lines"
+  # Read whole (grep -q stops at its match and zcat would end on SIGPIPE).
+  manual=$(zcat "$page")
+  grep -q "^\.SH SYNOPSIS" <<<"$manual" || fail "$page has no synopsis"
+  grep -qF "$program \\-\\-" <<<"$manual" || fail "$page lacks the usage lines"
   for size in 16 22 24 32 48 64 128 256; do
     png=$share/icons/hicolor/${size}x${size}/apps/$program.png
     [[ -f $png ]] || fail "$png missing"

@@ -28,7 +28,10 @@ for program in "$@"; do
               "./usr/share/icons/hicolor/scalable/apps/$program.svg" "./usr/share/man/man1/$program.1.gz"; do
     [[ $files == *"$path"* ]] || fail "$path not in the package"
   done
-  "$scratch/root/usr/bin/$program" --help | grep -q "Usage" || fail "$program --help from the package"
+  # The whole output first: grep -q would stop reading at its match, and
+  # a program still writing would end on SIGPIPE, failing the pipeline.
+  help=$("$scratch/root/usr/bin/$program" --help) || fail "$program --help from the package exits non-zero"
+  [[ $help == *Usage* ]] || fail "$program --help from the package"
 done
 echo "package ok: $deb"
 # Passed: the scratch tree goes (a failure above keeps it to look at).
