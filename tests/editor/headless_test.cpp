@@ -90,7 +90,7 @@ TEST(Headless, WhatAKilledMakeModLeftGoesWithTheNextRun)
     };
 
     QProcess killed;
-    killed.setProgram(QString::fromLocal8Bit(std::getenv("TR_BIN_DIR")) + "/texrigger");
+    killed.setProgram(testing_support::programPath("texrigger"));
     killed.setArguments({"--make-mod", q(out / "list.txt"), q(out / "all.GTA3_Mod")});
     killed.start();
     ASSERT_TRUE(killed.waitForStarted());

@@ -2,6 +2,7 @@
 // main window as a user drives them: the list comes before its pictures,
 // the pictures are the textures' own, a listing left while its pictures are
 // being made is left safely, and a zoomed picture pans under the mouse.
+#include "desktop/event_wait.h"
 #include "desktop/scripted_dialogs.h"
 #include "editor/editor_fixture.h"
 #include "editor/window/data_grid.h"
@@ -15,7 +16,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -77,18 +77,8 @@ Game makeGame()
     return game;
 }
 
-// Spins the event loop until done() or the time is out.
-bool waitFor(const std::function<bool()>& done, int milliseconds = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > milliseconds)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
+// Handles events until done(), as long as a slow sanitized run may take.
+bool waitFor(const std::function<bool()>& done) { return test::waitUntil(done, 20000); }
 
 // The system calls the thread pools' threads are blocked in now (-1 for
 // one that runs), from the kernel's view of this process's threads. A

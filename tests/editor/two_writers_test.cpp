@@ -158,7 +158,7 @@ BesideRun runBesideAHolder(const fs::path& data, const char* program, const QStr
     std::optional<EditLock> lock(std::in_place, data);
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.setProgram(QString::fromLocal8Bit(std::getenv("TR_BIN_DIR")) + "/" + program);
+    process.setProgram(testing_support::programPath(program));
     process.setArguments(arguments);
     process.start();
     auto notYet = std::chrono::steady_clock::now();
